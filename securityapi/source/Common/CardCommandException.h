@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Common/BaseException.h"
+#include "Common/CardResponse.h"
+
+namespace SecurityApi {
+
+class CardCommandException : public BaseException {
+public:
+    static constexpr std::string_view Name = "CardCommandException";
+
+    CardCommandException(std::string message, CardResponse response, int32_t line, std::string sourceFile);
+
+    const CardResponse& getCardResponse() const noexcept { return response_; }
+
+private:
+    CardResponse response_;
+};
+
+} // namespace SecurityApi

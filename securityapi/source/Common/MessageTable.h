@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace SecurityApi {
+
+// One numbered message of the security library, German and English.
+// Texts are Windows-1252 narrow texts with printf-style placeholders.
+struct MessageEntry {
+    int32_t id;
+    const char* german;
+    const char* english;
+};
+
+// The built-in table, ids 0 to 544 in ascending order.
+std::span<const MessageEntry> messageTable();
+
+} // namespace SecurityApi

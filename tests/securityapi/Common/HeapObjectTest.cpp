@@ -1,0 +1,148 @@
+#include "Common/Callback.h"
+#include "Common/HeapArray.h"
+#include "Common/HeapObjectPtr.h"
+#include "Common/HeapObjectWeakPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace SecurityApi;
+
+namespace {
+
+// Records destruction order into a shared log.
+class Tracked : public HeapObject {
+public:
+    Tracked(std::vector<int>* log, int id) : log_(log), id_(id) {}
+    ~Tracked() override { log_->push_back(id_); }
+    void hit() { ++hits; }
+    void take(int v) { hits += v; }
+    int hits = 0;
+
+private:
+    std::vector<int>* log_;
+    int id_;
+};
+
+class Derived : public Tracked {
+public:
+    using Tracked::Tracked;
+};
+
+} // namespace
+
+TEST(HeapObject, FreshObjectIsDestroyedByItsOnlyPointer)
+{
+    std::vector<int> log;
+    HeapObjectPtr<Tracked> p = makeHeapObject<Tracked>(&log, 1);
+    EXPECT_EQ(p->getReferenceCount(), 1);
+    p.release();
+    EXPECT_EQ(log, std::vector<int>{1});
+    p.release(); // a second release does nothing
+    EXPECT_TRUE(p.isNull());
+}
+
+TEST(HeapObject, SelfAssignmentKeepsCount)
+{
+    std::vector<int> log;
+    auto p = makeHeapObject<Tracked>(&log, 1);
+    HeapObjectPtr<Tracked>& alias = p;
+    p = alias;
+    HeapObjectPtr<Tracked> q = p;
+    p = q;
+    EXPECT_EQ(p->getReferenceCount(), 2);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(HeapObject, BaseAndDerivedConversionsCountReferences)
+{
+    std::vector<int> log;
+    HeapObjectPtr<Derived> d = makeHeapObject<Derived>(&log, 7);
+    HeapObjectPtr<Tracked> base = d;
+    EXPECT_EQ(d->getReferenceCount(), 2);
+    HeapObjectPtr<Derived> back = base.cast<Derived>();
+    EXPECT_EQ(back.get(), d.get());
+    EXPECT_EQ(d->getReferenceCount(), 3);
+    d.release();
+    base.release();
+    EXPECT_TRUE(log.empty());
+    back.release();
+    EXPECT_EQ(log, std::vector<int>{7});
+}
+
+TEST(HeapObject, WeakPointerOutlivesObjectAndKeepsGuard)
+{
+    std::vector<int> log;
+    auto p = makeHeapObject<Tracked>(&log, 1);
+    HeapObjectPtr<HeapObjectWeakPtrGuard> guardWatch =
+        HeapObjectPtr<HeapObjectWeakPtrGuard>::retain(p->getGuard());
+    EXPECT_EQ(guardWatch->getGuard(), nullptr); // the guard has no guard itself
+    {
+        HeapObjectWeakPtr<Tracked> weak(p);
+        HeapObjectWeakPtr<Tracked> copy = weak;
+        EXPECT_TRUE(copy.isValid());
+        EXPECT_EQ(guardWatch->getReferenceCount(), 4); // object, watch, two weak
+        p.release();
+        EXPECT_FALSE(weak.isValid());
+        EXPECT_EQ(weak.get(), nullptr);
+        HeapObjectWeakPtr<Tracked> late = weak; // copy of an invalid weak pointer
+        EXPECT_FALSE(late.isValid());
+        EXPECT_EQ(guardWatch->getReferenceCount(), 3);
+    }
+    EXPECT_EQ(guardWatch->getReferenceCount(), 1);
+}
+
+TEST(HeapArray, GrowsTwoNPlusTwo)
+{
+    HeapArray<int> array;
+    std::vector<uint32_t> capacities;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(array.add(i * 10), static_cast<uint32_t>(i));
+        capacities.push_back(array.getCapacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<uint32_t>{2, 4, 4, 8, 8, 8, 8, 16, 16}));
+    EXPECT_EQ(array[8], 80);
+
+    HeapArray<std::string> sized(3);
+    EXPECT_EQ(sized.getCount(), 3u);
+    EXPECT_EQ(sized.getCapacity(), 13u);
+}
+
+TEST(HeapArray, HoldsAndReleasesCountedPointersInOrder)
+{
+    std::vector<int> log;
+    {
+        HeapArray<HeapObjectPtr<Tracked>> array;
+        for (int i = 0; i < 5; ++i) {
+            auto p = makeHeapObject<Tracked>(&log, i);
+            array.add(p);
+            EXPECT_EQ(p->getReferenceCount(), 2);
+        }
+        // long texts survive reallocation (they are moved, not copied bytewise)
+        HeapArray<std::string> texts;
+        for (int i = 0; i < 20; ++i) {
+            texts.add(std::string(i, 'x'));
+        }
+        EXPECT_EQ(texts[19], std::string(19, 'x'));
+        EXPECT_TRUE(log.empty());
+    }
+    EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(Callback, DoesNothingOnceOwnerIsGoneOrReset)
+{
+    std::vector<int> log;
+    auto owner = makeHeapObject<Tracked>(&log, 1);
+    auto none = makeCallback<Tracked, NullType>(owner.get(), &Tracked::hit);
+    auto withArg = makeCallback<Tracked, int>(owner.get(), &Tracked::take);
+    none->invoke();
+    withArg->invoke(5);
+    EXPECT_EQ(owner->hits, 6);
+    withArg->reset();
+    withArg->invoke(5);
+    EXPECT_EQ(owner->hits, 6);
+    owner.release();
+    none->invoke(); // must not touch the dead owner
+    EXPECT_EQ(log, std::vector<int>{1});
+}
