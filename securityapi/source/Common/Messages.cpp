@@ -1,7 +1,7 @@
 #include "Common/Messages.h"
 
 #include "Common/MessageTable.h"
-#include "Common/StatusWordText.h"
+#include "CardCommon/StatusWordText.h"
 
 #include <atomic>
 #include <cctype>
