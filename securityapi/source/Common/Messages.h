@@ -43,15 +43,20 @@ int32_t getMessageLanguage();
 std::string formatMessageArgs(int32_t id, std::initializer_list<MessageArg> args);
 
 // As formatMessageArgs, followed by " Internal errortext: " (German
-// " Interner Fehlertext: ") and the explanation of the card status word.
+// " Interner Fehlertext: ") and the explanation of the card status word;
+// only the message part is cut. A missing id gives just the fixed text.
 std::string formatMessageWithStatusTextArgs(int32_t id, uint16_t statusWord,
                                             std::initializer_list<MessageArg> args);
 
-// The unformatted text of an id in the current language.
+// The unformatted text of an id in the current language (for trace code that
+// formats it itself); for a missing id the fixed text with the id. Returned
+// by value, so concurrent callers never share a buffer.
 std::string getMessageText(int32_t id);
 
 // printf-style formatting of a message text with checked values (exposed
-// for the trace code that formats message texts itself).
+// for the trace code that formats message texts itself): "%s", "%d" (32
+// bits), "%ld" (64 bits), "%x"/"%lx" (unsigned 32 bits), "%c" and "%%";
+// a missing value prints as "(null)" or 0. Cut after 1,024 characters.
 std::string formatMessageText(std::string_view format, std::initializer_list<MessageArg> args);
 
 template <class... Args> std::string formatMessage(int32_t id, const Args&... args)
