@@ -1,12 +1,10 @@
 #include "platform/Settings.h"
 
-#include "support/TestPaths.h"
+#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -14,36 +12,10 @@
 #include <sys/stat.h>
 
 using namespace Platform;
+using ZsTest::ScopedEnvironment;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        set(value);
-    }
-    ~ScopedEnvironment() { set(old_); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value) {
-            ::setenv(name_, value->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string readText(const fs::path& path)
 {
@@ -83,11 +55,9 @@ int32_t setString(const SettingsKey& key, std::u16string_view name, std::u16stri
 
 class Settings : public ::testing::Test {
 protected:
-    ZsTest::TempDir temp;
-    fs::path userFile = temp.path() / "user" / "zantrel" / "settings";
-    fs::path machineFile = temp.path() / "machine" / "settings";
-    ScopedEnvironment user{"ZANTREL_SIGN_USER_SETTINGS", userFile.string()};
-    ScopedEnvironment machine{"ZANTREL_SIGN_MACHINE_SETTINGS", machineFile.string()};
+    ZsTest::SettingsSandbox sandbox;
+    const fs::path& userFile = sandbox.userFile();
+    const fs::path& machineFile = sandbox.machineFile();
 };
 
 const std::u16string kProduct = u"Software\\Quenor\\Zantrel-Sign";
@@ -250,16 +220,16 @@ TEST_F(Settings, LocationsFollowTheEnvironment)
     ScopedEnvironment noMachine("ZANTREL_SIGN_MACHINE_SETTINGS", std::nullopt);
     EXPECT_EQ(settingsFilePath(SettingsHive::LocalMachine), "/etc/zantrel-sign/settings");
     {
-        ScopedEnvironment config("XDG_CONFIG_HOME", temp.path().string());
+        ScopedEnvironment config("XDG_CONFIG_HOME", sandbox.folder().string());
         EXPECT_EQ(settingsFilePath(SettingsHive::CurrentUser),
-                  (temp.path() / "zantrel-sign" / "settings").string());
+                  (sandbox.folder() / "zantrel-sign" / "settings").string());
     }
-    ScopedEnvironment home("HOME", (temp.path() / "home").string());
+    ScopedEnvironment home("HOME", (sandbox.folder() / "home").string());
     for (const std::optional<std::string>& config :
          {std::optional<std::string>(), std::optional<std::string>("relative/config")}) {
         ScopedEnvironment xdg("XDG_CONFIG_HOME", config);
         EXPECT_EQ(settingsFilePath(SettingsHive::CurrentUser),
-                  (temp.path() / "home" / ".config" / "zantrel-sign" / "settings").string());
+                  (sandbox.folder() / "home" / ".config" / "zantrel-sign" / "settings").string());
     }
 }
 
