@@ -80,12 +80,10 @@ int32_t regSetValueEx(const Platform::SettingsKey& key, std::u16string_view valu
 }
 
 std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
-                               std::u16string initialFileName,
-                               std::u16string initialDirectory,
+                               std::u16string initialFileName, std::u16string initialDirectory,
                                std::u16string_view allFilesCaption,
-                               std::u16string_view filterPattern,
-                               std::u16string_view filterCaption, bool fileMustExist,
-                               std::u16string_view defaultExtension)
+                               std::u16string_view filterPattern, std::u16string_view filterCaption,
+                               bool fileMustExist, std::u16string_view defaultExtension)
 {
     OpenFileNameRequest request;
     request.owner = owner;
@@ -112,9 +110,9 @@ std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
             return initialFileName; // cancelled
         }
         if (initialFileName.empty() && initialDirectory.empty()) {
-            throw SecurityApi::SimpleException("Error in GetOpenFileNameW (errorCode=" +
-                                                   std::to_string(reply.extendedError) + ")",
-                                               __LINE__, "WinGui/UnicodeWrapper");
+            throw SecurityApi::SimpleException(
+                "Error in GetOpenFileNameW (errorCode=" + std::to_string(reply.extendedError) + ")",
+                __LINE__, "WinGui/UnicodeWrapper");
         }
         // A bad initial name or folder gets one more try without them.
         initialFileName.clear();

@@ -63,11 +63,9 @@ using OpenFileNameDialog = std::function<OpenFileNameReply(const OpenFileNameReq
 // Returns the chosen path, or the initial file name when the user cancelled.
 // A failure without initial name and folder raises SimpleException.
 std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
-                               std::u16string initialFileName,
-                               std::u16string initialDirectory,
+                               std::u16string initialFileName, std::u16string initialDirectory,
                                std::u16string_view allFilesCaption,
-                               std::u16string_view filterPattern,
-                               std::u16string_view filterCaption, bool fileMustExist,
-                               std::u16string_view defaultExtension);
+                               std::u16string_view filterPattern, std::u16string_view filterCaption,
+                               bool fileMustExist, std::u16string_view defaultExtension);
 
 } // namespace ZeroradaRudazazUdozar::UnicodeWrapper

@@ -20,9 +20,9 @@ namespace Platform {
 namespace {
 
 // Rights that change a key; the machine-wide hive refuses them.
-constexpr uint32_t kWriteRights =
-    SettingsKeySetValue | SettingsKeyCreateSubKey | 0x0020 /* create link */ |
-    0x00010000 /* delete */ | 0x00040000 /* write DAC */ | 0x00080000 /* write owner */;
+constexpr uint32_t kWriteRights = SettingsKeySetValue | SettingsKeyCreateSubKey |
+                                  0x0020 /* create link */ | 0x00010000 /* delete */ |
+                                  0x00040000 /* write DAC */ | 0x00080000 /* write owner */;
 
 std::string environment(const char* name)
 {
@@ -167,9 +167,8 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
     const std::string text = document.serialize();
 
     const size_t slash = path.rfind('/');
-    std::string temporary = folder + "/." +
-                            (slash == std::string::npos ? path : path.substr(slash + 1)) +
-                            ".XXXXXX";
+    std::string temporary =
+        folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
     // mkostemp creates the file with mode 0600.
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) {
@@ -253,8 +252,8 @@ int32_t createSettingsKey(SettingsHive root, std::u16string_view subKey, uint32_
     return SettingsSuccess;
 }
 
-int32_t querySettingsValue(const SettingsKey& key, std::u16string_view valueName,
-                           uint32_t* type, void* data, uint32_t* dataSize)
+int32_t querySettingsValue(const SettingsKey& key, std::u16string_view valueName, uint32_t* type,
+                           void* data, uint32_t* dataSize)
 {
     if (!key.isOpen()) {
         return SettingsInvalidHandle;
@@ -299,8 +298,8 @@ int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, 
     if (data == nullptr && dataSize != 0) {
         return SettingsInvalidParameter;
     }
-    std::string bytes = data != nullptr ? std::string(static_cast<const char*>(data), dataSize)
-                                        : std::string();
+    std::string bytes =
+        data != nullptr ? std::string(static_cast<const char*>(data), dataSize) : std::string();
     return updateUserDocument([&](SettingsDocument& document) {
         document.setValue(key.path(), valueName, type, std::move(bytes));
     });

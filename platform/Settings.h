@@ -90,8 +90,8 @@ int32_t createSettingsKey(SettingsHive root, std::u16string_view subKey, uint32_
 // RegQueryValueEx: without a data buffer only the type and the size of the
 // data in bytes are given; with one, SettingsMoreData and the needed size
 // when it is too small. Text values come as UTF-16 exactly as they were set.
-int32_t querySettingsValue(const SettingsKey& key, std::u16string_view valueName,
-                           uint32_t* type, void* data, uint32_t* dataSize);
+int32_t querySettingsValue(const SettingsKey& key, std::u16string_view valueName, uint32_t* type,
+                           void* data, uint32_t* dataSize);
 
 // RegSetValueEx: stores the bytes as the value's data.
 int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, uint32_t type,

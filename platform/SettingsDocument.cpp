@@ -28,7 +28,8 @@ bool isAtOrBelow(std::u16string_view path, std::u16string_view ancestor)
     if (ancestor.empty()) {
         return true;
     }
-    if (path.size() < ancestor.size() || !equalsIgnoringCase(path.substr(0, ancestor.size()), ancestor)) {
+    if (path.size() < ancestor.size() ||
+        !equalsIgnoringCase(path.substr(0, ancestor.size()), ancestor)) {
         return false;
     }
     return path.size() == ancestor.size() || path[ancestor.size()] == u'\\';
@@ -52,9 +53,15 @@ std::string_view trimBlanks(std::string_view s)
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -288,8 +295,8 @@ const SettingsValue* SettingsDocument::findValue(std::u16string_view path,
     return nullptr;
 }
 
-void SettingsDocument::setValue(std::u16string_view path, std::u16string_view name,
-                                uint32_t type, std::string data)
+void SettingsDocument::setValue(std::u16string_view path, std::u16string_view name, uint32_t type,
+                                std::string data)
 {
     if (isTextSettingsType(type) && data.size() % 2 != 0) {
         data.pop_back();

@@ -43,8 +43,8 @@ void writeRegistryString(Platform::SettingsHive root, const std::string& subKey,
     const std::u16string wideValue = Platform::utf8ToUtf16(value);
     Platform::SettingsKey key;
     if (UnicodeWrapper::regCreateKeyEx(root, Platform::utf8ToUtf16(subKey), 0,
-                                       Platform::SettingsKeyAllAccess, key, nullptr) !=
-        Platform::SettingsSuccess) {
+                                       Platform::SettingsKeyAllAccess, key,
+                                       nullptr) != Platform::SettingsSuccess) {
         return;
     }
     UnicodeWrapper::regSetValueEx(key, Platform::utf8ToUtf16(valueName),

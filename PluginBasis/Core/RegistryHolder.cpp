@@ -23,8 +23,8 @@ std::string trim(const std::string& text)
 
 std::string readProductValue(const char* name)
 {
-    return trim(readRegistryString(SettingsHive::CurrentUser, std::string(RegistryHolder::ProductKey),
-                                   name, ""));
+    return trim(readRegistryString(SettingsHive::CurrentUser,
+                                   std::string(RegistryHolder::ProductKey), name, ""));
 }
 
 void writeProductValue(const char* name, const std::string& value)
@@ -124,7 +124,8 @@ bool RegistryHolder::isDllFileName(const std::string& text)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
     constexpr std::string_view kSuffix = ".so";
-    if (lower.size() < kSuffix.size() || lower.compare(lower.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+    if (lower.size() < kSuffix.size() ||
+        lower.compare(lower.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
         return false;
     }
     const bool bareName = text.find_first_of("/\\") == std::string::npos;

@@ -123,8 +123,8 @@ TEST(UnicodeWrapper, TypedNameGetsTheDefaultExtension)
 TEST(UnicodeWrapper, CancelGivesBackTheInitialName)
 {
     ScriptedDialog dialog({kCancelled});
-    EXPECT_EQ(UnicodeWrapper::getOpenFileName(dialog.function(), nullptr, u"C:\\start.key",
-                                              u"C:\\", u"All", u"", u"", false, u"key"),
+    EXPECT_EQ(UnicodeWrapper::getOpenFileName(dialog.function(), nullptr, u"C:\\start.key", u"C:\\",
+                                              u"All", u"", u"", false, u"key"),
               u"C:\\start.key");
 }
 

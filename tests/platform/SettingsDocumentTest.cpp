@@ -20,17 +20,17 @@ std::string utf16Bytes(std::u16string_view text)
 
 TEST(SettingsDocument, ReadsHandWrittenFile)
 {
-    const SettingsDocument document = SettingsDocument::parse(
-        "# comment\r\n"
-        "  ; another comment\n"
-        "[Software\\Quenor\\Zantrel-Sign]\n"
-        "TraceFile = /tmp/trace.txt  \r\n"
-        "  CardReaderMode=SHARED\n"
-        "Template:2=%HOME%25/x\n"
-        "Blob:3=%01%ff\n"
-        "\n"
-        "[ software\\\\quenor\\ ]\n" // its parent, spelled differently
-        "LastCardReader=Reader 1\n");
+    const SettingsDocument document =
+        SettingsDocument::parse("# comment\r\n"
+                                "  ; another comment\n"
+                                "[Software\\Quenor\\Zantrel-Sign]\n"
+                                "TraceFile = /tmp/trace.txt  \r\n"
+                                "  CardReaderMode=SHARED\n"
+                                "Template:2=%HOME%25/x\n"
+                                "Blob:3=%01%ff\n"
+                                "\n"
+                                "[ software\\\\quenor\\ ]\n" // its parent, spelled differently
+                                "LastCardReader=Reader 1\n");
     const std::u16string key = u"Software\\Quenor\\Zantrel-Sign";
     ASSERT_NE(document.findValue(key, u"tracefile"), nullptr);
     EXPECT_EQ(document.findValue(key, u"TRACEFILE")->data, utf16Bytes(u"/tmp/trace.txt"));

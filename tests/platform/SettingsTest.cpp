@@ -85,9 +85,9 @@ TEST_F(Settings, RoundTripThroughTheUserFile)
     EXPECT_EQ(setString(key, u"RdhDiskPath", u"/home/anna/bank-V0001.key"), SettingsSuccess);
     EXPECT_EQ(setString(key, u"WithNul", std::u16string_view(u"x\0", 2)), SettingsSuccess);
 
-    EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"software\\quenor\\zantrel-sign",
-                          u"rdhdiskpath"),
-              u"/home/anna/bank-V0001.key");
+    EXPECT_EQ(
+        queryString(SettingsHive::CurrentUser, u"software\\quenor\\zantrel-sign", u"rdhdiskpath"),
+        u"/home/anna/bank-V0001.key");
     EXPECT_EQ(queryString(SettingsHive::CurrentUser, kProduct, u"WithNul"),
               std::u16string(u"x\0", 2));
     EXPECT_EQ(queryString(SettingsHive::LocalMachine, kProduct, u"RdhDiskPath"), u"<no key>");
@@ -103,9 +103,9 @@ TEST_F(Settings, RoundTripThroughTheUserFile)
 TEST_F(Settings, QueryFollowsTheRegistryContract)
 {
     SettingsKey key;
-    ASSERT_EQ(createSettingsKey(SettingsHive::CurrentUser, kProduct, SettingsKeyAllAccess, key,
-                                nullptr),
-              SettingsSuccess);
+    ASSERT_EQ(
+        createSettingsKey(SettingsHive::CurrentUser, kProduct, SettingsKeyAllAccess, key, nullptr),
+        SettingsSuccess);
     ASSERT_EQ(setString(key, u"Expand", u"%HOME%", SettingsTypeExpandString), SettingsSuccess);
 
     uint32_t type = 0;
@@ -139,12 +139,12 @@ TEST_F(Settings, MachineHiveIsOnlyRead)
     const std::string machineText = "[Software\\DataDesign\\DDBAC]\nCardTerminalID=libct.so\n";
     writeText(machineFile, machineText);
 
-    EXPECT_EQ(queryString(SettingsHive::LocalMachine, u"Software\\DataDesign\\DDBAC",
-                          u"CardTerminalID"),
-              u"libct.so");
-    EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software\\DataDesign\\DDBAC",
-                          u"CardTerminalID"),
-              u"<no key>");
+    EXPECT_EQ(
+        queryString(SettingsHive::LocalMachine, u"Software\\DataDesign\\DDBAC", u"CardTerminalID"),
+        u"libct.so");
+    EXPECT_EQ(
+        queryString(SettingsHive::CurrentUser, u"Software\\DataDesign\\DDBAC", u"CardTerminalID"),
+        u"<no key>");
 
     SettingsKey key;
     EXPECT_EQ(openSettingsKey(SettingsHive::LocalMachine, u"Software", SettingsKeyAllAccess, key),
@@ -186,7 +186,6 @@ TEST_F(Settings, UserFileIsPrivateAndReplacedWhole)
         files.push_back(entry.path());
     }
     EXPECT_EQ(files, std::vector<fs::path>{userFile}); // no temporary file left behind
-
 }
 
 TEST_F(Settings, DamagedUserFileStillServesItsGoodLines)

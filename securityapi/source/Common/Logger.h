@@ -33,19 +33,27 @@ public:
 
     void logError(std::string text) const
     {
-        if (logger_) logger_->error(std::move(text));
+        if (logger_) {
+            logger_->error(std::move(text));
+        }
     }
     void logWarning(std::string text) const
     {
-        if (logger_) logger_->warning(std::move(text));
+        if (logger_) {
+            logger_->warning(std::move(text));
+        }
     }
     void logInfo(std::string text) const
     {
-        if (logger_) logger_->info(std::move(text));
+        if (logger_) {
+            logger_->info(std::move(text));
+        }
     }
     void logDebug(std::string text) const
     {
-        if (logger_) logger_->debug(std::move(text));
+        if (logger_) {
+            logger_->debug(std::move(text));
+        }
     }
 
 protected:
@@ -67,19 +75,27 @@ public:
 
     void logError(std::string text) const
     {
-        if (logger_) logger_->error(std::move(text));
+        if (logger_) {
+            logger_->error(std::move(text));
+        }
     }
     void logWarning(std::string text) const
     {
-        if (logger_) logger_->warning(std::move(text));
+        if (logger_) {
+            logger_->warning(std::move(text));
+        }
     }
     void logInfo(std::string text) const
     {
-        if (logger_) logger_->info(std::move(text));
+        if (logger_) {
+            logger_->info(std::move(text));
+        }
     }
     void logDebug(std::string text) const
     {
-        if (logger_) logger_->debug(std::move(text));
+        if (logger_) {
+            logger_->debug(std::move(text));
+        }
     }
 
 protected:

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <cctype>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -45,7 +45,7 @@ bool isTraceLine(const std::string& line)
         const bool ok = shape[i] != '0' ? c == shape[i]
                         : i >= 27       ? std::isxdigit(static_cast<unsigned char>(c)) &&
                                         !std::islower(static_cast<unsigned char>(c))
-                                        : std::isdigit(static_cast<unsigned char>(c));
+                                  : std::isdigit(static_cast<unsigned char>(c));
         if (!ok) {
             return false;
         }
@@ -225,7 +225,8 @@ TEST_F(LoggerTest, ExceptionText)
     logger->logErrorException("Reading key file", exception);
     const std::vector<std::string> trace = lines(logger->getTraceText());
     EXPECT_EQ(trace[trace.size() - 2].substr(20, 5), "[ERR]");
-    EXPECT_EQ(trace[trace.size() - 2].substr(45), "Exception: SimpleException(b.cpp:7), Message: 'm'");
+    EXPECT_EQ(trace[trace.size() - 2].substr(45),
+              "Exception: SimpleException(b.cpp:7), Message: 'm'");
     EXPECT_EQ(trace.back().substr(45),
               "Reading key file: Exception: SimpleException(b.cpp:7), Message: 'm'");
 }
@@ -283,11 +284,18 @@ TEST_F(LoggerTest, InvokersWriteOnlyWithALogger)
 // A PIN travels in a sensitive ByteArray; no trace operation takes one, so it
 // can reach a trace only through an explicit conversion.
 template <class L, class Text>
-concept TracesAtLevel = requires(L& logger, const Text& text) { logger.log(3, text); };
+concept TracesAtLevel = requires(L& logger, const Text& text)
+{
+    logger.log(3, text);
+};
 template <class L, class Text>
-concept TracesInfo = requires(L& logger, const Text& text) { logger.info(text); };
+concept TracesInfo = requires(L& logger, const Text& text)
+{
+    logger.info(text);
+};
 template <class I, class Text>
-concept InvokerTraces = requires(I& invoker, const Text& text) {
+concept InvokerTraces = requires(I& invoker, const Text& text)
+{
     invoker.logDebug(text);
     invoker.logError(text);
 };

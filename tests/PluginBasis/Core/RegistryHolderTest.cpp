@@ -1,5 +1,5 @@
-#include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
+#include "Core/Registry.h"
 
 #include "platform/TextConversion.h"
 #include "support/SettingsSandbox.h"
@@ -153,8 +153,9 @@ TEST_F(Registry, CardTerminalParameterIsANonNegativeNumber)
     };
     for (const Case& c : cases) {
         writeRegistryString(SettingsHive::CurrentUser, kDdbac, "CardTerminalParameter", c.user);
-        sandbox.writeMachineFile(std::string("[Software\\DataDesign\\DDBAC]\nCardTerminalParameter=") +
-                                 c.machine + "\n");
+        sandbox.writeMachineFile(
+            std::string("[Software\\DataDesign\\DDBAC]\nCardTerminalParameter=") + c.machine +
+            "\n");
         EXPECT_EQ(holder.getCardTerminalParameter(), c.expected) << c.user << " / " << c.machine;
     }
     EXPECT_FALSE(RegistryHolder::isNonNegativeNumber(""));
