@@ -1,0 +1,13 @@
+#include "Dialog/ZipException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+ZipException::ZipException(std::string message, int32_t line, std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,123 @@
+#include "UnicodeWrapper.h"
+
+#include "Common/SimpleException.h"
+#include "platform/TextConversion.h"
+
+namespace ZeroradaRudazazUdozar::UnicodeWrapper {
+
+namespace {
+
+constexpr uint32_t kNameBufferSize = 261;
+
+std::u16string buildFilter(std::u16string_view allFilesCaption, std::u16string_view pattern,
+                           std::u16string_view caption)
+{
+    std::u16string filter;
+    if (!caption.empty() && !pattern.empty()) {
+        filter.append(caption).push_back(u'\0');
+        filter.append(pattern).push_back(u'\0');
+    }
+    if (!allFilesCaption.empty()) {
+        filter.append(allFilesCaption).push_back(u'\0');
+        filter.append(u"*.*").push_back(u'\0');
+    }
+    filter.push_back(u'\0');
+    return filter;
+}
+
+// A typed name without an extension gets the default one. A dot in a folder
+// name does not count; both '\' and '/' separate folders.
+std::u16string completeExtension(std::u16string path, std::u16string_view extension)
+{
+    const size_t lastDot = path.rfind(u'.');
+    const size_t lastSeparator = path.find_last_of(u"\\/");
+    const bool endsWithDot = !path.empty() && path.back() == u'.';
+    const bool hasExtension = lastDot != std::u16string::npos &&
+                              (lastSeparator == std::u16string::npos || lastDot > lastSeparator);
+    if (!hasExtension || endsWithDot) {
+        if (!endsWithDot) {
+            path.push_back(u'.');
+        }
+        path.append(extension);
+    }
+    return path;
+}
+
+} // namespace
+
+bool isUnicodeAvailable()
+{
+    return true;
+}
+
+std::string toAnsi(const char16_t* text)
+{
+    return text == nullptr ? std::string() : Platform::utf16ToAnsi(text);
+}
+
+int32_t regOpenKeyEx(Platform::SettingsHive root, std::u16string_view subKey, uint32_t options,
+                     uint32_t access, Platform::SettingsKey& result)
+{
+    return Platform::openSettingsKey(root, subKey, access, result);
+}
+
+int32_t regQueryValueEx(const Platform::SettingsKey& key, std::u16string_view valueName,
+                        uint32_t* type, void* data, uint32_t* dataSize)
+{
+    return Platform::querySettingsValue(key, valueName, type, data, dataSize);
+}
+
+int32_t regCreateKeyEx(Platform::SettingsHive root, std::u16string_view subKey, uint32_t options,
+                       uint32_t access, Platform::SettingsKey& result, uint32_t* disposition)
+{
+    return Platform::createSettingsKey(root, subKey, access, result, disposition);
+}
+
+int32_t regSetValueEx(const Platform::SettingsKey& key, std::u16string_view valueName,
+                      uint32_t type, const void* data, uint32_t dataSize)
+{
+    return Platform::setSettingsValue(key, valueName, type, data, dataSize);
+}
+
+std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
+                               std::u16string initialFileName, std::u16string initialDirectory,
+                               std::u16string_view allFilesCaption,
+                               std::u16string_view filterPattern, std::u16string_view filterCaption,
+                               bool fileMustExist, std::u16string_view defaultExtension)
+{
+    OpenFileNameRequest request;
+    request.owner = owner;
+    request.flags = OfnEnableSizing | OfnPathMustExist | OfnExtensionDifferent | OfnHideReadOnly;
+    if (fileMustExist) {
+        request.flags |= OfnFileMustExist;
+    }
+    request.filter = buildFilter(allFilesCaption, filterPattern, filterCaption);
+    request.filterIndex = 1;
+    request.maxFileName = kNameBufferSize;
+
+    for (;;) {
+        request.fileName = initialFileName.substr(0, kNameBufferSize - 1);
+        request.initialDirectory = initialDirectory;
+        const OpenFileNameReply reply = dialog(request);
+        if (reply.result == 1) {
+            std::u16string path = reply.fileName;
+            if (!path.empty() && !defaultExtension.empty() && !fileMustExist) {
+                path = completeExtension(std::move(path), defaultExtension);
+            }
+            return path;
+        }
+        if (reply.extendedError == 0) {
+            return initialFileName; // cancelled
+        }
+        if (initialFileName.empty() && initialDirectory.empty()) {
+            throw SecurityApi::SimpleException(
+                "Error in GetOpenFileNameW (errorCode=" + std::to_string(reply.extendedError) + ")",
+                __LINE__, "WinGui/UnicodeWrapper");
+        }
+        // A bad initial name or folder gets one more try without them.
+        initialFileName.clear();
+        initialDirectory.clear();
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar::UnicodeWrapper
