@@ -1,0 +1,139 @@
+#include "support/RsaKeyMaker.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/rsa.h>
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+using SecurityApi::ByteArray;
+
+namespace ZsTest {
+
+namespace {
+
+struct PkeyCtxDeleter {
+    void operator()(EVP_PKEY_CTX* ctx) const noexcept { EVP_PKEY_CTX_free(ctx); }
+};
+using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
+
+struct MdCtxDeleter {
+    void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
+};
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
+
+[[noreturn]] void fail(const char* what)
+{
+    ERR_print_errors_fp(stderr);
+    throw std::runtime_error(std::string("OpenSSL test fixture: ") + what);
+}
+
+ByteArray param(const EVP_PKEY* key, const char* name)
+{
+    BIGNUM* number = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &number) != 1) {
+        fail(name);
+    }
+    ByteArray bytes(static_cast<uint32_t>(BN_num_bytes(number)), 0);
+    BN_bn2bin(number, bytes.get());
+    BN_clear_free(number);
+    return bytes;
+}
+
+void setPadding(EVP_PKEY_CTX* ctx, const EVP_MD* md, bool pss)
+{
+    if (EVP_PKEY_CTX_set_rsa_padding(ctx, pss ? RSA_PKCS1_PSS_PADDING : RSA_PKCS1_PADDING) != 1) {
+        fail("padding");
+    }
+    if (pss && (EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, RSA_PSS_SALTLEN_DIGEST) != 1 ||
+                EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, md) != 1)) {
+        fail("pss parameters");
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits)
+{
+    EvpPkeyPtr key(EVP_RSA_gen(static_cast<unsigned>(bits)));
+    if (!key) {
+        fail("EVP_RSA_gen");
+    }
+    auto made = std::make_unique<TestRsaKey>();
+    const ByteArray n = param(key.get(), OSSL_PKEY_PARAM_RSA_N);
+    const ByteArray e = param(key.get(), OSSL_PKEY_PARAM_RSA_E);
+    made->privateKey = SecurityApi::RsaPrivateKey(
+        n, e, param(key.get(), OSSL_PKEY_PARAM_RSA_D), param(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR1),
+        param(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR2),
+        param(key.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1),
+        param(key.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2),
+        param(key.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1));
+    made->publicKey = SecurityApi::RsaPublicKey(n, e);
+    made->openssl = std::move(key);
+    return made;
+}
+
+const TestRsaKey& rsaTestKey(int bits)
+{
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<TestRsaKey>> keys;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = keys[bits];
+    if (!slot) {
+        slot = makeRsaTestKey(bits);
+    }
+    return *slot;
+}
+
+ByteArray opensslPrivateRaw(const TestRsaKey& key, const ByteArray& block)
+{
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.openssl.get(), nullptr));
+    ByteArray out(static_cast<uint32_t>(EVP_PKEY_get_size(key.openssl.get())), 0);
+    size_t length = out.size();
+    // The raw private operation is RSA "decryption" without padding.
+    if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_NO_PADDING) != 1 ||
+        EVP_PKEY_decrypt(ctx.get(), out.get(), &length, block.get(), block.size()) != 1) {
+        fail("raw private operation");
+    }
+    return out.subArray(0, static_cast<uint32_t>(length));
+}
+
+ByteArray opensslSign(const TestRsaKey& key, const ByteArray& data, const EVP_MD* md, bool pss)
+{
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* pctx = nullptr;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, key.openssl.get()) != 1) {
+        fail("sign init");
+    }
+    setPadding(pctx, md, pss);
+    size_t length = 0;
+    if (EVP_DigestSign(ctx.get(), nullptr, &length, data.get(), data.size()) != 1) {
+        fail("sign size");
+    }
+    ByteArray signature(static_cast<uint32_t>(length), 0);
+    if (EVP_DigestSign(ctx.get(), signature.get(), &length, data.get(), data.size()) != 1) {
+        fail("sign");
+    }
+    return signature.subArray(0, static_cast<uint32_t>(length));
+}
+
+bool opensslVerify(const TestRsaKey& key, const ByteArray& data, const ByteArray& signature,
+                   const EVP_MD* md, bool pss)
+{
+    MdCtxPtr ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* pctx = nullptr;
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, md, nullptr, key.openssl.get()) != 1) {
+        fail("verify init");
+    }
+    setPadding(pctx, md, pss);
+    const int result =
+        EVP_DigestVerify(ctx.get(), signature.get(), signature.size(), data.get(), data.size());
+    ERR_clear_error();
+    return result == 1;
+}
+
+} // namespace ZsTest
