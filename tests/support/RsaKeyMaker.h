@@ -32,7 +32,8 @@ const TestRsaKey& rsaTestKey(int bits);
 std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits);
 
 // OpenSSL's raw private-key operation (no padding) on a modulus-length block.
-SecurityApi::ByteArray opensslPrivateRaw(const TestRsaKey& key, const SecurityApi::ByteArray& block);
+SecurityApi::ByteArray opensslPrivateRaw(const TestRsaKey& key,
+                                         const SecurityApi::ByteArray& block);
 
 // OpenSSL's own signature of the data: PKCS#1 v1.5, or PSS with MGF1 over
 // the same hash and a salt as long as the hash.

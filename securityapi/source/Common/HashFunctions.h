@@ -13,8 +13,8 @@ ByteArray ripemd160(const ByteArray& data);
 ByteArray mdc2(const ByteArray& data);
 
 // The digest of the data with every byte 0x0D, 0x0A and 0x1A left out, as
-// EBICS hashes order data. Works through a 1 MiB buffer, so the extra
-// memory stays bounded whatever the size of the data.
+// EBICS hashes order data. Works through one buffer of 64 KiB, so the
+// extra memory stays bounded whatever the size of the data.
 ByteArray ripemd160WithoutLineBreaks(const ByteArray& data);
 ByteArray sha256WithoutLineBreaks(const ByteArray& data);
 

@@ -9,8 +9,7 @@
 
 namespace SecurityApi {
 
-HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm)
-{
+HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm) {
     switch (algorithm) {
     case HashAlgorithmSha1:
         return makeHeapObject<Sha1Hasher>();
@@ -19,7 +18,8 @@ HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm)
     case HashAlgorithmRipemd160:
         return makeHeapObject<Ripemd160Hasher>();
     default:
-        throw NotSupportedException("SignHashalg '" + std::to_string(algorithm) + "' not supported.",
+        throw NotSupportedException("SignHashalg '" + std::to_string(algorithm) +
+                                        "' not supported.",
                                     __LINE__, "../securityapi/source/Common/HasherFactory");
     }
 }

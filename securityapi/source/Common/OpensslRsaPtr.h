@@ -26,8 +26,7 @@ public:
     static OpensslRsaPtr fromPrivateParts(const ByteArray& modulus, const ByteArray& publicExponent,
                                           const ByteArray& privateExponent, const ByteArray& prime1,
                                           const ByteArray& prime2, const ByteArray& exponent1,
-                                          const ByteArray& exponent2,
-                                          const ByteArray& coefficient);
+                                          const ByteArray& exponent2, const ByteArray& coefficient);
 
     OpensslRsaPtr(OpensslRsaPtr&& other) noexcept;
     OpensslRsaPtr& operator=(OpensslRsaPtr&& other) noexcept;
@@ -46,8 +45,8 @@ public:
     int publicEncrypt(const unsigned char* in, size_t length, unsigned char* out, size_t capacity,
                       int padding) const;
     // The private-key operation, likewise.
-    int privateDecrypt(const unsigned char* in, size_t length, unsigned char* out,
-                       size_t capacity, int padding) const;
+    int privateDecrypt(const unsigned char* in, size_t length, unsigned char* out, size_t capacity,
+                       int padding) const;
 
 private:
     EVP_PKEY* key_ = nullptr;

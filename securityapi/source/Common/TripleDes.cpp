@@ -21,8 +21,7 @@ struct CipherContextDeleter {
 };
 
 ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& startVector,
-              int encrypt)
-{
+              int encrypt) {
     if (key.size() != 16) {
         throw ParameterException(formatMessage(511), __LINE__, kSource);
     }
@@ -62,14 +61,12 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
 } // namespace
 
 ByteArray TripleDes::encrypt(const ByteArray& key, const ByteArray& data,
-                             const ByteArray& startVector)
-{
+                             const ByteArray& startVector) {
     return run(key, data, startVector, 1);
 }
 
 ByteArray TripleDes::decrypt(const ByteArray& key, const ByteArray& data,
-                             const ByteArray& startVector)
-{
+                             const ByteArray& startVector) {
     return run(key, data, startVector, 0);
 }
 

@@ -12,15 +12,13 @@ using namespace SecurityApi;
 
 namespace {
 
-ByteArray hex(std::string_view text)
-{
+ByteArray hex(std::string_view text) {
     return ByteArray::fromHex(text);
 }
 
 // Reference digests from OpenSSL's EVP interface, independent of the
 // block-wise contexts under test.
-ByteArray evpDigest(const char* name, const ByteArray& data)
-{
+ByteArray evpDigest(const char* name, const ByteArray& data) {
     EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -29,8 +27,7 @@ ByteArray evpDigest(const char* name, const ByteArray& data)
     return ByteArray(out, length);
 }
 
-ByteArray pattern(uint32_t length, unsigned seed = 7)
-{
+ByteArray pattern(uint32_t length, unsigned seed = 7) {
     ByteArray data(length, 0);
     for (uint32_t i = 0; i < length; ++i) {
         data.at(i) = static_cast<unsigned char>((i * 31 + seed) & 0xFF);
@@ -53,8 +50,7 @@ const HasherCase kHashers[] = {
 
 } // namespace
 
-TEST(Hasher, FactoryRefusesUnknownIds)
-{
+TEST(Hasher, FactoryRefusesUnknownIds) {
     for (int32_t id : {3, -1}) {
         try {
             HasherFactory::createHasher(id);
@@ -66,8 +62,7 @@ TEST(Hasher, FactoryRefusesUnknownIds)
     }
 }
 
-TEST(Hasher, NewHasherExportsInitialStateAndZeroCount)
-{
+TEST(Hasher, NewHasherExportsInitialStateAndZeroCount) {
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto hasher = HasherFactory::createHasher(c.id);
@@ -80,8 +75,7 @@ TEST(Hasher, NewHasherExportsInitialStateAndZeroCount)
     }
 }
 
-TEST(Hasher, OnlyWholeBlocksReachTheChainingValue)
-{
+TEST(Hasher, OnlyWholeBlocksReachTheChainingValue) {
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto hasher = HasherFactory::createHasher(c.id);
@@ -100,8 +94,7 @@ TEST(Hasher, OnlyWholeBlocksReachTheChainingValue)
     }
 }
 
-TEST(Hasher, PendingBytesWaitForTheNextBlock)
-{
+TEST(Hasher, PendingBytesWaitForTheNextBlock) {
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto split = HasherFactory::createHasher(c.id);
@@ -117,8 +110,7 @@ TEST(Hasher, PendingBytesWaitForTheNextBlock)
     }
 }
 
-TEST(Hasher, ChunkingNeverChangesTheDigest)
-{
+TEST(Hasher, ChunkingNeverChangesTheDigest) {
     const ByteArray data = pattern(1000, 3);
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
@@ -134,8 +126,7 @@ TEST(Hasher, ChunkingNeverChangesTheDigest)
     }
 }
 
-TEST(Hasher, FinishAndResetStartAfresh)
-{
+TEST(Hasher, FinishAndResetStartAfresh) {
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto hasher = HasherFactory::createHasher(c.id);
@@ -151,8 +142,7 @@ TEST(Hasher, FinishAndResetStartAfresh)
     }
 }
 
-TEST(HashFunctions, OneShotDigestsKnownAnswers)
-{
+TEST(HashFunctions, OneShotDigestsKnownAnswers) {
     const ByteArray abc(std::string_view("abc"));
     EXPECT_EQ(sha1(abc), hex("A9993E364706816ABA3E25717850C26C9CD0D89D"));
     EXPECT_EQ(sha256(abc), hex("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
@@ -161,8 +151,7 @@ TEST(HashFunctions, OneShotDigestsKnownAnswers)
     EXPECT_FALSE(sha256(abc).isSensitive());
 }
 
-TEST(HashFilter, CreateChoosesTheEbicsFilterOnlyForOne)
-{
+TEST(HashFilter, CreateChoosesTheEbicsFilterOnlyForOne) {
     EXPECT_TRUE(HashFilter::create(0).isNull());
     EXPECT_TRUE(HashFilter::create(2).isNull());
     auto filter = HashFilter::create(1);
@@ -172,8 +161,7 @@ TEST(HashFilter, CreateChoosesTheEbicsFilterOnlyForOne)
     EXPECT_TRUE(filter->end().empty());
 }
 
-TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly)
-{
+TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly) {
     auto filter = HashFilter::create(1);
     EXPECT_EQ(filter->filter(hex("410D0A421A")), hex("4142"));
     EXPECT_EQ(filter->filter(hex("00090D0A1A0B0C1B")), hex("00090B0C1B"));
@@ -183,7 +171,8 @@ TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly)
     ByteArray data;
     ByteArray expected;
     for (int i = 0; i < 300; ++i) {
-        const unsigned char c = static_cast<unsigned char>(i % 7 == 0 ? 0x0A : (i % 11 == 0 ? 0x1A : 'a' + i % 26));
+        const unsigned char c =
+            static_cast<unsigned char>(i % 7 == 0 ? 0x0A : (i % 11 == 0 ? 0x1A : 'a' + i % 26));
         data.append(c);
         if (c != 0x0A && c != 0x1A) {
             expected.append(c);
@@ -192,16 +181,45 @@ TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly)
     EXPECT_EQ(filter->filter(data), expected);
 }
 
-TEST(HashFunctions, FilteredDigestsLeaveOutLineBreaks)
-{
+TEST(HashFilter, AgreesWithAPlainLoopForAnyPlacementOfBreaks) {
+    // The filter works on 16-byte blocks with a different path near the end
+    // of the data; compare it with the obvious loop on dense random breaks.
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    auto filter = HashFilter::create(1);
+    for (uint32_t length = 0; length < 200; ++length) {
+        for (int round = 0; round < 4; ++round) {
+            ByteArray data;
+            ByteArray expected;
+            for (uint32_t i = 0; i < length; ++i) {
+                const uint32_t r = next() % 16;
+                const unsigned char c = r == 0   ? 0x0D
+                                        : r == 1 ? 0x0A
+                                        : r == 2 ? 0x1A
+                                                 : static_cast<unsigned char>(next());
+                data.append(c);
+                if (c != 0x0D && c != 0x0A && c != 0x1A) {
+                    expected.append(c);
+                }
+            }
+            const ByteArray filtered = filter->filter(data);
+            ASSERT_EQ(filtered.size(), expected.size()) << length;
+            EXPECT_TRUE(expected.empty() || filtered == expected) << length;
+        }
+    }
+}
+
+TEST(HashFunctions, FilteredDigestsLeaveOutLineBreaks) {
     EXPECT_EQ(sha256WithoutLineBreaks(hex("410D0A421A")), sha256(hex("4142")));
     EXPECT_EQ(ripemd160WithoutLineBreaks(hex("410D0A421A")), ripemd160(hex("4142")));
     EXPECT_EQ(sha256WithoutLineBreaks(hex("0D0A1A")), sha256(ByteArray()));
     EXPECT_EQ(sha256WithoutLineBreaks(ByteArray()), sha256(ByteArray()));
 }
 
-TEST(HashFunctions, FilteredDigestOfDataBeyondTheBufferMatchesOnePiece)
-{
+TEST(HashFunctions, FilteredDigestOfDataBeyondTheBufferMatchesOnePiece) {
     // 1 MiB + some, with line breaks across the buffer border.
     const uint32_t size = 1048576 + 4099;
     ByteArray data(size, 'x');
