@@ -16,7 +16,8 @@ namespace {
 constexpr uint32_t kSize = 100u * 1000u * 1000u;
 
 // Order data: lines of 78 printable characters ending in CR LF.
-const ByteArray& orderData() {
+const ByteArray& orderData()
+{
     static const ByteArray data = [] {
         ByteArray bytes(kSize, 0);
         unsigned char* p = bytes.get();
@@ -31,7 +32,8 @@ const ByteArray& orderData() {
     return data;
 }
 
-void filteredSha256(benchmark::State& state) {
+void filteredSha256(benchmark::State& state)
+{
     const ByteArray& data = orderData();
     for (auto _ : state) {
         benchmark::DoNotOptimize(SecurityApi::sha256WithoutLineBreaks(data));
@@ -39,7 +41,8 @@ void filteredSha256(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
 }
 
-void opensslSha256(benchmark::State& state) {
+void opensslSha256(benchmark::State& state)
+{
     const ByteArray& data = orderData();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

@@ -26,12 +26,14 @@ struct MdCtxDeleter {
 };
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void fail(const char* what)
+{
     ERR_print_errors_fp(stderr);
     throw std::runtime_error(std::string("OpenSSL test fixture: ") + what);
 }
 
-ByteArray param(const EVP_PKEY* key, const char* name) {
+ByteArray param(const EVP_PKEY* key, const char* name)
+{
     BIGNUM* number = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &number) != 1) {
         fail(name);
@@ -42,7 +44,8 @@ ByteArray param(const EVP_PKEY* key, const char* name) {
     return bytes;
 }
 
-void setPadding(EVP_PKEY_CTX* ctx, const EVP_MD* md, bool pss) {
+void setPadding(EVP_PKEY_CTX* ctx, const EVP_MD* md, bool pss)
+{
     if (EVP_PKEY_CTX_set_rsa_padding(ctx, pss ? RSA_PKCS1_PSS_PADDING : RSA_PKCS1_PADDING) != 1) {
         fail("padding");
     }
@@ -56,7 +59,8 @@ void setPadding(EVP_PKEY_CTX* ctx, const EVP_MD* md, bool pss) {
 // those keys are put together from primes of ceil(bits / 2) and
 // floor(bits / 2) bits, whose top two bits are set: their product has
 // exactly `bits` bits.
-EvpPkeyPtr keyFromPrimes(int bits) {
+EvpPkeyPtr keyFromPrimes(int bits)
+{
     BN_CTX* ctx = BN_CTX_new();
     BIGNUM* e = BN_new();
     BN_set_word(e, 65537);
@@ -110,7 +114,8 @@ EvpPkeyPtr keyFromPrimes(int bits) {
 
 } // namespace
 
-std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits) {
+std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits)
+{
     EvpPkeyPtr key(bits % 8 == 0 ? EVP_RSA_gen(static_cast<unsigned>(bits)) : nullptr);
     if (!key) {
         key = keyFromPrimes(bits);
@@ -130,7 +135,8 @@ std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits) {
     return made;
 }
 
-const TestRsaKey& rsaTestKey(int bits) {
+const TestRsaKey& rsaTestKey(int bits)
+{
     static std::mutex mutex;
     static std::map<int, std::unique_ptr<TestRsaKey>> keys;
     std::lock_guard<std::mutex> lock(mutex);
@@ -141,7 +147,8 @@ const TestRsaKey& rsaTestKey(int bits) {
     return *slot;
 }
 
-ByteArray opensslPrivateRaw(const TestRsaKey& key, const ByteArray& block) {
+ByteArray opensslPrivateRaw(const TestRsaKey& key, const ByteArray& block)
+{
     PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.openssl.get(), nullptr));
     ByteArray out(static_cast<uint32_t>(EVP_PKEY_get_size(key.openssl.get())), 0);
     size_t length = out.size();
@@ -154,7 +161,8 @@ ByteArray opensslPrivateRaw(const TestRsaKey& key, const ByteArray& block) {
     return out.subArray(0, static_cast<uint32_t>(length));
 }
 
-ByteArray opensslSign(const TestRsaKey& key, const ByteArray& data, const EVP_MD* md, bool pss) {
+ByteArray opensslSign(const TestRsaKey& key, const ByteArray& data, const EVP_MD* md, bool pss)
+{
     MdCtxPtr ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pctx = nullptr;
     if (!ctx || EVP_DigestSignInit(ctx.get(), &pctx, md, nullptr, key.openssl.get()) != 1) {
@@ -173,7 +181,8 @@ ByteArray opensslSign(const TestRsaKey& key, const ByteArray& data, const EVP_MD
 }
 
 bool opensslVerify(const TestRsaKey& key, const ByteArray& data, const ByteArray& signature,
-                   const EVP_MD* md, bool pss) {
+                   const EVP_MD* md, bool pss)
+{
     MdCtxPtr ctx(EVP_MD_CTX_new());
     EVP_PKEY_CTX* pctx = nullptr;
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, md, nullptr, key.openssl.get()) != 1) {

@@ -25,12 +25,14 @@ struct BnCtxDeleter {
 };
 using BnCtxPtr = std::unique_ptr<BN_CTX, BnCtxDeleter>;
 
-[[noreturn]] void failStep(const char* step, int32_t line) {
+[[noreturn]] void failStep(const char* step, int32_t line)
+{
     ERR_clear_error();
     throw SimpleException(formatMessage(187, step), line, kSource);
 }
 
-BigNumPtr toNumber(const ByteArray& bytes) {
+BigNumPtr toNumber(const ByteArray& bytes)
+{
     return BigNumPtr(BN_bin2bn(bytes.get(), static_cast<int>(bytes.size()), nullptr));
 }
 
@@ -39,7 +41,8 @@ BigNumPtr toNumber(const ByteArray& bytes) {
 AnnexA::~AnnexA() = default;
 
 ByteArray AnnexA::compute(const ByteArray& modulusLsbFirst, const ByteArray& value,
-                          bool halfCheck) const {
+                          bool halfCheck) const
+{
     ByteArray modulus(modulusLsbFirst);
     modulus.reverse();
     BigNumPtr n = toNumber(modulus);
@@ -82,15 +85,18 @@ ByteArray AnnexA::compute(const ByteArray& modulusLsbFirst, const ByteArray& val
     return result;
 }
 
-ByteArray AnnexA::complement(const ByteArray& modulusLsbFirst, const ByteArray& value) const {
+ByteArray AnnexA::complement(const ByteArray& modulusLsbFirst, const ByteArray& value) const
+{
     return compute(modulusLsbFirst, value, false);
 }
 
-ByteArray AnnexA::minimum(const ByteArray& modulusLsbFirst, const ByteArray& value) const {
+ByteArray AnnexA::minimum(const ByteArray& modulusLsbFirst, const ByteArray& value) const
+{
     return compute(modulusLsbFirst, value, true);
 }
 
-ByteArray AnnexA::recover(const ByteArray& modulus, const ByteArray& value) const {
+ByteArray AnnexA::recover(const ByteArray& modulus, const ByteArray& value) const
+{
     if (!needsComplement(value)) {
         return value;
     }

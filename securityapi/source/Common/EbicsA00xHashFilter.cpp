@@ -12,13 +12,15 @@ namespace SecurityApi {
 
 namespace {
 
-constexpr bool isDropped(unsigned char c) noexcept {
+constexpr bool isDropped(unsigned char c) noexcept
+{
     return c == 0x0D || c == 0x0A || c == 0x1A;
 }
 
 // Copies the bytes of in[0, length) that are kept; always writes the byte
 // and advances only past kept ones, so there is no branch per byte.
-inline size_t compact(const unsigned char* in, size_t length, unsigned char* out) noexcept {
+inline size_t compact(const unsigned char* in, size_t length, unsigned char* out) noexcept
+{
     size_t written = 0;
     for (size_t k = 0; k < length; ++k) {
         out[written] = in[k];
@@ -30,7 +32,8 @@ inline size_t compact(const unsigned char* in, size_t length, unsigned char* out
 } // namespace
 
 size_t EbicsA00xHashFilter::copyWithoutLineBreaks(const unsigned char* in, size_t length,
-                                                  unsigned char* out) noexcept {
+                                                  unsigned char* out) noexcept
+{
     // Order data is mostly long lines: test 16 bytes at a time and copy
     // blocks without a line break whole.
     size_t written = 0;
@@ -76,7 +79,8 @@ size_t EbicsA00xHashFilter::copyWithoutLineBreaks(const unsigned char* in, size_
     return written;
 }
 
-ByteArray EbicsA00xHashFilter::filter(const ByteArray& chunk) {
+ByteArray EbicsA00xHashFilter::filter(const ByteArray& chunk)
+{
     ByteBuffer result(chunk.size(), chunk.isSensitive());
     const size_t kept = copyWithoutLineBreaks(chunk.get(), chunk.size(), result.data());
     result.extend(static_cast<uint32_t>(kept)); // counts the bytes written in place

@@ -20,7 +20,8 @@ public:
     static constexpr uint32_t BlockSize = 64;
 
     GenericHasher() { Impl::init(context_); }
-    ~GenericHasher() override {
+    ~GenericHasher() override
+    {
         // The data hashed may be secret (password hashes): wipe what is left.
         OPENSSL_cleanse(&context_, sizeof context_);
         OPENSSL_cleanse(pending_, sizeof pending_);
@@ -30,7 +31,8 @@ public:
     uint32_t getDigestLength() const override { return Impl::DigestLength; }
     int32_t getAlgorithm() const override { return Impl::Algorithm; }
 
-    void update(const ByteArray& data) override {
+    void update(const ByteArray& data) override
+    {
         const unsigned char* bytes = data.get();
         const size_t length = data.size();
         size_t taken = 0;
@@ -54,7 +56,8 @@ public:
         }
     }
 
-    ByteArray finish() override {
+    ByteArray finish() override
+    {
         if (pendingLength_ > 0) {
             Impl::update(context_, pending_, pendingLength_);
             pendingLength_ = 0;
@@ -67,7 +70,8 @@ public:
 
     ByteArray getIntermediateHash() const override { return Impl::chainingValue(context_); }
 
-    ByteArray getProcessedBitCount() const override {
+    ByteArray getProcessedBitCount() const override
+    {
         const uint64_t bits = Impl::bitCount(context_);
         ByteArray result(8, 0);
         for (int i = 0; i < 8; ++i) {
@@ -78,7 +82,8 @@ public:
 
     bool hasProcessedData() const override { return Impl::bitCount(context_) != 0; }
 
-    void reset() override {
+    void reset() override
+    {
         pendingLength_ = 0;
         Impl::init(context_);
     }

@@ -6,7 +6,8 @@ namespace SecurityApi {
 
 HashFilter::~HashFilter() = default;
 
-HeapObjectPtr<HashFilter> HashFilter::create(int32_t filterId) {
+HeapObjectPtr<HashFilter> HashFilter::create(int32_t filterId)
+{
     if (filterId == HashFilterEbicsA00x) {
         return makeHeapObject<EbicsA00xHashFilter>();
     }
@@ -15,7 +16,8 @@ HeapObjectPtr<HashFilter> HashFilter::create(int32_t filterId) {
 
 void HashFilter::begin() {}
 
-ByteArray HashFilter::end() {
+ByteArray HashFilter::end()
+{
     return ByteArray();
 }
 

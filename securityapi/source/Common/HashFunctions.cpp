@@ -25,25 +25,29 @@ struct MdContextDeleter {
 using MdContextPtr = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
 
 // The digest calls cannot fail for these inputs except when memory runs out.
-void check(int ok) {
+void check(int ok)
+{
     if (ok != 1) {
         throw std::bad_alloc();
     }
 }
 
-const EVP_MD* ripemd160Md() {
+const EVP_MD* ripemd160Md()
+{
     loadOpensslProviders();
     return EVP_ripemd160();
 }
 
-ByteArray digest(const EVP_MD* md, const ByteArray& data) {
+ByteArray digest(const EVP_MD* md, const ByteArray& data)
+{
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     check(EVP_Digest(data.get(), data.size(), out, &length, md, nullptr));
     return ByteArray(out, length);
 }
 
-ByteArray digestWithoutLineBreaks(const EVP_MD* md, const ByteArray& data) {
+ByteArray digestWithoutLineBreaks(const EVP_MD* md, const ByteArray& data)
+{
     MdContextPtr context(EVP_MD_CTX_new());
     if (!context) {
         throw std::bad_alloc();
@@ -74,29 +78,35 @@ ByteArray digestWithoutLineBreaks(const EVP_MD* md, const ByteArray& data) {
 
 } // namespace
 
-ByteArray sha1(const ByteArray& data) {
+ByteArray sha1(const ByteArray& data)
+{
     return digest(EVP_sha1(), data);
 }
 
-ByteArray sha256(const ByteArray& data) {
+ByteArray sha256(const ByteArray& data)
+{
     return digest(EVP_sha256(), data);
 }
 
-ByteArray ripemd160(const ByteArray& data) {
+ByteArray ripemd160(const ByteArray& data)
+{
     return digest(ripemd160Md(), data);
 }
 
-ByteArray mdc2(const ByteArray& data) {
+ByteArray mdc2(const ByteArray& data)
+{
     Mdc2 hash;
     hash.update(data.get(), data.size());
     return hash.finish();
 }
 
-ByteArray ripemd160WithoutLineBreaks(const ByteArray& data) {
+ByteArray ripemd160WithoutLineBreaks(const ByteArray& data)
+{
     return digestWithoutLineBreaks(ripemd160Md(), data);
 }
 
-ByteArray sha256WithoutLineBreaks(const ByteArray& data) {
+ByteArray sha256WithoutLineBreaks(const ByteArray& data)
+{
     return digestWithoutLineBreaks(EVP_sha256(), data);
 }
 

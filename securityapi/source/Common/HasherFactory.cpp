@@ -9,7 +9,8 @@
 
 namespace SecurityApi {
 
-HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm) {
+HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm)
+{
     switch (algorithm) {
     case HashAlgorithmSha1:
         return makeHeapObject<Sha1Hasher>();

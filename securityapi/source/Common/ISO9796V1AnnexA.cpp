@@ -2,7 +2,8 @@
 
 namespace SecurityApi {
 
-bool ISO9796V1AnnexA::needsComplement(const ByteArray& value) const {
+bool ISO9796V1AnnexA::needsComplement(const ByteArray& value) const
+{
     return value.empty() || (value.at(value.size() - 1) & 0x0F) != 0x6;
 }
 

@@ -12,17 +12,21 @@ const char* const kSource = "../securityapi/source/Common/ISO9796V1Padding";
 }
 
 ISO9796V1Padding::ISO9796V1Padding(int32_t keyBits)
-    : keyBits_(keyBits), keyBytes_((keyBits - 1) / 8 + 1) {}
+    : keyBits_(keyBits), keyBytes_((keyBits - 1) / 8 + 1)
+{
+}
 
 ISO9796V1Padding::~ISO9796V1Padding() = default;
 
-unsigned char ISO9796V1Padding::shadow(unsigned char nibble) noexcept {
+unsigned char ISO9796V1Padding::shadow(unsigned char nibble) noexcept
+{
     static constexpr unsigned char kShadow[16] = {0xE, 0x3, 0x5, 0x8, 0x9, 0x4, 0x2, 0xF,
                                                   0x0, 0xD, 0xB, 0x6, 0x7, 0xA, 0xC, 0x1};
     return kShadow[nibble & 0x0F];
 }
 
-ByteArray ISO9796V1Padding::pad(const ByteArray& hash) const {
+ByteArray ISO9796V1Padding::pad(const ByteArray& hash) const
+{
     const int32_t k = keyBits_;
     const int32_t kb = keyBytes_;
     const int32_t z = static_cast<int32_t>(hash.size());

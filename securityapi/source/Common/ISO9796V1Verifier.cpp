@@ -10,7 +10,8 @@ namespace SecurityApi {
 ISO9796V1Verifier::~ISO9796V1Verifier() = default;
 
 bool ISO9796V1Verifier::verify(const RsaPublicKey& key, const ByteArray& expected,
-                               const ByteArray& signature, bool annexA) const {
+                               const ByteArray& signature, bool annexA) const
+{
     ByteArray representative;
     if (!rsaPublicOperation(key, signature, representative)) {
         throw SimpleException(formatMessage(100), __LINE__,

@@ -12,7 +12,8 @@ ISO9796V2Padding::ISO9796V2Padding(int32_t keyLength) : keyLength_(keyLength) {}
 
 ISO9796V2Padding::~ISO9796V2Padding() = default;
 
-ByteArray ISO9796V2Padding::pad(const ByteArray& hash) const {
+ByteArray ISO9796V2Padding::pad(const ByteArray& hash) const
+{
     const int64_t k = keyLength_;
     const int64_t z = hash.size();
     if (8 * z > 8 * k - 76) {

@@ -12,7 +12,8 @@ namespace SecurityApi {
 
 namespace {
 
-std::optional<uint32_t> markerPosition(const ByteArray& block) {
+std::optional<uint32_t> markerPosition(const ByteArray& block)
+{
     if (block.size() <= 9) {
         return std::nullopt;
     }
@@ -29,7 +30,8 @@ std::optional<uint32_t> markerPosition(const ByteArray& block) {
 ISO9796V2Verifier::~ISO9796V2Verifier() = default;
 
 bool ISO9796V2Verifier::verify(const RsaPublicKey& key, const ByteArray& expected,
-                               const ByteArray& signature, bool annexA) const {
+                               const ByteArray& signature, bool annexA) const
+{
     ByteArray block;
     if (!rsaPublicOperation(key, signature, block)) {
         throw SimpleException(formatMessage(100), __LINE__,
@@ -41,7 +43,8 @@ bool ISO9796V2Verifier::verify(const RsaPublicKey& key, const ByteArray& expecte
     return compareIso9796V2Blocks(block, expected);
 }
 
-bool compareIso9796V2Blocks(const ByteArray& fromSignature, const ByteArray& expected) {
+bool compareIso9796V2Blocks(const ByteArray& fromSignature, const ByteArray& expected)
+{
     if (fromSignature.size() != expected.size()) {
         return false;
     }

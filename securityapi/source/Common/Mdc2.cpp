@@ -7,24 +7,28 @@
 
 namespace SecurityApi {
 
-Mdc2::Mdc2() {
+Mdc2::Mdc2()
+{
     reset();
 }
 
-Mdc2::~Mdc2() {
+Mdc2::~Mdc2()
+{
     wipeMemory(h_, sizeof h_);
     wipeMemory(hh_, sizeof hh_);
     wipeMemory(pending_, sizeof pending_);
 }
 
-void Mdc2::reset() noexcept {
+void Mdc2::reset() noexcept
+{
     std::memset(h_, 0x52, sizeof h_);
     std::memset(hh_, 0x25, sizeof hh_);
     std::memset(pending_, 0, sizeof pending_);
     pendingLength_ = 0;
 }
 
-void Mdc2::processBlock(const unsigned char block[BlockSize]) noexcept {
+void Mdc2::processBlock(const unsigned char block[BlockSize]) noexcept
+{
     // The two chaining values become DES keys; their second and third bits
     // are forced to 10 and 01 so the two halves never use the same key.
     h_[0] = static_cast<unsigned char>((h_[0] & 0x9F) | 0x40);
@@ -46,7 +50,8 @@ void Mdc2::processBlock(const unsigned char block[BlockSize]) noexcept {
     wipeMemory(right, sizeof right);
 }
 
-void Mdc2::update(const unsigned char* data, size_t length) {
+void Mdc2::update(const unsigned char* data, size_t length)
+{
     if (length == 0) {
         return;
     }
@@ -71,7 +76,8 @@ void Mdc2::update(const unsigned char* data, size_t length) {
     }
 }
 
-ByteArray Mdc2::finish() {
+ByteArray Mdc2::finish()
+{
     if (pendingLength_ > 0) {
         std::memset(pending_ + pendingLength_, 0, BlockSize - pendingLength_);
         processBlock(pending_);

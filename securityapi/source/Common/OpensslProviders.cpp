@@ -14,10 +14,12 @@ class LoadedProviders {
 public:
     LoadedProviders()
         : default_(OSSL_PROVIDER_load(nullptr, "default")),
-          legacy_(OSSL_PROVIDER_load(nullptr, "legacy")) {
+          legacy_(OSSL_PROVIDER_load(nullptr, "legacy"))
+    {
         ERR_clear_error();
     }
-    ~LoadedProviders() {
+    ~LoadedProviders()
+    {
         if (legacy_ != nullptr) {
             OSSL_PROVIDER_unload(legacy_);
         }
@@ -35,7 +37,8 @@ private:
 
 } // namespace
 
-void loadOpensslProviders() {
+void loadOpensslProviders()
+{
     // The initialisation of a local static is thread-safe.
     static const LoadedProviders providers;
 }

@@ -39,7 +39,8 @@ struct Component {
 
 // Builds an RSA EVP key from named big-endian components; null when OpenSSL
 // refuses them.
-EVP_PKEY* buildKey(const std::vector<Component>& components, int selection) {
+EVP_PKEY* buildKey(const std::vector<Component>& components, int selection)
+{
     loadOpensslProviders();
     std::unique_ptr<OSSL_PARAM_BLD, ParamBuildDeleter> builder(OSSL_PARAM_BLD_new());
     if (!builder) {
@@ -70,7 +71,8 @@ EVP_PKEY* buildKey(const std::vector<Component>& components, int selection) {
 
 } // namespace
 
-OpensslRsaPtr::OpensslRsaPtr(const RsaPublicKey& key) {
+OpensslRsaPtr::OpensslRsaPtr(const RsaPublicKey& key)
+{
     const ByteArray modulus = key.getModulus();
     const ByteArray exponent = key.getExponent();
     key_ = buildKey({{OSSL_PKEY_PARAM_RSA_N, &modulus}, {OSSL_PKEY_PARAM_RSA_E, &exponent}},
@@ -81,7 +83,8 @@ OpensslRsaPtr
 OpensslRsaPtr::fromPrivateParts(const ByteArray& modulus, const ByteArray& publicExponent,
                                 const ByteArray& privateExponent, const ByteArray& prime1,
                                 const ByteArray& prime2, const ByteArray& exponent1,
-                                const ByteArray& exponent2, const ByteArray& coefficient) {
+                                const ByteArray& exponent2, const ByteArray& coefficient)
+{
     return OpensslRsaPtr(buildKey({{OSSL_PKEY_PARAM_RSA_N, &modulus},
                                    {OSSL_PKEY_PARAM_RSA_E, &publicExponent},
                                    {OSSL_PKEY_PARAM_RSA_D, &privateExponent},
@@ -94,25 +97,31 @@ OpensslRsaPtr::fromPrivateParts(const ByteArray& modulus, const ByteArray& publi
 }
 
 OpensslRsaPtr::OpensslRsaPtr(OpensslRsaPtr&& other) noexcept
-    : key_(std::exchange(other.key_, nullptr)) {}
+    : key_(std::exchange(other.key_, nullptr))
+{
+}
 
-OpensslRsaPtr& OpensslRsaPtr::operator=(OpensslRsaPtr&& other) noexcept {
+OpensslRsaPtr& OpensslRsaPtr::operator=(OpensslRsaPtr&& other) noexcept
+{
     if (this != &other) {
         EVP_PKEY_free(std::exchange(key_, std::exchange(other.key_, nullptr)));
     }
     return *this;
 }
 
-OpensslRsaPtr::~OpensslRsaPtr() {
+OpensslRsaPtr::~OpensslRsaPtr()
+{
     EVP_PKEY_free(key_);
 }
 
-int OpensslRsaPtr::size() const noexcept {
+int OpensslRsaPtr::size() const noexcept
+{
     return key_ == nullptr ? 0 : EVP_PKEY_get_size(key_);
 }
 
 int OpensslRsaPtr::publicEncrypt(const unsigned char* in, size_t length, unsigned char* out,
-                                 size_t capacity, int padding) const {
+                                 size_t capacity, int padding) const
+{
     if (key_ == nullptr) {
         return -1;
     }
@@ -128,7 +137,8 @@ int OpensslRsaPtr::publicEncrypt(const unsigned char* in, size_t length, unsigne
 }
 
 int OpensslRsaPtr::privateDecrypt(const unsigned char* in, size_t length, unsigned char* out,
-                                  size_t capacity, int padding) const {
+                                  size_t capacity, int padding) const
+{
     if (key_ == nullptr) {
         return -1;
     }

@@ -10,7 +10,8 @@ namespace SecurityApi {
 
 PKCS1Type1Padding::~PKCS1Type1Padding() = default;
 
-ByteArray PKCS1Type1Padding::pad(int32_t keyLength, const ByteArray& data) const {
+ByteArray PKCS1Type1Padding::pad(int32_t keyLength, const ByteArray& data) const
+{
     ByteArray block(keyLength > 0 ? static_cast<uint32_t>(keyLength) : 0u, 0);
     if (keyLength <= 0 || OpensslLegacy::paddingAddPkcs1Type1(block.get(), keyLength, data.get(),
                                                               static_cast<int>(data.size())) != 1) {

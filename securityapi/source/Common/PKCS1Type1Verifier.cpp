@@ -19,7 +19,8 @@ const char* const kSource = "../securityapi/source/Common/PKCS1Type1Verifier";
 PKCS1TYPE1Verifier::~PKCS1TYPE1Verifier() = default;
 
 bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                                const ByteArray& signature, int32_t hashAlgorithm) const {
+                                const ByteArray& signature, int32_t hashAlgorithm) const
+{
     ByteArray result;
     if (!rsaPublicOperation(key, signature, result)) {
         throw SimpleException(formatMessage(100), __LINE__, kSource);
@@ -51,7 +52,8 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
 }
 
 bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                                const ByteArray& signature) const {
+                                const ByteArray& signature) const
+{
     return verify(key, hash, signature, HashAlgorithmSha1);
 }
 

@@ -9,7 +9,8 @@ namespace {
 const char* const kSource = "../securityapi/source/Common/Padding";
 }
 
-ByteArray Padding::addFFPadding(const ByteArray& data) {
+ByteArray Padding::addFFPadding(const ByteArray& data)
+{
     const uint32_t length = data.size();
     const uint32_t p = length > 7 ? 8 - length % 8 : 16 - length;
     ByteArray result(data);
@@ -18,7 +19,8 @@ ByteArray Padding::addFFPadding(const ByteArray& data) {
     return result;
 }
 
-ByteArray Padding::removeFFPadding(const ByteArray& data) {
+ByteArray Padding::removeFFPadding(const ByteArray& data)
+{
     const uint32_t length = data.size();
     const uint32_t p = data.at(length - 1); // empty data fails with the position error
     if (p > 16) {
@@ -32,14 +34,16 @@ ByteArray Padding::removeFFPadding(const ByteArray& data) {
     return data.subArray(0, length - p); // a length byte beyond the data fails here
 }
 
-ByteArray Padding::addBlockPadding(const ByteArray& data) {
+ByteArray Padding::addBlockPadding(const ByteArray& data)
+{
     const uint32_t p = 8 - data.size() % 8;
     ByteArray result(data);
     result.padRight(data.size() + p, static_cast<unsigned char>(p));
     return result;
 }
 
-ByteArray Padding::removeBlockPadding(const ByteArray& data) {
+ByteArray Padding::removeBlockPadding(const ByteArray& data)
+{
     const uint32_t length = data.size();
     const uint32_t p = data.at(length - 1);
     if (p < 1 || p > 8 || p > length) {

@@ -11,11 +11,13 @@ namespace SecurityApi {
 
 RSASSAPSSPadding::~RSASSAPSSPadding() = default;
 
-ByteArray RSASSAPSSPadding::pad(const OpensslRsaPtr& key, const ByteArray& hash) const {
+ByteArray RSASSAPSSPadding::pad(const OpensslRsaPtr& key, const ByteArray& hash) const
+{
     return pad(key.get(), hash);
 }
 
-ByteArray RSASSAPSSPadding::pad(const EVP_PKEY* key, const ByteArray& hash) const {
+ByteArray RSASSAPSSPadding::pad(const EVP_PKEY* key, const ByteArray& hash) const
+{
     loadOpensslProviders();
     const int size = key == nullptr ? 0 : EVP_PKEY_get_size(key);
     ByteArray encoded(size > 0 ? static_cast<uint32_t>(size) : 0u, 0);

@@ -15,7 +15,8 @@ namespace SecurityApi {
 RSASSAPSSVerifier::~RSASSAPSSVerifier() = default;
 
 bool RSASSAPSSVerifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                               const ByteArray& signature, int32_t hashAlgorithm) const {
+                               const ByteArray& signature, int32_t hashAlgorithm) const
+{
     const EVP_MD* md = nullptr;
     if (hashAlgorithm == HashAlgorithmSha1) {
         md = EVP_sha1();

@@ -12,7 +12,8 @@
 
 namespace SecurityApi {
 
-ByteArray RandomGenerator::getRandomBytes(uint16_t count, const ByteArray& seed) {
+ByteArray RandomGenerator::getRandomBytes(uint16_t count, const ByteArray& seed)
+{
     if (!seed.empty()) {
         RAND_seed(seed.get(), static_cast<int>(seed.size()));
     }
@@ -25,17 +26,20 @@ ByteArray RandomGenerator::getRandomBytes(uint16_t count, const ByteArray& seed)
     return result;
 }
 
-ByteArray RandomGenerator::getSeededRandomBytes(uint16_t count) {
+ByteArray RandomGenerator::getSeededRandomBytes(uint16_t count)
+{
     return getRandomBytes(count, makeRandomSeed());
 }
 
-std::string formatRandomSeedText(int hour, int minute, int second, int32_t counterLow) {
+std::string formatRandomSeedText(int hour, int minute, int second, int32_t counterLow)
+{
     char text[48];
     std::snprintf(text, sizeof text, "%2d%2d%2d%d", hour, minute, second, counterLow);
     return text;
 }
 
-ByteArray makeRandomSeed() {
+ByteArray makeRandomSeed()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -5,19 +5,23 @@
 
 namespace SecurityApi {
 
-void Ripemd160HashImpl::init(Context& context) {
+void Ripemd160HashImpl::init(Context& context)
+{
     OpensslLegacy::ripemd160Init(context);
 }
 
-void Ripemd160HashImpl::update(Context& context, const unsigned char* data, size_t length) {
+void Ripemd160HashImpl::update(Context& context, const unsigned char* data, size_t length)
+{
     OpensslLegacy::ripemd160Update(context, data, length);
 }
 
-void Ripemd160HashImpl::final(Context& context, unsigned char* digest) {
+void Ripemd160HashImpl::final(Context& context, unsigned char* digest)
+{
     OpensslLegacy::ripemd160Final(context, digest);
 }
 
-ByteArray Ripemd160HashImpl::chainingValue(const Context& context) {
+ByteArray Ripemd160HashImpl::chainingValue(const Context& context)
+{
     // RIPEMD-160 writes its words least significant byte first.
     ByteArray result(DigestLength, 0);
     uint32_t position = 0;
@@ -27,7 +31,8 @@ ByteArray Ripemd160HashImpl::chainingValue(const Context& context) {
     return result;
 }
 
-uint64_t Ripemd160HashImpl::bitCount(const Context& context) {
+uint64_t Ripemd160HashImpl::bitCount(const Context& context)
+{
     return bitCountOf(context.Nh, context.Nl);
 }
 

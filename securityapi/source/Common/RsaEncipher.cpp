@@ -11,7 +11,8 @@ namespace {
 const char* const kSource = "../securityapi/source/Common/RsaEncipher";
 }
 
-ByteArray rsaEncipher(const RsaPublicKey& key, const ByteArray& data, int32_t paddingMode) {
+ByteArray rsaEncipher(const RsaPublicKey& key, const ByteArray& data, int32_t paddingMode)
+{
     const uint32_t modulusLength = key.getModulus().size();
     if (paddingMode == RsaNoPadding && data.size() != modulusLength) {
         throw ParameterException(formatMessage(321), __LINE__, kSource);

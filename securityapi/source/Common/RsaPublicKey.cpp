@@ -4,7 +4,8 @@
 
 namespace SecurityApi {
 
-uint32_t bitLengthOf(const ByteArray& number) {
+uint32_t bitLengthOf(const ByteArray& number)
+{
     if (number.empty()) {
         return 0;
     }
@@ -14,14 +15,16 @@ uint32_t bitLengthOf(const ByteArray& number) {
 RsaPublicKey::RsaPublicKey() = default;
 
 RsaPublicKey::RsaPublicKey(const ByteArray& modulus, const ByteArray& exponent)
-    : modulus_(modulus), exponent_(exponent) {
+    : modulus_(modulus), exponent_(exponent)
+{
     modulus_.trimLeft(0x00);
     exponent_.trimLeft(0x00);
 }
 
 RsaPublicKey::~RsaPublicKey() = default;
 
-uint32_t RsaPublicKey::getModulusBitLength() const {
+uint32_t RsaPublicKey::getModulusBitLength() const
+{
     return bitLengthOf(modulus_);
 }
 

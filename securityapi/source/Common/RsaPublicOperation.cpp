@@ -6,7 +6,8 @@
 
 namespace SecurityApi {
 
-bool rsaPublicOperation(const RsaPublicKey& key, const ByteArray& signature, ByteArray& result) {
+bool rsaPublicOperation(const RsaPublicKey& key, const ByteArray& signature, ByteArray& result)
+{
     const OpensslRsaPtr rsa(key);
     ByteArray input(signature);
     input.padLeft(key.getModulus().size(), 0x00);

@@ -5,19 +5,23 @@
 
 namespace SecurityApi {
 
-void Sha256HashImpl::init(Context& context) {
+void Sha256HashImpl::init(Context& context)
+{
     OpensslLegacy::sha256Init(context);
 }
 
-void Sha256HashImpl::update(Context& context, const unsigned char* data, size_t length) {
+void Sha256HashImpl::update(Context& context, const unsigned char* data, size_t length)
+{
     OpensslLegacy::sha256Update(context, data, length);
 }
 
-void Sha256HashImpl::final(Context& context, unsigned char* digest) {
+void Sha256HashImpl::final(Context& context, unsigned char* digest)
+{
     OpensslLegacy::sha256Final(context, digest);
 }
 
-ByteArray Sha256HashImpl::chainingValue(const Context& context) {
+ByteArray Sha256HashImpl::chainingValue(const Context& context)
+{
     ByteArray result(DigestLength, 0);
     uint32_t position = 0;
     for (uint32_t word : context.h) {
@@ -26,7 +30,8 @@ ByteArray Sha256HashImpl::chainingValue(const Context& context) {
     return result;
 }
 
-uint64_t Sha256HashImpl::bitCount(const Context& context) {
+uint64_t Sha256HashImpl::bitCount(const Context& context)
+{
     return bitCountOf(context.Nh, context.Nl);
 }
 

@@ -19,7 +19,8 @@ const char* const kSource = "../securityapi/source/Common/SoftVerifier";
 
 bool SoftVerifier::verify(const RsaPublicKey& key, const ByteArray& data,
                           const ByteArray& signature, int32_t paddingKind, int32_t hashAlgorithm,
-                          bool annexA) {
+                          bool annexA)
+{
     ByteArray hash;
     switch (hashAlgorithm) {
     case HashAlgorithmRipemd160:

@@ -21,7 +21,8 @@ struct CipherContextDeleter {
 };
 
 ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& startVector,
-              int encrypt) {
+              int encrypt)
+{
     if (key.size() != 16) {
         throw ParameterException(formatMessage(511), __LINE__, kSource);
     }
@@ -61,12 +62,14 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
 } // namespace
 
 ByteArray TripleDes::encrypt(const ByteArray& key, const ByteArray& data,
-                             const ByteArray& startVector) {
+                             const ByteArray& startVector)
+{
     return run(key, data, startVector, 1);
 }
 
 ByteArray TripleDes::decrypt(const ByteArray& key, const ByteArray& data,
-                             const ByteArray& startVector) {
+                             const ByteArray& startVector)
+{
     return run(key, data, startVector, 0);
 }
 

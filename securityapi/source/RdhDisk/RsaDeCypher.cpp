@@ -13,7 +13,8 @@ namespace {
 const char* const kSource = "../securityapi/source/RdhDisk/RsaDeCypher";
 }
 
-ByteArray RsaDeCypher::decipher(const RsaPrivateKey& key, const ByteArray& data) {
+ByteArray RsaDeCypher::decipher(const RsaPrivateKey& key, const ByteArray& data)
+{
     const ByteArray modulus = key.getModulus();
     if (data.size() != modulus.size()) {
         throw ParameterException(formatMessage(176), __LINE__, kSource);

@@ -39,7 +39,8 @@ struct PkeyCtxDeleter {
 };
 
 // A secret number: kept in secure memory and computed in constant time.
-BnPtr toNumber(const ByteArray& bytes) {
+BnPtr toNumber(const ByteArray& bytes)
+{
     BnPtr number(BN_secure_new());
     if (number && BN_bin2bn(bytes.get(), static_cast<int>(bytes.size()), number.get()) == nullptr) {
         number.reset();
@@ -51,7 +52,8 @@ BnPtr toNumber(const ByteArray& bytes) {
 }
 
 // The minimal big-endian form (zero gives an empty array).
-ByteArray toBytes(const BIGNUM* number, bool sensitive = true) {
+ByteArray toBytes(const BIGNUM* number, bool sensitive = true)
+{
     ByteArray bytes(static_cast<uint32_t>(BN_num_bytes(number)), 0);
     if (sensitive) {
         bytes.setSensitive();
@@ -62,24 +64,28 @@ ByteArray toBytes(const BIGNUM* number, bool sensitive = true) {
     return bytes;
 }
 
-ByteArray sensitiveCopy(const ByteArray& bytes) {
+ByteArray sensitiveCopy(const ByteArray& bytes)
+{
     ByteArray copy(bytes);
     copy.setSensitive();
     return copy;
 }
 
-ByteArray withoutLeadingZeros(const ByteArray& bytes) {
+ByteArray withoutLeadingZeros(const ByteArray& bytes)
+{
     ByteArray copy(bytes);
     copy.trimLeft(0x00);
     return copy;
 }
 
 // Equal contents; an empty component equals any other empty one.
-bool sameBytes(const ByteArray& a, const ByteArray& b) {
+bool sameBytes(const ByteArray& a, const ByteArray& b)
+{
     return a.size() == b.size() && (a.empty() || std::memcmp(a.get(), b.get(), a.size()) == 0);
 }
 
-ByteArray checked(const ByteArray& component, int32_t line) {
+ByteArray checked(const ByteArray& component, int32_t line)
+{
     if (component.empty()) {
         throw ContentException(formatMessage(530), line, kSource);
     }
@@ -99,7 +105,8 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& publicEx
       prime2_(sensitiveCopy(withoutLeadingZeros(prime2))),
       privateExponent_(sensitiveCopy(withoutLeadingZeros(privateExponent))),
       exponent1_(sensitiveCopy(exponent1)), exponent2_(sensitiveCopy(exponent2)),
-      coefficient_(sensitiveCopy(coefficient)) {
+      coefficient_(sensitiveCopy(coefficient))
+{
     // CRT factor P = q^(p - 1) mod n is 1 modulo p and 0 modulo q; factor
     // Q = n + 1 - P is the other way round. Parts that do not make a key
     // leave both factors empty.
@@ -134,7 +141,8 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& prime1,
     : modulus_(modulus), publicExponent_(ByteArray::fromHex("010001")),
       prime1_(sensitiveCopy(prime1)), prime2_(sensitiveCopy(prime2)),
       exponent1_(sensitiveCopy(exponent1)), exponent2_(sensitiveCopy(exponent2)),
-      crtFactorP_(sensitiveCopy(crtFactorP)), crtFactorQ_(sensitiveCopy(crtFactorQ)) {
+      crtFactorP_(sensitiveCopy(crtFactorP)), crtFactorQ_(sensitiveCopy(crtFactorQ))
+{
     // coefficient = q^-1 mod p, d = e^-1 mod (p - 1)(q - 1). Parts without
     // an inverse leave the derived value empty.
     privateExponent_.setSensitive();
@@ -166,7 +174,8 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& prime1,
 
 RsaPrivateKey::~RsaPrivateKey() = default;
 
-RsaPrivateKey RsaPrivateKey::generate(uint16_t length) {
+RsaPrivateKey RsaPrivateKey::generate(uint16_t length)
+{
     loadOpensslProviders();
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter> context(
         EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
@@ -197,39 +206,48 @@ RsaPrivateKey RsaPrivateKey::generate(uint16_t length) {
                          parts[7]);
 }
 
-ByteArray RsaPrivateKey::getModulus() const {
+ByteArray RsaPrivateKey::getModulus() const
+{
     return checked(modulus_, __LINE__);
 }
 
-ByteArray RsaPrivateKey::getPublicExponent() const {
+ByteArray RsaPrivateKey::getPublicExponent() const
+{
     return checked(publicExponent_, __LINE__);
 }
 
-ByteArray RsaPrivateKey::getPrime1() const {
+ByteArray RsaPrivateKey::getPrime1() const
+{
     return checked(prime1_, __LINE__);
 }
 
-ByteArray RsaPrivateKey::getPrime2() const {
+ByteArray RsaPrivateKey::getPrime2() const
+{
     return checked(prime2_, __LINE__);
 }
 
-ByteArray RsaPrivateKey::getExponent1() const {
+ByteArray RsaPrivateKey::getExponent1() const
+{
     return checked(exponent1_, __LINE__);
 }
 
-ByteArray RsaPrivateKey::getExponent2() const {
+ByteArray RsaPrivateKey::getExponent2() const
+{
     return checked(exponent2_, __LINE__);
 }
 
-ByteArray RsaPrivateKey::getCoefficient() const {
+ByteArray RsaPrivateKey::getCoefficient() const
+{
     return checked(coefficient_, __LINE__);
 }
 
-uint32_t RsaPrivateKey::getModulusBitLength() const {
+uint32_t RsaPrivateKey::getModulusBitLength() const
+{
     return bitLengthOf(modulus_);
 }
 
-bool RsaPrivateKey::operator==(const RsaPrivateKey& other) const {
+bool RsaPrivateKey::operator==(const RsaPrivateKey& other) const
+{
     return sameBytes(modulus_, other.modulus_) &&
            sameBytes(publicExponent_, other.publicExponent_) && sameBytes(prime1_, other.prime1_) &&
            sameBytes(prime2_, other.prime2_) && sameBytes(exponent1_, other.exponent1_) &&

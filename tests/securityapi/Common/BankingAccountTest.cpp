@@ -9,7 +9,8 @@
 
 using namespace SecurityApi;
 
-TEST(BankingAccount, FreshAccountIsEmptyAndHasNoReference) {
+TEST(BankingAccount, FreshAccountIsEmptyAndHasNoReference)
+{
     const BankingAccount account;
     EXPECT_EQ(account.getCountryCode(), "");
     EXPECT_EQ(account.getCommunicationService(), 0);
@@ -24,7 +25,8 @@ TEST(BankingAccount, FreshAccountIsEmptyAndHasNoReference) {
     }
 }
 
-TEST(BankingAccount, CountryCodeIsTrimmedPaddedAndChecked) {
+TEST(BankingAccount, CountryCodeIsTrimmedPaddedAndChecked)
+{
     struct Case {
         const char* given;
         const char* stored;
@@ -52,7 +54,8 @@ TEST(BankingAccount, CountryCodeIsTrimmedPaddedAndChecked) {
     EXPECT_EQ(account.getCountryCode(), "280");
 }
 
-TEST(BankingAccount, TextsAreTrimmedOfBlanksAndTabs) {
+TEST(BankingAccount, TextsAreTrimmedOfBlanksAndTabs)
+{
     BankingAccount account;
     account.setBankCode(" \t12030000 ");
     account.setBankName(" Bank  A\t");
@@ -69,7 +72,8 @@ TEST(BankingAccount, TextsAreTrimmedOfBlanksAndTabs) {
     EXPECT_EQ(account.getCommunicationAddressAddOn(), "add");
 }
 
-TEST(BankingAccount, AtMostFifteenCustomerIds) {
+TEST(BankingAccount, AtMostFifteenCustomerIds)
+{
     BankingAccount account;
     account.addCustomerId("  ");
     EXPECT_EQ(account.getCustomerIdCount(), 0);
@@ -102,7 +106,8 @@ TEST(BankingAccount, AtMostFifteenCustomerIds) {
     }
 }
 
-TEST(BankingAccount, EqualityIgnoresOnlyTheBankReference) {
+TEST(BankingAccount, EqualityIgnoresOnlyTheBankReference)
+{
     BankingAccount a;
     a.setCountryCode("280");
     a.setBankCode("12030000");
@@ -128,7 +133,8 @@ TEST(BankingAccount, EqualityIgnoresOnlyTheBankReference) {
     EXPECT_FALSE(a == service);
 }
 
-TEST(KeyIdentifier, HoldsACopyOfKeyTypeAndAccount) {
+TEST(KeyIdentifier, HoldsACopyOfKeyTypeAndAccount)
+{
     BankingAccount account;
     account.setBankCode("12030000");
     auto identifier = KeyIdentifier::create(3, account);
@@ -138,7 +144,8 @@ TEST(KeyIdentifier, HoldsACopyOfKeyTypeAndAccount) {
     EXPECT_EQ(identifier->getReferenceCount(), 1);
 }
 
-TEST(RsaPublicKey, StripsLeadingZerosAndMeasuresTheModulus) {
+TEST(RsaPublicKey, StripsLeadingZerosAndMeasuresTheModulus)
+{
     ByteArray modulus(128, 0x11);
     modulus.at(0) = 0xC3;
     ByteArray padded(modulus);

@@ -14,13 +14,15 @@ using namespace SecurityApi;
 
 namespace {
 
-uint32_t word(const ByteArray& bytes, uint32_t index) {
+uint32_t word(const ByteArray& bytes, uint32_t index)
+{
     return bytes.getUInt32(4 * index);
 }
 
 // Card side: load the exported state, hash the rest, finish.
 ByteArray finishOnCard(const ByteArray& state, const ByteArray& bitCount, const ByteArray& rest,
-                       bool sha256Function) {
+                       bool sha256Function)
+{
     unsigned char digest[SHA256_DIGEST_LENGTH];
     if (sha256Function) {
         SHA256_CTX context;
@@ -50,7 +52,8 @@ ByteArray finishOnCard(const ByteArray& state, const ByteArray& bitCount, const 
 
 } // namespace
 
-TEST(HasherStateExport, CardFinishesTheHashThePcStarted) {
+TEST(HasherStateExport, CardFinishesTheHashThePcStarted)
+{
     ByteArray document;
     for (int i = 0; i < 333; ++i) {
         document.append(static_cast<unsigned char>(i * 13));

@@ -12,13 +12,15 @@ using namespace SecurityApi;
 
 namespace {
 
-ByteArray hex(std::string_view text) {
+ByteArray hex(std::string_view text)
+{
     return ByteArray::fromHex(text);
 }
 
 // Reference digests from OpenSSL's EVP interface, independent of the
 // block-wise contexts under test.
-ByteArray evpDigest(const char* name, const ByteArray& data) {
+ByteArray evpDigest(const char* name, const ByteArray& data)
+{
     EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -27,7 +29,8 @@ ByteArray evpDigest(const char* name, const ByteArray& data) {
     return ByteArray(out, length);
 }
 
-ByteArray pattern(uint32_t length, unsigned seed = 7) {
+ByteArray pattern(uint32_t length, unsigned seed = 7)
+{
     ByteArray data(length, 0);
     for (uint32_t i = 0; i < length; ++i) {
         data.at(i) = static_cast<unsigned char>((i * 31 + seed) & 0xFF);
@@ -50,7 +53,8 @@ const HasherCase kHashers[] = {
 
 } // namespace
 
-TEST(Hasher, FactoryRefusesUnknownIds) {
+TEST(Hasher, FactoryRefusesUnknownIds)
+{
     for (int32_t id : {3, -1}) {
         try {
             HasherFactory::createHasher(id);
@@ -62,7 +66,8 @@ TEST(Hasher, FactoryRefusesUnknownIds) {
     }
 }
 
-TEST(Hasher, NewHasherExportsInitialStateAndZeroCount) {
+TEST(Hasher, NewHasherExportsInitialStateAndZeroCount)
+{
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto hasher = HasherFactory::createHasher(c.id);
@@ -75,7 +80,8 @@ TEST(Hasher, NewHasherExportsInitialStateAndZeroCount) {
     }
 }
 
-TEST(Hasher, OnlyWholeBlocksReachTheChainingValue) {
+TEST(Hasher, OnlyWholeBlocksReachTheChainingValue)
+{
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto hasher = HasherFactory::createHasher(c.id);
@@ -94,7 +100,8 @@ TEST(Hasher, OnlyWholeBlocksReachTheChainingValue) {
     }
 }
 
-TEST(Hasher, PendingBytesWaitForTheNextBlock) {
+TEST(Hasher, PendingBytesWaitForTheNextBlock)
+{
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto split = HasherFactory::createHasher(c.id);
@@ -110,7 +117,8 @@ TEST(Hasher, PendingBytesWaitForTheNextBlock) {
     }
 }
 
-TEST(Hasher, ChunkingNeverChangesTheDigest) {
+TEST(Hasher, ChunkingNeverChangesTheDigest)
+{
     const ByteArray data = pattern(1000, 3);
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
@@ -126,7 +134,8 @@ TEST(Hasher, ChunkingNeverChangesTheDigest) {
     }
 }
 
-TEST(Hasher, FinishAndResetStartAfresh) {
+TEST(Hasher, FinishAndResetStartAfresh)
+{
     for (const HasherCase& c : kHashers) {
         SCOPED_TRACE(c.evpName);
         auto hasher = HasherFactory::createHasher(c.id);
@@ -142,7 +151,8 @@ TEST(Hasher, FinishAndResetStartAfresh) {
     }
 }
 
-TEST(HashFunctions, OneShotDigestsKnownAnswers) {
+TEST(HashFunctions, OneShotDigestsKnownAnswers)
+{
     const ByteArray abc(std::string_view("abc"));
     EXPECT_EQ(sha1(abc), hex("A9993E364706816ABA3E25717850C26C9CD0D89D"));
     EXPECT_EQ(sha256(abc), hex("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
@@ -151,7 +161,8 @@ TEST(HashFunctions, OneShotDigestsKnownAnswers) {
     EXPECT_FALSE(sha256(abc).isSensitive());
 }
 
-TEST(HashFilter, CreateChoosesTheEbicsFilterOnlyForOne) {
+TEST(HashFilter, CreateChoosesTheEbicsFilterOnlyForOne)
+{
     EXPECT_TRUE(HashFilter::create(0).isNull());
     EXPECT_TRUE(HashFilter::create(2).isNull());
     auto filter = HashFilter::create(1);
@@ -161,7 +172,8 @@ TEST(HashFilter, CreateChoosesTheEbicsFilterOnlyForOne) {
     EXPECT_TRUE(filter->end().empty());
 }
 
-TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly) {
+TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly)
+{
     auto filter = HashFilter::create(1);
     EXPECT_EQ(filter->filter(hex("410D0A421A")), hex("4142"));
     EXPECT_EQ(filter->filter(hex("00090D0A1A0B0C1B")), hex("00090B0C1B"));
@@ -181,7 +193,8 @@ TEST(HashFilter, DropsLineBreaksAndEndOfFileOnly) {
     EXPECT_EQ(filter->filter(data), expected);
 }
 
-TEST(HashFilter, AgreesWithAPlainLoopForAnyPlacementOfBreaks) {
+TEST(HashFilter, AgreesWithAPlainLoopForAnyPlacementOfBreaks)
+{
     // The filter works on 16-byte blocks with a different path near the end
     // of the data; compare it with the obvious loop on dense random breaks.
     uint32_t state = 12345;
@@ -212,14 +225,16 @@ TEST(HashFilter, AgreesWithAPlainLoopForAnyPlacementOfBreaks) {
     }
 }
 
-TEST(HashFunctions, FilteredDigestsLeaveOutLineBreaks) {
+TEST(HashFunctions, FilteredDigestsLeaveOutLineBreaks)
+{
     EXPECT_EQ(sha256WithoutLineBreaks(hex("410D0A421A")), sha256(hex("4142")));
     EXPECT_EQ(ripemd160WithoutLineBreaks(hex("410D0A421A")), ripemd160(hex("4142")));
     EXPECT_EQ(sha256WithoutLineBreaks(hex("0D0A1A")), sha256(ByteArray()));
     EXPECT_EQ(sha256WithoutLineBreaks(ByteArray()), sha256(ByteArray()));
 }
 
-TEST(HashFunctions, FilteredDigestOfDataBeyondTheBufferMatchesOnePiece) {
+TEST(HashFunctions, FilteredDigestOfDataBeyondTheBufferMatchesOneCall)
+{
     // 1 MiB + some, with line breaks across the buffer border.
     const uint32_t size = 1048576 + 4099;
     ByteArray data(size, 'x');

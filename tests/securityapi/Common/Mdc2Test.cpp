@@ -18,7 +18,8 @@ namespace {
 // with zeros) the keys get bits "10" and "01" after their top bit,
 // A = M xor E_h(M), B = M xor E_hh(M), h = A.left | B.right,
 // hh = B.left | A.right; the digest is h | hh.
-ByteArray referenceMdc2(const ByteArray& data) {
+ByteArray referenceMdc2(const ByteArray& data)
+{
     loadOpensslProviders(); // single DES lives in the legacy provider
     EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
     EXPECT_NE(des, nullptr);
@@ -58,16 +59,19 @@ ByteArray referenceMdc2(const ByteArray& data) {
 
 } // namespace
 
-TEST(Mdc2, PublishedTestValue) {
+TEST(Mdc2, PublishedTestValue)
+{
     EXPECT_EQ(mdc2(ByteArray(std::string_view("Now is the time for all "))),
               ByteArray::fromHex("42E50CD224BACEBA760BDD2BD409281A"));
 }
 
-TEST(Mdc2, EmptyInputIsTheInitialChainingValues) {
+TEST(Mdc2, EmptyInputIsTheInitialChainingValues)
+{
     EXPECT_EQ(mdc2(ByteArray()), ByteArray::fromHex("52525252525252522525252525252525"));
 }
 
-TEST(Mdc2, MatchesTheReferenceForEveryBlockShape) {
+TEST(Mdc2, MatchesTheReferenceForEveryBlockShape)
+{
     ByteArray data;
     for (int i = 0; i < 41; ++i) {
         data.append(static_cast<unsigned char>(0xA5 ^ (i * 29)));
@@ -80,7 +84,8 @@ TEST(Mdc2, MatchesTheReferenceForEveryBlockShape) {
               ByteArray::fromHex("42E50CD224BACEBA760BDD2BD409281A"));
 }
 
-TEST(Mdc2, IncrementalUpdatesMatchOneShot) {
+TEST(Mdc2, IncrementalUpdatesMatchOneShot)
+{
     const ByteArray text(std::string_view("Now is the time for all good men"));
     Mdc2 hash;
     for (uint32_t i = 0; i < text.size(); i += 3) {

@@ -15,7 +15,8 @@ using namespace SecurityApi;
 
 namespace {
 
-ByteArray opensslDecryptPkcs1(const ZsTest::TestRsaKey& key, const ByteArray& cipher) {
+ByteArray opensslDecryptPkcs1(const ZsTest::TestRsaKey& key, const ByteArray& cipher)
+{
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key.openssl.get(), nullptr);
     ByteArray out(static_cast<uint32_t>(EVP_PKEY_get_size(key.openssl.get())), 0);
     size_t length = out.size();
@@ -26,7 +27,8 @@ ByteArray opensslDecryptPkcs1(const ZsTest::TestRsaKey& key, const ByteArray& ci
     return ok ? out.subArray(0, static_cast<uint32_t>(length)) : ByteArray();
 }
 
-template <class E> void expectMessage(const std::function<void()>& call, int32_t id) {
+template <class E> void expectMessage(const std::function<void()>& call, int32_t id)
+{
     try {
         call();
         ADD_FAILURE() << "no exception, expected message " << id;
@@ -37,7 +39,8 @@ template <class E> void expectMessage(const std::function<void()>& call, int32_t
 
 } // namespace
 
-TEST(RsaEncipher, RawModeNeedsDataOfModulusLengthBelowTheModulus) {
+TEST(RsaEncipher, RawModeNeedsDataOfModulusLengthBelowTheModulus)
+{
     const auto& key = ZsTest::rsaTestKey(1024);
     const ByteArray modulus = key.publicKey.getModulus();
     expectMessage<ParameterException>(
@@ -47,7 +50,8 @@ TEST(RsaEncipher, RawModeNeedsDataOfModulusLengthBelowTheModulus) {
         [&] { rsaEncipher(RsaPublicKey(), ByteArray(16, 0x01), RsaPkcs1Padding); }, 140);
 }
 
-TEST(RsaEncipher, Pkcs1ModeGivesModulusLengthThatOpensslDecrypts) {
+TEST(RsaEncipher, Pkcs1ModeGivesModulusLengthThatOpensslDecrypts)
+{
     const auto& key = ZsTest::rsaTestKey(1024);
     const ByteArray messageKey = ByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
     const ByteArray cipher = rsaEncipher(key.publicKey, messageKey, RsaPkcs1Padding);
@@ -58,7 +62,8 @@ TEST(RsaEncipher, Pkcs1ModeGivesModulusLengthThatOpensslDecrypts) {
         [&] { rsaEncipher(key.publicKey, ByteArray(118, 0x01), RsaPkcs1Padding); }, 140);
 }
 
-TEST(RsaDeCypher, UndoesTheRawPublicOperationKeepingLeadingZeros) {
+TEST(RsaDeCypher, UndoesTheRawPublicOperationKeepingLeadingZeros)
+{
     const auto& key = ZsTest::rsaTestKey(1024);
     ByteArray plain = RandomGenerator::getRandomBytes(126, ByteArray());
     plain.padLeft(128, 0x00);
@@ -71,7 +76,8 @@ TEST(RsaDeCypher, UndoesTheRawPublicOperationKeepingLeadingZeros) {
     EXPECT_EQ(ZsTest::opensslPrivateRaw(key, cipher), plain);
 }
 
-TEST(RsaDeCypher, RefusesDataOfAnotherLengthBeforeOpenssl) {
+TEST(RsaDeCypher, RefusesDataOfAnotherLengthBeforeOpenssl)
+{
     const auto& key = ZsTest::rsaTestKey(1024);
     for (uint32_t length : {0u, 127u, 129u}) {
         expectMessage<ParameterException>(
@@ -81,7 +87,8 @@ TEST(RsaDeCypher, RefusesDataOfAnotherLengthBeforeOpenssl) {
         [&] { RsaDeCypher::decipher(key.privateKey, key.publicKey.getModulus()); }, 179);
 }
 
-TEST(RsaDeCypher, CorruptCrtPartsGiveTheRightResultNotACrash) {
+TEST(RsaDeCypher, CorruptCrtPartsGiveTheRightResultNotACrash)
+{
     // A damaged key file: the CRT check with the public exponent catches the
     // wrong half-result and the private exponent gives the right one.
     const auto& key = ZsTest::rsaTestKey(1024);
@@ -113,7 +120,8 @@ TEST(RsaDeCypher, CorruptCrtPartsGiveTheRightResultNotACrash) {
     EXPECT_EQ(RsaDeCypher::decipher(badCoefficient, cipher), plain);
 }
 
-TEST(RandomGenerator, GivesTheRequestedNumberOfFreshBytes) {
+TEST(RandomGenerator, GivesTheRequestedNumberOfFreshBytes)
+{
     EXPECT_TRUE(RandomGenerator::getRandomBytes(0, ByteArray()).empty());
     const ByteArray a = RandomGenerator::getRandomBytes(32, ByteArray());
     const ByteArray b = RandomGenerator::getRandomBytes(32, ByteArray::fromHex("0102"));
@@ -126,7 +134,8 @@ TEST(RandomGenerator, GivesTheRequestedNumberOfFreshBytes) {
     EXPECT_NE(seeded, RandomGenerator::getSeededRandomBytes(16));
 }
 
-TEST(RandomGenerator, SeedTextAndSeed) {
+TEST(RandomGenerator, SeedTextAndSeed)
+{
     EXPECT_EQ(formatRandomSeedText(9, 5, 7, 123), " 9 5 7123");
     EXPECT_EQ(formatRandomSeedText(23, 59, 10, -5), "235910-5");
     EXPECT_EQ(makeRandomSeed().size(), 20u);

@@ -14,11 +14,13 @@ using namespace SecurityApi;
 
 namespace {
 
-ByteArray hex(std::string_view text) {
+ByteArray hex(std::string_view text)
+{
     return ByteArray::fromHex(text);
 }
 
-void expectMessage(const std::function<void()>& call, int32_t id) {
+void expectMessage(const std::function<void()>& call, int32_t id)
+{
     try {
         call();
         ADD_FAILURE() << "no exception, expected message " << id;
@@ -30,7 +32,8 @@ void expectMessage(const std::function<void()>& call, int32_t id) {
 
 // C_i = E_K1(D_K2(E_K1(P_i xor C_i-1))), C_0 = start vector, written out
 // over single-DES blocks.
-ByteArray referenceEncrypt(const ByteArray& key, const ByteArray& plain, const ByteArray& iv) {
+ByteArray referenceEncrypt(const ByteArray& key, const ByteArray& plain, const ByteArray& iv)
+{
     loadOpensslProviders();
     EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-ECB", nullptr);
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
@@ -60,7 +63,8 @@ ByteArray referenceEncrypt(const ByteArray& key, const ByteArray& plain, const B
 
 } // namespace
 
-TEST(TripleDes, EqualKeyHalvesAreSingleDes) {
+TEST(TripleDes, EqualKeyHalvesAreSingleDes)
+{
     // The classic DES vector: key 0123456789ABCDEF, "Now is t" -> 3FA40E8A984D4815;
     // with a zero start vector the first CBC block is the ECB block.
     const ByteArray key = hex("0123456789ABCDEF0123456789ABCDEF");
@@ -69,7 +73,8 @@ TEST(TripleDes, EqualKeyHalvesAreSingleDes) {
               hex("3FA40E8A984D4815"));
 }
 
-TEST(TripleDes, TwoKeyCbcKnownAnswer) {
+TEST(TripleDes, TwoKeyCbcKnownAnswer)
+{
     // The value of "openssl enc -des-ede-cbc -nopad" for this key and vector.
     const ByteArray key = hex("0123456789ABCDEFFEDCBA9876543210");
     const ByteArray iv = hex("1234567890ABCDEF");
@@ -80,7 +85,8 @@ TEST(TripleDes, TwoKeyCbcKnownAnswer) {
     EXPECT_EQ(referenceEncrypt(key, plain, iv), cipher);
 }
 
-TEST(TripleDes, RoundTripLeavesTheStartVectorAlone) {
+TEST(TripleDes, RoundTripLeavesTheStartVectorAlone)
+{
     const ByteArray key = hex("00112233445566778899AABBCCDDEEFF");
     const ByteArray iv = hex("A1A2A3A4A5A6A7A8");
     ByteArray data(32, 0);
@@ -95,7 +101,8 @@ TEST(TripleDes, RoundTripLeavesTheStartVectorAlone) {
     EXPECT_TRUE(TripleDes::encrypt(key, ByteArray(), iv).empty());
 }
 
-TEST(TripleDes, LengthChecks) {
+TEST(TripleDes, LengthChecks)
+{
     const ByteArray key16(16, 0x11);
     const ByteArray iv8(8, 0);
     expectMessage([&] { TripleDes::encrypt(ByteArray(24, 0x11), ByteArray(8, 0), iv8); }, 511);

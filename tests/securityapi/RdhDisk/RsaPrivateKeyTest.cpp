@@ -13,14 +13,17 @@ namespace {
 
 struct Bn {
     explicit Bn(const ByteArray& bytes)
-        : value(BN_bin2bn(bytes.get(), static_cast<int>(bytes.size()), nullptr)) {}
+        : value(BN_bin2bn(bytes.get(), static_cast<int>(bytes.size()), nullptr))
+    {
+    }
     ~Bn() { BN_free(value); }
     BIGNUM* value;
 };
 
 } // namespace
 
-TEST(RsaPrivateKey, GenerateMakesAKeyOfTheRequestedLength) {
+TEST(RsaPrivateKey, GenerateMakesAKeyOfTheRequestedLength)
+{
     const RsaPrivateKey key = RsaPrivateKey::generate(96);
     EXPECT_EQ(key.getModulus().size(), 96u);
     EXPECT_EQ(key.getModulusBitLength(), 768u);
@@ -29,7 +32,8 @@ TEST(RsaPrivateKey, GenerateMakesAKeyOfTheRequestedLength) {
     EXPECT_FALSE(key.getModulus().isSensitive());
 }
 
-TEST(RsaPrivateKey, CrtFactorsRecombineResidues) {
+TEST(RsaPrivateKey, CrtFactorsRecombineResidues)
+{
     const RsaPrivateKey& key = ZsTest::rsaTestKey(1024).privateKey;
     Bn n(key.getModulus()), p(key.getPrime1()), q(key.getPrime2());
     Bn factorP(key.getCrtFactorP()), factorQ(key.getCrtFactorQ());
@@ -52,7 +56,8 @@ TEST(RsaPrivateKey, CrtFactorsRecombineResidues) {
     BN_CTX_free(ctx);
 }
 
-TEST(RsaPrivateKey, StoredPartsGiveBackTheSameKey) {
+TEST(RsaPrivateKey, StoredPartsGiveBackTheSameKey)
+{
     const RsaPrivateKey& generated = ZsTest::rsaTestKey(1024).privateKey;
     const RsaPrivateKey stored(generated.getModulus(), generated.getPrime1(), generated.getPrime2(),
                                generated.getExponent1(), generated.getExponent2(),
@@ -69,7 +74,8 @@ TEST(RsaPrivateKey, StoredPartsGiveBackTheSameKey) {
     EXPECT_FALSE(different == stored);
 }
 
-TEST(RsaPrivateKey, FullConstructorStripsLeadingZeros) {
+TEST(RsaPrivateKey, FullConstructorStripsLeadingZeros)
+{
     const RsaPrivateKey& generated = ZsTest::rsaTestKey(1024).privateKey;
     ByteArray modulus = generated.getModulus();
     modulus.padLeft(modulus.size() + 1, 0x00);
@@ -84,7 +90,8 @@ TEST(RsaPrivateKey, FullConstructorStripsLeadingZeros) {
     EXPECT_EQ(withZeros.getCrtFactorQ(), generated.getCrtFactorQ());
 }
 
-TEST(RsaPrivateKey, MissingComponentsAndBitLengths) {
+TEST(RsaPrivateKey, MissingComponentsAndBitLengths)
+{
     const RsaPrivateKey empty;
     try {
         empty.getPrime1();
