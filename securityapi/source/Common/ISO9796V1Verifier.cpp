@@ -1,0 +1,33 @@
+#include "Common/ISO9796V1Verifier.h"
+
+#include "Common/ISO9796V1AnnexA.h"
+#include "Common/Messages.h"
+#include "Common/RsaPublicOperation.h"
+#include "Common/SimpleException.h"
+
+namespace SecurityApi {
+
+ISO9796V1Verifier::~ISO9796V1Verifier() = default;
+
+bool ISO9796V1Verifier::verify(const RsaPublicKey& key, const ByteArray& expected,
+                               const ByteArray& signature, bool annexA) const
+{
+    ByteArray representative;
+    if (!rsaPublicOperation(key, signature, representative)) {
+        throw SimpleException(formatMessage(100), __LINE__,
+                              "../securityapi/source/Common/ISO9796V1Verifier");
+    }
+    if (annexA) {
+        representative = ISO9796V1AnnexA().recover(key.getModulus(), representative);
+    }
+    // Compare the numbers: a recovered complement comes in its minimal length,
+    // while the expected representative of a modulus with 8m + 1 bits
+    // carries a leading zero byte.
+    ByteArray a(representative);
+    ByteArray b(expected);
+    a.trimLeft(0x00);
+    b.trimLeft(0x00);
+    return a.size() == b.size() && (a.empty() || a == b);
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,25 @@
+#include "Common/PKCS1Type1Padding.h"
+
+#include "Common/Messages.h"
+#include "Common/OpensslLegacy.h"
+#include "Common/PaddingException.h"
+
+#include <openssl/err.h>
+
+namespace SecurityApi {
+
+PKCS1Type1Padding::~PKCS1Type1Padding() = default;
+
+ByteArray PKCS1Type1Padding::pad(int32_t keyLength, const ByteArray& data) const
+{
+    ByteArray block(keyLength > 0 ? static_cast<uint32_t>(keyLength) : 0u, 0);
+    if (keyLength <= 0 || OpensslLegacy::paddingAddPkcs1Type1(block.get(), keyLength, data.get(),
+                                                              static_cast<int>(data.size())) != 1) {
+        ERR_clear_error();
+        throw PaddingException(formatMessage(367), __LINE__,
+                               "../securityapi/source/Common/PKCS1Type1Padding");
+    }
+    return block;
+}
+
+} // namespace SecurityApi

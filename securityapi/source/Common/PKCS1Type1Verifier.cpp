@@ -1,0 +1,60 @@
+#include "Common/PKCS1Type1Verifier.h"
+
+#include "Common/DigestInfoPrefixes.h"
+#include "Common/Hasher.h"
+#include "Common/Messages.h"
+#include "Common/NotSupportedException.h"
+#include "Common/OpensslLegacy.h"
+#include "Common/RsaPublicOperation.h"
+#include "Common/SimpleException.h"
+
+#include <openssl/err.h>
+
+namespace SecurityApi {
+
+namespace {
+const char* const kSource = "../securityapi/source/Common/PKCS1Type1Verifier";
+}
+
+PKCS1TYPE1Verifier::~PKCS1TYPE1Verifier() = default;
+
+bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
+                                const ByteArray& signature, int32_t hashAlgorithm) const
+{
+    ByteArray result;
+    if (!rsaPublicOperation(key, signature, result)) {
+        throw SimpleException(formatMessage(100), __LINE__, kSource);
+    }
+    uint32_t skip = 0;
+    while (skip < result.size() && result.at(skip) == 0x00) {
+        ++skip;
+    }
+    const int modulusLength = static_cast<int>(result.size());
+    ByteArray content(result.size(), 0);
+    const int contentLength = OpensslLegacy::paddingCheckPkcs1Type1(
+        content.get(), static_cast<int>(content.size()), result.get() + skip,
+        modulusLength - static_cast<int>(skip), modulusLength);
+    if (contentLength < 0) {
+        ERR_clear_error();
+        throw SimpleException(formatMessage(368), __LINE__, kSource);
+    }
+    ByteArray expected;
+    if (hashAlgorithm == HashAlgorithmSha1) {
+        expected = sha1DigestInfoPrefix;
+    } else if (hashAlgorithm == HashAlgorithmSha256) {
+        expected = sha256DigestInfoPrefix;
+    } else {
+        throw NotSupportedException(formatMessage(224), __LINE__, kSource);
+    }
+    expected.append(hash);
+    return static_cast<uint32_t>(contentLength) == expected.size() &&
+           content.subArray(0, expected.size()) == expected;
+}
+
+bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
+                                const ByteArray& signature) const
+{
+    return verify(key, hash, signature, HashAlgorithmSha1);
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,55 @@
+#include "Common/Padding.h"
+
+#include "Common/Messages.h"
+#include "Common/PaddingException.h"
+
+namespace SecurityApi {
+
+namespace {
+const char* const kSource = "../securityapi/source/Common/Padding";
+}
+
+ByteArray Padding::addFFPadding(const ByteArray& data)
+{
+    const uint32_t length = data.size();
+    const uint32_t p = length > 7 ? 8 - length % 8 : 16 - length;
+    ByteArray result(data);
+    result.padRight(length + p, 0xFF);
+    result.at(length + p - 1) = static_cast<unsigned char>(p);
+    return result;
+}
+
+ByteArray Padding::removeFFPadding(const ByteArray& data)
+{
+    const uint32_t length = data.size();
+    const uint32_t p = data.at(length - 1); // empty data fails with the position error
+    if (p > 16) {
+        throw PaddingException(formatMessage(334), __LINE__, kSource);
+    }
+    for (uint32_t i = length >= p ? length - p : 0; i + 1 < length; ++i) {
+        if (data.at(i) != 0xFF) {
+            throw PaddingException(formatMessage(202), __LINE__, kSource);
+        }
+    }
+    return data.subArray(0, length - p); // a length byte beyond the data fails here
+}
+
+ByteArray Padding::addBlockPadding(const ByteArray& data)
+{
+    const uint32_t p = 8 - data.size() % 8;
+    ByteArray result(data);
+    result.padRight(data.size() + p, static_cast<unsigned char>(p));
+    return result;
+}
+
+ByteArray Padding::removeBlockPadding(const ByteArray& data)
+{
+    const uint32_t length = data.size();
+    const uint32_t p = data.at(length - 1);
+    if (p < 1 || p > 8 || p > length) {
+        throw PaddingException(formatMessage(322), __LINE__, kSource);
+    }
+    return data.subArray(0, length - p);
+}
+
+} // namespace SecurityApi

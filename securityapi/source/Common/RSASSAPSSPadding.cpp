@@ -1,0 +1,35 @@
+#include "Common/RSASSAPSSPadding.h"
+
+#include "Common/Messages.h"
+#include "Common/OpensslLegacy.h"
+#include "Common/OpensslProviders.h"
+#include "Common/PaddingException.h"
+
+#include <openssl/err.h>
+
+namespace SecurityApi {
+
+RSASSAPSSPadding::~RSASSAPSSPadding() = default;
+
+ByteArray RSASSAPSSPadding::pad(const OpensslRsaPtr& key, const ByteArray& hash) const
+{
+    return pad(key.get(), hash);
+}
+
+ByteArray RSASSAPSSPadding::pad(const EVP_PKEY* key, const ByteArray& hash) const
+{
+    loadOpensslProviders();
+    const int size = key == nullptr ? 0 : EVP_PKEY_get_size(key);
+    ByteArray encoded(size > 0 ? static_cast<uint32_t>(size) : 0u, 0);
+    // A shorter hash would make OpenSSL read past its end.
+    if (size <= 0 || hash.size() < HashLength ||
+        OpensslLegacy::paddingAddPss(key, encoded.get(), hash.get(), EVP_sha256(), EVP_sha256(),
+                                     static_cast<int>(HashLength)) != 1) {
+        ERR_clear_error();
+        throw PaddingException(formatMessage(395), __LINE__,
+                               "../securityapi/source/Common/RSASSAPSSPadding");
+    }
+    return encoded;
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,43 @@
+#include "Common/RSASSAPSSVerifier.h"
+
+#include "Common/Hasher.h"
+#include "Common/Messages.h"
+#include "Common/NotSupportedException.h"
+#include "Common/OpensslLegacy.h"
+#include "Common/OpensslRsaPtr.h"
+#include "Common/RsaPublicOperation.h"
+
+#include <openssl/err.h>
+#include <openssl/rsa.h>
+
+namespace SecurityApi {
+
+RSASSAPSSVerifier::~RSASSAPSSVerifier() = default;
+
+bool RSASSAPSSVerifier::verify(const RsaPublicKey& key, const ByteArray& hash,
+                               const ByteArray& signature, int32_t hashAlgorithm) const
+{
+    const EVP_MD* md = nullptr;
+    if (hashAlgorithm == HashAlgorithmSha1) {
+        md = EVP_sha1();
+    } else if (hashAlgorithm == HashAlgorithmSha256) {
+        md = EVP_sha256();
+    } else {
+        throw NotSupportedException(formatMessage(224), __LINE__,
+                                    "../securityapi/source/Common/RSASSAPSSVerifier");
+    }
+    ByteArray encoded;
+    if (!rsaPublicOperation(key, signature, encoded)) {
+        return false;
+    }
+    if (hash.size() != static_cast<uint32_t>(EVP_MD_get_size(md))) {
+        return false;
+    }
+    const OpensslRsaPtr rsa(key);
+    const int ok = OpensslLegacy::verifyPss(rsa.get(), hash.get(), md, md, encoded.get(),
+                                            RSA_PSS_SALTLEN_DIGEST);
+    ERR_clear_error();
+    return ok == 1;
+}
+
+} // namespace SecurityApi

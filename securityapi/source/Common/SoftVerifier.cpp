@@ -1,0 +1,65 @@
+#include "Common/SoftVerifier.h"
+
+#include "Common/HashFunctions.h"
+#include "Common/Hasher.h"
+#include "Common/ISO9796V1Padding.h"
+#include "Common/ISO9796V1Verifier.h"
+#include "Common/ISO9796V2Padding.h"
+#include "Common/ISO9796V2Verifier.h"
+#include "Common/Messages.h"
+#include "Common/NotSupportedException.h"
+#include "Common/PKCS1Type1Verifier.h"
+#include "Common/RSASSAPSSVerifier.h"
+
+namespace SecurityApi {
+
+namespace {
+const char* const kSource = "../securityapi/source/Common/SoftVerifier";
+}
+
+bool SoftVerifier::verify(const RsaPublicKey& key, const ByteArray& data,
+                          const ByteArray& signature, int32_t paddingKind, int32_t hashAlgorithm,
+                          bool annexA)
+{
+    ByteArray hash;
+    switch (hashAlgorithm) {
+    case HashAlgorithmRipemd160:
+        hash = ripemd160(data);
+        break;
+    case HashAlgorithmSha1:
+        hash = sha1(data);
+        break;
+    case HashAlgorithmSha256:
+        hash = sha256(data);
+        break;
+    default:
+        throw NotSupportedException(formatMessage(224), __LINE__, kSource);
+    }
+    const uint32_t modulusLength = key.getModulus().size();
+    const uint32_t modulusBits = key.getModulusBitLength();
+    ByteArray padded(signature);
+    padded.trimLeft(0x00);
+    if (padded.size() > modulusLength) {
+        return false;
+    }
+    padded.padLeft(modulusLength, 0x00);
+    switch (paddingKind) {
+    case SignaturePaddingIso9796V1: {
+        const ByteArray expected = ISO9796V1Padding(static_cast<int32_t>(modulusBits)).pad(hash);
+        return ISO9796V1Verifier().verify(key, expected, padded, annexA);
+    }
+    case SignaturePaddingIso9796V2: {
+        // The random bytes of this block play no part in the comparison.
+        const ByteArray expected = ISO9796V2Padding(static_cast<int32_t>(modulusLength)).pad(hash);
+        return ISO9796V2Verifier().verify(key, expected, padded, annexA);
+    }
+    case SignaturePaddingPkcs1Type1:
+        return PKCS1TYPE1Verifier().verify(key, hash, padded, hashAlgorithm);
+    case SignaturePaddingPss:
+        return RSASSAPSSVerifier().verify(key, hash, padded, hashAlgorithm);
+    default:
+        throw NotSupportedException(formatMessage(335), __LINE__, kSource);
+    }
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,76 @@
+#include "Common/TripleDes.h"
+
+#include "Common/Messages.h"
+#include "Common/OpensslProviders.h"
+#include "Common/ParameterException.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <new>
+
+namespace SecurityApi {
+
+namespace {
+
+const char* const kSource = "../securityapi/source/Common/TripleDes";
+
+struct CipherContextDeleter {
+    void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
+};
+
+ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& startVector,
+              int encrypt)
+{
+    if (key.size() != 16) {
+        throw ParameterException(formatMessage(511), __LINE__, kSource);
+    }
+    if (startVector.size() != 8) {
+        throw ParameterException(formatMessage(494), __LINE__, kSource);
+    }
+    if (data.size() % 8 != 0) {
+        throw ParameterException("Length of triple DES data is not a multiple of 8.", __LINE__,
+                                 kSource);
+    }
+    if (data.empty()) {
+        return ByteArray();
+    }
+    loadOpensslProviders();
+    // DES-EDE-CBC is the two-key variant: K1 = key bytes 0-7, K2 = 8-15, K3 = K1.
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
+    ByteArray output(data.size(), 0);
+    if (key.isSensitive() || data.isSensitive()) {
+        output.setSensitive();
+    }
+    int written = 0;
+    int finalWritten = 0;
+    if (!context ||
+        EVP_CipherInit_ex(context.get(), EVP_des_ede_cbc(), nullptr, key.get(), startVector.get(),
+                          encrypt) != 1 ||
+        EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
+        EVP_CipherUpdate(context.get(), output.get(), &written, data.get(),
+                         static_cast<int>(data.size())) != 1 ||
+        EVP_CipherFinal_ex(context.get(), output.get() + written, &finalWritten) != 1) {
+        // Only running out of memory gets here: the lengths are checked above.
+        ERR_clear_error();
+        throw std::bad_alloc();
+    }
+    return output;
+}
+
+} // namespace
+
+ByteArray TripleDes::encrypt(const ByteArray& key, const ByteArray& data,
+                             const ByteArray& startVector)
+{
+    return run(key, data, startVector, 1);
+}
+
+ByteArray TripleDes::decrypt(const ByteArray& key, const ByteArray& data,
+                             const ByteArray& startVector)
+{
+    return run(key, data, startVector, 0);
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,35 @@
+#include "RdhDisk/RsaDeCypher.h"
+
+#include "Common/CypherException.h"
+#include "Common/Messages.h"
+#include "Common/OpensslRsaPtr.h"
+#include "Common/ParameterException.h"
+
+#include <openssl/rsa.h>
+
+namespace SecurityApi {
+
+namespace {
+const char* const kSource = "../securityapi/source/RdhDisk/RsaDeCypher";
+}
+
+ByteArray RsaDeCypher::decipher(const RsaPrivateKey& key, const ByteArray& data)
+{
+    const ByteArray modulus = key.getModulus();
+    if (data.size() != modulus.size()) {
+        throw ParameterException(formatMessage(176), __LINE__, kSource);
+    }
+    const OpensslRsaPtr rsa = OpensslRsaPtr::fromPrivateParts(
+        modulus, key.getPublicExponent(), key.privateExponent_, key.getPrime1(), key.getPrime2(),
+        key.getExponent1(), key.getExponent2(), key.getCoefficient());
+    ByteArray output(data.size(), 0);
+    output.setSensitive();
+    const int written =
+        rsa.privateDecrypt(data.get(), data.size(), output.get(), output.size(), RSA_NO_PADDING);
+    if (written < 0) {
+        throw CypherException(formatMessage(179), __LINE__, kSource);
+    }
+    return output.subArray(0, static_cast<uint32_t>(written));
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "Common/RsaPublicKey.h"
+#include "RdhDisk/RsaPrivateKey.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace ZsTest {
+
+struct EvpPkeyDeleter {
+    void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
+};
+using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
+
+// An RSA key pair made by OpenSSL at test time, in OpenSSL's form and in
+// ours. OpenSSL acts as the independent party of the cross-checks.
+struct TestRsaKey {
+    EvpPkeyPtr openssl;
+    SecurityApi::RsaPrivateKey privateKey;
+    SecurityApi::RsaPublicKey publicKey;
+};
+
+// A key of `bits` bits with public exponent 65537. Keys are made once per
+// size and process, so suites can share them without paying for the
+// generation again.
+const TestRsaKey& rsaTestKey(int bits);
+
+// A fresh key, not shared.
+std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits);
+
+// OpenSSL's raw private-key operation (no padding) on a modulus-length block.
+SecurityApi::ByteArray opensslPrivateRaw(const TestRsaKey& key,
+                                         const SecurityApi::ByteArray& block);
+
+// OpenSSL's own signature of the data: PKCS#1 v1.5, or PSS with MGF1 over
+// the same hash and a salt as long as the hash.
+SecurityApi::ByteArray opensslSign(const TestRsaKey& key, const SecurityApi::ByteArray& data,
+                                   const EVP_MD* md, bool pss);
+bool opensslVerify(const TestRsaKey& key, const SecurityApi::ByteArray& data,
+                   const SecurityApi::ByteArray& signature, const EVP_MD* md, bool pss);
+
+} // namespace ZsTest
