@@ -76,7 +76,8 @@ SecurityApi::HeapObjectPtr<XmlParser> XmlParser::create()
 XmlParser::XmlParser()
 {
     Paymorph::XercesInitializer::ensureInitialized();
-    reader_.reset(xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager));
+    reader_.reset(
+        xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager));
     reader_->setFeature(XMLUni::fgXercesCacheGrammarFromParse, false);
     reader_->setFeature(XMLUni::fgXercesUseCachedGrammarInParse, false);
     reader_->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);

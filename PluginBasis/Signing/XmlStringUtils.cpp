@@ -55,16 +55,27 @@ void XmlStringUtils::appendEscaped(PaymorphString& out, const PaymorphString& va
 {
     for (char c : value.view()) {
         switch (c) {
-        case '"': out.append("&quot;"); break;
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        default: appendLatin1Byte(out, static_cast<unsigned char>(c)); break;
+        case '"':
+            out.append("&quot;");
+            break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        default:
+            appendLatin1Byte(out, static_cast<unsigned char>(c));
+            break;
         }
     }
 }
 
-void XmlStringUtils::appendElement(PaymorphString& out, const char* name, const PaymorphString& value)
+void XmlStringUtils::appendElement(PaymorphString& out, const char* name,
+                                   const PaymorphString& value)
 {
     out.appendChar('<');
     appendUtf8(out, name);

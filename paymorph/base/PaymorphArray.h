@@ -93,7 +93,8 @@ private:
         } else {
             // Elements are moved one by one: a bytewise move is only sound
             // for trivially copyable types.
-            T* fresh = static_cast<T*>(reallocate(nullptr, sizeof(T) * static_cast<size_t>(places)));
+            T* fresh =
+                static_cast<T*>(reallocate(nullptr, sizeof(T) * static_cast<size_t>(places)));
             for (int32_t i = 0; i < count_; ++i) {
                 new (fresh + i) T(std::move(buffer_[i]));
                 buffer_[i].~T();

@@ -141,7 +141,8 @@ const char* PaymorphString::c_str() const noexcept
 bool PaymorphString::equals(const char* text) const noexcept
 {
     const size_t n = text == nullptr ? 0 : std::strlen(text);
-    return static_cast<size_t>(length()) == n && std::memcmp(c_str(), text == nullptr ? "" : text, n) == 0;
+    return static_cast<size_t>(length()) == n &&
+           std::memcmp(c_str(), text == nullptr ? "" : text, n) == 0;
 }
 
 bool PaymorphString::equals(const PaymorphString& other) const noexcept
@@ -193,8 +194,9 @@ void PaymorphString::resize(int32_t length)
         block_->bytes()[length] = '\0';
         return;
     }
-    const int64_t wanted = length < kLinearGrowthFrom ? 2 * static_cast<int64_t>(length)
-                                                      : static_cast<int64_t>(length) + kLinearGrowthFrom;
+    const int64_t wanted = length < kLinearGrowthFrom
+                               ? 2 * static_cast<int64_t>(length)
+                               : static_cast<int64_t>(length) + kLinearGrowthFrom;
     if (length < 0 || wanted > INT32_MAX) {
         throw OutOfMemoryException();
     }

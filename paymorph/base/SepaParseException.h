@@ -12,7 +12,8 @@ namespace Paymorph {
 class SepaParseException : public BaseException {
 public:
     SepaParseException(SepaVariant variant, const PaymorphString& message);
-    SepaParseException(SepaVariant variant, const PaymorphString& message, const PaymorphString& path);
+    SepaParseException(SepaVariant variant, const PaymorphString& message,
+                       const PaymorphString& path);
     // The combined form: one line per entry, "Error parsing SepaDocument::",
     // the entry's variant name, ": " and its message; variant and path of the
     // first entry (VARIANT_UNKNOWN and empty for an empty list).

@@ -30,8 +30,8 @@ public:
         }
     }
 
-    void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
-                      const xercesc::Attributes& attrs) override
+    void startElement(const XMLCh* const uri, const XMLCh* const localname,
+                      const XMLCh* const qname, const xercesc::Attributes& attrs) override
     {
         if (rawTextDepth_ > 0) {
             // Inside a text element whose characters are being collected.

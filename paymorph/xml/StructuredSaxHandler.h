@@ -3,6 +3,7 @@
 #include "base/PaymorphArray.h"
 #include "base/PaymorphString.h"
 #include "base/SepaParseException.h"
+#include "xml/GrammarRow.h"
 #include "xml/SaxElement.h"
 #include "xml/SepaVariant.h"
 
@@ -12,25 +13,6 @@
 namespace Paymorph {
 
 class XercesContentHandlerBase;
-
-// What an element of a grammar row is and when its rule runs.
-enum GrammarRowKind : int32_t {
-    Complex = 0,            // children; rule at the start; id 0 skips it with its content
-    ComplexWithEnd = 1,     // children; rule at the start and again at the end
-    Text = 2,               // character content; rule at the end with the text
-    TextWithAttributes = 3, // rule at the start (attributes) and at the end (text)
-    EndOfList = 4,          // ends a table
-};
-
-// One child element of a grammar table. Tables are constant arrays in
-// schema order, ended by an EndOfList row.
-struct GrammarRow {
-    int32_t kind;
-    int32_t minOccurs;
-    int32_t maxOccurs; // -1: unbounded
-    const char* name;  // local name, ASCII
-    int32_t elementId; // rule number in the document handler; 0: none
-};
 
 // The children of one open element being matched against a table.
 struct GrammarFrame {
@@ -178,7 +160,10 @@ private:
     [[noreturn]] void failWrongElement(SaxElement& element, const GrammarRow& row)
     {
         PaymorphString message("Wrong element '");
-        message.append(element.getName()).append("' was found instead of '").append(row.name).appendChar('\'');
+        message.append(element.getName())
+            .append("' was found instead of '")
+            .append(row.name)
+            .appendChar('\'');
         fail(message);
     }
 
@@ -213,7 +198,8 @@ private:
         bool matched = false;
         if (frame.row >= 0) {
             const GrammarRow& row = frame.grammar[frame.row];
-            if (row.kind != EndOfList && (row.maxOccurs == -1 || frame.occurrences < row.maxOccurs)) {
+            if (row.kind != EndOfList &&
+                (row.maxOccurs == -1 || frame.occurrences < row.maxOccurs)) {
                 if (element.nameEquals(row.name)) {
                     matched = true;
                 } else if (frame.occurrences < row.minOccurs) {
@@ -305,7 +291,8 @@ private:
         }
         popGrammar();
         const GrammarRow* parentRow = currentRow();
-        if (parentRow != nullptr && parentRow->kind == ComplexWithEnd && parentRow->elementId != 0) {
+        if (parentRow != nullptr && parentRow->kind == ComplexWithEnd &&
+            parentRow->elementId != 0) {
             text.release();
             startFlag = false;
             dispatch(element);

@@ -1,5 +1,5 @@
-#include "Signing/SecMsgToCardParseException.h"
 #include "Signing/XmlParser.h"
+#include "Signing/SecMsgToCardParseException.h"
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -62,7 +62,8 @@ std::string billionLaughs()
 
 TEST(XmlParser, ReportsLineAndColumnOfSyntaxErrors)
 {
-    EXPECT_EQ(parseError("<a>\n<b></a>"), "Parse error on line 2 column 6: expected end of tag 'b'");
+    EXPECT_EQ(parseError("<a>\n<b></a>"),
+              "Parse error on line 2 column 6: expected end of tag 'b'");
     EXPECT_EQ(parseError(""), "Parse error on line 1 column 1: invalid document structure");
 }
 

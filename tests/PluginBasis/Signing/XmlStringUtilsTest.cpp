@@ -1,5 +1,5 @@
-#include "Common/EncodingException.h"
 #include "Signing/XmlStringUtils.h"
+#include "Common/EncodingException.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,11 @@ TEST(XmlStringUtils, EncodesCodePointsAndUtf16Units)
         int32_t codePoint;
         std::string_view bytes;
     };
-    const Case cases[] = {{0x41, "A"}, {0xE4, "\xC3\xA4"}, {0x20AC, "\xE2\x82\xAC"},
-                          {0x1F600, "\xF0\x9F\x98\x80"}, {-1, ""}};
+    const Case cases[] = {{0x41, "A"},
+                          {0xE4, "\xC3\xA4"},
+                          {0x20AC, "\xE2\x82\xAC"},
+                          {0x1F600, "\xF0\x9F\x98\x80"},
+                          {-1, ""}};
     for (const Case& c : cases) {
         char out[4];
         const int n = XmlStringUtils::encodeUtf8(c.codePoint, out);
@@ -47,7 +50,8 @@ TEST(XmlStringUtils, Iso88591ConversionRefusesCharactersAboveFF)
         XmlStringUtils::toIso88591(euro);
         FAIL() << "converted";
     } catch (const EncodingException& e) {
-        EXPECT_EQ(e.getMessage(), "Error converting data. Unsupported non-ISO-8859-1 character found.");
+        EXPECT_EQ(e.getMessage(),
+                  "Error converting data. Unsupported non-ISO-8859-1 character found.");
         EXPECT_EQ(e.getSourceFile(), "PluginBasis/XmlStringUtils");
     }
 }

@@ -1,5 +1,5 @@
-#include "base/Allocation.h"
 #include "base/PaymorphArray.h"
+#include "base/Allocation.h"
 #include "base/PaymorphString.h"
 #include "base/SepaParseException.h"
 
@@ -51,10 +51,9 @@ TEST(SepaParseException, CombinedMessageNamesEveryVariant)
     errors.add(SepaParseException(VARIANT_ZKA005, "B"));
     errors.add(SepaParseException(static_cast<SepaVariant>(11), "C"));
     const SepaParseException combined(errors);
-    EXPECT_STREQ(combined.getMessage().c_str(),
-                 "Error parsing SepaDocument::VARIANT_ZKA006: A\n"
-                 "Error parsing SepaDocument::VARIANT_ZKA005: B\n"
-                 "Error parsing SepaDocument::?: C");
+    EXPECT_STREQ(combined.getMessage().c_str(), "Error parsing SepaDocument::VARIANT_ZKA006: A\n"
+                                                "Error parsing SepaDocument::VARIANT_ZKA005: B\n"
+                                                "Error parsing SepaDocument::?: C");
     EXPECT_EQ(combined.getVariant(), VARIANT_ZKA006);
     EXPECT_STREQ(combined.getPath().c_str(), "/Document");
     EXPECT_EQ(combined.getErrors().getCount(), 3);

@@ -82,8 +82,11 @@ TEST(PaymorphString, ShorteningKeepsTheCapacityAndTerminates)
 TEST(PaymorphString, NumberAppendsUseThePlainDecimalForms)
 {
     PaymorphString s;
-    s.appendInt(-5).appendChar(' ').appendUnsigned(4294967295u).appendChar(' ').appendInt64(
-        12345678901234LL);
+    s.appendInt(-5)
+        .appendChar(' ')
+        .appendUnsigned(4294967295u)
+        .appendChar(' ')
+        .appendInt64(12345678901234LL);
     EXPECT_STREQ(s.c_str(), "-5 4294967295 12345678901234");
 }
 

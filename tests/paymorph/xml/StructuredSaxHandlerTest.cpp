@@ -1,6 +1,6 @@
+#include "xml/StructuredSaxHandler.h"
 #include "base/SepaParseException.h"
 #include "xml/SaxContentHandler.h"
-#include "xml/StructuredSaxHandler.h"
 #include "xml/XercesInitializer.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -18,11 +18,11 @@ using namespace Paymorph;
 namespace {
 
 // Children tables of a small payment-like document.
-constexpr GrammarRow kRoot[] = {{ComplexWithEnd, 1, 1, "Document", 2}, {EndOfList, 0, 0, nullptr, 0}};
+constexpr GrammarRow kRoot[] = {{ComplexWithEnd, 1, 1, "Document", 2},
+                                {EndOfList, 0, 0, nullptr, 0}};
 constexpr GrammarRow kDocument[] = {{Complex, 1, 1, "Msg", 3}, {EndOfList, 0, 0, nullptr, 0}};
-constexpr GrammarRow kMsg[] = {{Complex, 1, 1, "GrpHdr", 4},
-                               {Complex, 1, -1, "PmtInf", 5},
-                               {EndOfList, 0, 0, nullptr, 0}};
+constexpr GrammarRow kMsg[] = {
+    {Complex, 1, 1, "GrpHdr", 4}, {Complex, 1, -1, "PmtInf", 5}, {EndOfList, 0, 0, nullptr, 0}};
 constexpr GrammarRow kGrpHdr[] = {{Text, 1, 1, "MsgId", 6},
                                   {Text, 0, 1, "Nm", 0},
                                   {Complex, 0, 1, "Skip", 0},
@@ -65,12 +65,23 @@ struct DemoDocument {
             return;
         }
         switch (id) {
-        case 2: walk.pushGrammar(kDocument); break;
-        case 3: walk.pushGrammar(kMsg); break;
-        case 4: walk.pushGrammar(kGrpHdr); break;
-        case 5: walk.pushGrammar(kPmtInf); break;
-        case 10: walk.pushGrammar(kTx); break;
-        default: break;
+        case 2:
+            walk.pushGrammar(kDocument);
+            break;
+        case 3:
+            walk.pushGrammar(kMsg);
+            break;
+        case 4:
+            walk.pushGrammar(kGrpHdr);
+            break;
+        case 5:
+            walk.pushGrammar(kPmtInf);
+            break;
+        case 10:
+            walk.pushGrammar(kTx);
+            break;
+        default:
+            break;
         }
     }
 
@@ -93,10 +104,7 @@ public:
         names.push_back(toLatin1(localname).c_str());
         prefixes.push_back(getPathPrefix().c_str());
     }
-    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override
-    {
-        ++ends;
-    }
+    void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override { ++ends; }
     std::vector<std::string> names;
     std::vector<std::string> prefixes;
     int ends = 0;
@@ -143,8 +151,8 @@ TEST(StructuredSaxHandler, RunsRulesInDocumentOrderWithCollectedTexts)
                   "<PmtInf><PmtMtd>DD</PmtMtd><Tx><Dbtr/><Dbtr>B</Dbtr></Tx></PmtInf>"),
           handler);
     const std::vector<std::string> expected = {
-        "2:start", "3:start", "4:start", "6:end= axyz ", "7:start(EUR)", "7:end=1.50",
-        "5:start", "9:end=DD", "10:start", "11:end=", "11:end=B", "2:end="};
+        "2:start", "3:start",  "4:start",  "6:end= axyz ", "7:start(EUR)", "7:end=1.50",
+        "5:start", "9:end=DD", "10:start", "11:end=",      "11:end=B",     "2:end="};
     EXPECT_EQ(handler.structured.handler.calls, expected);
 }
 
@@ -164,10 +172,12 @@ TEST(StructuredSaxHandler, RefusesElementsOutOfOrderOrCount)
          "Unexpected element 'Foo'"},
         {"unknown element before a required one", msgWith(kHeader + "<Foo/>"),
          "Wrong element 'Foo' was found instead of 'PmtInf'"},
-        {"child of an element without children", msgWith(kHeader + "<PmtInf><PmtMtd>DD</PmtMtd>"
-                                                                   "<Tx><Dbtr/><Dbtr/><Dbtr/><Dbtr/></Tx></PmtInf>"),
+        {"child of an element without children",
+         msgWith(kHeader + "<PmtInf><PmtMtd>DD</PmtMtd>"
+                           "<Tx><Dbtr/><Dbtr/><Dbtr/><Dbtr/></Tx></PmtInf>"),
          "Unexpected element 'Dbtr'"},
-        {"required child never reached", msgWith(kHeader + "<PmtInf><PmtInfId>1</PmtInfId></PmtInf>"),
+        {"required child never reached",
+         msgWith(kHeader + "<PmtInf><PmtInfId>1</PmtInfId></PmtInf>"),
          "No sibbling element was found instead of 'PmtMtd'"},
         {"row with minimum 2 seen once",
          msgWith(kHeader + "<PmtInf><PmtMtd>DD</PmtMtd><Tx><Dbtr/></Tx></PmtInf>"),
@@ -192,7 +202,7 @@ TEST(StructuredSaxHandler, OptionalRowsArePassedOverAndNamespacesIgnored)
     parse("<p:Document xmlns:p='urn:x'><p:Msg><GrpHdr><MsgId>1</MsgId></GrpHdr>"
           "<PmtInf><PmtMtd>TRF</PmtMtd></PmtInf></p:Msg></p:Document>",
           handler);
-    const std::vector<std::string> expected = {"2:start", "3:start", "4:start", "6:end=1",
+    const std::vector<std::string> expected = {"2:start", "3:start",   "4:start", "6:end=1",
                                                "5:start", "9:end=TRF", "2:end="};
     EXPECT_EQ(handler.structured.handler.calls, expected);
 }
