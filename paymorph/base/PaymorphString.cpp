@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace Paymorph {
@@ -214,8 +215,9 @@ PaymorphString& PaymorphString::append(const void* bytes, int32_t length)
     if (length <= 0) {
         return *this;
     }
-    if (block_ != nullptr && bytes >= block_->bytes() &&
-        bytes < block_->bytes() + block_->capacity + 1) {
+    const std::less<const void*> before;
+    if (block_ != nullptr && !before(bytes, block_->bytes()) &&
+        before(bytes, block_->bytes() + block_->capacity + 1)) {
         // The bytes lie in this string's own block, which may move: copy first.
         const PaymorphString source = create(static_cast<const char*>(bytes), length);
         return append(source);
