@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Dialog/Optional.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+// A resolved text of a page, with the id of the message it came from (which
+// the look parameters and the traces use). The empty GuiString has neither.
+class GuiString {
+public:
+    GuiString() = default;
+    explicit GuiString(std::string text, Optional<int32_t> messageId = std::nullopt)
+        : text_(std::move(text)), messageId_(messageId)
+    {
+    }
+
+    const Optional<std::string>& getText() const noexcept { return text_; }
+    const Optional<int32_t>& getMessageId() const noexcept { return messageId_; }
+
+    bool operator==(const GuiString&) const = default;
+
+private:
+    Optional<std::string> text_;
+    Optional<int32_t> messageId_;
+};
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,14 @@
+#include "Signing/SecMsgToCardParseException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+SecMsgToCardParseException::SecMsgToCardParseException(std::string message, int32_t line,
+                                                       std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Common/HeapObject.h"
+#include "Common/HeapObjectPtr.h"
+#include "Signing/XmlParserErrorHandler.h"
+#include "base/PaymorphString.h"
+
+#include <xercesc/sax2/ContentHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+#include <cstddef>
+#include <memory>
+
+namespace ZeroradaRudazazUdozar {
+
+// Parses one XML document held in memory into a caller's SAX content
+// handler: the secure-messaging answers of the bank server and the custom
+// texts of the page. Namespaces on, no validation. The documents come from
+// outside, so nothing outside the document is ever loaded (no external DTD,
+// no external entities) and entity expansion is limited: a document that
+// expands entities beyond the limit fails like any malformed document.
+// Every parse failure leaves as SecMsgToCardParseException "Parse error on
+// line <l> column <c>: <parser message>".
+class XmlParser : public SecurityApi::HeapObject {
+public:
+    // More entity expansions than this end the parse. Custom texts and
+    // server answers need a handful at most (the predefined entities and
+    // character references do not count).
+    static constexpr size_t kEntityExpansionLimit = 100;
+
+    static SecurityApi::HeapObjectPtr<XmlParser> create();
+    ~XmlParser() override;
+
+    // Keeps a counted reference to the document bytes (encoding as the
+    // document declares).
+    void setDocument(const Paymorph::PaymorphString& document);
+    // Parses the document into the handler; the handler is installed only
+    // for the duration of the call.
+    void parse(xercesc::ContentHandler& handler);
+
+private:
+    XmlParser();
+
+    Paymorph::PaymorphString document_;
+    std::unique_ptr<xercesc::SecurityManager> securityManager_;
+    std::unique_ptr<xercesc::SAX2XMLReader> reader_;
+    SecurityApi::HeapObjectPtr<XmlParserErrorHandler> errorHandler_;
+};
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,161 @@
+#include "Signing/XmlStringUtils.h"
+
+#include "Common/EncodingException.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace ZeroradaRudazazUdozar {
+
+using Paymorph::PaymorphString;
+
+namespace {
+
+constexpr const char* kSourceFile = "PluginBasis/XmlStringUtils";
+
+void appendLatin1Byte(PaymorphString& out, unsigned char b)
+{
+    if (b < 0x80) {
+        out.appendChar(static_cast<char>(b));
+        return;
+    }
+    char pair[2] = {static_cast<char>(0xC0 | ((b >> 6) & 3)), static_cast<char>(0x80 | (b & 0x3F))};
+    out.append(pair, 2);
+}
+
+size_t lengthOf(const XMLCh* text)
+{
+    size_t n = 0;
+    if (text != nullptr) {
+        while (text[n] != 0) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+void XmlStringUtils::toString(PaymorphString& out, uint64_t value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%" PRIu64, value);
+    out.append(buffer);
+}
+
+void XmlStringUtils::appendUtf8(PaymorphString& out, const char* latin1)
+{
+    for (const char* p = latin1; p != nullptr && *p != '\0'; ++p) {
+        appendLatin1Byte(out, static_cast<unsigned char>(*p));
+    }
+}
+
+void XmlStringUtils::appendEscaped(PaymorphString& out, const PaymorphString& value)
+{
+    for (char c : value.view()) {
+        switch (c) {
+        case '"':
+            out.append("&quot;");
+            break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        default:
+            appendLatin1Byte(out, static_cast<unsigned char>(c));
+            break;
+        }
+    }
+}
+
+void XmlStringUtils::appendElement(PaymorphString& out, const char* name,
+                                   const PaymorphString& value)
+{
+    out.appendChar('<');
+    appendUtf8(out, name);
+    out.appendChar('>');
+    appendEscaped(out, value);
+    out.append("</");
+    appendUtf8(out, name);
+    out.appendChar('>');
+}
+
+void XmlStringUtils::appendAttribute(PaymorphString& out, const char* name,
+                                     const PaymorphString& value)
+{
+    out.appendChar(' ');
+    appendUtf8(out, name);
+    out.append("=\"");
+    appendEscaped(out, value);
+    out.appendChar('"');
+}
+
+int XmlStringUtils::encodeUtf8(int32_t codePoint, char* out)
+{
+    const uint32_t c = static_cast<uint32_t>(codePoint);
+    if (codePoint < 0) {
+        return 0;
+    }
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c <= 0xFFFF) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+PaymorphString XmlStringUtils::utf16ToUtf8(const XMLCh* text, size_t count)
+{
+    PaymorphString out;
+    if (text == nullptr) {
+        return out;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        char bytes[4];
+        const int n = encodeUtf8(static_cast<int32_t>(text[i]), bytes);
+        out.append(bytes, n);
+    }
+    return out;
+}
+
+PaymorphString XmlStringUtils::utf16ToUtf8(const XMLCh* text)
+{
+    return utf16ToUtf8(text, lengthOf(text));
+}
+
+PaymorphString XmlStringUtils::toIso88591(const XMLCh* text)
+{
+    const size_t n = lengthOf(text);
+    PaymorphString out;
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] > 0xFF) {
+            throw EncodingException(
+                "Error converting data. Unsupported non-ISO-8859-1 character found.", __LINE__,
+                kSourceFile);
+        }
+        out.appendChar(static_cast<char>(text[i]));
+    }
+    return out;
+}
+
+} // namespace ZeroradaRudazazUdozar

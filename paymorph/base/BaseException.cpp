@@ -1,0 +1,7 @@
+#include "base/BaseException.h"
+
+namespace Paymorph {
+
+BaseException::~BaseException() = default;
+
+} // namespace Paymorph

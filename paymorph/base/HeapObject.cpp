@@ -1,0 +1,7 @@
+#include "base/HeapObject.h"
+
+namespace Paymorph {
+
+HeapObject::~HeapObject() = default;
+
+} // namespace Paymorph
