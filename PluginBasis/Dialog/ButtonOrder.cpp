@@ -1,6 +1,7 @@
 #include "Dialog/ButtonOrder.h"
 
 #include "Common/SimpleException.h"
+#include "Common/StringTokenizer.h"
 
 #include <string>
 #include <vector>
@@ -11,64 +12,14 @@ namespace {
 
 constexpr std::string_view kDefaultOrder = "OK,CANCEL,INFO";
 
-// Comma splitting as the plug-in parameters' lists are split everywhere:
-// line feeds, tabs, carriage returns and blanks are trimmed from each end of
-// the text and of every token, one kind after another in that order; empty
-// tokens are dropped where delimiters lead, trail or double up.
-std::string trimChar(std::string text, char c)
-{
-    const size_t first = text.find_first_not_of(c);
-    if (first == std::string::npos) {
-        return text; // empty, or only this character: unchanged
-    }
-    text.erase(0, first);
-    text.erase(text.find_last_not_of(c) + 1);
-    return text;
-}
-
-std::string trimWhitespace(std::string text)
-{
-    for (char c : {'\n', '\t', '\r', ' '}) {
-        text = trimChar(std::move(text), c);
-    }
-    return text;
-}
-
-std::vector<std::string> splitAtCommas(std::string_view text)
-{
-    std::string remaining = trimWhitespace(std::string(text));
-    while (!remaining.empty() && remaining.front() == ',') {
-        remaining = trimWhitespace(remaining.substr(1));
-    }
-    while (!remaining.empty() && remaining.back() == ',') {
-        remaining.pop_back();
-        remaining = trimWhitespace(std::move(remaining));
-    }
-    for (size_t pair = remaining.find(",,"); pair != std::string::npos;
-         pair = remaining.find(",,")) {
-        remaining.erase(pair, 1);
-        remaining = trimWhitespace(std::move(remaining));
-    }
-    std::vector<std::string> tokens;
-    while (!remaining.empty()) {
-        const size_t comma = remaining.find(',');
-        if (comma == std::string::npos) {
-            tokens.push_back(trimWhitespace(std::move(remaining)));
-            remaining.clear();
-        } else {
-            tokens.push_back(trimWhitespace(remaining.substr(0, comma)));
-            remaining = trimWhitespace(remaining.substr(comma + 1));
-        }
-    }
-    return tokens;
-}
-
 } // namespace
 
 SecurityApi::HeapObjectPtr<ButtonOrder> ButtonOrder::parse(std::string_view text)
 {
     std::vector<Entry> entries;
-    for (const std::string& token : splitAtCommas(text)) {
+    SecurityApi::StringTokenizer tokens{std::string(text), ',', 0};
+    while (tokens.hasMoreTokens()) {
+        const std::string token = tokens.nextToken();
         if (token == "OK") {
             entries.push_back(OK1);
             entries.push_back(OK2);
