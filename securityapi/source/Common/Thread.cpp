@@ -4,6 +4,7 @@
 #include "Common/SimpleException.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cxxabi.h>
 #include <pthread.h>
@@ -152,7 +153,10 @@ void Thread::join() {
     }
     // Waited for outside the state monitor, so that terminate() and
     // getThreadId() stay usable meanwhile.
-    const int rc = pthread_join(handle->systemThread, nullptr);
+    // A thread cannot wait for its own end; refused before the system is asked.
+    const int rc = pthread_equal(handle->systemThread, pthread_self())
+                       ? EDEADLK
+                       : pthread_join(handle->systemThread, nullptr);
     if (rc != 0) {
         throw SimpleException("Error in WaitForSingleObject (rc=" + std::to_string(rc) + ")",
                               __LINE__, kSource);

@@ -84,6 +84,7 @@ TEST(Tools, Hexadecimal) {
     const ByteArray three = ByteArray::fromHex("010203");
     EXPECT_EQ(Tools::hexDump(three, 2), "01 02 \n03 ");
     EXPECT_EQ(Tools::hexDump(three, 3), "01 02 03 \n");
+    EXPECT_EQ(Tools::hexDump(three, 0), "01 02 03 "); // no line length: one line
     EXPECT_EQ(Tools::hexDump(ByteArray::fromHex("ABCD"), 20), "AB CD ");
     EXPECT_EQ(Tools::hexDump(ByteArray(), 20), "");
 }

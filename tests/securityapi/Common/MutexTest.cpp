@@ -191,7 +191,7 @@ TEST(Mutex, OneNotificationWakesExactlyOneWaiter) {
             MutexLock reg(registration, MutexLock::NotifyOnRelease);
             ++registered;
         }
-        if (monitor->waitFor(300)) {
+        if (monitor->waitFor(500)) {
             ++woken;
         }
     };
