@@ -19,14 +19,16 @@ namespace {
 
 constexpr int64_t kMiB = 1 << 20;
 
-void sizes(benchmark::internal::Benchmark* b) {
+void sizes(benchmark::internal::Benchmark* b)
+{
     for (int64_t mib : {1, 2, 5, 10, 20}) {
         b->Arg(mib * kMiB);
     }
     b->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 }
 
-std::string randomBytes(size_t n) {
+std::string randomBytes(size_t n)
+{
     std::mt19937_64 generator(42);
     std::string bytes(n, '\0');
     for (char& c : bytes) {
@@ -37,7 +39,8 @@ std::string randomBytes(size_t n) {
 
 // Payment-file-like text: records of digits, names and blanks that compress
 // about as well as real upload files.
-std::string recordText(size_t n) {
+std::string recordText(size_t n)
+{
     static const char* const words[] = {
         "Mueller", "GmbH", "Rechnung", "EUR", "DE89370400440532013000",
         "Miete",   "Juni", "SEPA",     "KD",  "0000001250"};
@@ -53,7 +56,8 @@ std::string recordText(size_t n) {
 }
 
 // Base64 as a MIME mailer would hand it over: lines of 76 characters.
-std::string wrappedBase64(size_t n) {
+std::string wrappedBase64(size_t n)
+{
     const std::string plain = base64Encode(randomBytes(n));
     std::string wrapped;
     for (size_t i = 0; i < plain.size(); i += 76) {
@@ -63,12 +67,14 @@ std::string wrappedBase64(size_t n) {
     return wrapped;
 }
 
-void finish(benchmark::State& state, size_t n) {
+void finish(benchmark::State& state, size_t n)
+{
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
     state.SetComplexityN(static_cast<int64_t>(n));
 }
 
-void Memcpy(benchmark::State& state) {
+void Memcpy(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = randomBytes(n);
     std::vector<char> out(n);
@@ -79,7 +85,8 @@ void Memcpy(benchmark::State& state) {
     finish(state, n);
 }
 
-void Base64Encode(benchmark::State& state) {
+void Base64Encode(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = randomBytes(n);
     for (auto _ : state) {
@@ -89,7 +96,8 @@ void Base64Encode(benchmark::State& state) {
     finish(state, n);
 }
 
-void Base64EncodeOpenSsl(benchmark::State& state) {
+void Base64EncodeOpenSsl(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = randomBytes(n);
     std::string out((n + 2) / 3 * 4 + 1, '\0');
@@ -101,7 +109,8 @@ void Base64EncodeOpenSsl(benchmark::State& state) {
     finish(state, n);
 }
 
-void Base64Decode(benchmark::State& state) {
+void Base64Decode(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = base64Encode(randomBytes(n));
     for (auto _ : state) {
@@ -111,7 +120,8 @@ void Base64Decode(benchmark::State& state) {
     finish(state, n);
 }
 
-void Base64DecodeLines(benchmark::State& state) {
+void Base64DecodeLines(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = wrappedBase64(n);
     for (auto _ : state) {
@@ -122,7 +132,8 @@ void Base64DecodeLines(benchmark::State& state) {
 }
 
 // OpenSSL's block decoder takes no line breaks; it gets the unwrapped text.
-void Base64DecodeOpenSsl(benchmark::State& state) {
+void Base64DecodeOpenSsl(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = base64Encode(randomBytes(n));
     std::string out(in.size() / 4 * 3 + 3, '\0');
@@ -135,7 +146,8 @@ void Base64DecodeOpenSsl(benchmark::State& state) {
     finish(state, n);
 }
 
-void Compress(benchmark::State& state) {
+void Compress(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const SecurityApi::ByteArray in(recordText(n));
     size_t packed = 0;
@@ -148,7 +160,8 @@ void Compress(benchmark::State& state) {
     finish(state, n);
 }
 
-void CompressZlib(benchmark::State& state) {
+void CompressZlib(benchmark::State& state)
+{
     const size_t n = static_cast<size_t>(state.range(0));
     const std::string in = recordText(n);
     std::vector<Bytef> out(compressBound(n));

@@ -31,7 +31,8 @@ constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int8_t kInvalid = -1;
 
-constexpr std::array<int8_t, 256> makeBase64Table() {
+constexpr std::array<int8_t, 256> makeBase64Table()
+{
     std::array<int8_t, 256> table{};
     for (int8_t& value : table) {
         value = kInvalid;
@@ -43,11 +44,13 @@ constexpr std::array<int8_t, 256> makeBase64Table() {
 }
 constexpr std::array<int8_t, 256> kBase64Values = makeBase64Table();
 
-std::string_view beforeNul(std::string_view text) {
+std::string_view beforeNul(std::string_view text)
+{
     return text.substr(0, text.find('\0'));
 }
 
-std::u16string_view beforeNul(std::u16string_view text) {
+std::u16string_view beforeNul(std::u16string_view text)
+{
     return text.substr(0, text.find(u'\0'));
 }
 
@@ -57,7 +60,8 @@ std::u16string_view beforeNul(std::u16string_view text) {
 // delimiters give no tokens.
 class VersionTokenizer {
 public:
-    explicit VersionTokenizer(std::string_view text) : remaining_(trimWhitespace(text)) {
+    explicit VersionTokenizer(std::string_view text) : remaining_(trimWhitespace(text))
+    {
         while (!remaining_.empty() && remaining_.front() == '.') {
             remaining_ = trimWhitespace(std::string_view(remaining_).substr(1));
         }
@@ -74,7 +78,8 @@ public:
 
     bool hasMoreTokens() const { return !remaining_.empty(); }
 
-    std::string nextToken() {
+    std::string nextToken()
+    {
         const size_t dot = remaining_.find('.');
         std::string token;
         if (dot == std::string::npos) {
@@ -89,7 +94,8 @@ public:
 
 private:
     // Only runs of c at both ends go; a text made only of c stays as it is.
-    static std::string_view trimChar(std::string_view text, char c) {
+    static std::string_view trimChar(std::string_view text, char c)
+    {
         const size_t first = text.find_first_not_of(c);
         if (first == std::string_view::npos) {
             return text;
@@ -97,7 +103,8 @@ private:
         text.remove_prefix(first);
         return text.substr(0, text.find_last_not_of(c) + 1);
     }
-    static std::string trimWhitespace(std::string_view text) {
+    static std::string trimWhitespace(std::string_view text)
+    {
         for (char c : {'\n', '\t', '\r', ' '}) {
             text = trimChar(text, c);
         }
@@ -109,7 +116,8 @@ private:
 
 // The C library's decimal reading (leading white space, an optional sign,
 // the leading digits; 0 without digits), saturating instead of overflowing.
-int64_t leadingNumber(std::string_view text) {
+int64_t leadingNumber(std::string_view text)
+{
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
         ++i;
@@ -150,7 +158,8 @@ using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
 using MatchContext = std::unique_ptr<pcre2_match_context, MatchContextFree>;
 
 // Made once and only read afterwards, which any number of threads may do.
-const pcre2_match_context* limitedMatchContext() {
+const pcre2_match_context* limitedMatchContext()
+{
     static const MatchContext context = [] {
         MatchContext made(pcre2_match_context_create(nullptr));
         if (!made) {
@@ -165,7 +174,8 @@ const pcre2_match_context* limitedMatchContext() {
 }
 
 // The pattern ends at its first zero byte, as a C text would.
-Code compile(std::string_view pattern, uint32_t options) {
+Code compile(std::string_view pattern, uint32_t options)
+{
     const std::string text(beforeNul(pattern));
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -173,7 +183,8 @@ Code compile(std::string_view pattern, uint32_t options) {
                               options, &error, &offset, nullptr));
 }
 
-int match(const Code& code, std::string_view text, pcre2_match_data* data) {
+int match(const Code& code, std::string_view text, pcre2_match_data* data)
+{
     return pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
                        data, const_cast<pcre2_match_context*>(limitedMatchContext()));
 }
@@ -182,7 +193,8 @@ int match(const Code& code, std::string_view text, pcre2_match_data* data) {
 
 // ---- Base64 ----------------------------------------------------------------
 
-std::string base64Encode(std::string_view bytes) {
+std::string base64Encode(std::string_view bytes)
+{
     const size_t n = bytes.size();
     std::string result;
     result.resize((n + 2) / 3 * 4);
@@ -209,7 +221,8 @@ std::string base64Encode(std::string_view bytes) {
     return result;
 }
 
-std::string base64Decode(std::string_view text) {
+std::string base64Decode(std::string_view text)
+{
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     // Room for the case that every character is valid; the text is cut to
@@ -258,27 +271,33 @@ std::string base64Decode(std::string_view text) {
 
 // ---- Code pages ------------------------------------------------------------
 
-std::u16string utf8ToWide(std::string_view utf8) {
+std::u16string utf8ToWide(std::string_view utf8)
+{
     return Platform::utf8ToUtf16(beforeNul(utf8));
 }
 
-std::u16string toWide(std::string_view utf8) {
+std::u16string toWide(std::string_view utf8)
+{
     return utf8ToWide(utf8);
 }
 
-std::string wideToUtf8(std::u16string_view wide) {
+std::string wideToUtf8(std::u16string_view wide)
+{
     return Platform::utf16ToUtf8(beforeNul(wide));
 }
 
-std::u16string ansiToWide(std::string_view ansi) {
+std::u16string ansiToWide(std::string_view ansi)
+{
     return Platform::ansiToUtf16(beforeNul(ansi));
 }
 
-std::string wideToAnsi(std::u16string_view wide) {
+std::string wideToAnsi(std::u16string_view wide)
+{
     return Platform::utf16ToAnsi(beforeNul(wide));
 }
 
-std::string ansiToUtf8(std::string_view ansi) {
+std::string ansiToUtf8(std::string_view ansi)
+{
     return wideToUtf8(ansiToWide(ansi));
 }
 
@@ -286,25 +305,30 @@ namespace Tools {
 
 // ---- Numbers and booleans --------------------------------------------------
 
-std::string toString(long value) {
+std::string toString(long value)
+{
     return std::to_string(value);
 }
 
-std::string toString(int value) {
+std::string toString(int value)
+{
     return std::to_string(value);
 }
 
-std::string toString(bool value) {
+std::string toString(bool value)
+{
     return value ? "true" : "false";
 }
 
-std::string toHexNumber(int32_t value) {
+std::string toHexNumber(int32_t value)
+{
     char text[16];
     std::snprintf(text, sizeof text, "0x%08x", static_cast<uint32_t>(value));
     return text;
 }
 
-bool isNumeric(std::string_view text) {
+bool isNumeric(std::string_view text)
+{
     for (char c : text) {
         if (c < '0' || c > '9') {
             return false;
@@ -313,7 +337,8 @@ bool isNumeric(std::string_view text) {
     return true;
 }
 
-int32_t toInt(std::string_view text) {
+int32_t toInt(std::string_view text)
+{
     if (text.empty() || !isNumeric(text)) {
         return -1;
     }
@@ -327,7 +352,8 @@ int32_t toInt(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-std::string randomDigits(uint32_t count) {
+std::string randomDigits(uint32_t count)
+{
     std::string digits;
     digits.reserve(count);
     unsigned char pool[64];
@@ -349,11 +375,13 @@ std::string randomDigits(uint32_t count) {
 
 // ---- Hexadecimal and Base64 ------------------------------------------------
 
-std::string toHex(std::string_view bytes) {
+std::string toHex(std::string_view bytes)
+{
     return ByteArray(bytes).toHexString();
 }
 
-std::string hexToBinary(std::string_view hex) {
+std::string hexToBinary(std::string_view hex)
+{
     std::string result((hex.size() + 1) / 2, '\0');
     size_t out = result.size();
     for (size_t end = hex.size(); end > 0; end = end >= 2 ? end - 2 : 0) {
@@ -364,11 +392,13 @@ std::string hexToBinary(std::string_view hex) {
     return result;
 }
 
-ByteArray hexToByteArray(std::string_view hex) {
+ByteArray hexToByteArray(std::string_view hex)
+{
     return ByteArray(hexToBinary(hex));
 }
 
-std::string hexDump(const ByteArray& bytes, uint32_t lineLength) {
+std::string hexDump(const ByteArray& bytes, uint32_t lineLength)
+{
     std::string result;
     result.reserve(size_t(bytes.size()) * 3 + (lineLength ? bytes.size() / lineLength : 0));
     for (uint32_t i = 0; i < bytes.size(); ++i) {
@@ -383,26 +413,31 @@ std::string hexDump(const ByteArray& bytes, uint32_t lineLength) {
     return result;
 }
 
-std::string base64Encode(std::string_view bytes) {
+std::string base64Encode(std::string_view bytes)
+{
     return ZeroradaRudazazUdozar::base64Encode(bytes);
 }
 
-std::string base64Decode(std::string_view text) {
+std::string base64Decode(std::string_view text)
+{
     return ZeroradaRudazazUdozar::base64Decode(text);
 }
 
-std::string byteArrayToBase64(const ByteArray& bytes) {
+std::string byteArrayToBase64(const ByteArray& bytes)
+{
     return ZeroradaRudazazUdozar::base64Encode(
         std::string_view(reinterpret_cast<const char*>(bytes.get()), bytes.size()));
 }
 
-ByteArray base64ToByteArray(std::string_view text) {
+ByteArray base64ToByteArray(std::string_view text)
+{
     return ByteArray(ZeroradaRudazazUdozar::base64Decode(text));
 }
 
 // ---- Texts -----------------------------------------------------------------
 
-std::string toUpper(std::string_view text) {
+std::string toUpper(std::string_view text)
+{
     std::string result(text);
     for (char& c : result) {
         if (c >= 'a' && c <= 'z') {
@@ -412,7 +447,8 @@ std::string toUpper(std::string_view text) {
     return result;
 }
 
-std::string toLower(std::string_view text) {
+std::string toLower(std::string_view text)
+{
     std::string result(text);
     for (char& c : result) {
         if (c >= 'A' && c <= 'Z') {
@@ -422,7 +458,8 @@ std::string toLower(std::string_view text) {
     return result;
 }
 
-std::string trim(std::string_view text, std::string_view characters) {
+std::string trim(std::string_view text, std::string_view characters)
+{
     const size_t first = text.find_first_not_of(characters);
     if (first == std::string_view::npos) {
         return std::string();
@@ -431,12 +468,13 @@ std::string trim(std::string_view text, std::string_view characters) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string trim(std::string_view text) {
+std::string trim(std::string_view text)
+{
     return trim(text, std::string_view("\n\t\r ", 4));
 }
 
-std::string replaceAll(std::string_view text, std::string_view search,
-                       std::string_view replacement) {
+std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement)
+{
     std::string result(text);
     if (search.empty()) {
         return result;
@@ -451,7 +489,8 @@ std::string replaceAll(std::string_view text, std::string_view search,
 // Greedy matching with one remembered "*": on a mismatch the last "*" takes
 // one more byte and the rest is tried again. Gives the same answers as trying
 // every split recursively, in time proportional to pattern times text.
-bool wildcardMatch(std::string_view pattern, std::string_view text) {
+bool wildcardMatch(std::string_view pattern, std::string_view text)
+{
     size_t p = 0;
     size_t t = 0;
     size_t star = std::string_view::npos; // pattern position after the last "*"
@@ -476,7 +515,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view text) {
     return p == pattern.size();
 }
 
-bool regexMatch(std::string_view pattern, std::string_view text) {
+bool regexMatch(std::string_view pattern, std::string_view text)
+{
     const Code code = compile("^(?:" + std::string(beforeNul(pattern)) + ")$", PCRE2_UTF);
     if (!code) {
         return false;
@@ -488,7 +528,8 @@ bool regexMatch(std::string_view pattern, std::string_view text) {
     return match(code, text, data.get()) >= 0;
 }
 
-std::string regexExtract(std::string_view pattern, std::string_view text) {
+std::string regexExtract(std::string_view pattern, std::string_view text)
+{
     const Code code = compile(pattern, PCRE2_UTF);
     if (!code) {
         return std::string();
@@ -511,11 +552,13 @@ std::string regexExtract(std::string_view pattern, std::string_view text) {
     return std::string(text.substr(start, end - start));
 }
 
-bool isValidRegex(std::string_view pattern) {
+bool isValidRegex(std::string_view pattern)
+{
     return static_cast<bool>(compile(pattern, 0));
 }
 
-std::string toCrLf(std::string_view text) {
+std::string toCrLf(std::string_view text)
+{
     std::string result;
     result.reserve(text.size() + text.size() / 16);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -532,12 +575,14 @@ std::string toCrLf(std::string_view text) {
     return result;
 }
 
-std::string getFileName(std::string_view path) {
+std::string getFileName(std::string_view path)
+{
     const size_t separator = path.find_last_of("\\/");
     return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
-std::string getTimestamp() {
+std::string getTimestamp()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -549,7 +594,8 @@ std::string getTimestamp() {
 
 // ---- Bytes, versions and compression ---------------------------------------
 
-float printableRatio(const ByteArray& bytes) {
+float printableRatio(const ByteArray& bytes)
+{
     if (bytes.empty()) {
         return std::numeric_limits<float>::quiet_NaN();
     }
@@ -560,7 +606,8 @@ float printableRatio(const ByteArray& bytes) {
     return static_cast<float>(printable) / static_cast<float>(bytes.size());
 }
 
-bool isVersionInsufficient(std::string_view requiredVersion) {
+bool isVersionInsufficient(std::string_view requiredVersion)
+{
     VersionTokenizer required(requiredVersion);
     VersionTokenizer own(kOwnVersion);
     while (required.hasMoreTokens() || own.hasMoreTokens()) {
@@ -573,7 +620,8 @@ bool isVersionInsufficient(std::string_view requiredVersion) {
     return false;
 }
 
-ByteArray compress(const ByteArray& bytes) {
+ByteArray compress(const ByteArray& bytes)
+{
     const uLong length = bytes.size();
     // Room for incompressible input: zlib adds at most 0.03 % and a few bytes.
     uLongf capacity = length + length / 1000 + 13;

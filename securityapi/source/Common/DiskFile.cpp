@@ -34,7 +34,8 @@ constexpr int32_t kWriteFailed = 197;
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    ~Descriptor() {
+    ~Descriptor()
+    {
         if (fd_ >= 0) {
             ::close(fd_);
         }
@@ -54,7 +55,8 @@ private:
 class TemporaryFile {
 public:
     explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
+    ~TemporaryFile()
+    {
         if (!path_.empty()) {
             ::unlink(path_.c_str());
         }
@@ -69,7 +71,8 @@ private:
     std::string path_;
 };
 
-std::string cutAtNul(std::string text) {
+std::string cutAtNul(std::string text)
+{
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) {
         text.resize(nul);
@@ -78,7 +81,8 @@ std::string cutAtNul(std::string text) {
 }
 
 // Writes all bytes; false when the system takes fewer.
-bool writeAll(int fd, const unsigned char* data, size_t length) {
+bool writeAll(int fd, const unsigned char* data, size_t length)
+{
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
         if (written < 0 && errno == EINTR) {
@@ -94,7 +98,8 @@ bool writeAll(int fd, const unsigned char* data, size_t length) {
 }
 
 // Reads exactly `length` bytes; false when the file ends or fails first.
-bool readAll(int fd, unsigned char* data, size_t length) {
+bool readAll(int fd, unsigned char* data, size_t length)
+{
     while (length > 0) {
         const ssize_t got = ::read(fd, data, length);
         if (got < 0 && errno == EINTR) {
@@ -111,7 +116,8 @@ bool readAll(int fd, unsigned char* data, size_t length) {
 
 // A name part that another writer of the same file will not pick. Drawn
 // without opening a file, so it works when no descriptor is left.
-std::string randomSuffix() {
+std::string randomSuffix()
+{
     static std::atomic<uint64_t> counter{0};
     uint64_t value = 0;
     if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
@@ -134,21 +140,24 @@ DiskFile::DiskFile(std::u16string widePath) : widePath_(std::move(widePath)) {}
 
 DiskFile::~DiskFile() = default;
 
-std::string DiskFile::systemPath() const {
+std::string DiskFile::systemPath() const
+{
     if (!widePath_.empty()) {
         return cutAtNul(Platform::utf16ToUtf8(widePath_));
     }
     return cutAtNul(Platform::ansiToUtf8(narrowPath_));
 }
 
-std::string DiskFile::getFileName() const {
+std::string DiskFile::getFileName() const
+{
     if (!widePath_.empty()) {
         return Platform::utf16ToAnsi(widePath_);
     }
     return narrowPath_;
 }
 
-void DiskFile::readInto(ByteBuffer& buffer) const {
+void DiskFile::readInto(ByteBuffer& buffer) const
+{
     const std::string path = systemPath();
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
@@ -185,13 +194,15 @@ void DiskFile::readInto(ByteBuffer& buffer) const {
     }
 }
 
-ByteArray DiskFile::read() const {
+ByteArray DiskFile::read() const
+{
     ByteBuffer buffer;
     readInto(buffer);
     return buffer.toByteArray();
 }
 
-void DiskFile::write(const ByteArray& bytes) const {
+void DiskFile::write(const ByteArray& bytes) const
+{
     std::string target = systemPath();
     const auto failOpen = [this](int error, int32_t line) {
         return FileIoException(
@@ -262,22 +273,26 @@ void DiskFile::write(const ByteArray& bytes) const {
     }
 }
 
-bool DiskFile::exists() const {
+bool DiskFile::exists() const
+{
     const std::string path = systemPath();
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     return file.get() >= 0 && ::fstat(file.get(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
-bool DiskFile::isReadable() const {
+bool DiskFile::isReadable() const
+{
     return ::access(systemPath().c_str(), R_OK) == 0;
 }
 
-bool DiskFile::isWritable() const {
+bool DiskFile::isWritable() const
+{
     return ::access(systemPath().c_str(), R_OK | W_OK) == 0;
 }
 
-DiskFile::ModificationTime DiskFile::getModificationTime() const {
+DiskFile::ModificationTime DiskFile::getModificationTime() const
+{
     struct stat status {};
     struct tm local {};
     if (::stat(systemPath().c_str(), &status) != 0 ||
@@ -290,15 +305,18 @@ DiskFile::ModificationTime DiskFile::getModificationTime() const {
         static_cast<uint16_t>(local.tm_min),         static_cast<uint16_t>(local.tm_sec)};
 }
 
-bool DiskFile::remove() const {
+bool DiskFile::remove() const
+{
     return ::unlink(systemPath().c_str()) == 0;
 }
 
-bool DiskFile::fileExists(const std::u16string& widePath) {
+bool DiskFile::fileExists(const std::u16string& widePath)
+{
     return DiskFile(widePath).exists();
 }
 
-bool DiskFile::deleteFile(const std::string& narrowPath) {
+bool DiskFile::deleteFile(const std::string& narrowPath)
+{
     return DiskFile(narrowPath).remove();
 }
 

@@ -30,7 +30,8 @@ const char* const kSource = "../securityapi/source/Common/Mutex";
 // at once. All state below is guarded by guard_.
 class Mutex::Impl final : public Mutex {
 public:
-    void lock() override {
+    void lock() override
+    {
         std::unique_lock<std::mutex> guard(guard_);
         const std::thread::id self = std::this_thread::get_id();
         if (depth_ != 0 && owner_ == self) {
@@ -42,7 +43,8 @@ public:
         depth_ = 1;
     }
 
-    void unlock() override {
+    void unlock() override
+    {
         std::unique_lock<std::mutex> guard(guard_);
         requireOwner("unlock");
         if (--depth_ == 0) {
@@ -53,13 +55,15 @@ public:
 
     void wait() override { waitUntil(nullptr); }
 
-    bool waitFor(uint32_t milliseconds) override {
+    bool waitFor(uint32_t milliseconds) override
+    {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         return waitUntil(&deadline);
     }
 
-    void notify() override {
+    void notify() override
+    {
         std::unique_lock<std::mutex> guard(guard_);
         requireOwner("notify");
         if (waiters_ <= 0) {
@@ -80,7 +84,8 @@ private:
         bool released = false;
     };
 
-    bool waitUntil(const std::chrono::steady_clock::time_point* deadline) {
+    bool waitUntil(const std::chrono::steady_clock::time_point* deadline)
+    {
         std::unique_lock<std::mutex> guard(guard_);
         requireOwner(deadline ? "waitFor" : "wait");
         ++waiters_;
@@ -115,7 +120,8 @@ private:
 
     // Waiting, notifying or unlocking without holding the lock would corrupt
     // the waiter count and the nesting level, so it is refused.
-    void requireOwner(const char* operation) const {
+    void requireOwner(const char* operation) const
+    {
         if (depth_ == 0 || owner_ != std::this_thread::get_id()) {
             throw SimpleException(std::string("Error in Mutex::") + operation +
                                       " (code=" + std::to_string(EPERM) + ")",
@@ -135,7 +141,8 @@ private:
     bool pending_ = false;
 };
 
-HeapObjectPtr<Mutex> Mutex::create() {
+HeapObjectPtr<Mutex> Mutex::create()
+{
     return HeapObjectPtr<Mutex>(new Impl());
 }
 

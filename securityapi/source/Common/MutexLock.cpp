@@ -5,11 +5,13 @@
 namespace SecurityApi {
 
 MutexLock::MutexLock(HeapObjectPtr<Mutex> mutex, int32_t mode)
-    : mutex_(std::move(mutex)), notifyOnRelease_(mode == NotifyOnRelease) {
+    : mutex_(std::move(mutex)), notifyOnRelease_(mode == NotifyOnRelease)
+{
     mutex_->lock();
 }
 
-MutexLock::~MutexLock() {
+MutexLock::~MutexLock()
+{
     if (notifyOnRelease_) {
         mutex_->notify();
     }

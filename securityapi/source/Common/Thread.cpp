@@ -26,8 +26,11 @@ const char* const kSource = "../securityapi/source/Common/Thread";
 class Thread::Handle final : public HeapObject {
 public:
     explicit Handle(Thread* thread)
-        : thread(thread), monitor(Mutex::create()), idMonitor(Mutex::create()) {}
-    ~Handle() override {
+        : thread(thread), monitor(Mutex::create()), idMonitor(Mutex::create())
+    {
+    }
+    ~Handle() override
+    {
         if (created && !joined) {
             pthread_detach(systemThread);
         }
@@ -52,7 +55,8 @@ Thread::Thread() : stateMonitor_(Mutex::create()), callbackMonitor_(Mutex::creat
 // system thread is neither waited for nor stopped), state monitor.
 Thread::~Thread() = default;
 
-void Thread::start() {
+void Thread::start()
+{
     MutexLock lock(stateMonitor_);
     if (handle_) {
         return;
@@ -85,7 +89,8 @@ void Thread::start() {
     handle_ = std::move(handle);
 }
 
-void* Thread::threadMain(void* argument) {
+void* Thread::threadMain(void* argument)
+{
     HeapObjectPtr<Handle> handle(static_cast<Handle*>(argument)); // adopts the reference
     {
         MutexLock idLock(handle->idMonitor, MutexLock::NotifyOnRelease);
@@ -97,7 +102,8 @@ void* Thread::threadMain(void* argument) {
     // Drops the system thread's reference however the body ends.
     struct Release {
         Handle& handle;
-        ~Release() {
+        ~Release()
+        {
             Thread* thread = handle.thread;
             handle.thread = nullptr;
             thread->dropReference();
@@ -124,7 +130,8 @@ void* Thread::threadMain(void* argument) {
     return nullptr;
 }
 
-void Thread::finish(Handle& handle) {
+void Thread::finish(Handle& handle)
+{
     MutexLock handleLock(handle.monitor, MutexLock::NotifyOnRelease);
     {
         MutexLock callbackLock(callbackMonitor_);
@@ -142,7 +149,8 @@ void Thread::finish(Handle& handle) {
     handle.running = 0;
 }
 
-void Thread::join() {
+void Thread::join()
+{
     HeapObjectPtr<Handle> handle;
     {
         MutexLock lock(stateMonitor_);
@@ -164,7 +172,8 @@ void Thread::join() {
     handle->joined = true;
 }
 
-void Thread::terminate() {
+void Thread::terminate()
+{
     MutexLock lock(stateMonitor_);
     if (!handle_) {
         return;
@@ -173,7 +182,8 @@ void Thread::terminate() {
     handle_ = nullptr;
 }
 
-std::optional<uint32_t> Thread::getThreadId() {
+std::optional<uint32_t> Thread::getThreadId()
+{
     MutexLock lock(stateMonitor_);
     if (!threadId_ && handle_) {
         threadId_ = handle_->id;
@@ -181,16 +191,19 @@ std::optional<uint32_t> Thread::getThreadId() {
     return threadId_;
 }
 
-void Thread::addFinishedCallback(const HeapObjectPtr<FinishedCallback>& callback) {
+void Thread::addFinishedCallback(const HeapObjectPtr<FinishedCallback>& callback)
+{
     MutexLock lock(callbackMonitor_);
     finishedCallbacks_.add(callback);
 }
 
-uint32_t Thread::getCurrentThreadId() {
+uint32_t Thread::getCurrentThreadId()
+{
     return static_cast<uint32_t>(gettid());
 }
 
-void Thread::sleep(uint32_t milliseconds) {
+void Thread::sleep(uint32_t milliseconds)
+{
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

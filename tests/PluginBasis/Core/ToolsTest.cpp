@@ -15,7 +15,8 @@ using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
 
 namespace {
-std::string bytes(std::initializer_list<int> values) {
+std::string bytes(std::initializer_list<int> values)
+{
     std::string text;
     for (int v : values) {
         text.push_back(static_cast<char>(v));
@@ -24,7 +25,8 @@ std::string bytes(std::initializer_list<int> values) {
 }
 } // namespace
 
-TEST(Tools, NumberAndBooleanTexts) {
+TEST(Tools, NumberAndBooleanTexts)
+{
     EXPECT_EQ(Tools::toString(-5L), "-5");
     EXPECT_EQ(Tools::toString(int32_t(2147483647)), "2147483647");
     EXPECT_EQ(Tools::toString(true), "true");
@@ -50,7 +52,8 @@ TEST(Tools, NumberAndBooleanTexts) {
     }
 }
 
-TEST(Tools, RandomDigitsAreDigitsAndDiffer) {
+TEST(Tools, RandomDigitsAreDigitsAndDiffer)
+{
     EXPECT_EQ(Tools::randomDigits(0), "");
     const std::string a = Tools::randomDigits(30);
     const std::string b = Tools::randomDigits(30);
@@ -69,7 +72,8 @@ TEST(Tools, RandomDigitsAreDigitsAndDiffer) {
     }
 }
 
-TEST(Tools, Hexadecimal) {
+TEST(Tools, Hexadecimal)
+{
     EXPECT_EQ(Tools::toHex("A1"), "4131");
     EXPECT_EQ(Tools::toHex(bytes({0x00, 0xFF, 0x0A})), "00FF0A");
     EXPECT_EQ(Tools::hexToBinary("4131"), "A1");
@@ -89,7 +93,8 @@ TEST(Tools, Hexadecimal) {
     EXPECT_EQ(Tools::hexDump(ByteArray(), 20), "");
 }
 
-TEST(Tools, Base64EncodeAndDecode) {
+TEST(Tools, Base64EncodeAndDecode)
+{
     const struct {
         std::string plain;
         std::string coded;
@@ -132,7 +137,8 @@ TEST(Tools, Base64EncodeAndDecode) {
     EXPECT_EQ(base64Decode(base64Encode(all)), all);
 }
 
-TEST(Tools, CaseAndTrimming) {
+TEST(Tools, CaseAndTrimming)
+{
     EXPECT_EQ(Tools::toLower("\xC3\x84"
                              "B"),
               "\xC3\x84"
@@ -150,7 +156,8 @@ TEST(Tools, CaseAndTrimming) {
     EXPECT_EQ(Tools::replaceAll("abc", "", "x"), "abc");
 }
 
-TEST(Tools, WildcardMatch) {
+TEST(Tools, WildcardMatch)
+{
     const struct {
         const char* pattern;
         const char* text;
@@ -178,7 +185,8 @@ TEST(Tools, WildcardMatch) {
     }
 }
 
-TEST(Tools, RegularExpressions) {
+TEST(Tools, RegularExpressions)
+{
     EXPECT_TRUE(Tools::regexMatch("\\d{4}", "1234"));
     EXPECT_FALSE(Tools::regexMatch("\\d{4}", "12345"));
     EXPECT_TRUE(Tools::regexMatch("\\d{4}", "1234\n"));
@@ -207,7 +215,8 @@ TEST(Tools, RegularExpressions) {
 
 // A pattern from the page that backtracks exponentially ends as "no match"
 // under the matching limits instead of stalling the run.
-TEST(Tools, RegularExpressionsStopRunawayBacktracking) {
+TEST(Tools, RegularExpressionsStopRunawayBacktracking)
+{
     const std::string text = std::string(40, 'a') + "!";
     EXPECT_FALSE(Tools::regexMatch("(a|aa)+", text));
     EXPECT_FALSE(Tools::regexMatch("(?:(a|aa)+)+b", text));
@@ -215,7 +224,8 @@ TEST(Tools, RegularExpressionsStopRunawayBacktracking) {
     EXPECT_TRUE(Tools::regexMatch("(a|aa)+!", text));
 }
 
-TEST(Tools, LineEndsPathsAndTimestamp) {
+TEST(Tools, LineEndsPathsAndTimestamp)
+{
     EXPECT_EQ(Tools::toCrLf("a\rb\nc\r\nd"), "a\r\nb\r\nc\r\nd");
     EXPECT_EQ(Tools::toCrLf("\n\r\r\n"), "\r\n\r\n\r\n");
     EXPECT_EQ(Tools::toCrLf("plain"), "plain");
@@ -239,7 +249,8 @@ TEST(Tools, LineEndsPathsAndTimestamp) {
     EXPECT_TRUE(stamp == expectedBefore || stamp == expectedAfter) << stamp;
 }
 
-TEST(Tools, PrintableRatio) {
+TEST(Tools, PrintableRatio)
+{
     EXPECT_FLOAT_EQ(Tools::printableRatio(ByteArray(std::string("ab\0\0", 4))), 0.5f);
     EXPECT_FLOAT_EQ(Tools::printableRatio(ByteArray(std::string(" ~!}"))), 0.5f);
     EXPECT_FLOAT_EQ(Tools::printableRatio(ByteArray(std::string("abc"))), 1.0f);
@@ -248,7 +259,8 @@ TEST(Tools, PrintableRatio) {
     EXPECT_FALSE(empty >= 0.75f);
 }
 
-TEST(Tools, VersionComparison) {
+TEST(Tools, VersionComparison)
+{
     const struct {
         const char* required;
         bool insufficient;
@@ -266,7 +278,8 @@ TEST(Tools, VersionComparison) {
     }
 }
 
-TEST(Tools, CompressionRoundTrips) {
+TEST(Tools, CompressionRoundTrips)
+{
     std::string mixed;
     for (int i = 0; i < 100000; ++i) {
         mixed.push_back(static_cast<char>((i * 7919) % 251));
@@ -288,7 +301,8 @@ TEST(Tools, CompressionRoundTrips) {
               ByteArray::fromHex("789C"));
 }
 
-TEST(Tools, CodePageConversions) {
+TEST(Tools, CodePageConversions)
+{
     EXPECT_EQ(utf8ToWide("K\xC3\xA4se"), u"K\u00E4se");
     EXPECT_EQ(toWide("\xE2\x82\xAC"), u"\u20AC");
     EXPECT_EQ(utf8ToWide(std::string("ab\0cd", 5)), u"ab");

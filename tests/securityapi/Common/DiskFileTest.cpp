@@ -23,23 +23,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void putFile(const fs::path& path, const std::string& content) {
+void putFile(const fs::path& path, const std::string& content)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
 
-std::string getFile(const fs::path& path) {
+std::string getFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-size_t entriesIn(const fs::path& folder) {
+size_t entriesIn(const fs::path& folder)
+{
     return static_cast<size_t>(
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 // The message of the FileIoException that `action` raises.
-template <class Action> std::string fileError(Action action) {
+template <class Action> std::string fileError(Action action)
+{
     try {
         action();
     } catch (const FileIoException& e) {
@@ -54,7 +58,8 @@ template <class Action> std::string fileError(Action action) {
 // Lowers a resource limit for the lifetime of the object.
 class LimitOverride {
 public:
-    LimitOverride(int resource, rlim_t soft) : resource_(resource) {
+    LimitOverride(int resource, rlim_t soft) : resource_(resource)
+    {
         getrlimit(resource_, &saved_);
         rlimit lowered = saved_;
         lowered.rlim_cur = soft;
@@ -71,7 +76,8 @@ const ByteArray kOldKeys(std::string("old key file content, the user's only copy
 
 } // namespace
 
-TEST(DiskFile, ReadsWholeFilesAndEmptyOnes) {
+TEST(DiskFile, ReadsWholeFilesAndEmptyOnes)
+{
     ZsTest::TempDir dir;
     putFile(dir.path() / "empty", "");
     putFile(dir.path() / "data", std::string("a\0b\xFF", 4));
@@ -79,7 +85,8 @@ TEST(DiskFile, ReadsWholeFilesAndEmptyOnes) {
     EXPECT_EQ(DiskFile((dir.path() / "data").string()).read(), ByteArray("a\0b\xFF", 4));
 }
 
-TEST(DiskFile, ReadingAMissingFileNamesItAndTheErrorNumber) {
+TEST(DiskFile, ReadingAMissingFileNamesItAndTheErrorNumber)
+{
     ZsTest::TempDir dir;
     const std::string path = (dir.path() / "missing.key").string();
     EXPECT_EQ(fileError([&] { DiskFile(path).read(); }), formatMessage(194, path, "2"));
@@ -88,7 +95,8 @@ TEST(DiskFile, ReadingAMissingFileNamesItAndTheErrorNumber) {
               formatMessage(194, dir.path().string(), std::to_string(EISDIR)));
 }
 
-TEST(DiskFile, ExistsOnlyForReadableFiles) {
+TEST(DiskFile, ExistsOnlyForReadableFiles)
+{
     ZsTest::TempDir dir;
     putFile(dir.path() / "file", "x");
     EXPECT_TRUE(DiskFile((dir.path() / "file").string()).exists());
@@ -103,7 +111,8 @@ TEST(DiskFile, ExistsOnlyForReadableFiles) {
     EXPECT_FALSE(DiskFile((dir.path() / "missing").string()).isWritable());
 }
 
-TEST(DiskFile, WriteReplacesALongerFileCompletelyAndLeavesNoTemporaryFile) {
+TEST(DiskFile, WriteReplacesALongerFileCompletelyAndLeavesNoTemporaryFile)
+{
     ZsTest::TempDir dir;
     const fs::path path = dir.path() / "keys.dat";
     putFile(path, std::string(1000, 'x'));
@@ -118,7 +127,8 @@ TEST(DiskFile, WriteReplacesALongerFileCompletelyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(getFile(dir.path() / "new"), "created");
 }
 
-TEST(DiskFile, WriteKeepsTheModeOfTheFileAndWritesThroughLinks) {
+TEST(DiskFile, WriteKeepsTheModeOfTheFileAndWritesThroughLinks)
+{
     ZsTest::TempDir dir;
     const fs::path real = dir.path() / "real.key";
     putFile(real, "old");
@@ -135,7 +145,8 @@ TEST(DiskFile, WriteKeepsTheModeOfTheFileAndWritesThroughLinks) {
 
 // A write that fails part-way (here: the file-size limit stops it after
 // 4 KiB) must leave the old key file whole.
-TEST(DiskFile, FailingWriteKeepsTheOldContent) {
+TEST(DiskFile, FailingWriteKeepsTheOldContent)
+{
     ZsTest::TempDir dir;
     const fs::path path = dir.path() / "user.key";
     putFile(path, kOldKeys.toStdString());
@@ -155,7 +166,8 @@ TEST(DiskFile, FailingWriteKeepsTheOldContent) {
 
 // No temporary file can be made (no descriptor left): the write fails
 // before anything is touched.
-TEST(DiskFile, WriteThatCannotCreateItsTemporaryFileKeepsTheOldContent) {
+TEST(DiskFile, WriteThatCannotCreateItsTemporaryFileKeepsTheOldContent)
+{
     ZsTest::TempDir dir;
     const fs::path path = dir.path() / "user.key";
     DiskFile file(path.string());
@@ -177,7 +189,8 @@ TEST(DiskFile, WriteThatCannotCreateItsTemporaryFileKeepsTheOldContent) {
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 }
 
-TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles) {
+TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles)
+{
     ZsTest::TempDir dir;
     fs::create_directory(dir.path() / "sub");
     putFile(dir.path() / "sub" / "inside", "x");
@@ -213,7 +226,8 @@ TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles) {
     ::chmod(locked.c_str(), 0755);
 }
 
-TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252) {
+TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252)
+{
     ZsTest::TempDir dir;
     const std::u16string wide = dir.path().u16string() + u"/Schl\u00FCssel \u20AC.key";
     DiskFile file(wide);
@@ -230,7 +244,8 @@ TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252) {
     EXPECT_FALSE(file.exists());
 }
 
-TEST(DiskFile, ReadIntoLeavesExactlyTheFileBytesInUse) {
+TEST(DiskFile, ReadIntoLeavesExactlyTheFileBytesInUse)
+{
     ZsTest::TempDir dir;
     putFile(dir.path() / "f", "abc");
     DiskFile file((dir.path() / "f").string());
@@ -248,7 +263,8 @@ TEST(DiskFile, ReadIntoLeavesExactlyTheFileBytesInUse) {
     EXPECT_EQ(ByteArray(smaller.data(), smaller.size()), ByteArray(std::string("abc")));
 }
 
-TEST(DiskFile, ModificationTimeIsLocalTime) {
+TEST(DiskFile, ModificationTimeIsLocalTime)
+{
     ZsTest::TempDir dir;
     const fs::path path = dir.path() / "f";
     putFile(path, "x");
@@ -276,7 +292,8 @@ TEST(DiskFile, ModificationTimeIsLocalTime) {
               formatMessage(196, missing));
 }
 
-TEST(DiskFile, RemoveTellsWhetherAFileWasDeleted) {
+TEST(DiskFile, RemoveTellsWhetherAFileWasDeleted)
+{
     ZsTest::TempDir dir;
     putFile(dir.path() / "f", "x");
     DiskFile file((dir.path() / "f").string());

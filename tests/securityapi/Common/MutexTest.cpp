@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kLong = 10000;
 } // namespace
 
-TEST(Mutex, NotifyWithoutWaiterIsDropped) {
+TEST(Mutex, NotifyWithoutWaiterIsDropped)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     MutexLock lock(monitor);
     monitor->notify();
@@ -27,7 +28,8 @@ TEST(Mutex, NotifyWithoutWaiterIsDropped) {
     EXPECT_GE(Clock::now() - before, std::chrono::milliseconds(100));
 }
 
-TEST(Mutex, WaitReleasesEveryNestingLevelAndRestoresIt) {
+TEST(Mutex, WaitReleasesEveryNestingLevelAndRestoresIt)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     bool workerRan = false;
     monitor->lock();
@@ -55,7 +57,8 @@ TEST(Mutex, WaitReleasesEveryNestingLevelAndRestoresIt) {
     EXPECT_THROW(monitor->waitFor(1), SimpleException);
 }
 
-TEST(Mutex, NotificationsKeepTheOrderOfTurns) {
+TEST(Mutex, NotificationsKeepTheOrderOfTurns)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     constexpr int kRounds = 200;
     int turn = 0; // even: main, odd: worker
@@ -91,7 +94,8 @@ TEST(Mutex, NotificationsKeepTheOrderOfTurns) {
 
 // A notifier that then waits itself must not take back its own
 // notification: it belongs to the thread that was already waiting.
-TEST(Mutex, NotificationGoesToTheThreadAlreadyWaiting) {
+TEST(Mutex, NotificationGoesToTheThreadAlreadyWaiting)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     bool ready = false;
     bool workerNotified = false;
@@ -114,7 +118,8 @@ TEST(Mutex, NotificationGoesToTheThreadAlreadyWaiting) {
 // A waiter that was released but has not got the lock back yet still counts
 // as a waiter; a notification then finds nobody blocked and stays pending for
 // the next wait, which returns at once.
-TEST(Mutex, NotificationMeetingALeavingWaiterStaysPending) {
+TEST(Mutex, NotificationMeetingALeavingWaiterStaysPending)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     bool ready = false;
     bool workerNotified = false;
@@ -142,7 +147,8 @@ TEST(Mutex, NotificationMeetingALeavingWaiterStaysPending) {
 // notification either reached it in time or stays pending for the next wait.
 // It is never lost and never delivered twice. Rounds in which the waiter got
 // the lock back before the notifier took it test nothing and are repeated.
-TEST(Mutex, NotificationRacingATimeOutIsNeitherLostNorDoubled) {
+TEST(Mutex, NotificationRacingATimeOutIsNeitherLostNorDoubled)
+{
     int raced = 0;
     for (int attempt = 0; attempt < 500 && raced < 20; ++attempt) {
         HeapObjectPtr<Mutex> monitor = Mutex::create();
@@ -180,7 +186,8 @@ TEST(Mutex, NotificationRacingATimeOutIsNeitherLostNorDoubled) {
     EXPECT_GT(raced, 0);
 }
 
-TEST(Mutex, OneNotificationWakesExactlyOneWaiter) {
+TEST(Mutex, OneNotificationWakesExactlyOneWaiter)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     HeapObjectPtr<Mutex> registration = Mutex::create();
     int registered = 0;
@@ -214,7 +221,8 @@ TEST(Mutex, OneNotificationWakesExactlyOneWaiter) {
     EXPECT_EQ(woken.load(), 1);
 }
 
-TEST(MutexLock, NotifiesBeforeReleasing) {
+TEST(MutexLock, NotifiesBeforeReleasing)
+{
     HeapObjectPtr<Mutex> monitor = Mutex::create();
     bool done = false;
     monitor->lock();

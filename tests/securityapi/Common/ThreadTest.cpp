@@ -21,11 +21,13 @@ constexpr uint32_t kLong = 10000;
 // woken waiter passes it on to the next.
 class Gate {
 public:
-    void open() {
+    void open()
+    {
         MutexLock lock(monitor_, MutexLock::NotifyOnRelease);
         open_ = true;
     }
-    bool waitOpen() {
+    bool waitOpen()
+    {
         MutexLock lock(monitor_);
         while (!open_) {
             if (!monitor_->waitFor(kLong)) {
@@ -45,8 +47,11 @@ private:
 class TestThread : public Thread {
 public:
     explicit TestThread(Gate* hold = nullptr, bool fail = false, Gate* destroyed = nullptr)
-        : hold_(hold), fail_(fail), destroyed_(destroyed) {}
-    ~TestThread() override {
+        : hold_(hold), fail_(fail), destroyed_(destroyed)
+    {
+    }
+    ~TestThread() override
+    {
         if (destroyed_ != nullptr) {
             destroyed_->open();
         }
@@ -57,7 +62,8 @@ public:
     Gate entered;
 
 protected:
-    void run() override {
+    void run() override
+    {
         bodyThreadId = getCurrentThreadId();
         ++runs;
         entered.open();
@@ -82,7 +88,8 @@ struct CallRecord {
 };
 
 HeapObjectPtr<Thread::FinishedCallback> recordingCallback(std::vector<CallRecord>& calls,
-                                                          HeapObjectPtr<Mutex> guard, int index) {
+                                                          HeapObjectPtr<Mutex> guard, int index)
+{
     return makeHeapObject<FunctionCallback<Thread*>>([&calls, guard, index](Thread* thread) {
         MutexLock lock(guard);
         calls.push_back({index, thread, Thread::getCurrentThreadId()});
@@ -91,7 +98,8 @@ HeapObjectPtr<Thread::FinishedCallback> recordingCallback(std::vector<CallRecord
 
 } // namespace
 
-TEST(Thread, StartRunsTheBodyOnAnotherThreadAndJoinWaitsForIt) {
+TEST(Thread, StartRunsTheBodyOnAnotherThreadAndJoinWaitsForIt)
+{
     Gate release;
     auto thread = makeHeapObject<TestThread>(&release);
     EXPECT_FALSE(thread->getThreadId().has_value());
@@ -113,7 +121,8 @@ TEST(Thread, StartRunsTheBodyOnAnotherThreadAndJoinWaitsForIt) {
     EXPECT_EQ(thread->getReferenceCount(), 1);
 }
 
-TEST(Thread, StartsAgainAfterJoin) {
+TEST(Thread, StartsAgainAfterJoin)
+{
     auto thread = makeHeapObject<TestThread>();
     thread->start();
     thread->join();
@@ -126,7 +135,8 @@ TEST(Thread, StartsAgainAfterJoin) {
     EXPECT_EQ(*second, thread->bodyThreadId.load());
 }
 
-TEST(Thread, FinishedCallbacksRunInOrderOnTheEndingThread) {
+TEST(Thread, FinishedCallbacksRunInOrderOnTheEndingThread)
+{
     auto thread = makeHeapObject<TestThread>();
     HeapObjectPtr<Mutex> guard = Mutex::create();
     std::vector<CallRecord> calls;
@@ -145,7 +155,8 @@ TEST(Thread, FinishedCallbacksRunInOrderOnTheEndingThread) {
     }
 }
 
-TEST(Thread, FailingBodyEndsQuietlyWithoutCallbacks) {
+TEST(Thread, FailingBodyEndsQuietlyWithoutCallbacks)
+{
     auto thread = makeHeapObject<TestThread>(nullptr, true);
     HeapObjectPtr<Mutex> guard = Mutex::create();
     std::vector<CallRecord> calls;
@@ -159,7 +170,8 @@ TEST(Thread, FailingBodyEndsQuietlyWithoutCallbacks) {
 
 // The running system thread holds its own reference: the object lives until
 // the body and the callbacks are done, even when nobody else holds it.
-TEST(Thread, RunningThreadKeepsItsObjectAlive) {
+TEST(Thread, RunningThreadKeepsItsObjectAlive)
+{
     Gate release;
     Gate destroyed;
     HeapObjectPtr<Mutex> guard = Mutex::create();
@@ -177,7 +189,8 @@ TEST(Thread, RunningThreadKeepsItsObjectAlive) {
     EXPECT_EQ(calls[0].index, 7);
 }
 
-TEST(Thread, TerminateAbandonsTheRunWithoutCallbacks) {
+TEST(Thread, TerminateAbandonsTheRunWithoutCallbacks)
+{
     Gate release;
     Gate destroyed;
     HeapObjectPtr<Mutex> guard = Mutex::create();
@@ -199,7 +212,8 @@ TEST(Thread, TerminateAbandonsTheRunWithoutCallbacks) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST(Thread, StartsAnewAfterTerminate) {
+TEST(Thread, StartsAnewAfterTerminate)
+{
     Gate release;
     auto thread = makeHeapObject<TestThread>(&release);
     HeapObjectPtr<Mutex> guard = Mutex::create();
@@ -225,7 +239,8 @@ TEST(Thread, StartsAnewAfterTerminate) {
     EXPECT_EQ(calls[0].threadId, *second);
 }
 
-TEST(Thread, CallbackMayAddAnotherWhileTheListIsWalked) {
+TEST(Thread, CallbackMayAddAnotherWhileTheListIsWalked)
+{
     auto thread = makeHeapObject<TestThread>();
     HeapObjectPtr<Mutex> guard = Mutex::create();
     std::vector<CallRecord> calls;
@@ -241,14 +256,16 @@ TEST(Thread, CallbackMayAddAnotherWhileTheListIsWalked) {
     EXPECT_EQ(calls.size(), 4u);
 }
 
-TEST(Thread, JoinFromItsOwnBodyIsRefused) {
+TEST(Thread, JoinFromItsOwnBodyIsRefused)
+{
     class SelfJoin : public Thread {
     public:
         Gate go;
         std::atomic<bool> refused{false};
 
     protected:
-        void run() override {
+        void run() override
+        {
             if (!go.waitOpen()) {
                 return;
             }
