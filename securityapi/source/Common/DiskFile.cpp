@@ -161,8 +161,9 @@ void DiskFile::readInto(ByteBuffer& buffer) const
     const std::string path = systemPath();
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
+        const int error = errno; // before anything else can change it
         throw FileIoException(
-            formatMessage(kOpenForReadingFailed, getFileName(), std::to_string(errno)), __LINE__,
+            formatMessage(kOpenForReadingFailed, getFileName(), std::to_string(error)), __LINE__,
             kSource);
     }
     struct stat status {};
