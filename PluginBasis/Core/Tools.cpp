@@ -1,3 +1,4 @@
+#include "Common/StringTokenizer.h"
 #include "Core/Tools.h"
 
 #include "Common/Messages.h"
@@ -53,66 +54,6 @@ std::u16string_view beforeNul(std::u16string_view text)
 {
     return text.substr(0, text.find(u'\0'));
 }
-
-// Splits a version text at "." the way the security library's tokenizer
-// does without options: whitespace (line feed, tab, carriage return, blank,
-// in that order) is trimmed around tokens, and leading, trailing and doubled
-// delimiters give no tokens.
-class VersionTokenizer {
-public:
-    explicit VersionTokenizer(std::string_view text) : remaining_(trimWhitespace(text))
-    {
-        while (!remaining_.empty() && remaining_.front() == '.') {
-            remaining_ = trimWhitespace(std::string_view(remaining_).substr(1));
-        }
-        while (!remaining_.empty() && remaining_.back() == '.') {
-            remaining_ =
-                trimWhitespace(std::string_view(remaining_).substr(0, remaining_.size() - 1));
-        }
-        for (size_t pair = remaining_.find(".."); pair != std::string::npos;
-             pair = remaining_.find("..")) {
-            remaining_.erase(pair, 1);
-            remaining_ = trimWhitespace(remaining_);
-        }
-    }
-
-    bool hasMoreTokens() const { return !remaining_.empty(); }
-
-    std::string nextToken()
-    {
-        const size_t dot = remaining_.find('.');
-        std::string token;
-        if (dot == std::string::npos) {
-            token = trimWhitespace(remaining_);
-            remaining_.clear();
-        } else {
-            token = trimWhitespace(std::string_view(remaining_).substr(0, dot));
-            remaining_ = trimWhitespace(std::string_view(remaining_).substr(dot + 1));
-        }
-        return token;
-    }
-
-private:
-    // Only runs of c at both ends go; a text made only of c stays as it is.
-    static std::string_view trimChar(std::string_view text, char c)
-    {
-        const size_t first = text.find_first_not_of(c);
-        if (first == std::string_view::npos) {
-            return text;
-        }
-        text.remove_prefix(first);
-        return text.substr(0, text.find_last_not_of(c) + 1);
-    }
-    static std::string trimWhitespace(std::string_view text)
-    {
-        for (char c : {'\n', '\t', '\r', ' '}) {
-            text = trimChar(text, c);
-        }
-        return std::string(text);
-    }
-
-    std::string remaining_;
-};
 
 // The C library's decimal reading (leading white space, an optional sign,
 // the leading digits; 0 without digits), saturating instead of overflowing.
@@ -608,8 +549,8 @@ float printableRatio(const ByteArray& bytes)
 
 bool isVersionInsufficient(std::string_view requiredVersion)
 {
-    VersionTokenizer required(requiredVersion);
-    VersionTokenizer own(kOwnVersion);
+    SecurityApi::StringTokenizer required(std::string(requiredVersion), '.');
+    SecurityApi::StringTokenizer own(std::string(kOwnVersion), '.');
     while (required.hasMoreTokens() || own.hasMoreTokens()) {
         const int64_t ownPart = leadingNumber(own.nextToken());
         const int64_t requiredPart = leadingNumber(required.nextToken());
