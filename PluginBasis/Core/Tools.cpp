@@ -1,9 +1,9 @@
-#include "Common/StringTokenizer.h"
 #include "Core/Tools.h"
 
 #include "Common/Messages.h"
 #include "Common/RandomGeneratorException.h"
 #include "Common/SimpleException.h"
+#include "Common/StringTokenizer.h"
 #include "platform/TextConversion.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
