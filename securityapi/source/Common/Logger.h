@@ -25,47 +25,6 @@ public:
     template <class T> class GenericInvoker;
 };
 
-// Base of every class that writes trace lines through an attached logger.
-class Logger::Invoker {
-public:
-    virtual void setLogger(HeapObjectPtr<Logger> logger) { logger_ = std::move(logger); }
-    HeapObjectPtr<Logger> getLogger() const { return logger_; }
-
-    void logError(std::string text) const
-    {
-        if (logger_) {
-            logger_->error(std::move(text));
-        }
-    }
-    void logWarning(std::string text) const
-    {
-        if (logger_) {
-            logger_->warning(std::move(text));
-        }
-    }
-    void logInfo(std::string text) const
-    {
-        if (logger_) {
-            logger_->info(std::move(text));
-        }
-    }
-    void logDebug(std::string text) const
-    {
-        if (logger_) {
-            logger_->debug(std::move(text));
-        }
-    }
-
-protected:
-    Invoker() = default;
-    Invoker(const Invoker&) = default;
-    Invoker& operator=(const Invoker&) = default;
-    ~Invoker() = default;
-
-private:
-    HeapObjectPtr<Logger> logger_;
-};
-
 // The invoker for a logger of class T, so its owner can reach the operations
 // of the concrete logger too.
 template <class T> class Logger::GenericInvoker {
@@ -106,6 +65,15 @@ protected:
 
 private:
     HeapObjectPtr<T> logger_;
+};
+
+// Base of every class that writes trace lines through an attached logger.
+class Logger::Invoker : public Logger::GenericInvoker<Logger> {
+protected:
+    Invoker() = default;
+    Invoker(const Invoker&) = default;
+    Invoker& operator=(const Invoker&) = default;
+    ~Invoker() = default;
 };
 
 } // namespace SecurityApi
