@@ -4,8 +4,13 @@
 #include "Common/RsaPublicKey.h"
 
 #include <string>
+#include <string_view>
 
 namespace SecurityApi {
+
+// The type text of a card-verifiable certificate. No medium of the system
+// delivers one; the X.509 type is Constants::X509CertificateType.
+inline constexpr std::string_view CvCertificateType = "CV-Zertifikat";
 
 // A certificate as a medium delivers it: its type text and its DER bytes.
 // Every medium of the system delivers X.509 certificates, typed

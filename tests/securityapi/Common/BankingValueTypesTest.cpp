@@ -183,7 +183,7 @@ TEST_F(CertificateTest, NoRsaKeyOrNoCertificateIsMessage79) {
 
 TEST_F(CertificateTest, OtherTypesHaveNoPublicKey) {
     const ByteArray der = makeSelfSignedCertificate(rsa.openssl.get(), subject);
-    const Certificate certificate("CV-Zertifikat", der);
+    const Certificate certificate(std::string(CvCertificateType), der);
     EXPECT_THROW(certificate.getPublicKey(), NotSupportedException);
 }
 
