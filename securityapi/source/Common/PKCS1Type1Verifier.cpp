@@ -1,11 +1,11 @@
 #include "Common/PKCS1Type1Verifier.h"
 
-#include "Common/DigestInfoPrefixes.h"
 #include "Common/Hasher.h"
 #include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/OpensslLegacy.h"
 #include "Common/RsaPublicOperation.h"
+#include "Common/SecurityApiConstants.h"
 #include "Common/SimpleException.h"
 
 #include <openssl/err.h>
@@ -19,8 +19,7 @@ const char* const kSource = "../securityapi/source/Common/PKCS1Type1Verifier";
 PKCS1TYPE1Verifier::~PKCS1TYPE1Verifier() = default;
 
 bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                                const ByteArray& signature, int32_t hashAlgorithm) const
-{
+                                const ByteArray& signature, int32_t hashAlgorithm) const {
     ByteArray result;
     if (!rsaPublicOperation(key, signature, result)) {
         throw SimpleException(formatMessage(100), __LINE__, kSource);
@@ -40,9 +39,9 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
     }
     ByteArray expected;
     if (hashAlgorithm == HashAlgorithmSha1) {
-        expected = sha1DigestInfoPrefix;
+        expected = Constants::toByteArray(Constants::Sha1DigestInfoPrefix);
     } else if (hashAlgorithm == HashAlgorithmSha256) {
-        expected = sha256DigestInfoPrefix;
+        expected = Constants::toByteArray(Constants::Sha256DigestInfoPrefix);
     } else {
         throw NotSupportedException(formatMessage(224), __LINE__, kSource);
     }
@@ -52,8 +51,7 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
 }
 
 bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                                const ByteArray& signature) const
-{
+                                const ByteArray& signature) const {
     return verify(key, hash, signature, HashAlgorithmSha1);
 }
 

@@ -1,5 +1,4 @@
 #include "Common/Padding.h"
-#include "Common/DigestInfoPrefixes.h"
 #include "Common/HashFunctions.h"
 #include "Common/ISO9796V1AnnexA.h"
 #include "Common/ISO9796V1Padding.h"
@@ -12,6 +11,7 @@
 #include "Common/PaddingException.h"
 #include "Common/ParameterException.h"
 #include "Common/RSASSAPSSPadding.h"
+#include "Common/SecurityApiConstants.h"
 #include "support/RsaKeyMaker.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +22,11 @@ using namespace SecurityApi;
 
 namespace {
 
-ByteArray hex(std::string_view text)
-{
+ByteArray hex(std::string_view text) {
     return ByteArray::fromHex(text);
 }
 
-template <class E> void expectMessage(const std::function<void()>& call, int32_t id)
-{
+template <class E> void expectMessage(const std::function<void()>& call, int32_t id) {
     try {
         call();
         ADD_FAILURE() << "no exception, expected message " << id;
@@ -37,8 +35,7 @@ template <class E> void expectMessage(const std::function<void()>& call, int32_t
     }
 }
 
-ByteArray counting(uint32_t length, unsigned char start)
-{
+ByteArray counting(uint32_t length, unsigned char start) {
     ByteArray bytes(length, 0);
     for (uint32_t i = 0; i < length; ++i) {
         bytes.at(i) = static_cast<unsigned char>(start + i);
@@ -48,15 +45,14 @@ ByteArray counting(uint32_t length, unsigned char start)
 
 } // namespace
 
-TEST(DigestInfoPrefixes, AreTheDerHeadersOfSha1AndSha256)
-{
-    EXPECT_EQ(sha1DigestInfoPrefix.size(), 15u);
-    EXPECT_EQ(sha256DigestInfoPrefix, hex("3031300D060960864801650304020105000420"));
+TEST(DigestInfoPrefixes, AreTheDerHeadersOfSha1AndSha256) {
+    EXPECT_EQ(Constants::toByteArray(Constants::Sha1DigestInfoPrefix).size(), 15u);
+    EXPECT_EQ(Constants::toByteArray(Constants::Sha256DigestInfoPrefix),
+              hex("3031300D060960864801650304020105000420"));
 }
 
-TEST(PKCS1Type1Padding, BlockLayout)
-{
-    ByteArray digestInfo(sha1DigestInfoPrefix);
+TEST(PKCS1Type1Padding, BlockLayout) {
+    ByteArray digestInfo(Constants::toByteArray(Constants::Sha1DigestInfoPrefix));
     digestInfo.append(sha1(ByteArray(std::string_view("abc"))));
     const ByteArray block = PKCS1Type1Padding().pad(128, digestInfo);
     ByteArray expected = hex("0001");
@@ -70,8 +66,7 @@ TEST(PKCS1Type1Padding, BlockLayout)
                                     367);
 }
 
-TEST(ISO9796V2Padding, BlockLayout)
-{
+TEST(ISO9796V2Padding, BlockLayout) {
     const ByteArray hash = counting(20, 0xA0);
     const ByteArray block = ISO9796V2Padding(128).pad(hash);
     ASSERT_EQ(block.size(), 128u);
@@ -88,8 +83,7 @@ TEST(ISO9796V2Padding, BlockLayout)
     expectMessage<PaddingException>([] { ISO9796V2Padding(128).pad(counting(119, 1)); }, 154);
 }
 
-TEST(ISO9796V2Padding, BlocksCompareWithoutTheirRandomPart)
-{
+TEST(ISO9796V2Padding, BlocksCompareWithoutTheirRandomPart) {
     const ByteArray hash = counting(32, 0x10);
     const ByteArray a = ISO9796V2Padding(96).pad(hash);
     const ByteArray b = ISO9796V2Padding(96).pad(hash);
@@ -110,8 +104,7 @@ TEST(ISO9796V2Padding, BlocksCompareWithoutTheirRandomPart)
     EXPECT_FALSE(compareIso9796V2Blocks(hex("0000"), hex("0000")));
 }
 
-TEST(ISO9796V1Padding, RepresentativeOfAShortKeyWorkedByHand)
-{
+TEST(ISO9796V1Padding, RepresentativeOfAShortKeyWorkedByHand) {
     // k = 64, hash 01 02 03 04: hash bytes alternate with their shadows
     // (S(0) = E), the length marker flips bit 0 of the top byte's shadow,
     // the top bits become 01, the last nibble becomes 6.
@@ -121,8 +114,7 @@ TEST(ISO9796V1Padding, RepresentativeOfAShortKeyWorkedByHand)
     EXPECT_EQ(ISO9796V1Padding(65).pad(hex("01020304")), hex("00E201E502E803E946"));
 }
 
-TEST(ISO9796V1Padding, ShapeForA1024BitKeyAndLimits)
-{
+TEST(ISO9796V1Padding, ShapeForA1024BitKeyAndLimits) {
     const ByteArray representative = ISO9796V1Padding(1024).pad(counting(20, 0x31));
     ASSERT_EQ(representative.size(), 128u);
     EXPECT_EQ(representative.at(127) & 0x0F, 0x06);
@@ -133,8 +125,7 @@ TEST(ISO9796V1Padding, ShapeForA1024BitKeyAndLimits)
     expectMessage<PaddingException>([] { ISO9796V1Padding(1024).pad(ByteArray()); }, 227);
 }
 
-TEST(AnnexA, MinimumComplementAndRecover)
-{
+TEST(AnnexA, MinimumComplementAndRecover) {
     const ISO9796V2AnnexA annex;
     const ByteArray n = hex("B5");                     // 181, least significant byte first
     EXPECT_EQ(annex.minimum(n, hex("64")), hex("51")); // 100 > 90: 181 - 100
@@ -154,8 +145,7 @@ TEST(AnnexA, MinimumComplementAndRecover)
     EXPECT_EQ(annex1.recover(hex("0123"), hex("ED")), hex("36"));
 }
 
-TEST(Padding, FFPaddingLayouts)
-{
+TEST(Padding, FFPaddingLayouts) {
     ByteArray three = Padding::addFFPadding(hex("010203"));
     EXPECT_EQ(three, hex("010203FFFFFFFFFFFFFFFFFFFFFFFF0D"));
     EXPECT_EQ(Padding::addFFPadding(counting(8, 1)).subArray(8, 8), hex("FFFFFFFFFFFFFF08"));
@@ -174,8 +164,7 @@ TEST(Padding, FFPaddingLayouts)
     expectMessage<ParameterException>([] { Padding::removeFFPadding(ByteArray()); }, 54);
 }
 
-TEST(Padding, BlockPaddingLayouts)
-{
+TEST(Padding, BlockPaddingLayouts) {
     EXPECT_EQ(Padding::addBlockPadding(counting(8, 1)).subArray(8, 8), ByteArray(8, 0x08));
     EXPECT_EQ(Padding::addBlockPadding(hex("0102030405")), hex("0102030405030303"));
     EXPECT_EQ(Padding::removeBlockPadding(hex("0102030405030303")), hex("0102030405"));
@@ -185,8 +174,7 @@ TEST(Padding, BlockPaddingLayouts)
     expectMessage<ParameterException>([] { Padding::removeBlockPadding(ByteArray()); }, 54);
 }
 
-TEST(RSASSAPSSPadding, EncodingLengthTrailerAndFreshSalt)
-{
+TEST(RSASSAPSSPadding, EncodingLengthTrailerAndFreshSalt) {
     const ByteArray hash = sha256(ByteArray(std::string_view("document")));
     const auto& key2048 = ZsTest::rsaTestKey(2048);
     const OpensslRsaPtr rsa(key2048.publicKey);
@@ -203,8 +191,7 @@ TEST(RSASSAPSSPadding, EncodingLengthTrailerAndFreshSalt)
     EXPECT_EQ(longer.at(256), 0xBC);
 }
 
-TEST(RSASSAPSSPadding, RefusesShortHashesAndShortKeys)
-{
+TEST(RSASSAPSSPadding, RefusesShortHashesAndShortKeys) {
     const OpensslRsaPtr rsa(ZsTest::rsaTestKey(1024).publicKey);
     expectMessage<PaddingException>([&] { RSASSAPSSPadding().pad(rsa, ByteArray(20, 0x01)); }, 395);
     // 512 bits leave no room for a 32-byte hash and a 32-byte salt.

@@ -1,5 +1,4 @@
 #include "Common/SoftVerifier.h"
-#include "Common/DigestInfoPrefixes.h"
 #include "Common/HashFunctions.h"
 #include "Common/ISO9796V1AnnexA.h"
 #include "Common/ISO9796V1Padding.h"
@@ -10,6 +9,7 @@
 #include "Common/OpensslRsaPtr.h"
 #include "Common/PKCS1Type1Padding.h"
 #include "Common/RSASSAPSSPadding.h"
+#include "Common/SecurityApiConstants.h"
 #include "Common/SimpleException.h"
 #include "RdhDisk/RsaDeCypher.h"
 #include "support/RsaKeyMaker.h"
@@ -26,8 +26,7 @@ namespace {
 const ByteArray kDocument(std::string_view("<OrderData>payment batch 4711</OrderData>"));
 const ByteArray kOtherDocument(std::string_view("<OrderData>payment batch 4712</OrderData>"));
 
-template <class E> void expectMessage(const std::function<void()>& call, int32_t id)
-{
+template <class E> void expectMessage(const std::function<void()>& call, int32_t id) {
     try {
         call();
         ADD_FAILURE() << "no exception, expected message " << id;
@@ -38,36 +37,31 @@ template <class E> void expectMessage(const std::function<void()>& call, int32_t
 
 // Our signer side: a representative made by our paddings, raised to d by
 // our private-key operation.
-ByteArray signRepresentative(const TestRsaKey& key, ByteArray representative)
-{
+ByteArray signRepresentative(const TestRsaKey& key, ByteArray representative) {
     representative.padLeft(key.publicKey.getModulus().size(), 0x00);
     return RsaDeCypher::decipher(key.privateKey, representative);
 }
 
-ByteArray ourPkcs1Signature(const TestRsaKey& key, const ByteArray& data)
-{
-    ByteArray digestInfo(sha256DigestInfoPrefix);
+ByteArray ourPkcs1Signature(const TestRsaKey& key, const ByteArray& data) {
+    ByteArray digestInfo(Constants::toByteArray(Constants::Sha256DigestInfoPrefix));
     digestInfo.append(sha256(data));
     return signRepresentative(
         key, PKCS1Type1Padding().pad(static_cast<int32_t>(key.publicKey.getModulus().size()),
                                      digestInfo));
 }
 
-ByteArray ourPssSignature(const TestRsaKey& key, const ByteArray& data)
-{
+ByteArray ourPssSignature(const TestRsaKey& key, const ByteArray& data) {
     return signRepresentative(key, RSASSAPSSPadding().pad(key.openssl.get(), sha256(data)));
 }
 
-ByteArray tampered(ByteArray signature)
-{
+ByteArray tampered(ByteArray signature) {
     signature.at(signature.size() / 2) ^= 0x01;
     return signature;
 }
 
 // The modulus least significant byte first, as the signers hand it to
 // AnnexA.
-ByteArray reversedModulus(const TestRsaKey& key)
-{
+ByteArray reversedModulus(const TestRsaKey& key) {
     ByteArray modulus = key.publicKey.getModulus();
     modulus.reverse();
     return modulus;
@@ -75,8 +69,7 @@ ByteArray reversedModulus(const TestRsaKey& key)
 
 } // namespace
 
-TEST(SoftVerifier, OurPkcs1SignatureVerifiesWithOpenssl)
-{
+TEST(SoftVerifier, OurPkcs1SignatureVerifiesWithOpenssl) {
     const TestRsaKey& key = ZsTest::rsaTestKey(2048);
     const ByteArray signature = ourPkcs1Signature(key, kDocument);
     EXPECT_TRUE(ZsTest::opensslVerify(key, kDocument, signature, EVP_sha256(), false));
@@ -84,8 +77,7 @@ TEST(SoftVerifier, OurPkcs1SignatureVerifiesWithOpenssl)
     EXPECT_TRUE(SoftVerifier::verify(key.publicKey, kDocument, signature, 1, 1, false));
 }
 
-TEST(SoftVerifier, OpensslPkcs1SignaturesVerify)
-{
+TEST(SoftVerifier, OpensslPkcs1SignaturesVerify) {
     const TestRsaKey& key = ZsTest::rsaTestKey(2048);
     const ByteArray sha256Signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), false);
     const ByteArray sha1Signature = ZsTest::opensslSign(key, kDocument, EVP_sha1(), false);
@@ -105,8 +97,7 @@ TEST(SoftVerifier, OpensslPkcs1SignaturesVerify)
         [&] { SoftVerifier::verify(key.publicKey, kDocument, sha256Signature, 1, 2, false); }, 224);
 }
 
-TEST(SoftVerifier, OurPssSignatureVerifiesWithOpenssl)
-{
+TEST(SoftVerifier, OurPssSignatureVerifiesWithOpenssl) {
     for (int bits : {2048, 2049}) {
         SCOPED_TRACE(bits);
         const TestRsaKey& key = ZsTest::rsaTestKey(bits);
@@ -118,8 +109,7 @@ TEST(SoftVerifier, OurPssSignatureVerifiesWithOpenssl)
     }
 }
 
-TEST(SoftVerifier, OpensslPssSignaturesVerifyAndTamperingIsRejected)
-{
+TEST(SoftVerifier, OpensslPssSignaturesVerifyAndTamperingIsRejected) {
     const TestRsaKey& key = ZsTest::rsaTestKey(2048);
     const ByteArray sha256Signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), true);
     const ByteArray sha1Signature = ZsTest::opensslSign(key, kDocument, EVP_sha1(), true);
@@ -134,8 +124,7 @@ TEST(SoftVerifier, OpensslPssSignaturesVerifyAndTamperingIsRejected)
         SoftVerifier::verify(key.publicKey, kDocument, key.publicKey.getModulus(), 0, 1, false));
 }
 
-TEST(SoftVerifier, LeadingZerosDoNotMatterButExtraBytesDo)
-{
+TEST(SoftVerifier, LeadingZerosDoNotMatterButExtraBytesDo) {
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);
     ByteArray signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), true);
     ByteArray padded(signature);
@@ -146,8 +135,7 @@ TEST(SoftVerifier, LeadingZerosDoNotMatterButExtraBytesDo)
     EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kDocument, longer, 1, 1, false));
 }
 
-TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA)
-{
+TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA) {
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);
     for (int32_t hashId : {0, 1, 2}) {
         SCOPED_TRACE(hashId);
@@ -167,8 +155,7 @@ TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA)
     }
 }
 
-TEST(SoftVerifier, Iso9796V1RoundTripsWithAndWithoutAnnexA)
-{
+TEST(SoftVerifier, Iso9796V1RoundTripsWithAndWithoutAnnexA) {
     // 1025 bits: the representative has a leading zero byte that a
     // recovered complement does not.
     for (int bits : {1024, 1025}) {
@@ -186,8 +173,7 @@ TEST(SoftVerifier, Iso9796V1RoundTripsWithAndWithoutAnnexA)
     }
 }
 
-TEST(SoftVerifier, UnknownHashOrPaddingIsRefused)
-{
+TEST(SoftVerifier, UnknownHashOrPaddingIsRefused) {
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);
     const ByteArray signature = ZsTest::opensslSign(key, kDocument, EVP_sha1(), false);
     expectMessage<NotSupportedException>(

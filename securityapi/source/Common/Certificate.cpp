@@ -1,0 +1,86 @@
+#include "Common/Certificate.h"
+
+#include "Common/ContentException.h"
+#include "Common/Messages.h"
+#include "Common/NotSupportedException.h"
+#include "Common/SecurityApiConstants.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace SecurityApi {
+
+namespace {
+
+const char* const kSource = "../securityapi/source/Common/Certificate";
+
+struct X509Deleter {
+    void operator()(X509* certificate) const noexcept { X509_free(certificate); }
+};
+struct PkeyDeleter {
+    void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
+};
+struct BnDeleter {
+    void operator()(BIGNUM* bn) const noexcept { BN_free(bn); }
+};
+
+[[noreturn]] void notACertificate(int32_t line) {
+    ERR_clear_error();
+    throw ContentException(formatMessage(79), line, kSource);
+}
+
+// A key parameter as a big-endian string of exactly (bits + 7) / 8 bytes.
+ByteArray rsaParameter(const EVP_PKEY* key, const char* name, int32_t line) {
+    BIGNUM* raw = nullptr;
+    if (EVP_PKEY_get_bn_param(key, name, &raw) != 1) {
+        notACertificate(line);
+    }
+    const std::unique_ptr<BIGNUM, BnDeleter> value(raw);
+    ByteArray bytes(static_cast<uint32_t>(BN_num_bytes(value.get())), 0);
+    if (!bytes.empty()) {
+        BN_bn2bin(value.get(), bytes.get());
+    }
+    return bytes;
+}
+
+} // namespace
+
+Certificate::Certificate(const std::string& type, const ByteArray& data)
+    : data_(data), type_(type) {}
+
+Certificate::~Certificate() = default;
+
+std::string Certificate::getType() const {
+    return type_;
+}
+
+ByteArray Certificate::getData() const {
+    return data_;
+}
+
+RsaPublicKey Certificate::getPublicKey() const {
+    if (type_ != Constants::X509CertificateType) {
+        throw NotSupportedException("Only X.509 certificates carry a public key.", __LINE__,
+                                    kSource);
+    }
+    const unsigned char* cursor = data_.get();
+    const std::unique_ptr<X509, X509Deleter> certificate(
+        cursor == nullptr ? nullptr : d2i_X509(nullptr, &cursor, static_cast<long>(data_.size())));
+    if (!certificate) {
+        notACertificate(__LINE__);
+    }
+    const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(X509_get_pubkey(certificate.get()));
+    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_RSA) {
+        notACertificate(__LINE__);
+    }
+    const ByteArray modulus = rsaParameter(key.get(), OSSL_PKEY_PARAM_RSA_N, __LINE__);
+    const ByteArray exponent = rsaParameter(key.get(), OSSL_PKEY_PARAM_RSA_E, __LINE__);
+    return RsaPublicKey(modulus, exponent);
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,61 @@
+#include "Common/HashValueInfo.h"
+
+#include "Common/HashValueNotFoundException.h"
+#include "Common/Messages.h"
+#include "Common/StringFunctions.h"
+
+namespace SecurityApi {
+
+namespace {
+
+const char* const kSource = "../securityapi/source/Common/HashValueInfo";
+
+} // namespace
+
+HashValueInfo::HashValueInfo(const ByteArray& hashValue, const ByteArray& keyNumber,
+                             const ByteArray& keyVersion, int32_t kindOfHashing) {
+    if (kindOfHashing != 0 && !hashValue.empty()) {
+        keyNumber_ = keyNumber;
+        keyVersion_ = keyVersion;
+        hashValue_ = hashValue;
+        kindOfHashing_ = kindOfHashing;
+        present_ = true;
+    }
+}
+
+HashValueInfo::HashValueInfo(const ByteArray& hashValue, int32_t keyNumber, int32_t keyVersion,
+                             int32_t kindOfHashing)
+    : HashValueInfo(hashValue, ByteArray(intToString(keyNumber)),
+                    ByteArray(intToString(keyVersion)), kindOfHashing) {}
+
+HashValueInfo::~HashValueInfo() = default;
+
+ByteArray HashValueInfo::getKeyNumber() const {
+    if (!present_) {
+        throw HashValueNotFoundException(formatMessage(220), __LINE__, kSource);
+    }
+    return keyNumber_;
+}
+
+ByteArray HashValueInfo::getKeyVersion() const {
+    if (!present_) {
+        throw HashValueNotFoundException(formatMessage(221), __LINE__, kSource);
+    }
+    return keyVersion_;
+}
+
+ByteArray HashValueInfo::getHashvalue() const {
+    if (!present_) {
+        throw HashValueNotFoundException(formatMessage(217), __LINE__, kSource);
+    }
+    return hashValue_;
+}
+
+int32_t HashValueInfo::getKindOfHashing() const {
+    if (!present_) {
+        throw HashValueNotFoundException(formatMessage(222), __LINE__, kSource);
+    }
+    return kindOfHashing_;
+}
+
+} // namespace SecurityApi

@@ -1,0 +1,7 @@
+#include "Common/KeyInfo.h"
+
+namespace SecurityApi {
+
+KeyInfo::~KeyInfo() = default;
+
+} // namespace SecurityApi

@@ -1,0 +1,7 @@
+#include "Common/KeyInfoManager.h"
+
+namespace SecurityApi {
+
+KeyInfoManager::~KeyInfoManager() = default;
+
+} // namespace SecurityApi

@@ -1,0 +1,7 @@
+#include "Common/SignatureCountManager.h"
+
+namespace SecurityApi {
+
+SignatureCountManager::~SignatureCountManager() = default;
+
+} // namespace SecurityApi
