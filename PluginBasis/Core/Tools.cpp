@@ -1,5 +1,7 @@
 #include "Core/Tools.h"
 
+#include "Core/PluginVersion.h"
+
 #include "Common/Messages.h"
 #include "Common/RandomGeneratorException.h"
 #include "Common/SimpleException.h"
@@ -25,8 +27,6 @@ namespace ZeroradaRudazazUdozar {
 namespace {
 
 const char* const kSource = "PluginBasis/Tools";
-// This program's version, compared with the version a page requires.
-constexpr std::string_view kOwnVersion = "3.1.19.0";
 
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -550,7 +550,7 @@ float printableRatio(const ByteArray& bytes)
 bool isVersionInsufficient(std::string_view requiredVersion)
 {
     SecurityApi::StringTokenizer required(std::string(requiredVersion), '.');
-    SecurityApi::StringTokenizer own(std::string(kOwnVersion), '.');
+    SecurityApi::StringTokenizer own(std::string(kPluginVersion), '.');
     while (required.hasMoreTokens() || own.hasMoreTokens()) {
         const int64_t ownPart = leadingNumber(own.nextToken());
         const int64_t requiredPart = leadingNumber(required.nextToken());

@@ -1,0 +1,15 @@
+#include "Core/BankKeyHashValueMismatchException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+BankKeyHashValueMismatchException::BankKeyHashValueMismatchException(std::string message,
+                                                                     int32_t line,
+                                                                     std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,13 @@
+#include "Core/DTAParseException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+DTAParseException::DTAParseException(std::string message, int32_t line, std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,15 @@
+#include "Core/DigitalSignatureNotSupportedException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+DigitalSignatureNotSupportedException::DigitalSignatureNotSupportedException(std::string message,
+                                                                             int32_t line,
+                                                                             std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

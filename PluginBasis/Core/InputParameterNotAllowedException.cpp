@@ -1,0 +1,15 @@
+#include "Core/InputParameterNotAllowedException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+InputParameterNotAllowedException::InputParameterNotAllowedException(std::string message,
+                                                                     int32_t line,
+                                                                     std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

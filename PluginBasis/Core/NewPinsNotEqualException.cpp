@@ -1,0 +1,14 @@
+#include "Core/NewPinsNotEqualException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+NewPinsNotEqualException::NewPinsNotEqualException(std::string message, int32_t line,
+                                                   std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile))
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

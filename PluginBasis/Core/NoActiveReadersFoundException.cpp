@@ -1,0 +1,16 @@
+#include "Core/NoActiveReadersFoundException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+NoActiveReadersFoundException::NoActiveReadersFoundException(std::string message, int32_t line,
+                                                             std::string sourceFile,
+                                                             int32_t blockedReadersFound)
+    : BaseException(std::move(message), line, std::move(sourceFile)),
+      blockedReadersFound_(blockedReadersFound)
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,14 @@
+#include "Core/PinRegexMismatchException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+PinRegexMismatchException::PinRegexMismatchException(std::string message, int32_t pinKind,
+                                                     int32_t line, std::string sourceFile)
+    : BaseException(std::move(message), line, std::move(sourceFile)), pinKind_(pinKind)
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar

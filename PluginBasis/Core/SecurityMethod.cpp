@@ -1,0 +1,118 @@
+#include "Core/SecurityMethod.h"
+
+#include "Core/Tools.h"
+
+#include "Common/NotSupportedException.h"
+#include "Common/SimpleException.h"
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+const char* const kSource = "PluginBasis/SecurityMethod";
+
+std::string normalized(std::string_view text)
+{
+    return Tools::toUpper(Tools::trim(text));
+}
+
+[[noreturn]] void refuse(const std::string& normalizedText, int32_t line)
+{
+    throw SecurityApi::NotSupportedException("Security method not supported: " + normalizedText,
+                                             line, kSource);
+}
+
+} // namespace
+
+SecurityMethod::SecurityMethod(const AuthSignatureType& authType,
+                               const Optional<DigitalSignatureType>& digitalType)
+    : valid_(true), authType_(authType), digitalType_(digitalType)
+{
+}
+
+AuthSignatureType SecurityMethod::getAuthSignatureType() const
+{
+    if (!authType_) {
+        throw SecurityApi::SimpleException("invalid SecurityMethod", __LINE__, kSource);
+    }
+    return *authType_;
+}
+
+DigitalSignatureType SecurityMethod::getDigitalSignatureType() const
+{
+    if (!digitalType_) {
+        throw SecurityApi::SimpleException("invalid SecurityMethod", __LINE__, kSource);
+    }
+    return *digitalType_;
+}
+
+std::string SecurityMethod::toString() const
+{
+    const std::string auth = authType_ ? authType_->getName() : "unknown";
+    const std::string digital = digitalType_ ? digitalType_->getName() : "unknown";
+    return auth == digital ? auth : auth + "/" + digital;
+}
+
+SecurityMethod SecurityMethod::parseEbics(std::string_view text)
+{
+    const std::string method = normalized(text);
+    const std::string auth = Tools::regexExtract("(X00[0-9])/A00[0-9]", method);
+    int32_t authCode = 0;
+    if (auth == "X001") {
+        authCode = AuthSignatureType::X001;
+    } else if (auth == "X002") {
+        authCode = AuthSignatureType::X002;
+    } else {
+        refuse(method, __LINE__);
+    }
+    const std::string digital = Tools::regexExtract("X00[0-9]/(A00[0-9])", method);
+    int32_t digitalCode = 0;
+    if (digital == "A004") {
+        digitalCode = DigitalSignatureType::A004;
+    } else if (digital == "A005") {
+        digitalCode = DigitalSignatureType::A005;
+    } else if (digital == "A006") {
+        digitalCode = DigitalSignatureType::A006;
+    } else {
+        refuse(method, __LINE__);
+    }
+    return SecurityMethod(AuthSignatureType(authCode), DigitalSignatureType(digitalCode));
+}
+
+SecurityMethod SecurityMethod::parseHbci(std::string_view text)
+{
+    const std::string method = normalized(text);
+    const std::string digits = Tools::regexExtract("RDH([0-9]*)", method);
+    // Tools::toInt gives -1 for digits beyond the 32-bit range, which fails
+    // below like any other unknown profile.
+    const int32_t n = digits.empty() ? 0 : Tools::toInt(digits);
+    if (n >= 1 && n <= 3) {
+        return SecurityMethod(AuthSignatureType(n + 2), DigitalSignatureType(n + 3));
+    }
+    if (n >= 5 && n <= 10) {
+        return SecurityMethod(AuthSignatureType(n + 1), DigitalSignatureType(n + 2));
+    }
+    refuse(method, __LINE__);
+}
+
+bool SecurityMethod::isEbicsSecurityMethod(std::string_view text)
+{
+    try {
+        parseEbics(text);
+        return true;
+    } catch (const SecurityApi::NotSupportedException&) {
+        return false;
+    }
+}
+
+bool SecurityMethod::isHbciSecurityMethod(std::string_view text)
+{
+    try {
+        parseHbci(text);
+        return true;
+    } catch (const SecurityApi::NotSupportedException&) {
+        return false;
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

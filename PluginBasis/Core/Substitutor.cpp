@@ -1,0 +1,56 @@
+#include "Core/Substitutor.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+void Substitutor::setVariable(std::string_view name, std::string value)
+{
+    const auto found = variables_.find(name);
+    if (found != variables_.end()) {
+        found->second = std::move(value);
+    } else {
+        variables_.emplace(std::string(name), std::move(value));
+    }
+}
+
+std::string Substitutor::getVariable(std::string_view name, std::string_view defaultValue) const
+{
+    const auto found = variables_.find(name);
+    return found != variables_.end() ? found->second : std::string(defaultValue);
+}
+
+std::string Substitutor::substitute(std::string_view templateText) const
+{
+    std::string result;
+    result.reserve(templateText.size());
+    size_t p = 0;
+    while (p < templateText.size()) {
+        const size_t dollar = templateText.find('$', p);
+        if (dollar == std::string_view::npos || dollar + 1 == templateText.size()) {
+            result.append(templateText.substr(p));
+            break;
+        }
+        result.append(templateText.substr(p, dollar - p));
+        const char next = templateText[dollar + 1];
+        if (next == '$') {
+            result.push_back('$');
+            p = dollar + 2;
+        } else if (next == '{') {
+            const size_t nameStart = dollar + 2;
+            const size_t close = templateText.find('}', nameStart);
+            const size_t nameEnd = close == std::string_view::npos ? templateText.size() : close;
+            const auto found = variables_.find(templateText.substr(nameStart, nameEnd - nameStart));
+            if (found != variables_.end()) {
+                result.append(found->second);
+            }
+            p = close == std::string_view::npos ? templateText.size() : close + 1;
+        } else {
+            result.push_back('$');
+            p = dollar + 1;
+        }
+    }
+    return result;
+}
+
+} // namespace ZeroradaRudazazUdozar

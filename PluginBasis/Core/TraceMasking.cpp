@@ -1,0 +1,38 @@
+#include "Core/TraceMasking.h"
+
+#include <array>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kHiddenNames = {
+    "Pkcs12UploadFile", "Pkcs12UploadSalt", "HhdTan", "SecoderTanAc", "AdditionalPostData"};
+
+} // namespace
+
+bool isHiddenInTrace(std::string_view name)
+{
+    for (std::string_view hidden : kHiddenNames) {
+        if (name == hidden) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendTraceLine(std::string& text, std::string_view name, std::string_view value, bool hidden)
+{
+    text.append(name);
+    if (hidden) {
+        text.append(" = (hidden, ");
+        text.append(std::to_string(value.size()));
+        text.append(" characters)\n");
+        return;
+    }
+    text.append(" = \"");
+    text.append(value);
+    text.append("\"\n");
+}
+
+} // namespace ZeroradaRudazazUdozar

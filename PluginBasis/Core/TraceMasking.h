@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ZeroradaRudazazUdozar {
+
+// True for the parameter and result names whose values are secrets and
+// never reach a trace: the PKCS#12 upload file and its salt, the TANs
+// ("HhdTan", "SecoderTanAc") and the page's "AdditionalPostData", which may
+// carry session tokens. Compared exactly, before any lower-casing.
+bool isHiddenInTrace(std::string_view name);
+
+// Appends one trace line: the name, " = ", the value in double quotes and a
+// line feed; for a hidden value "(hidden, <n> characters)" without quotes
+// instead of the value.
+void appendTraceLine(std::string& text, std::string_view name, std::string_view value, bool hidden);
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,14 @@
+#include "Core/WrongPinException.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+WrongPinException::WrongPinException(std::string message, int32_t line, std::string sourceFile,
+                                     int32_t pinKind)
+    : BaseException(std::move(message), line, std::move(sourceFile)), pinKind_(pinKind)
+{
+    setName(Name);
+}
+
+} // namespace ZeroradaRudazazUdozar
