@@ -16,10 +16,9 @@ DrawingContext::DrawingContext(SecurityApi::HeapObjectPtr<WinHandle> window,
         fromWindow_ = deviceContext_ != nullptr;
     }
     if (deviceContext_ == nullptr) {
-        throw SecurityApi::SimpleException("Error in GetDC (errorCode=" +
-                                               std::to_string(Platform::getLastWindowError()) +
-                                               ")",
-                                           __LINE__, "WinGui/DrawingContext");
+        throw SecurityApi::SimpleException(
+            "Error in GetDC (errorCode=" + std::to_string(Platform::getLastWindowError()) + ")",
+            __LINE__, "WinGui/DrawingContext");
     }
     deviceContext_->setBackgroundMode(Platform::BackgroundTransparent);
 }

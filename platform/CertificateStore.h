@@ -79,8 +79,7 @@ public:
     static std::unique_ptr<CertificateStore> openSystemStore(std::string_view name,
                                                              uint32_t& error);
     // A store in the given folder, which must exist.
-    static std::unique_ptr<CertificateStore> openFolder(const std::string& folder,
-                                                        uint32_t& error);
+    static std::unique_ptr<CertificateStore> openFolder(const std::string& folder, uint32_t& error);
 
     const std::string& folder() const { return folder_; }
 

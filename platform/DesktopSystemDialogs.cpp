@@ -100,9 +100,10 @@ std::optional<size_t> chooseFromList(const std::string& title, const std::string
     if (!hasDesktopDisplay() || zenity.empty()) {
         return std::nullopt;
     }
-    std::vector<std::string> arguments{zenity,          "--list",         "--title=" + title,
-                                       "--text=" + text, "--column=No.",   "--hide-column=1",
-                                       "--print-column=1", "--width=640", "--height=360"};
+    std::vector<std::string> arguments{
+        zenity,         "--list",          "--title=" + title, "--text=" + text,
+        "--column=No.", "--hide-column=1", "--print-column=1", "--width=640",
+        "--height=360"};
     for (const std::string& column : columns) {
         arguments.push_back("--column=" + column);
     }
@@ -183,8 +184,8 @@ FileDialogReply DesktopSystemDialogs::chooseFile(const FileDialogRequest& reques
     return reply;
 }
 
-std::optional<size_t> DesktopSystemDialogs::chooseCertificate(
-    const CertificateDialogRequest& request)
+std::optional<size_t>
+DesktopSystemDialogs::chooseCertificate(const CertificateDialogRequest& request)
 {
     std::vector<std::vector<std::string>> rows;
     for (const CertificateChoice& certificate : request.certificates) {

@@ -353,8 +353,8 @@ std::string PostScriptPrintDevice::renderDocument() const
           "  /Encoding ISOLatin1Encoding def currentdict end definefont pop } bind def\n";
     ps += "%%EndProlog\n";
     ps += "%%BeginSetup\n";
-    for (const char* font : {"Courier", "Courier-Bold", "Times-Roman", "Times-Bold", "Helvetica",
-                             "Helvetica-Bold"}) {
+    for (const char* font :
+         {"Courier", "Courier-Bold", "Times-Roman", "Times-Bold", "Helvetica", "Helvetica-Bold"}) {
         ps += "/Zs" + std::string(font) + " /" + font + " zsReencode\n";
     }
     ps += "<< /PageSize [" + width + " " + height + "] >> setpagedevice\n";

@@ -32,7 +32,7 @@ PrintDestination defaultPrintDestination();
 class PostScriptPrintDevice : public PrintDevice {
 public:
     static constexpr int32_t Dpi = 300;
-    static constexpr int32_t PaperWidth = 2480;  // A4 at 300 dpi
+    static constexpr int32_t PaperWidth = 2480; // A4 at 300 dpi
     static constexpr int32_t PaperHeight = 3508;
 
     explicit PostScriptPrintDevice(PrintDestination destination);

@@ -95,8 +95,7 @@ public:
 
     // Draws the text into the rectangle; returns the height of the drawn
     // text, 0 on failure.
-    virtual int32_t drawText(std::u16string_view text, const DeviceRect& rect,
-                             uint32_t format) = 0;
+    virtual int32_t drawText(std::u16string_view text, const DeviceRect& rect, uint32_t format) = 0;
 };
 
 // Return value of the print-job calls on failure.

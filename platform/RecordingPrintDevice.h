@@ -16,13 +16,13 @@ namespace Platform {
 struct PrintRecording {
     struct DrawnText {
         std::u16string text;
-        DeviceRect rect;          // as given, before the viewport origin
-        int32_t originX = 0;      // the viewport origin at that moment
+        DeviceRect rect;     // as given, before the viewport origin
+        int32_t originX = 0; // the viewport origin at that moment
         int32_t originY = 0;
         uint32_t format = 0;
         int32_t mapMode = 0;
-        FontSpec font;            // the selected font; empty face for the device's own
-        int32_t page = 0;         // 1 for the first page, 0 outside pages
+        FontSpec font;    // the selected font; empty face for the device's own
+        int32_t page = 0; // 1 for the first page, 0 outside pages
     };
 
     std::mutex mutex;

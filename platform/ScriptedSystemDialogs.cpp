@@ -119,8 +119,8 @@ FileDialogReply ScriptedSystemDialogs::chooseFile(const FileDialogRequest& reque
     return reply;
 }
 
-std::optional<size_t> ScriptedSystemDialogs::chooseCertificate(
-    const CertificateDialogRequest& request)
+std::optional<size_t>
+ScriptedSystemDialogs::chooseCertificate(const CertificateDialogRequest& request)
 {
     std::lock_guard lock(mutex_);
     certificateRequests_.push_back(request);

@@ -87,7 +87,8 @@ public:
     virtual PrintDialogReply choosePrinter(const PrintDialogRequest& request) = 0;
     // Replaces the clipboard's content by the bytes in the format; false
     // when the clipboard cannot be opened (nothing changes then).
-    virtual bool setClipboardData(WindowHandle owner, uint32_t format, const std::string& bytes) = 0;
+    virtual bool setClipboardData(WindowHandle owner, uint32_t format,
+                                  const std::string& bytes) = 0;
 };
 
 // The desktop implementation, shared by the whole process.

@@ -76,9 +76,8 @@ bool registerWindowClass(const WindowClass& windowClass)
     return true;
 }
 
-WindowHandle createWindow(std::u16string_view className, std::u16string_view title,
-                          uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
-                          WindowHandle parent)
+WindowHandle createWindow(std::u16string_view className, std::u16string_view title, uint32_t style,
+                          int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent)
 {
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);

@@ -64,9 +64,8 @@ bool registerWindowClass(const WindowClass& windowClass);
 
 // A new hidden window of the class, owned by the calling thread; null
 // (error WindowErrorClassNotFound) for an unknown class.
-WindowHandle createWindow(std::u16string_view className, std::u16string_view title,
-                          uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
-                          WindowHandle parent);
+WindowHandle createWindow(std::u16string_view className, std::u16string_view title, uint32_t style,
+                          int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent);
 
 // Sends MessageDestroy to the window's procedure, then removes the window.
 bool destroyWindow(WindowHandle window);

@@ -43,8 +43,8 @@ public:
     SecurityApi::HeapObjectPtr<Clipboard> createClipboard() const;
     SecurityApi::HeapObjectPtr<FileNameSelectionOperation>
     createFileNameSelectionOperation(const FileNameSelectionRequest& request) const;
-    SecurityApi::HeapObjectPtr<WinCertSelectionOperation>
-    createCertificateSelectionOperation(SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger) const;
+    SecurityApi::HeapObjectPtr<WinCertSelectionOperation> createCertificateSelectionOperation(
+        SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger) const;
     SecurityApi::HeapObjectPtr<PrintOperation> createPrintOperation() const;
 
     const SecurityApi::HeapObjectPtr<WinHandle>& getOwner() const noexcept { return owner_; }

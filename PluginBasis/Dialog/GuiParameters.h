@@ -56,7 +56,8 @@ public:
     // The settings from the archive's "parameters.xml" (letter case
     // ignored), if it has one. Reading or parsing failures become the
     // error text; a failure of the archive itself passes.
-    static SecurityApi::HeapObjectPtr<GuiParameters> load(SecurityApi::HeapObjectPtr<Unzipper> unzipper);
+    static SecurityApi::HeapObjectPtr<GuiParameters>
+    load(SecurityApi::HeapObjectPtr<Unzipper> unzipper);
 
     // Parameters with only an error text.
     static SecurityApi::HeapObjectPtr<GuiParameters> withError(std::string errorText);

@@ -55,8 +55,8 @@ Platform::FontSpec fontOf(int32_t kind, int32_t height)
         spec.pitchAndFamily = Platform::FontPitchFixed;
         spec.faceName = u"COURIER NEW";
     } else {
-        spec.weight = kind == Printing::FontTimesBold ? Platform::FontWeightBold
-                                                      : Platform::FontWeightNormal;
+        spec.weight =
+            kind == Printing::FontTimesBold ? Platform::FontWeightBold : Platform::FontWeightNormal;
         spec.pitchAndFamily = Platform::FontPitchVariable;
         spec.faceName = u"TIMES";
     }
@@ -151,7 +151,8 @@ void PrintOperation::execute()
             if (reply.extendedError == 0) {
                 setAborted();
             } else {
-                setFailed("error in PrintDlg: " + Tools::toString(static_cast<long>(reply.extendedError)));
+                setFailed("error in PrintDlg: " +
+                          Tools::toString(static_cast<long>(reply.extendedError)));
             }
             return;
         }

@@ -20,8 +20,8 @@ namespace ZeroradaRudazazUdozar {
 class Printer : public SecurityApi::HeapObject {
 public:
     using Entries = SecurityApi::HeapObjectPtr<SecurityApi::HeapArray<Printing::Entry>>;
-    using RunCallback =
-        SecurityApi::HeapObjectPtr<SecurityApi::Callback<SecurityApi::HeapObjectPtr<PrintOperation>>>;
+    using RunCallback = SecurityApi::HeapObjectPtr<
+        SecurityApi::Callback<SecurityApi::HeapObjectPtr<PrintOperation>>>;
 
     Printer(SecurityApi::HeapObjectPtr<GuiOperationFactory> factory, RunCallback run);
 

@@ -1,5 +1,5 @@
-#include "DrawingContext.h"
 #include "WinHandle.h"
+#include "DrawingContext.h"
 
 #include "Common/HeapObjectPtr.h"
 #include "Common/SimpleException.h"

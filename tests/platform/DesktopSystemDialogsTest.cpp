@@ -48,8 +48,8 @@ public:
                                    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
                                    (folder / (tool + ".args")).string() + "'\n" + cat_ + " > '" +
                                    (folder / (tool + ".stdin")).string() + "'\n" + cat_ + " '" +
-                                   (folder / (tool + ".answer")).string() + "'\n" +
-                                   "exit " + std::to_string(exitCode) + "\n";
+                                   (folder / (tool + ".answer")).string() + "'\n" + "exit " +
+                                   std::to_string(exitCode) + "\n";
         ZsTest::writeTestFile(folder / tool, script, fs::perms::owner_all);
     }
 
@@ -136,11 +136,11 @@ TEST_F(DesktopDialogs, ANameThatNeedNotExistIsChosenInTheSaveForm)
     request.initialDirectory = tools.folder().u16string();
     request.filterIndex = 2; // the selected filter comes first
     dialogs.chooseFile(request);
-    EXPECT_EQ(tools.arguments("zenity"), "--file-selection\n--save\n--filename=" +
-                                             tools.folder().string() +
-                                             "/\n"
-                                             "--file-filter=All files | *\n"
-                                             "--file-filter=Key files | *.p12 *.pfx\n");
+    EXPECT_EQ(tools.arguments("zenity"),
+              "--file-selection\n--save\n--filename=" + tools.folder().string() +
+                  "/\n"
+                  "--file-filter=All files | *\n"
+                  "--file-filter=Key files | *.p12 *.pfx\n");
 }
 
 TEST_F(DesktopDialogs, ClosingTheChooserCancelsAndAnOverlongNameIsAnError)

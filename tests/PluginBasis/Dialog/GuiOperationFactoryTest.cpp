@@ -75,8 +75,8 @@ TEST_F(OperationFactory, AHostWindowIsUsedAsAVisibleOwnerWithoutANewWindow)
         Platform::createWindow(u"zs-host", u"host", 0, 0, 0, 100, 100, nullptr);
     const Platform::WindowHandle topBefore = Platform::getTopWindow();
     {
-        auto factory = makeHeapObject<GuiOperationFactory>(
-            makeHeapObject<WinHandle>(host, false), dialogs);
+        auto factory =
+            makeHeapObject<GuiOperationFactory>(makeHeapObject<WinHandle>(host, false), dialogs);
         EXPECT_TRUE(factory->isOwnerVisible());
         EXPECT_EQ(factory->getOwner()->get(), host);
         EXPECT_EQ(Platform::getTopWindow(), topBefore);

@@ -96,8 +96,7 @@ TEST(GuiParameters, IgnoredParametersAreNotEvenRead)
 TEST(GuiParameters, FontSettingsAreReadPerMessageKey)
 {
     // The entry's name in upper case is still the settings entry.
-    const auto gui =
-        createGuiParameters(pluginGui({ZipEntry("PARAMETERS.XML", kSettings)}), false);
+    const auto gui = createGuiParameters(pluginGui({ZipEntry("PARAMETERS.XML", kSettings)}), false);
     ASSERT_FALSE(gui->getErrorText());
     ASSERT_TRUE(gui->getSettings());
 
@@ -134,8 +133,8 @@ TEST(GuiParameters, AnUnreadableSettingsEntryIsReportedWithItsName)
     EXPECT_FALSE(gui->getSettings());
 
     // A damaged entry: the archive's own message.
-    gui = createGuiParameters(
-        pluginGui({ZipEntry("parameters.xml", kSettings, true, 0x12345678u)}), false);
+    gui = createGuiParameters(pluginGui({ZipEntry("parameters.xml", kSettings, true, 0x12345678u)}),
+                              false);
     ASSERT_TRUE(gui->getErrorText());
     EXPECT_EQ(gui->getErrorText()->rfind("Plugin parameter 'PluginGui' has invalid content in "
                                          "zip file entry 'parameters.xml': ",

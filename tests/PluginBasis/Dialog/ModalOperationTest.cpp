@@ -96,8 +96,7 @@ TEST(ModalOperation, CallbacksRunBeforeTheDialogAndInsideItsFinish)
     });
     operation->start(step([&] { events.push_back("before"); }),
                      step([&] { events.push_back("completion"); }));
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"before", "dialog", "completion", "after finish"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "dialog", "completion", "after finish"}));
 }
 
 TEST(ModalOperation, ACompletionWhoseTargetIsGoneIsSkippedAndTheWaiterStillWakes)

@@ -43,13 +43,12 @@ protected:
     // failures reach the printer's caller.
     HeapObjectPtr<Printer> makePrinter()
     {
-        Printer::RunCallback run(
-            new SecurityApi::FunctionCallback<HeapObjectPtr<PrintOperation>>(
-                [this](HeapObjectPtr<PrintOperation> operation) {
-                    ++runs;
-                    operation->start(nullptr, nullptr);
-                    operation->waitForCompletion();
-                }));
+        Printer::RunCallback run(new SecurityApi::FunctionCallback<HeapObjectPtr<PrintOperation>>(
+            [this](HeapObjectPtr<PrintOperation> operation) {
+                ++runs;
+                operation->start(nullptr, nullptr);
+                operation->waitForCompletion();
+            }));
         return makeHeapObject<Printer>(factory, run);
     }
 
@@ -82,8 +81,7 @@ TEST_F(PrintJob, PagesLieOneBelowTheOther)
 {
     auto printer = makePrinter();
     printer->startDocument("Letter");
-    const Printing::Rect pages[] = {printer->newPage(), printer->newPage(),
-                                                           printer->newPage()};
+    const Printing::Rect pages[] = {printer->newPage(), printer->newPage(), printer->newPage()};
     EXPECT_EQ(pages[0], (Printing::Rect{0, 0, 468, 742}));
     EXPECT_EQ(pages[1], (Printing::Rect{0, 742, 468, 1484}));
     EXPECT_EQ(pages[2], (Printing::Rect{0, 1484, 468, 2226}));
@@ -128,8 +126,7 @@ TEST_F(PrintJob, TextsAreDrawnOnTheirOwnPageWithinTheMargins)
     printer->newPage();
     Printing::Rect cursor = printer->newPage();
     cursor.top = 800; // on the second page, 58 below its top
-    printer->printText("Second page", cursor, 1.0f, Printing::FontTimes, 12,
-                       Printing::AlignCenter);
+    printer->printText("Second page", cursor, 1.0f, Printing::FontTimes, 12, Printing::AlignCenter);
     printer->print();
 
     EXPECT_EQ(recording->documentName, u"INI letter");
@@ -164,10 +161,8 @@ TEST_F(PrintJob, PagesAreScaledIntoThePrintableAreaOfTheDevice)
     printer->newPage();
     printer->newPage();
     Printing::Rect cursor{100, 800, 400, 1484};
-    printer->printText("Courier", cursor, 1.5f, Printing::FontCourier, 11,
-                       Printing::AlignRight);
-    printer->printText("Bold", cursor, 1.5f, Printing::FontTimesBold, 11,
-                       7);
+    printer->printText("Courier", cursor, 1.5f, Printing::FontCourier, 11, Printing::AlignRight);
+    printer->printText("Bold", cursor, 1.5f, Printing::FontTimesBold, 11, 7);
     printer->print();
 
     ASSERT_EQ(recording->texts.size(), 2u);
@@ -199,8 +194,7 @@ TEST_F(PrintJob, AnUnknownFontKeepsTheFontSelectedBefore)
     auto printer = makePrinter();
     printer->startDocument("Fonts");
     Printing::Rect cursor = printer->newPage();
-    printer->printText("bold", cursor, 1.0f, Printing::FontTimesBold, 10,
-                       0);
+    printer->printText("bold", cursor, 1.0f, Printing::FontTimesBold, 10, 0);
     printer->printText("same", cursor, 1.0f, 5, 30, 0);
     printer->print();
     ASSERT_EQ(recording->texts.size(), 2u);
@@ -261,7 +255,9 @@ TEST_F(PrintJob, AnsiTextIsConvertedBeforeItIsKept)
 {
     auto printer = makePrinter();
     Printing::Rect cursor{0, 0, 468, 742};
-    printer->printAnsiText("Gr\xFC\xDF" "e \x80", cursor, 1.0f, 0, 10, 0);
+    printer->printAnsiText("Gr\xFC\xDF"
+                           "e \x80",
+                           cursor, 1.0f, 0, 10, 0);
     EXPECT_EQ((*printer->getEntries())[0].text, "Gr\u00FC\u00DFe \u20AC");
 }
 
@@ -272,8 +268,7 @@ TEST_F(PrintJob, FailuresOfThePrintRunReachTheCaller)
         std::string expected;
     } cases[] = {
         {[this] { dialogs->answerPrinterCancelled(); }, "UserBreakException: Operation aborted"},
-        {[this] { dialogs->answerPrinterError(4104); },
-         "SimpleException: error in PrintDlg: 4104"},
+        {[this] { dialogs->answerPrinterError(4104); }, "SimpleException: error in PrintDlg: 4104"},
         {[this] {
              RecordingPrintDeviceSetup setup;
              setup.abortProcedureResult = -1;
@@ -336,28 +331,25 @@ TEST_F(PrintJob, ATwoPageDocumentReachesThePrintFileAsPostScript)
     ZsTest::TempDir dir;
     const fs::path file = dir.path() / "letter.ps";
     dialogs->answerPrinter([file] {
-        return std::make_unique<Platform::PostScriptPrintDevice>(Platform::PrintDestination{
-            Platform::PrintDestination::Kind::File, {}, file.string()});
+        return std::make_unique<Platform::PostScriptPrintDevice>(
+            Platform::PrintDestination{Platform::PrintDestination::Kind::File, {}, file.string()});
     });
     auto printer = makePrinter();
     printer->startDocument("INI letter");
     Printing::Rect cursor = printer->newPage();
-    printer->printText("INI letter for Anna M\xC3\xBCller", cursor, 1.5f,
-                       Printing::FontTimesBold, 15,
-                       Printing::AlignCenter);
-    printer->printText("Hash 01 23 45 67", cursor, 1.5f,
-                       Printing::FontCourier, 11, 0);
+    printer->printText("INI letter for Anna M\xC3\xBCller", cursor, 1.5f, Printing::FontTimesBold,
+                       15, Printing::AlignCenter);
+    printer->printText("Hash 01 23 45 67", cursor, 1.5f, Printing::FontCourier, 11, 0);
     cursor = printer->newPage();
-    printer->printText("Signature", cursor, 1.5f, Printing::FontTimes, 11,
-                       Printing::AlignRight);
+    printer->printText("Signature", cursor, 1.5f, Printing::FontTimes, 11, Printing::AlignRight);
     printer->print();
     ASSERT_TRUE(fs::exists(file));
 
     const std::string pattern = (dir.path() / "page-%d.txt").string();
-    const Platform::ChildProcessResult result = Platform::runChildProcess(
-        {gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
-         "-sOutputFile=" + pattern, file.string()},
-        "", true);
+    const Platform::ChildProcessResult result =
+        Platform::runChildProcess({gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                                   "-sOutputFile=" + pattern, file.string()},
+                                  "", true);
     ASSERT_TRUE(result.started);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     auto pageText = [&](int n) {

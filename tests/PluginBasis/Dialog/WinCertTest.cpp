@@ -111,11 +111,10 @@ TEST_F(CertificateSelection, TheStoreTracesTheDialogAndItsClosingOnlyWithALogger
     auto logger = makeHeapObject<RecordingLogger>();
     dialogs->answerCertificate(0);
     EXPECT_EQ(select(logger), anna.sha1Hex);
-    EXPECT_EQ(logger->lines,
-              (std::vector<std::string>{
-                  "D WinCertStore: invoking CryptUIDlgSelectCertificateFromStore",
-                  "D WinCertStore: CryptUIDlgSelectCertificateFromStore returned",
-                  "D WinCertStore: CertCloseStore returned: 1"}));
+    EXPECT_EQ(logger->lines, (std::vector<std::string>{
+                                 "D WinCertStore: invoking CryptUIDlgSelectCertificateFromStore",
+                                 "D WinCertStore: CryptUIDlgSelectCertificateFromStore returned",
+                                 "D WinCertStore: CertCloseStore returned: 1"}));
 
     dialogs->answerCertificate(0);
     EXPECT_EQ(select(nullptr), anna.sha1Hex);
