@@ -60,16 +60,16 @@ std::string readUserSetting(std::u16string_view key, std::u16string_view name)
 }
 
 // The standard PostScript font that stands in for a font of the device.
-std::string postScriptFont(const FontSpec& spec)
+std::string postScriptFont(const FontDescription& font)
 {
     std::string face;
-    for (const char16_t c : spec.faceName) {
+    for (const char16_t c : font.faceName) {
         face.push_back(c < 0x80 ? static_cast<char>(std::toupper(static_cast<int>(c))) : '?');
     }
-    const bool bold = spec.weight >= 600;
+    const bool bold = font.weight >= 600;
     std::string family;
     if (face.find("COURIER") != std::string::npos ||
-        (face.empty() && (spec.pitchAndFamily & 0x03) == FontPitchFixed)) {
+        (face.empty() && (font.pitchAndFamily & 0x03) == FontPitchFixed)) {
         family = "Courier";
     } else if (face.find("TIMES") != std::string::npos) {
         return bold ? "ZsTimes-Bold" : "ZsTimes-Roman";
@@ -189,10 +189,10 @@ void PostScriptPrintDevice::setViewportOrigin(int32_t x, int32_t y)
     originY_ = y;
 }
 
-FontHandle PostScriptPrintDevice::createFont(const FontSpec& spec)
+FontHandle PostScriptPrintDevice::createFont(const FontDescription& description)
 {
     const FontHandle font = nextFont_++;
-    fonts_.emplace(font, spec);
+    fonts_.emplace(font, description);
     return font;
 }
 
@@ -218,14 +218,14 @@ int32_t PostScriptPrintDevice::drawText(std::u16string_view text, const DeviceRe
     if (!inPage_) {
         return 0;
     }
-    FontSpec spec;
-    spec.height = -Dpi * 10 / 72; // the device's own font: 10 points
+    FontDescription font;
+    font.height = -Dpi * 10 / 72; // the device's own font: 10 points
     const auto selected = fonts_.find(selectedFont_);
     if (selected != fonts_.end()) {
-        spec = selected->second;
+        font = selected->second;
     }
-    const double emPixels = spec.height < 0   ? -spec.height
-                            : spec.height > 0 ? spec.height / kLineHeight
+    const double emPixels = font.height < 0   ? -font.height
+                            : font.height > 0 ? font.height / kLineHeight
                                               : Dpi * 10.0 / 72.0;
     const double scale = kPointsPerInch / Dpi;
     const double pageTop = PaperHeight * scale;
@@ -241,7 +241,7 @@ int32_t PostScriptPrintDevice::drawText(std::u16string_view text, const DeviceRe
         page += number(left) + " " + number(bottom) + " " + number(right - left) + " " +
                 number(top - bottom) + " rectclip\n";
     }
-    page += "/" + postScriptFont(spec) + " " + number(em) + " selectfont\n";
+    page += "/" + postScriptFont(font) + " " + number(em) + " selectfont\n";
     double baseline = top - em * kAscent;
     const std::vector<std::u16string_view> lines = splitLines(text);
     for (const std::u16string_view line : lines) {

@@ -43,7 +43,7 @@ public:
     int32_t setBackgroundMode(int32_t mode) override;
     int32_t setMapMode(int32_t mode) override;
     void setViewportOrigin(int32_t x, int32_t y) override;
-    FontHandle createFont(const FontSpec& spec) override;
+    FontHandle createFont(const FontDescription& description) override;
     FontHandle selectFont(FontHandle font) override;
     bool deleteFont(FontHandle font) override;
     int32_t drawText(std::u16string_view text, const DeviceRect& rect, uint32_t format) override;
@@ -62,7 +62,7 @@ private:
 
     PrintDestination destination_;
     PrintAbortProcedure abortProcedure_;
-    std::map<FontHandle, FontSpec> fonts_;
+    std::map<FontHandle, FontDescription> fonts_;
     FontHandle nextFont_ = 1;
     FontHandle selectedFont_ = 0;
     int32_t mapMode_ = MapModeText;

@@ -54,7 +54,7 @@ inline constexpr uint8_t FontPitchVariable = 2;
 
 // What a font is made of. A negative height is the character height (the
 // em size) in device pixels; a positive one the cell height.
-struct FontSpec {
+struct FontDescription {
     int32_t height = 0;
     int32_t width = 0;
     int32_t escapement = 0;
@@ -70,7 +70,7 @@ struct FontSpec {
     uint8_t pitchAndFamily = 0;
     std::u16string faceName;
 
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontDescription&, const FontDescription&) = default;
 };
 
 // A font made by a device context; 0 is no font.
@@ -88,7 +88,7 @@ public:
     // Device point (0, 0) of later drawing lies at (x, y).
     virtual void setViewportOrigin(int32_t x, int32_t y) = 0;
 
-    virtual FontHandle createFont(const FontSpec& spec) = 0;
+    virtual FontHandle createFont(const FontDescription& description) = 0;
     // Returns the font selected before (0 for the device's own font).
     virtual FontHandle selectFont(FontHandle font) = 0;
     virtual bool deleteFont(FontHandle font) = 0;

@@ -73,12 +73,12 @@ void RecordingPrintDevice::setViewportOrigin(int32_t x, int32_t y)
     originY_ = y;
 }
 
-FontHandle RecordingPrintDevice::createFont(const FontSpec& spec)
+FontHandle RecordingPrintDevice::createFont(const FontDescription& description)
 {
     const FontHandle font = nextFont_++;
-    fonts_.emplace(font, spec);
-    record("createFont " + std::to_string(font) + " " + utf16ToUtf8(spec.faceName) + " " +
-           std::to_string(spec.height) + " " + std::to_string(spec.weight));
+    fonts_.emplace(font, description);
+    record("createFont " + std::to_string(font) + " " + utf16ToUtf8(description.faceName) + " " +
+           std::to_string(description.height) + " " + std::to_string(description.weight));
     return font;
 }
 

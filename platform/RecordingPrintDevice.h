@@ -21,8 +21,8 @@ struct PrintRecording {
         int32_t originY = 0;
         uint32_t format = 0;
         int32_t mapMode = 0;
-        FontSpec font;    // the selected font; empty face for the device's own
-        int32_t page = 0; // 1 for the first page, 0 outside pages
+        FontDescription font; // the selected font; empty face for the device's own
+        int32_t page = 0;     // 1 for the first page, 0 outside pages
     };
 
     std::mutex mutex;
@@ -65,7 +65,7 @@ public:
     int32_t setBackgroundMode(int32_t mode) override;
     int32_t setMapMode(int32_t mode) override;
     void setViewportOrigin(int32_t x, int32_t y) override;
-    FontHandle createFont(const FontSpec& spec) override;
+    FontHandle createFont(const FontDescription& description) override;
     FontHandle selectFont(FontHandle font) override;
     bool deleteFont(FontHandle font) override;
     int32_t drawText(std::u16string_view text, const DeviceRect& rect, uint32_t format) override;
@@ -85,7 +85,7 @@ private:
     std::shared_ptr<PrintRecording> recording_;
     RecordingPrintDeviceSetup setup_;
     PrintAbortProcedure abortProcedure_;
-    std::map<FontHandle, FontSpec> fonts_;
+    std::map<FontHandle, FontDescription> fonts_;
     FontHandle nextFont_ = 1;
     FontHandle selectedFont_ = 0;
     int32_t mapMode_ = MapModeText;

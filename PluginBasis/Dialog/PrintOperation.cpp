@@ -36,31 +36,31 @@ bool pumpMessages(int32_t)
     return true;
 }
 
-Platform::FontSpec fontOf(int32_t kind, int32_t height)
+Platform::FontDescription fontOf(int32_t kind, int32_t height)
 {
-    Platform::FontSpec spec;
-    spec.height = height;
-    spec.width = 0;
-    spec.escapement = 0;
-    spec.orientation = 0;
-    spec.italic = false;
-    spec.underline = false;
-    spec.strikeOut = false;
-    spec.charSet = Platform::FontCharSetAnsi;
-    spec.outPrecision = Platform::FontOutPrecisionOutline;
-    spec.clipPrecision = Platform::FontClipPrecisionDefault;
-    spec.quality = Platform::FontQualityAntialiased;
+    Platform::FontDescription font;
+    font.height = height;
+    font.width = 0;
+    font.escapement = 0;
+    font.orientation = 0;
+    font.italic = false;
+    font.underline = false;
+    font.strikeOut = false;
+    font.charSet = Platform::FontCharSetAnsi;
+    font.outPrecision = Platform::FontOutPrecisionOutline;
+    font.clipPrecision = Platform::FontClipPrecisionDefault;
+    font.quality = Platform::FontQualityAntialiased;
     if (kind == Printing::FontCourier) {
-        spec.weight = Platform::FontWeightNormal;
-        spec.pitchAndFamily = Platform::FontPitchFixed;
-        spec.faceName = u"COURIER NEW";
+        font.weight = Platform::FontWeightNormal;
+        font.pitchAndFamily = Platform::FontPitchFixed;
+        font.faceName = u"COURIER NEW";
     } else {
-        spec.weight =
+        font.weight =
             kind == Printing::FontTimesBold ? Platform::FontWeightBold : Platform::FontWeightNormal;
-        spec.pitchAndFamily = Platform::FontPitchVariable;
-        spec.faceName = u"TIMES";
+        font.pitchAndFamily = Platform::FontPitchVariable;
+        font.faceName = u"TIMES";
     }
-    return spec;
+    return font;
 }
 
 // Draws one document page after the other onto the device.

@@ -44,8 +44,8 @@ int32_t printOnePage(PrintDevice& device, std::u16string_view text)
     }
     device.startPage();
     const FontHandle font =
-        device.createFont(FontSpec{-50, 0, 0, 0, FontWeightBold, false, false, false, 0, 8, 0, 4,
-                                   FontPitchVariable, u"TIMES"});
+        device.createFont(FontDescription{-50, 0, 0, 0, FontWeightBold, false, false, false, 0, 8,
+                                          0, 4, FontPitchVariable, u"TIMES"});
     device.selectFont(font);
     device.drawText(text, DeviceRect{0, 0, 2000, 100}, DrawTextLeft);
     device.endPage();
