@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Common/HeapObject.h"
+#include "Common/HeapObjectPtr.h"
+#include "WinHandle.h"
+#include "platform/SystemDialogs.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+// Puts data on the clipboard for the owner window. Nothing fails loudly:
+// when the clipboard cannot be opened (another program holds it), it stays
+// as it is.
+class Clipboard : public SecurityApi::HeapObject {
+public:
+    Clipboard(SecurityApi::HeapObjectPtr<WinHandle> owner,
+              std::shared_ptr<Platform::SystemDialogs> dialogs);
+
+    // The text with every line end as CR LF, as plain text with its
+    // terminating zero byte; the bytes are not converted.
+    void copyText(const std::string& text);
+    void setData(uint32_t format, const void* bytes, uint32_t count);
+
+private:
+    SecurityApi::HeapObjectPtr<WinHandle> owner_;
+    std::shared_ptr<Platform::SystemDialogs> dialogs_;
+};
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,113 @@
+#include "Dialog/ModalOperation.h"
+
+#include "Common/BaseException.h"
+#include "Common/MutexLock.h"
+#include "Common/SimpleException.h"
+#include "Common/UserBreakException.h"
+
+#include <exception>
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr const char* kSourceFile = "PluginBasis/ModalOperation";
+
+// Hides the owner again however the dialog step ends.
+class OwnerHider {
+public:
+    explicit OwnerHider(Platform::WindowHandle window) : window_(window) {}
+    ~OwnerHider() { Platform::showWindow(window_, Platform::ShowHide); }
+    OwnerHider(const OwnerHider&) = delete;
+    OwnerHider& operator=(const OwnerHider&) = delete;
+
+private:
+    Platform::WindowHandle window_;
+};
+
+} // namespace
+
+ModalOperation::ModalOperation() : monitor_(SecurityApi::Mutex::create()) {}
+
+ModalOperation::~ModalOperation() = default;
+
+void ModalOperation::start(StepCallback before, StepCallback completion)
+{
+    {
+        SecurityApi::MutexLock lock(monitor_);
+        completion_ = std::move(completion);
+        if (before) {
+            before->invoke();
+        }
+    }
+    try {
+        execute();
+    } catch (const SecurityApi::BaseException& e) {
+        setFailed(e.getMessage());
+    } catch (const std::exception& e) {
+        // Anything else would leave a waiter on another thread blocked for ever.
+        setFailed(e.what());
+    }
+}
+
+void ModalOperation::waitForCompletion()
+{
+    SecurityApi::MutexLock lock(monitor_);
+    while (!finished_) {
+        monitor_->wait();
+    }
+    if (failed_) {
+        throw SecurityApi::SimpleException(errorText_, __LINE__, kSourceFile);
+    }
+    if (aborted_) {
+        throw SecurityApi::UserBreakException("Operation aborted", __LINE__, kSourceFile);
+    }
+}
+
+void ModalOperation::setSucceeded()
+{
+    finish(false, false, std::string());
+}
+
+void ModalOperation::setFailed(const std::string& errorText)
+{
+    finish(true, false, errorText);
+}
+
+void ModalOperation::setAborted()
+{
+    finish(false, true, std::string());
+}
+
+void ModalOperation::finish(bool failed, bool aborted, const std::string& errorText)
+{
+    monitor_->lock();
+    finished_ = true;
+    failed_ = failed;
+    aborted_ = aborted;
+    errorText_ = errorText;
+    if (completion_) {
+        try {
+            completion_->invoke();
+        } catch (...) {
+            monitor_->notify();
+            monitor_->unlock();
+            throw;
+        }
+    }
+    monitor_->notify();
+    monitor_->unlock();
+}
+
+void ModalOperation::runInForeground(const WinHandle& owner, const std::function<void()>& step)
+{
+    const Platform::WindowHandle window = owner.get();
+    Platform::showWindow(window, Platform::ShowNormal);
+    Platform::switchToThisWindow(window, true);
+    Platform::bringWindowToTop(window);
+    OwnerHider hider(window);
+    step();
+}
+
+} // namespace ZeroradaRudazazUdozar

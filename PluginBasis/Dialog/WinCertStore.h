@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Common/HeapObject.h"
+#include "Common/HeapObjectPtr.h"
+#include "Common/Logger.h"
+#include "Dialog/WinCertContext.h"
+#include "platform/CertificateStore.h"
+#include "platform/SystemDialogs.h"
+
+#include <memory>
+
+namespace ZeroradaRudazazUdozar {
+
+// The current user's personal certificate store ("MY"), open while the
+// object lives.
+class WinCertStore : public SecurityApi::HeapObject {
+public:
+    // WinCertException "CertOpenSystemStore returned NULL" (code -1) when
+    // the store cannot be opened.
+    static SecurityApi::HeapObjectPtr<WinCertStore>
+    create(SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger);
+    ~WinCertStore() override;
+
+    // Lets the user choose one of the store's certificates in the
+    // certificate dialog for the owner window; null when none was chosen.
+    SecurityApi::HeapObjectPtr<WinCertContext> selectCertificate(Platform::SystemDialogs& dialogs,
+                                                                 Platform::WindowHandle owner);
+
+    const Platform::CertificateStore& getStore() const noexcept { return *store_; }
+
+private:
+    WinCertStore(SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger,
+                 std::unique_ptr<Platform::CertificateStore> store);
+
+    void trace(const std::string& text) const;
+
+    SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger_;
+    std::unique_ptr<Platform::CertificateStore> store_;
+};
+
+} // namespace ZeroradaRudazazUdozar

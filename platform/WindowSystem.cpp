@@ -1,0 +1,342 @@
+#include "platform/WindowSystem.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+struct Window {
+    std::u16string className;
+    std::u16string title;
+    uint32_t style = 0;
+    bool visible = false;
+    bool unicode = true;
+    uint64_t stackStamp = 0;
+    WindowProcedure procedure = nullptr;
+    std::thread::id thread;
+};
+
+// Everything the window functions share. Window procedures are always called
+// without the lock, since they call back into these functions.
+struct WindowTable {
+    std::mutex mutex;
+    std::map<std::u16string, WindowClass> classes;
+    std::map<uintptr_t, Window> windows;
+    std::map<std::thread::id, std::deque<WindowMessage>> queues;
+    uintptr_t nextId = 0x10010;
+    uint64_t nextStackStamp = 1;
+    uintptr_t foreground = 0;
+};
+
+WindowTable& table()
+{
+    static WindowTable instance;
+    return instance;
+}
+
+thread_local uint32_t lastError = 0;
+
+uintptr_t idOf(WindowHandle window)
+{
+    return reinterpret_cast<uintptr_t>(window);
+}
+
+WindowHandle handleOf(uintptr_t id)
+{
+    return reinterpret_cast<WindowHandle>(id);
+}
+
+// The window, with the table locked by the caller; null (and the error set)
+// for a handle that names no living window.
+Window* find(WindowTable& t, WindowHandle window)
+{
+    const auto it = t.windows.find(idOf(window));
+    if (it == t.windows.end()) {
+        lastError = WindowErrorInvalidHandle;
+        return nullptr;
+    }
+    return &it->second;
+}
+
+} // namespace
+
+bool registerWindowClass(const WindowClass& windowClass)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (!t.classes.emplace(windowClass.name, windowClass).second) {
+        lastError = WindowErrorClassExists;
+        return false;
+    }
+    return true;
+}
+
+WindowHandle createWindow(std::u16string_view className, std::u16string_view title, uint32_t style,
+                          int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const auto cls = t.classes.find(std::u16string(className));
+    if (cls == t.classes.end()) {
+        lastError = WindowErrorClassNotFound;
+        return nullptr;
+    }
+    if (parent != nullptr && find(t, parent) == nullptr) {
+        return nullptr;
+    }
+    Window window;
+    window.className = className;
+    window.title = title;
+    window.style = style;
+    window.unicode = cls->second.unicode;
+    window.procedure = cls->second.procedure;
+    window.thread = std::this_thread::get_id();
+    window.stackStamp = t.nextStackStamp++;
+    const uintptr_t id = t.nextId;
+    t.nextId += 4;
+    t.windows.emplace(id, std::move(window));
+    return handleOf(id);
+}
+
+bool destroyWindow(WindowHandle window)
+{
+    WindowProcedure procedure = nullptr;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        Window* w = find(t, window);
+        if (w == nullptr) {
+            return false;
+        }
+        procedure = w->procedure;
+    }
+    if (procedure != nullptr) {
+        procedure(window, MessageDestroy, 0, 0);
+    }
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    // The procedure may have destroyed the window itself.
+    if (t.windows.erase(idOf(window)) == 0) {
+        return true;
+    }
+    if (t.foreground == idOf(window)) {
+        t.foreground = 0;
+    }
+    // Messages still queued for it are dropped.
+    for (auto& [thread, queue] : t.queues) {
+        std::erase_if(queue, [window](const WindowMessage& m) { return m.window == window; });
+    }
+    return true;
+}
+
+bool isWindow(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.windows.count(idOf(window)) != 0;
+}
+
+bool showWindow(WindowHandle window, int32_t command)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    const bool wasVisible = w->visible;
+    w->visible = command != ShowHide;
+    return wasVisible;
+}
+
+bool isWindowVisible(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr && w->visible;
+}
+
+bool isWindowUnicode(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr && w->unicode;
+}
+
+std::u16string getWindowText(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr ? w->title : std::u16string();
+}
+
+uint32_t getWindowStyle(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr ? w->style : 0;
+}
+
+bool bringWindowToTop(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    w->stackStamp = t.nextStackStamp++;
+    return true;
+}
+
+WindowHandle getTopWindow()
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    uintptr_t top = 0;
+    uint64_t stamp = 0;
+    for (const auto& [id, w] : t.windows) {
+        if (w.stackStamp > stamp) {
+            stamp = w.stackStamp;
+            top = id;
+        }
+    }
+    return handleOf(top);
+}
+
+void switchToThisWindow(WindowHandle window, bool altTab)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return;
+    }
+    t.foreground = idOf(window);
+    w->stackStamp = t.nextStackStamp++;
+}
+
+WindowHandle getForegroundWindow()
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return handleOf(t.foreground);
+}
+
+WindowProcedure setWindowProcedure(WindowHandle window, WindowProcedure procedure)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    return std::exchange(w->procedure, procedure);
+}
+
+intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    WindowProcedure procedure = nullptr;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        const Window* w = find(t, window);
+        if (w == nullptr) {
+            return 0;
+        }
+        procedure = w->procedure;
+    }
+    return procedure != nullptr ? procedure(window, message, wParam, lParam)
+                                : defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    t.queues[w->thread].push_back(WindowMessage{window, message, wParam, lParam});
+    return true;
+}
+
+void postQuitMessage(int32_t exitCode)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    t.queues[std::this_thread::get_id()].push_back(
+        WindowMessage{nullptr, MessageQuit, static_cast<uintptr_t>(exitCode), 0});
+}
+
+bool peekMessage(WindowMessage& message, bool remove)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.queues.find(std::this_thread::get_id());
+    if (it == t.queues.end() || it->second.empty()) {
+        return false;
+    }
+    message = it->second.front();
+    if (remove) {
+        it->second.pop_front();
+        if (it->second.empty()) {
+            t.queues.erase(it); // no queue outlives its last message
+        }
+    }
+    return true;
+}
+
+bool translateMessage(const WindowMessage& message)
+{
+    return false; // no keyboard input to translate
+}
+
+intptr_t dispatchMessage(const WindowMessage& message)
+{
+    if (message.window == nullptr) {
+        return 0;
+    }
+    return sendMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam)
+{
+    if (message == MessageClose) {
+        destroyWindow(window);
+    }
+    return 0;
+}
+
+DeviceContext* getWindowDeviceContext(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (find(t, window) != nullptr) {
+        lastError = WindowErrorNotSupported;
+    }
+    return nullptr;
+}
+
+bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContext)
+{
+    return false;
+}
+
+uint32_t getLastWindowError()
+{
+    return lastError;
+}
+
+} // namespace Platform

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The window system, in place of the Windows window functions that the
+// plug-in code uses for the owner windows of system dialogs: window classes,
+// windows with title, style, visibility and stacking order, window
+// procedures, and the message queue of each thread. Nothing is drawn; the
+// system dialogs themselves come from Platform::SystemDialogs, which is
+// told the owner window.
+//
+// Windows belong to the process, as on Windows, so the table is
+// process-wide. Every function may be called from any thread.
+namespace Platform {
+
+class DeviceContext;
+
+struct WindowTag;
+// Opaque; a destroyed window's handle is never reused, and every function
+// checks that a handle names a living window before using it.
+using WindowHandle = WindowTag*;
+
+using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                     intptr_t lParam);
+
+// Messages.
+inline constexpr uint32_t MessageDestroy = 0x0002;
+inline constexpr uint32_t MessageClose = 0x0010;
+inline constexpr uint32_t MessageQuit = 0x0012;
+
+// Window styles.
+inline constexpr uint32_t WindowStylePopup = 0x80000000u;
+// "Let the system choose" for position and size.
+inline constexpr int32_t WindowUseDefault = static_cast<int32_t>(0x80000000u);
+
+// Show commands.
+inline constexpr int32_t ShowHide = 0;
+inline constexpr int32_t ShowNormal = 1;
+inline constexpr int32_t ShowShow = 5;
+
+// Error numbers given by getLastWindowError.
+inline constexpr uint32_t WindowErrorNotSupported = 120;
+inline constexpr uint32_t WindowErrorInvalidHandle = 1400;
+inline constexpr uint32_t WindowErrorClassNotFound = 1407;
+inline constexpr uint32_t WindowErrorClassExists = 1410;
+
+struct WindowClass {
+    std::u16string name;
+    WindowProcedure procedure = nullptr;
+    bool unicode = true; // registered with the wide-character call
+};
+
+struct WindowMessage {
+    WindowHandle window = nullptr; // null for thread messages (the quit message)
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+// False (error WindowErrorClassExists) when a class of that name exists.
+bool registerWindowClass(const WindowClass& windowClass);
+
+// A new hidden window of the class, owned by the calling thread; null
+// (error WindowErrorClassNotFound) for an unknown class.
+WindowHandle createWindow(std::u16string_view className, std::u16string_view title, uint32_t style,
+                          int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent);
+
+// Sends MessageDestroy to the window's procedure, then removes the window.
+bool destroyWindow(WindowHandle window);
+bool isWindow(WindowHandle window);
+
+// ShowHide hides, every other command shows. Returns whether the window
+// was visible before.
+bool showWindow(WindowHandle window, int32_t command);
+bool isWindowVisible(WindowHandle window);
+bool isWindowUnicode(WindowHandle window);
+std::u16string getWindowText(WindowHandle window);
+uint32_t getWindowStyle(WindowHandle window);
+
+// Stacking order: the window brought to the top last is the topmost.
+bool bringWindowToTop(WindowHandle window);
+WindowHandle getTopWindow();
+// Makes the window the foreground window and brings it to the top.
+void switchToThisWindow(WindowHandle window, bool altTab);
+WindowHandle getForegroundWindow();
+
+// Replaces the window procedure; returns the previous one (null on error).
+WindowProcedure setWindowProcedure(WindowHandle window, WindowProcedure procedure);
+
+// Calls the window's procedure at once, on the calling thread.
+intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Queues the message for the thread that created the window.
+bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Queues MessageQuit with the exit code for the calling thread.
+void postQuitMessage(int32_t exitCode);
+// The next message of the calling thread's queue, if any.
+bool peekMessage(WindowMessage& message, bool remove);
+bool translateMessage(const WindowMessage& message);
+// Hands the message to its window's procedure; 0 for thread messages.
+intptr_t dispatchMessage(const WindowMessage& message);
+// The default handling: MessageClose destroys the window; all else is 0.
+intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam);
+
+// The drawing surface of a window. Windows of this window system have none
+// yet: null, with WindowErrorNotSupported for a living window.
+DeviceContext* getWindowDeviceContext(WindowHandle window);
+// Gives a surface taken with getWindowDeviceContext back.
+bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContext);
+
+// The error number of the calling thread's last failed window call.
+uint32_t getLastWindowError();
+
+} // namespace Platform

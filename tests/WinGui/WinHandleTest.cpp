@@ -1,0 +1,88 @@
+#include "WinHandle.h"
+#include "DrawingContext.h"
+
+#include "Common/HeapObjectPtr.h"
+#include "Common/SimpleException.h"
+#include "platform/RecordingPrintDevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZeroradaRudazazUdozar;
+using SecurityApi::makeHeapObject;
+
+namespace {
+
+intptr_t plainProcedure(Platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam)
+{
+    return Platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+intptr_t replacement(Platform::WindowHandle, uint32_t, uintptr_t, intptr_t)
+{
+    return 7;
+}
+
+Platform::WindowHandle newWindow(bool unicode)
+{
+    const std::u16string cls = unicode ? u"zs-winhandle-wide" : u"zs-winhandle-narrow";
+    Platform::registerWindowClass(Platform::WindowClass{cls, plainProcedure, unicode});
+    return Platform::createWindow(cls, u"t", 0, 0, 0, 10, 10, nullptr);
+}
+
+TEST(WinHandle, AnOwningHandleDestroysItsWindowAndOtherHandlesDoNot)
+{
+    const Platform::WindowHandle owned = newWindow(true);
+    const Platform::WindowHandle borrowed = newWindow(false);
+    {
+        auto a = makeHeapObject<WinHandle>(owned, true);
+        auto b = makeHeapObject<WinHandle>(borrowed, false);
+        EXPECT_TRUE(a->isUnicode());
+        EXPECT_FALSE(b->isUnicode());
+    }
+    EXPECT_FALSE(Platform::isWindow(owned));
+    EXPECT_TRUE(Platform::isWindow(borrowed));
+    Platform::destroyWindow(borrowed);
+}
+
+TEST(WinHandle, TheOriginalProcedureIsPutBackOnRelease)
+{
+    const Platform::WindowHandle window = newWindow(true);
+    {
+        auto handle = makeHeapObject<WinHandle>(window, false);
+        handle->subclass(replacement);
+        handle->subclass(replacement); // the first original is kept
+        EXPECT_EQ(handle->getPreviousProcedure(), &plainProcedure);
+        EXPECT_EQ(Platform::sendMessage(window, 0x400, 0, 0), 7);
+    }
+    EXPECT_EQ(Platform::sendMessage(window, 0x400, 0, 0), 0);
+    Platform::destroyWindow(window);
+}
+
+TEST(DrawingContext, APrinterContextIsUsedAsGivenAndDrawsTransparently)
+{
+    auto recording = std::make_shared<Platform::PrintRecording>();
+    Platform::RecordingPrintDevice device(recording);
+    {
+        auto context = makeHeapObject<DrawingContext>(nullptr, &device);
+        EXPECT_EQ(context->get(), &device);
+    }
+    EXPECT_EQ(recording->callsCopy(),
+              std::vector<std::string>{"setBackgroundMode " +
+                                       std::to_string(Platform::BackgroundTransparent)});
+}
+
+TEST(DrawingContext, AWindowWithoutASurfaceGivesNoContext)
+{
+    const Platform::WindowHandle window = newWindow(true);
+    auto handle = makeHeapObject<WinHandle>(window, true);
+    try {
+        makeHeapObject<DrawingContext>(handle, nullptr);
+        FAIL() << "no exception";
+    } catch (const SecurityApi::SimpleException& e) {
+        EXPECT_EQ(e.getMessage(), "Error in GetDC (errorCode=" +
+                                      std::to_string(Platform::WindowErrorNotSupported) + ")");
+    }
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "platform/ChildProcess.h"
+
+#include "support/ScopedEnvironment.h"
+#include "support/StoreCertificateMaker.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Platform;
+using ZsTest::ScopedEnvironment;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::perms kExecutable = fs::perms::owner_all;
+
+TEST(ChildProcess, FindsExecutablesOnlyInAbsoluteFoldersOfPath)
+{
+    ZsTest::TempDir dir;
+    ZsTest::writeTestFile(dir.path() / "zs-tool", "#!/bin/sh\n", kExecutable);
+    ZsTest::writeTestFile(dir.path() / "zs-plain", "data", fs::perms::owner_read);
+    fs::create_directory(dir.path() / "zs-folder");
+
+    ScopedEnvironment path("PATH", "relative:" + dir.path().string());
+    EXPECT_EQ(findExecutable("zs-tool"), (dir.path() / "zs-tool").string());
+    EXPECT_EQ(findExecutable("zs-plain"), "");  // not executable
+    EXPECT_EQ(findExecutable("zs-folder"), ""); // not a file
+    EXPECT_EQ(findExecutable("zs-missing"), "");
+    EXPECT_EQ(findExecutable("../zs-tool"), ""); // names only, no paths
+}
+
+TEST(ChildProcess, InputGoesInAndOutputComesBackWholeEvenBeyondPipeSizes)
+{
+    const std::string cat = findExecutable("cat");
+    ASSERT_FALSE(cat.empty());
+    std::string input;
+    for (int i = 0; input.size() < 1024 * 1024; ++i) {
+        input += std::to_string(i) + "\n";
+    }
+    const ChildProcessResult result = runChildProcess({cat}, input, true);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, input);
+}
+
+TEST(ChildProcess, ArgumentsReachTheProgramLiterally)
+{
+    const std::string printf = findExecutable("printf");
+    ASSERT_FALSE(printf.empty());
+    const ChildProcessResult result =
+        runChildProcess({printf, "%s|", "$(echo no)", "a b;c", "'q'"}, "", true);
+    EXPECT_EQ(result.output, "$(echo no)|a b;c|'q'|");
+}
+
+TEST(ChildProcess, ReportsExitCodesAndProgramsThatCannotStart)
+{
+    const ChildProcessResult failed = runChildProcess({findExecutable("false")}, "", false);
+    EXPECT_TRUE(failed.started);
+    EXPECT_EQ(failed.exitCode, 1);
+
+    ZsTest::TempDir dir;
+    const ChildProcessResult missing =
+        runChildProcess({(dir.path() / "nothing").string()}, "input", true);
+    EXPECT_FALSE(missing.started);
+
+    EXPECT_FALSE(runChildProcess({"cat"}, "", true).started); // no full path
+}
+
+TEST(ChildProcess, AProgramThatIgnoresItsInputDoesNotEndOurs)
+{
+    // "true" exits without reading: writing the rest of the input meets a
+    // closed pipe, which must not raise SIGPIPE in the test process.
+    const ChildProcessResult result =
+        runChildProcess({findExecutable("true")}, std::string(4 * 1024 * 1024, 'x'), false);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(ChildProcess, ADisplayIsNamedByXOrWayland)
+{
+    {
+        ScopedEnvironment x("DISPLAY", std::nullopt);
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+        EXPECT_FALSE(hasDesktopDisplay());
+    }
+    {
+        ScopedEnvironment x("DISPLAY", ":0");
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", std::nullopt);
+        EXPECT_TRUE(hasDesktopDisplay());
+    }
+    {
+        ScopedEnvironment x("DISPLAY", "");
+        ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
+        EXPECT_TRUE(hasDesktopDisplay());
+    }
+}
+
+} // namespace
