@@ -1,5 +1,8 @@
 #include "Dialog/GuiParameters.h"
 
+#include "Core/InputParameters.h"
+#include "Core/ParameterNames.h"
+
 #include "Common/BaseException.h"
 #include "Common/StringTokenizer.h"
 #include "Core/Tools.h"
@@ -125,6 +128,14 @@ SecurityApi::HeapObjectPtr<GuiParameters> createGuiParameters(std::string_view p
     } catch (const SecurityApi::BaseException& e) {
         return GuiParameters::withError(invalidContent(e.getMessage()));
     }
+}
+
+SecurityApi::HeapObjectPtr<GuiParameters> createGuiParameters(const InputParameters& parameters)
+{
+    if (parameters.hasModeFlag(ModeFlag::IgnoreGuiParameters)) {
+        return createGuiParameters(std::string_view(), true);
+    }
+    return createGuiParameters(parameters.get(ParamName::PluginGui), false);
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -15,6 +15,8 @@
 
 namespace ZeroradaRudazazUdozar {
 
+class InputParameters;
+
 // The look parameters of a run, from the plug-in parameter "PluginGui": a
 // Base64-encoded zip archive with a properties document "parameters.xml"
 // (settings named after a message's key: "<key>FontAttributes",
@@ -91,13 +93,6 @@ SecurityApi::HeapObjectPtr<GuiParameters> createGuiParameters(std::string_view p
 
 // The same from the run's input parameters; "PluginGui" is only read when
 // the mode flags do not hold "IgnoreGuiParameters".
-template <class InputParameters>
-SecurityApi::HeapObjectPtr<GuiParameters> createGuiParameters(const InputParameters& parameters)
-{
-    if (parameters.hasModeFlag("IgnoreGuiParameters")) {
-        return createGuiParameters(std::string_view(), true);
-    }
-    return createGuiParameters(parameters.get(GuiParameters::ParameterName), false);
-}
+SecurityApi::HeapObjectPtr<GuiParameters> createGuiParameters(const InputParameters& parameters);
 
 } // namespace ZeroradaRudazazUdozar

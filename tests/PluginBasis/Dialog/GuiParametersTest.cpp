@@ -1,5 +1,7 @@
 #include "Dialog/GuiParameters.h"
 
+#include "Core/InputParameters.h"
+
 #include "Common/StringTokenizer.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
@@ -38,22 +40,13 @@ Optional<Msg> message(int32_t id)
 }
 
 // The run's parameters as far as the look parameters read them.
-struct FakeInputParameters {
-    std::map<std::string, std::string> values;
-    mutable int reads = 0;
-
-    std::string get(const std::string& name) const
-    {
-        ++reads;
-        const auto it = values.find(name);
-        return it == values.end() ? std::string() : it->second;
-    }
-    bool hasModeFlag(const std::string& flag) const
-    {
-        const auto it = values.find("ModeFlags");
-        return it != values.end() && SecurityApi::containsToken(it->second, ',', flag);
-    }
-};
+HeapObjectPtr<InputParameters> inputs(const std::string& pluginGui, const std::string& modeFlags)
+{
+    auto parameters = SecurityApi::makeHeapObject<InputParameters>();
+    parameters->set("PluginGui", pluginGui);
+    parameters->set("ModeFlags", modeFlags);
+    return parameters;
+}
 
 TEST(GuiParameters, BadOrMissingParametersGiveDefaultLooksAndMaybeAnError)
 {
@@ -73,10 +66,8 @@ TEST(GuiParameters, BadOrMissingParametersGiveDefaultLooksAndMaybeAnError)
         {pluginGui({ZipEntry("logo.png", "png")}), "", std::nullopt}, // no settings entry
     };
     for (const auto& c : cases) {
-        FakeInputParameters parameters;
-        parameters.values["PluginGui"] = c.pluginGui;
-        parameters.values["ModeFlags"] = c.modeFlags;
-        const HeapObjectPtr<GuiParameters> gui = createGuiParameters(parameters);
+        const HeapObjectPtr<GuiParameters> gui =
+            createGuiParameters(*inputs(c.pluginGui, c.modeFlags));
         ASSERT_TRUE(gui);
         EXPECT_EQ(gui->getErrorText(), c.error) << c.pluginGui;
         EXPECT_FALSE(gui->getSettings()) << c.pluginGui;
@@ -84,13 +75,11 @@ TEST(GuiParameters, BadOrMissingParametersGiveDefaultLooksAndMaybeAnError)
     }
 }
 
-TEST(GuiParameters, IgnoredParametersAreNotEvenRead)
+TEST(GuiParameters, IgnoredParametersAreNotLookedAt)
 {
-    FakeInputParameters parameters;
-    parameters.values["ModeFlags"] = "IgnoreGuiParameters";
-    parameters.values["PluginGui"] = "garbage";
-    createGuiParameters(parameters);
-    EXPECT_EQ(parameters.reads, 0);
+    const auto gui = createGuiParameters(*inputs("garbage", "IgnoreGuiParameters"));
+    EXPECT_FALSE(gui->getErrorText());
+    EXPECT_FALSE(gui->getSettings());
 }
 
 TEST(GuiParameters, FontSettingsAreReadPerMessageKey)
