@@ -25,11 +25,13 @@
 
 namespace ZeroradaRudazazUdozar {
 
-// The letter data of a user key that the bank receives on paper; built by
-// the signing code from what a box reports.
+// The letter data of a user key that the bank receives on paper. A counted
+// object: boxes hand it out by IniLetterPtr, so this interface needs only
+// its name.
 class IniLetter;
 
-// Progress of the card-reader search, reported to the chip-card main.
+// Progress of the card-reader search, reported to the chip-card main:
+// 0 initialising the card terminal, 1 identifying the medium.
 enum CardInitAccessStatus : int32_t;
 
 // The one interface through which every mode reaches its medium: a chip
@@ -47,8 +49,8 @@ enum CardInitAccessStatus : int32_t;
 //  - a body here that every box shares: the security-method operations and
 //    the sign, signHashValue and computeHashValue dispatchers.
 //
-// Texts are UTF-8. PINs, PUKs and passwords are handed over in sensitive
-// ByteArrays and stay in the box until the medium asks for them.
+// Texts are UTF-8. PINs, PUKs and passwords travel in sensitive ByteArrays
+// and stay in the box until the medium asks for them.
 class BaseSecurityBox : public SecurityApi::HeapObject {
 public:
     using ByteArray = SecurityApi::ByteArray;
