@@ -238,11 +238,16 @@ TEST(NativeMessagingDriver, CannotStartAMissingProgram)
 
 TEST(NativeMessagingDriver, TheProgramDrivesAHostFromArguments)
 {
+    ZsTest::TempDir dir;
+    const std::string events = (dir.path() / "events.txt").string();
+    std::ofstream(events) << "# a script of two events\n\n{\"eventName\":\"one\"}\r\n"
+                             "{\"eventName\":\"echoExit\",\"eventData\":0}\n";
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
         std::string output;
     } cases[] = {
+        {{"--events", events, kEcho}, 0, "{\"eventName\":\"one\"}\n"},
         {{"--event", "{\"eventName\":\"a\"}", "--frame", "/* c */ [1]", "--chunk-size", "8",
           "--event", "{\"eventName\":\"long enough to be chunked\"}", "--", kEcho},
          0,
