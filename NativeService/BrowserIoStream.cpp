@@ -1,0 +1,7 @@
+#include "BrowserIoStream.h"
+
+namespace ZeroradaRudazazUdozar {
+
+BrowserIoStream::~BrowserIoStream() = default;
+
+} // namespace ZeroradaRudazazUdozar

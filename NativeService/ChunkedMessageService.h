@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MessageService.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace ZeroradaRudazazUdozar {
+
+// The channel the host uses: a MessageService that joins messages the
+// extension sent in pieces and cuts long outgoing messages into pieces.
+//
+// A piece travels as a chunk object
+//   {"content": piece, "lastChunk": bool, "msgNo": number, "transferMethod": "chunked"}
+// and the pieces of one message, joined in arrival order, give its
+// serialized text. Outgoing messages are numbered by one counter for the
+// whole process, starting at 1.
+class ChunkedMessageService : public MessageService {
+public:
+    // The longest serialized message that goes out in one frame, and the
+    // longest piece of a longer one.
+    static constexpr size_t kMaximumPieceLength = 819200;
+
+    ChunkedMessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> stream,
+                          SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger);
+    ~ChunkedMessageService() override;
+
+    // The next whole message, chunks joined. A message that is no chunk
+    // ends a half-gathered chunked message, which is dropped.
+    Json::Value receive() override;
+    // The message in one frame, or in chunks when its text is longer than
+    // kMaximumPieceLength bytes.
+    void send(const Json::Value& message) override;
+
+    // The length of the next piece of an outgoing text: all of it when it
+    // fits, else kMaximumPieceLength bytes, shortened to the last UTF-8
+    // character boundary so that every chunk frame is valid UTF-8. Bytes
+    // that are no UTF-8 are cut where they fall.
+    static size_t pieceLength(std::string_view rest);
+};
+
+} // namespace ZeroradaRudazazUdozar

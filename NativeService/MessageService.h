@@ -1,0 +1,63 @@
+#pragma once
+
+#include "BrowserIoStream.h"
+
+#include "Common/HeapObjectPtr.h"
+#include "Common/Logger.h"
+
+#include <json/json.h>
+
+#include <string>
+#include <string_view>
+
+namespace ZeroradaRudazazUdozar {
+
+// One JSON value per frame over a BrowserIoStream, traced in both
+// directions at debug level. Incoming texts may hold comments and any JSON
+// value at the top level; outgoing values are written in the compact form of
+// serialize().
+//
+// The host itself uses ChunkedMessageService, which splits and joins long
+// messages on top of this.
+class MessageService : public SecurityApi::HeapObject, public SecurityApi::Logger::Invoker {
+public:
+    // Without a logger nothing is traced.
+    MessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> stream,
+                   SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger);
+    ~MessageService() override;
+
+    // The next incoming value; raises BrowserCommunicationException.
+    virtual Json::Value receive();
+    // One outgoing value in one frame.
+    virtual void send(const Json::Value& message);
+
+    // The compact text of a value: no blanks or line breaks between tokens,
+    // object members in ascending byte order of their names, no final line
+    // feed; in texts only the quotation mark, the backslash and control
+    // characters are escaped, every byte of 128 and above is written as it
+    // is (the extension reads the frame as UTF-8).
+    static std::string serialize(const Json::Value& value);
+    // Reads a JSON text (comments allowed, any value at the top level);
+    // raises BrowserCommunicationException "... Parse error" when it is
+    // none.
+    static Json::Value parse(std::string_view text);
+    // The same without raising: false when the text is no JSON.
+    static bool tryParse(std::string_view text, Json::Value& value);
+    // True when the text may carry what the user typed into the dialog, so
+    // it must not reach a trace.
+    static bool carriesTypedInput(std::string_view text);
+
+protected:
+    // Reads one frame, untraced.
+    std::string readText();
+    // The trace line of an incoming text; by its length alone when the text
+    // must stay out of the trace.
+    void traceIncoming(const std::string& text, bool withText) const;
+    // Traces and writes one outgoing text.
+    void sendText(const std::string& text);
+
+private:
+    SecurityApi::HeapObjectPtr<BrowserIoStream> stream_;
+};
+
+} // namespace ZeroradaRudazazUdozar

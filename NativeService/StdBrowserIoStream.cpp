@@ -1,0 +1,172 @@
+#include "StdBrowserIoStream.h"
+
+#include "BrowserCommunicationException.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <limits>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+const char* const kSource = "NativeService/StdBrowserIoStream";
+
+[[noreturn]] void fail(const std::string& reason, int32_t line)
+{
+    throw BrowserCommunicationException("Browser communication failed. " + reason, line, kSource);
+}
+
+// Waits until the descriptor is ready for the given poll events; false when
+// the wait itself failed.
+bool waitUntilReady(int fd, short events)
+{
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int result = ::poll(&entry, 1, -1);
+        if (result >= 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// Keeps SIGPIPE away from the writing thread for the duration of one write,
+// so a browser that closed its end does not end the process. The signal is
+// blocked for this thread only; one that the write raised is taken back out
+// of the pending set before the old mask returns.
+class PipeSignalGuard {
+public:
+    PipeSignalGuard()
+    {
+        sigemptyset(&pipeSignal_);
+        sigaddset(&pipeSignal_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previousMask_);
+    }
+    ~PipeSignalGuard()
+    {
+        if (brokenPipe_ && !wasPending_) {
+            const timespec noWait{};
+            while (sigtimedwait(&pipeSignal_, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+    PipeSignalGuard(const PipeSignalGuard&) = delete;
+    PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
+
+    void noteBrokenPipe() { brokenPipe_ = true; }
+
+private:
+    sigset_t pipeSignal_;
+    sigset_t previousMask_;
+    bool wasPending_ = false;
+    bool brokenPipe_ = false;
+};
+
+} // namespace
+
+StdBrowserIoStream::StdBrowserIoStream() : StdBrowserIoStream(STDIN_FILENO, STDOUT_FILENO) {}
+
+StdBrowserIoStream::StdBrowserIoStream(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd)
+{
+}
+
+void StdBrowserIoStream::write(const std::string& text)
+{
+    // A length that does not fit the prefix would desynchronise every
+    // later frame; such a text is refused rather than written.
+    if (text.size() > std::numeric_limits<uint32_t>::max()) {
+        fail("Message to long: " + std::to_string(text.size()) + " byte", __LINE__);
+    }
+    const auto length = static_cast<uint32_t>(text.size());
+    std::array<unsigned char, 4> prefix = {
+        static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+        static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
+
+    PipeSignalGuard guard;
+    std::array<iovec, 2> parts = {iovec{prefix.data(), prefix.size()},
+                                  iovec{const_cast<char*>(text.data()), text.size()}};
+    size_t first = 0;
+    while (first < parts.size()) {
+        const ssize_t written =
+            ::writev(outputFd_, &parts[first], static_cast<int>(parts.size() - first));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(outputFd_, POLLOUT)) {
+                continue;
+            }
+            if (errno == EPIPE) {
+                guard.noteBrokenPipe();
+            }
+            return; // the browser has gone; the next read says so
+        }
+        auto rest = static_cast<size_t>(written);
+        while (first < parts.size() && rest >= parts[first].iov_len) {
+            rest -= parts[first].iov_len;
+            ++first;
+        }
+        if (first < parts.size()) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + rest;
+            parts[first].iov_len -= rest;
+        }
+    }
+}
+
+std::string StdBrowserIoStream::read()
+{
+    std::array<unsigned char, 4> prefix{};
+    readExactly(reinterpret_cast<char*>(prefix.data()), prefix.size());
+    const uint32_t length =
+        static_cast<uint32_t>(prefix[0]) | static_cast<uint32_t>(prefix[1]) << 8 |
+        static_cast<uint32_t>(prefix[2]) << 16 | static_cast<uint32_t>(prefix[3]) << 24;
+    if (length == 0) {
+        fail("Empty message received", __LINE__);
+    }
+    if (length > kMaximumMessageLength) {
+        fail("Message to long: " + std::to_string(length) + " byte", __LINE__);
+    }
+    std::string text(length, '\0');
+    readExactly(text.data(), text.size());
+    return text;
+}
+
+void StdBrowserIoStream::readExactly(char* buffer, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(inputFd_, buffer + done, count - done);
+        if (got > 0) {
+            done += static_cast<size_t>(got);
+            continue;
+        }
+        if (got == 0) {
+            fail("Browser disconnected (EOF)", __LINE__);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(inputFd_, POLLIN)) {
+            continue;
+        }
+        fail("IO error while reading message", __LINE__);
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "BrowserIoStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+// The browser extension's native-messaging pipes: the process's standard
+// input and output. Every message travels as one frame, a 32-bit
+// little-endian length followed by that many bytes of text.
+//
+// A closed pipe never kills the process: a write to it is dropped (the
+// SIGPIPE it raises is swallowed for the writing thread only) and the next
+// read reports the end of input. Reads and writes interrupted by a signal
+// are resumed.
+class StdBrowserIoStream : public BrowserIoStream {
+public:
+    // Longest incoming text the host accepts.
+    static constexpr uint32_t kMaximumMessageLength = 1048576;
+
+    // Works on standard input and standard output. Linux passes bytes
+    // unchanged, so no binary mode needs to be switched on.
+    StdBrowserIoStream();
+    // Works on the given descriptors instead (pipes of a test, a helper
+    // process); they stay open when the stream goes.
+    StdBrowserIoStream(int inputFd, int outputFd);
+
+    void write(const std::string& text) override;
+    std::string read() override;
+
+private:
+    void readExactly(char* buffer, size_t count);
+
+    int inputFd_;
+    int outputFd_;
+};
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,334 @@
+#include "ChunkedMessageService.h"
+
+#include "ChannelTestSupport.h"
+#include "EventMessage.h"
+#include "StdBrowserIoStream.h"
+
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace ZeroradaRudazazUdozar;
+using namespace NativeServiceTest;
+using SecurityApi::HeapObjectPtr;
+using SecurityApi::makeHeapObject;
+
+namespace {
+
+constexpr size_t kPiece = ChunkedMessageService::kMaximumPieceLength;
+const std::string kPrefix = "Browser communication failed. ";
+
+struct Channel {
+    HeapObjectPtr<MemoryBrowserIoStream> stream = makeHeapObject<MemoryBrowserIoStream>();
+    HeapObjectPtr<RecordingLogger> logger = makeHeapObject<RecordingLogger>();
+    HeapObjectPtr<ChunkedMessageService> service =
+        makeHeapObject<ChunkedMessageService>(stream, logger);
+};
+
+// An event whose serialized text is exactly `size` bytes: its data is a
+// text of `fill` repeated (cut to fit) after `head`.
+Json::Value eventOfSize(size_t size, std::string_view head = {}, std::string_view fill = "x")
+{
+    const size_t frame = MessageService::serialize(makeEventMessage("e", "")).size();
+    std::string data(head);
+    while (frame + data.size() < size) {
+        data += fill;
+    }
+    data.resize(size - frame);
+    Json::Value event = makeEventMessage("e", data);
+    EXPECT_EQ(MessageService::serialize(event).size(), size);
+    return event;
+}
+
+std::string chunk(int msgNo, bool last, std::string_view content)
+{
+    Json::Value value(Json::objectValue);
+    value["transferMethod"] = "chunked";
+    value["msgNo"] = msgNo;
+    value["lastChunk"] = last;
+    value["content"] = Json::Value(content.data(), content.data() + content.size());
+    return MessageService::serialize(value);
+}
+
+struct SentChunks {
+    int32_t msgNo = 0;
+    std::vector<std::string> pieces;
+    std::vector<bool> last;
+};
+
+// The chunks of one message as written; fails the test when a frame is no
+// chunk of the same message.
+SentChunks chunksOf(const std::vector<std::string>& frames)
+{
+    SentChunks sent;
+    for (const std::string& frame : frames) {
+        const Json::Value value = MessageService::parse(frame);
+        EXPECT_EQ(value.size(), 4u) << frame.substr(0, 100);
+        EXPECT_EQ(value["transferMethod"], "chunked");
+        EXPECT_TRUE(value["msgNo"].isInt());
+        if (sent.pieces.empty()) {
+            sent.msgNo = value["msgNo"].asInt();
+        }
+        EXPECT_EQ(value["msgNo"].asInt(), sent.msgNo);
+        sent.last.push_back(value["lastChunk"].asBool());
+        sent.pieces.push_back(value["content"].asString());
+    }
+    return sent;
+}
+
+std::string joined(const std::vector<std::string>& pieces)
+{
+    std::string text;
+    for (const std::string& piece : pieces) {
+        text += piece;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(ChunkedMessageService, CutsOnlyMessagesLongerThanOnePiece)
+{
+    const struct {
+        size_t size;
+        std::vector<size_t> pieces; // empty: one frame, no chunk around it
+    } cases[] = {
+        {100, {}},
+        {kPiece, {}},
+        {kPiece + 1, {kPiece, 1}},
+        {2 * kPiece, {kPiece, kPiece}},
+        {2 * kPiece + 1, {kPiece, kPiece, 1}},
+    };
+    for (const auto& c : cases) {
+        Channel channel;
+        const Json::Value event = eventOfSize(c.size);
+        channel.service->send(event);
+        const std::string text = MessageService::serialize(event);
+        if (c.pieces.empty()) {
+            EXPECT_EQ(channel.stream->written, std::vector<std::string>{text}) << c.size;
+            continue;
+        }
+        const SentChunks sent = chunksOf(channel.stream->written);
+        std::vector<size_t> sizes;
+        for (const std::string& piece : sent.pieces) {
+            sizes.push_back(piece.size());
+        }
+        EXPECT_EQ(sizes, c.pieces) << c.size;
+        std::vector<bool> last(c.pieces.size(), false);
+        last.back() = true;
+        EXPECT_EQ(sent.last, last) << c.size;
+        EXPECT_EQ(joined(sent.pieces), text);
+    }
+}
+
+TEST(ChunkedMessageService, NumbersChunkedMessagesOneAfterTheOther)
+{
+    Channel channel;
+    channel.service->send(eventOfSize(kPiece + 1));
+    const int32_t first = chunksOf(channel.stream->written).msgNo;
+    channel.stream->written.clear();
+    channel.service->send(eventOfSize(kPiece)); // whole: takes no number
+    channel.stream->written.clear();
+    channel.service->send(eventOfSize(kPiece + 1));
+    EXPECT_EQ(chunksOf(channel.stream->written).msgNo, first + 1);
+}
+
+TEST(ChunkedMessageService, TheFirstChunkedMessagesOfAProcessAreNumberedOneAndTwo)
+{
+    // A process of its own, so the count starts from nothing.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Channel channel;
+            channel.service->send(eventOfSize(kPiece + 1));
+            const int32_t first = chunksOf(channel.stream->written).msgNo;
+            channel.stream->written.clear();
+            channel.service->send(eventOfSize(3 * kPiece));
+            const int32_t second = chunksOf(channel.stream->written).msgNo;
+            std::_Exit(first == 1 && second == 2 ? 0 : 10 + first);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ChunkedMessageService, APieceNeverEndsInsideAUtf8Character)
+{
+    const struct {
+        std::string character;
+        size_t start; // of the character in the text
+        size_t piece; // length of the first piece
+    } cases[] = {
+        {"\xc3\xa4", kPiece - 1, kPiece - 1},         // 2 bytes across the cut
+        {"\xe2\x82\xac", kPiece - 2, kPiece - 2},     // 3 bytes, 2 before the cut
+        {"\xe2\x82\xac", kPiece - 1, kPiece - 1},     // 3 bytes, 1 before the cut
+        {"\xf0\x9f\x98\x80", kPiece - 3, kPiece - 3}, // 4 bytes, 3 before the cut
+        {"\xf0\x9f\x98\x80", kPiece - 4, kPiece},     // ends right at the cut
+        {"\xc3\xa4", kPiece, kPiece},                 // starts right at the cut
+        {std::string(6, '\x80'), kPiece - 4, kPiece}, // no UTF-8: cut where it falls
+    };
+    for (const auto& c : cases) {
+        std::string text(c.start, 'x');
+        text += c.character;
+        text += std::string(100, 'y');
+        EXPECT_EQ(ChunkedMessageService::pieceLength(text), c.piece) << c.start;
+    }
+
+    // Through the channel: every chunk of a text full of multi-byte
+    // characters is valid UTF-8 and the pieces join to the text.
+    Channel channel;
+    const Json::Value event =
+        eventOfSize(3 * kPiece + 17, "", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80");
+    channel.service->send(event);
+    const SentChunks sent = chunksOf(channel.stream->written);
+    EXPECT_EQ(sent.pieces.size(), 4u);
+    for (size_t i = 0; i < channel.stream->written.size(); ++i) {
+        EXPECT_TRUE(ZsTools::isValidUtf8(channel.stream->written[i])) << i;
+        EXPECT_LE(sent.pieces[i].size(), kPiece);
+    }
+    EXPECT_EQ(joined(sent.pieces), MessageService::serialize(event));
+}
+
+TEST(ChunkedMessageService, JoinsChunksAndHandlesEveryBrokenSequence)
+{
+    const std::string object = "{\"eventName\":\"startPlugin\"}";
+    const struct {
+        const char* name;
+        std::vector<std::string> frames;
+        std::string result; // serialized value, or the failure message
+    } cases[] = {
+        {"three chunks",
+         {chunk(5, false, "{\"eventN"), chunk(5, false, "ame\":\"start"),
+          chunk(5, true, "Plugin\"}")},
+         object},
+        {"comments in chunks", {"/* a */" + chunk(5, true, "/* b */ " + object)}, object},
+        {"whole message drops a half chunked one",
+         {chunk(7, false, "{\"a\":"), "{\"eventName\":\"stopPlugin\"}"},
+         "{\"eventName\":\"stopPlugin\"}"},
+        {"another case of chunked is a whole message",
+         {"{\"transferMethod\":\"Chunked\",\"msgNo\":1,\"content\":\"x\"}"},
+         "{\"content\":\"x\",\"msgNo\":1,\"transferMethod\":\"Chunked\"}"},
+        {"null transferMethod", {"{\"transferMethod\":null}"}, "{\"transferMethod\":null}"},
+        {"object transferMethod", {"{\"transferMethod\":{}}"}, "{\"transferMethod\":{}}"},
+        {"array at the top", {"[\"chunked\"]"}, "[\"chunked\"]"},
+        {"text at the top", {"\"chunked\""}, "\"chunked\""},
+        {"msgNo as text",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":\"7\",\"lastChunk\":true,\"content\":\"{}\"}"},
+         kPrefix + "'msgNo' is missing."},
+        {"msgNo missing",
+         {"{\"transferMethod\":\"chunked\",\"lastChunk\":true,\"content\":\"{}\"}"},
+         kPrefix + "'msgNo' is missing."},
+        {"msgNo with a fraction",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":7.5,\"lastChunk\":true,\"content\":\"{}\"}"},
+         kPrefix + "'msgNo' is missing."},
+        {"msgNo changed",
+         {chunk(3, false, "{"), chunk(4, true, "}")},
+         kPrefix + "MsgNo has changed."},
+        {"lastChunk as number",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":1,\"lastChunk\":1,\"content\":\"{}\"}"},
+         kPrefix + "'lastChunk' is missing."},
+        {"lastChunk missing",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":1,\"content\":\"{}\"}"},
+         kPrefix + "'lastChunk' is missing."},
+        {"content missing",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":1,\"lastChunk\":true}"},
+         kPrefix + "'content' is missing."},
+        {"content null",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":1,\"lastChunk\":true,\"content\":null}"},
+         kPrefix + "'content' is missing."},
+        {"content array",
+         {"{\"transferMethod\":\"chunked\",\"msgNo\":1,\"lastChunk\":true,\"content\":[\"{}\"]}"},
+         kPrefix + "'content' is missing."},
+        {"joined text no JSON",
+         {chunk(1, false, "{\"a\""), chunk(1, true, ":}")},
+         kPrefix + "Parse error"},
+        {"nothing joined", {chunk(1, false, ""), chunk(1, true, "")}, kPrefix + "Parse error"},
+        {"chunk frame no JSON",
+         {chunk(1, false, "{"), "{\"transferMethod\":"},
+         kPrefix + "Parse error"},
+        {"end of input inside", {chunk(1, false, "{")}, kPrefix + "Browser disconnected (EOF)"},
+    };
+    for (const auto& c : cases) {
+        Channel channel;
+        channel.stream->incoming.assign(c.frames.begin(), c.frames.end());
+        std::string result;
+        try {
+            result = MessageService::serialize(channel.service->receive());
+        } catch (const BrowserCommunicationException& e) {
+            result = e.getMessage();
+        }
+        EXPECT_EQ(result, c.result) << c.name;
+    }
+}
+
+TEST(ChunkedMessageService, AFailedSequenceLeavesNothingBehind)
+{
+    Channel channel;
+    channel.stream->incoming = {chunk(1, false, "{\"a\":"), chunk(2, true, "1}"),
+                                chunk(3, false, "{\"b\""), chunk(3, true, ":2}")};
+    EXPECT_EQ(failureOf([&] { channel.service->receive(); }), kPrefix + "MsgNo has changed.");
+    EXPECT_EQ(MessageService::serialize(channel.service->receive()), "{\"b\":2}");
+}
+
+TEST(ChunkedMessageService, CarriesMultiMegabyteMessagesThroughFramesBothWays)
+{
+    // Multi-byte characters everywhere, so that cuts meet them; quotes and
+    // backslashes make the chunk frames longer than their pieces.
+    std::string data;
+    while (data.size() < 6 * kPiece) {
+        data += "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x82\xac\xf0\x9f\x98\x80 \"q\" \\ ";
+    }
+    Json::Value event = makeEventMessage("upload", data);
+    event["guiStatus"]["width"] = 400;
+
+    MemoryFile wire;
+    const auto sender = makeHeapObject<ChunkedMessageService>(
+        makeHeapObject<StdBrowserIoStream>(-1, wire.fd()), nullptr);
+    sender->send(event);
+
+    ::lseek(wire.fd(), 0, SEEK_SET);
+    const auto receiver = makeHeapObject<ChunkedMessageService>(
+        makeHeapObject<StdBrowserIoStream>(wire.fd(), -1), nullptr);
+    EXPECT_EQ(receiver->receive(), event);
+    EXPECT_EQ(failureOf([&] { receiver->receive(); }), kPrefix + "Browser disconnected (EOF)");
+}
+
+TEST(ChunkedMessageService, TracesTheCutAndEveryChunk)
+{
+    Channel channel;
+    channel.service->send(eventOfSize(kPiece + 1));
+    ASSERT_EQ(channel.logger->lines.size(), 5u);
+    EXPECT_EQ(channel.logger->lines[0],
+              "DBG Message too long (819201 > 819200 Byte). Sending message in chunks.");
+    EXPECT_EQ(channel.logger->lines[1], "DBG Sending chunk message 1");
+    EXPECT_EQ(channel.logger->lines[2].rfind("DBG Sending message to browser: length=" +
+                                                 std::to_string(channel.stream->written[0].size()) +
+                                                 ", Message={\"content\":",
+                                             0),
+              0u);
+    EXPECT_EQ(channel.logger->lines[3], "DBG Sending chunk message 2");
+}
+
+TEST(ChunkedMessageService, TypedInputCutBetweenChunksStaysOutOfTheTrace)
+{
+    const std::string click =
+        "{\"eventData\":{\"buttonName\":\"button1\",\"editBoxText\":\"4711\"},"
+        "\"eventName\":\"buttonClick\"}";
+    const size_t name = click.find("editBoxText");
+    // Cuts inside the member name, and between the name and the PIN.
+    for (const size_t cut : {name + 4, name + 11, name + 15}) {
+        Channel channel;
+        channel.stream->incoming = {chunk(9, false, click.substr(0, cut)),
+                                    chunk(9, true, click.substr(cut))};
+        EXPECT_EQ(channel.service->receive()["eventData"]["editBoxText"], "4711");
+        EXPECT_FALSE(channel.logger->anyLineContains("47")) << cut;
+        EXPECT_FALSE(channel.logger->anyLineContains("11\\\"")) << cut;
+        ASSERT_EQ(channel.logger->lines.size(), 2u);
+        // A piece before the member is traced as usual.
+        EXPECT_EQ(channel.logger->lines[0].find(", Message=") != std::string::npos,
+                  cut < name + 11);
+        EXPECT_EQ(channel.logger->lines[1],
+                  "DBG Receiving message from browser: length=" +
+                      std::to_string(chunk(9, true, click.substr(cut)).size()));
+    }
+}

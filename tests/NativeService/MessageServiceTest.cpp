@@ -1,0 +1,146 @@
+#include "MessageService.h"
+
+#include "ChannelTestSupport.h"
+#include "EventMessage.h"
+
+#include "Core/PluginVersion.h"
+
+#include <gtest/gtest.h>
+
+using namespace ZeroradaRudazazUdozar;
+using namespace NativeServiceTest;
+using SecurityApi::HeapObjectPtr;
+using SecurityApi::makeHeapObject;
+
+namespace {
+
+struct Channel {
+    HeapObjectPtr<MemoryBrowserIoStream> stream = makeHeapObject<MemoryBrowserIoStream>();
+    HeapObjectPtr<RecordingLogger> logger = makeHeapObject<RecordingLogger>();
+    HeapObjectPtr<MessageService> service = makeHeapObject<MessageService>(stream, logger);
+};
+
+Json::Value textValue(std::string_view bytes)
+{
+    return Json::Value(bytes.data(), bytes.data() + bytes.size());
+}
+
+} // namespace
+
+TEST(MessageService, WritesTheHostInfoEventInItsExactBytes)
+{
+    Channel channel;
+    Json::Value data(Json::objectValue);
+    data["version"] = std::string(kPluginVersion);
+    channel.service->send(makeEventMessage("nativeHostInfo", data));
+
+    ASSERT_EQ(channel.stream->written.size(), 1u);
+    EXPECT_EQ(channel.stream->written[0],
+              R"({"eventData":{"version":"3.1.19.0"},"eventName":"nativeHostInfo"})");
+}
+
+TEST(MessageService, SerializesCompactlyWithMembersInByteOrder)
+{
+    Json::Value value(Json::objectValue);
+    value["b"] = Json::Value(Json::arrayValue);
+    value["b"].append(1);
+    value["b"].append(-2.5);
+    value["b"].append(Json::Value());
+    value["B"] = true;
+    value["\xc3\xa4"] = Json::Value(Json::objectValue); // 'ä' sorts after every ASCII name
+    value["a"] = "x";
+    EXPECT_EQ(MessageService::serialize(value),
+              "{\"B\":true,\"a\":\"x\",\"b\":[1,-2.5,null],\"\xc3\xa4\":{}}");
+}
+
+TEST(MessageService, EscapesOnlyQuotesBackslashesAndControlCharacters)
+{
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x98\x80",
+         "M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\xff\xfe\xc3", "\xff\xfe\xc3"}, // no UTF-8: still unchanged
+        {"\x7f/", "\x7f/"},
+        {"\"\\", "\\\"\\\\"},
+        {"\n\r\t", "\\n\\r\\t"},
+        {std::string("\x01\x00", 2), "\\u0001\\u0000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageService::serialize(textValue(c.text)), "\"" + c.written + "\"");
+        // ... and read back as they were.
+        EXPECT_EQ(MessageService::parse("\"" + c.written + "\"").asString(), c.text);
+    }
+}
+
+TEST(MessageService, ReadsCommentsAndAnyValueAtTheTop)
+{
+    const struct {
+        std::string text;
+        std::string value;
+    } cases[] = {
+        {"/* from the extension */ {\"eventName\":\"getNativeHostInfo\"}",
+         "{\"eventName\":\"getNativeHostInfo\"}"},
+        {"// line comment\n[1,2]", "[1,2]"},
+        {"\"text\"", "\"text\""},
+        {"42", "42"},
+        {"null", "null"},
+    };
+    for (const auto& c : cases) {
+        Channel channel;
+        channel.stream->incoming.push_back(c.text);
+        EXPECT_EQ(MessageService::serialize(channel.service->receive()), c.value) << c.text;
+    }
+}
+
+TEST(MessageService, TextsThatAreNoJsonAreParseErrors)
+{
+    for (const std::string text : {"{", "abc", "{\"a\":}", "[1,2,]", "'single'"}) {
+        Channel channel;
+        channel.stream->incoming.push_back(text);
+        EXPECT_EQ(failureOf([&] { channel.service->receive(); }),
+                  "Browser communication failed. Parse error")
+            << text;
+    }
+}
+
+TEST(MessageService, TracesBothDirections)
+{
+    Channel channel;
+    channel.stream->incoming.push_back("{\"eventName\":\"stopPlugin\"}");
+    channel.service->receive();
+    channel.service->send(makeEventMessage("guiSetup", Json::Value()));
+
+    EXPECT_EQ(
+        channel.logger->lines,
+        (std::vector<std::string>{"DBG Receiving message from browser: length=26, "
+                                  "Message={\"eventName\":\"stopPlugin\"}",
+                                  "DBG Sending message to browser: length=41, "
+                                  "Message={\"eventData\":null,\"eventName\":\"guiSetup\"}"}));
+}
+
+TEST(MessageService, TypedInputIsTracedByItsLengthAlone)
+{
+    Channel channel;
+    const std::string click =
+        "{\"eventData\":{\"buttonName\":\"button1\",\"editBoxText\":\"4711\"},"
+        "\"eventName\":\"buttonClick\"}";
+    channel.stream->incoming.push_back(click);
+    const Json::Value message = channel.service->receive();
+
+    EXPECT_EQ(message["eventData"]["editBoxText"].asString(), "4711");
+    EXPECT_EQ(channel.logger->lines,
+              (std::vector<std::string>{"DBG Receiving message from browser: length=" +
+                                        std::to_string(click.size())}));
+}
+
+TEST(MessageService, WithoutALoggerNothingIsTraced)
+{
+    const auto stream = makeHeapObject<MemoryBrowserIoStream>();
+    const auto service = makeHeapObject<MessageService>(stream, nullptr);
+    stream->incoming.push_back("{}");
+    EXPECT_TRUE(service->receive().isObject());
+    service->send(Json::Value(1));
+    EXPECT_EQ(stream->written, std::vector<std::string>{"1"});
+}

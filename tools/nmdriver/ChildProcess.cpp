@@ -1,0 +1,398 @@
+#include "nmdriver/ChildProcess.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ZsTools {
+
+namespace {
+
+std::string systemError(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+void closeQuietly(int& fd)
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+// A descriptor above the three standard ones, close-on-exec, so that the
+// child's dup2 onto 0, 1 and 2 can never overwrite one it still needs.
+int aboveStandardDescriptors(int fd)
+{
+    if (fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    if (moved < 0) {
+        throw DriverError(systemError("cannot move a descriptor", error));
+    }
+    return moved;
+}
+
+void makePipe(std::array<int, 2>& ends)
+{
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+        throw DriverError(systemError("cannot create a pipe", errno));
+    }
+    ends[0] = aboveStandardDescriptors(ends[0]);
+    ends[1] = aboveStandardDescriptors(ends[1]);
+}
+
+void setNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// Blocks SIGPIPE for the writing thread while it writes, so a program that
+// closed its input does not end the driver; a SIGPIPE raised by the write is
+// taken back out of the pending set.
+class PipeSignalGuard {
+public:
+    PipeSignalGuard()
+    {
+        sigemptyset(&pipeSignal_);
+        sigaddset(&pipeSignal_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previousMask_);
+    }
+    ~PipeSignalGuard()
+    {
+        if (brokenPipe_ && !wasPending_) {
+            const timespec noWait{};
+            while (sigtimedwait(&pipeSignal_, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+    PipeSignalGuard(const PipeSignalGuard&) = delete;
+    PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
+
+    void noteBrokenPipe() { brokenPipe_ = true; }
+
+private:
+    sigset_t pipeSignal_;
+    sigset_t previousMask_;
+    bool wasPending_ = false;
+    bool brokenPipe_ = false;
+};
+
+// poll() that resumes after signals with the time left.
+int pollUntil(pollfd* fds, nfds_t count, Clock::time_point deadline)
+{
+    for (;;) {
+        const int ready = ::poll(fds, count, millisecondsUntil(deadline));
+        if (ready >= 0 || errno != EINTR) {
+            return ready;
+        }
+    }
+}
+
+ExitStatus statusOf(int waitStatus)
+{
+    ExitStatus status;
+    if (WIFEXITED(waitStatus)) {
+        status.exited = true;
+        status.code = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+        status.signal = WTERMSIG(waitStatus);
+    }
+    return status;
+}
+
+} // namespace
+
+int millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+}
+
+std::string ExitStatus::describe() const
+{
+    if (exited) {
+        return "exit code " + std::to_string(code);
+    }
+    return "signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& options)
+{
+    if (argv.empty() || argv.front().empty()) {
+        throw DriverError("no program given");
+    }
+    // Everything the child needs is prepared before the fork: between fork
+    // and exec it only makes async-signal-safe calls.
+    std::vector<std::string> arguments(argv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) {
+        argumentPointers.push_back(argument.data());
+    }
+    argumentPointers.push_back(nullptr);
+
+    std::array<int, 2> toChild{-1, -1};
+    std::array<int, 2> fromChild{-1, -1};
+    std::array<int, 2> execFailure{-1, -1};
+    int errorFile = -1;
+    try {
+        makePipe(toChild);
+        makePipe(fromChild);
+        makePipe(execFailure);
+        if (!options.stderrPath.empty()) {
+            errorFile =
+                ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (errorFile < 0) {
+                throw DriverError(systemError("cannot open " + options.stderrPath, errno));
+            }
+            errorFile = aboveStandardDescriptors(errorFile);
+        }
+    } catch (...) {
+        for (int* fd : {&toChild[0], &toChild[1], &fromChild[0], &fromChild[1], &execFailure[0],
+                        &execFailure[1], &errorFile}) {
+            closeQuietly(*fd);
+        }
+        throw;
+    }
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The child: pipes onto 0 and 1 (dup2 clears close-on-exec), the
+        // signal state a freshly started program expects, then the program.
+        ::dup2(toChild[0], STDIN_FILENO);
+        ::dup2(fromChild[1], STDOUT_FILENO);
+        if (errorFile >= 0) {
+            ::dup2(errorFile, STDERR_FILENO);
+        }
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &defaultAction, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execvp(argumentPointers[0], argumentPointers.data());
+        const int error = errno;
+        [[maybe_unused]] const ssize_t ignored = ::write(execFailure[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    closeQuietly(toChild[0]);
+    closeQuietly(fromChild[1]);
+    closeQuietly(execFailure[1]);
+    closeQuietly(errorFile);
+    if (pid_ < 0) {
+        closeQuietly(toChild[1]);
+        closeQuietly(fromChild[0]);
+        closeQuietly(execFailure[0]);
+        throw DriverError(systemError("cannot start " + argv.front(), forkError));
+    }
+    input_ = toChild[1];
+    output_ = fromChild[0];
+
+    // The failure pipe closes on a successful exec; otherwise it brings the
+    // reason.
+    int execError = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(execFailure[0], &execError, sizeof execError);
+    } while (got < 0 && errno == EINTR);
+    closeQuietly(execFailure[0]);
+    if (got > 0) {
+        reap(0);
+        closeQuietly(input_);
+        closeQuietly(output_);
+        throw DriverError(systemError("cannot start " + argv.front(), execError));
+    }
+    setNonBlocking(input_);
+    setNonBlocking(output_);
+    pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidFd_ < 0) {
+        const int error = errno;
+        kill();
+        closeQuietly(input_);
+        closeQuietly(output_);
+        throw DriverError(systemError("cannot watch the process", error));
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    closeQuietly(input_);
+    closeQuietly(output_);
+    kill();
+    closeQuietly(pidFd_);
+}
+
+void ChildProcess::write(std::string_view bytes, Clock::time_point deadline)
+{
+    if (input_ < 0) {
+        throw InputClosedError("the program's input is already closed");
+    }
+    PipeSignalGuard guard;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(input_, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno == EPIPE) {
+            guard.noteBrokenPipe();
+            throw InputClosedError("the program closed its input after " + std::to_string(done) +
+                                   " of " + std::to_string(bytes.size()) + " bytes");
+        }
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            throw DriverError(systemError("cannot write to the program", errno));
+        }
+        // The pipe is full: read the program's output while it makes room.
+        std::array<pollfd, 2> fds = {pollfd{input_, POLLOUT, 0}, pollfd{output_, POLLIN, 0}};
+        const nfds_t count = outputEnded_ ? 1 : 2;
+        const int ready = pollUntil(fds.data(), count, deadline);
+        if (ready < 0) {
+            throw DriverError(systemError("poll", errno));
+        }
+        if (ready == 0) {
+            throw DriverError("time-out writing to the program (" + std::to_string(done) + " of " +
+                              std::to_string(bytes.size()) + " bytes written)");
+        }
+        if (count == 2 && fds[1].revents != 0) {
+            drainOutput();
+        }
+    }
+}
+
+void ChildProcess::closeInput()
+{
+    closeQuietly(input_);
+}
+
+std::string_view ChildProcess::pending() const
+{
+    return std::string_view(buffer_).substr(consumed_);
+}
+
+void ChildProcess::consume(size_t count)
+{
+    consumed_ = std::min(consumed_ + count, buffer_.size());
+    // Taken bytes are dropped in bulk, so taking many frames from a large
+    // output stays linear.
+    if (consumed_ == buffer_.size()) {
+        buffer_.clear();
+        consumed_ = 0;
+    } else if (consumed_ > (1u << 20) && consumed_ * 2 > buffer_.size()) {
+        buffer_.erase(0, consumed_);
+        consumed_ = 0;
+    }
+}
+
+bool ChildProcess::readMore(Clock::time_point deadline)
+{
+    for (;;) {
+        if (drainOutput() > 0) {
+            return true;
+        }
+        if (outputEnded_) {
+            return false;
+        }
+        pollfd fd{output_, POLLIN, 0};
+        const int ready = pollUntil(&fd, 1, deadline);
+        if (ready < 0) {
+            throw DriverError(systemError("poll", errno));
+        }
+        if (ready == 0) {
+            throw DriverError("time-out waiting for the program's output");
+        }
+    }
+}
+
+size_t ChildProcess::drainOutput()
+{
+    size_t total = 0;
+    while (!outputEnded_) {
+        constexpr size_t kBlock = 1 << 16;
+        const size_t before = buffer_.size();
+        buffer_.resize(before + kBlock);
+        const ssize_t got = ::read(output_, buffer_.data() + before, kBlock);
+        buffer_.resize(before + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        if (got > 0) {
+            total += static_cast<size_t>(got);
+        } else if (got == 0) {
+            outputEnded_ = true;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        } else if (errno != EINTR) {
+            throw DriverError(systemError("cannot read the program's output", errno));
+        }
+    }
+    return total;
+}
+
+ExitStatus ChildProcess::wait(Clock::time_point deadline)
+{
+    while (!status_) {
+        std::array<pollfd, 2> fds = {pollfd{pidFd_, POLLIN, 0}, pollfd{output_, POLLIN, 0}};
+        const nfds_t count = outputEnded_ ? 1 : 2;
+        const int ready = pollUntil(fds.data(), count, deadline);
+        if (ready < 0) {
+            throw DriverError(systemError("poll", errno));
+        }
+        if (ready == 0) {
+            throw DriverError("time-out waiting for the program to end");
+        }
+        if (count == 2 && fds[1].revents != 0) {
+            drainOutput();
+        }
+        if (fds[0].revents != 0) {
+            reap(0);
+        }
+    }
+    return *status_;
+}
+
+ExitStatus ChildProcess::kill()
+{
+    if (!status_ && pid_ > 0) {
+        // The child is not reaped yet, so its process id is still its own.
+        ::kill(pid_, SIGKILL);
+        reap(0);
+    }
+    return status_.value_or(ExitStatus{});
+}
+
+void ChildProcess::reap(int options)
+{
+    int waitStatus = 0;
+    pid_t result = 0;
+    do {
+        result = ::waitpid(pid_, &waitStatus, options);
+    } while (result < 0 && errno == EINTR);
+    if (result == pid_) {
+        status_ = statusOf(waitStatus);
+    }
+}
+
+} // namespace ZsTools
