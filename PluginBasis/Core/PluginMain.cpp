@@ -122,7 +122,7 @@ void PluginMain::checkParameters()
     checker.checkAll();
     checker.checkXmlProperties(getMsgResolver());
     checker.checkSecurityMethod(securityBoxFactory_);
-    // The dialog's look parameters are checked once the dialog carries them.
+    checker.checkGuiParameters(gui_->getGuiParameters());
 }
 
 void PluginMain::onStart()
@@ -362,8 +362,13 @@ void PluginMain::showPageRecord(const Optional<Msg>& message, const Optional<Msg
 
     // The status font comes from the look parameters of the dialog; pages
     // with an input field or a combo box use the default one.
-    const Optional<std::string> statusFontName;
-    const Optional<FontAttributes> statusFontAttributes;
+    Optional<std::string> statusFontName;
+    Optional<FontAttributes> statusFontAttributes;
+    const HeapObjectPtr<GuiParameters>& look = gui_->getGuiParameters();
+    if (look && !inputField && !comboBox) {
+        statusFontAttributes = look->getFontAttributes(status);
+        statusFontName = look->getFontName(status);
+    }
 
     gui_->showPage(messageText, messageIsError, statusText, statusFontName, statusFontAttributes,
                    inputField, inputField ? initialText : GuiString(), comboBox, firstType,

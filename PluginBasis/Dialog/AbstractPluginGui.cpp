@@ -7,6 +7,7 @@
 namespace ZeroradaRudazazUdozar {
 
 AbstractPluginGui::AbstractPluginGui(const SecurityApi::HeapObjectPtr<InputParameters>& parameters)
+    : guiParameters_(createGuiParameters(*parameters))
 {
     const std::string signaturePinLabel =
         base64Decode(parameters->get(ParamName::SignaturePinLabel));

@@ -10,6 +10,7 @@
 #include "Dialog/ButtonType.h"
 #include "Dialog/FontAttributes.h"
 #include "Dialog/GuiButtonCallbackPtr.h"
+#include "Dialog/GuiParameters.h"
 #include "Dialog/GuiString.h"
 #include "Dialog/InputField.h"
 #include "Dialog/MsgResolver.h"
@@ -104,6 +105,12 @@ public:
     {
         return msgResolver_;
     }
+    // The look parameters from "PluginGui"; an unreadable value leaves its
+    // error text there for the start of the run to report.
+    const SecurityApi::HeapObjectPtr<GuiParameters>& getGuiParameters() const noexcept
+    {
+        return guiParameters_;
+    }
 
     // Set by the plug-in core when a run starts. The implementation runs
     // the first after it caught an error in its own code, the second instead
@@ -113,6 +120,7 @@ public:
 
 private:
     SecurityApi::HeapObjectPtr<MsgResolver> msgResolver_;
+    SecurityApi::HeapObjectPtr<GuiParameters> guiParameters_;
 };
 
 } // namespace ZeroradaRudazazUdozar
