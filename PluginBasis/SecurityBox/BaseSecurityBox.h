@@ -86,7 +86,7 @@ public:
 
     // --- Secoder readers
 
-    // Highest Secoder specification version the reader supports.
+    // Highest Secoder interface version the reader supports.
     virtual std::string getSecoderSpecification() { notImplemented(__LINE__); }
     virtual bool isChipTanSupported() { return false; }
     // "true" or "false" for isChipTanSupported.
