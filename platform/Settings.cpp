@@ -1,19 +1,16 @@
 #include "platform/Settings.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SettingsDocument.h"
+#include "platform/UserFiles.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Platform {
 
@@ -24,121 +21,24 @@ constexpr uint32_t kWriteRights = SettingsKeySetValue | SettingsKeyCreateSubKey 
                                   0x0020 /* create link */ | 0x00010000 /* delete */ |
                                   0x00040000 /* write DAC */ | 0x00080000 /* write owner */;
 
-std::string environment(const char* name)
+// The whole file; a missing or unreadable file, or one that is no regular
+// file, reads as empty.
+std::string fileText(const std::string& path)
 {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-std::string homeFolder()
-{
-    std::string home = environment("HOME");
-    if (!home.empty()) {
-        return home;
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
-}
-
-std::string parentFolder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-// The whole file, or the empty text when it is missing, unreadable or not
-// a regular file (a FIFO must not block us, hence O_NONBLOCK).
-std::string readWholeFile(const std::string& path)
-{
-    if (path.empty()) {
-        return {};
-    }
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return {};
-    }
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
+    readWholeFile(path, text);
     return text;
 }
 
 SettingsDocument loadDocument(SettingsHive hive)
 {
-    return SettingsDocument::parse(readWholeFile(settingsFilePath(hive)));
+    return SettingsDocument::parse(fileText(settingsFilePath(hive)));
 }
 
 int32_t statusOf(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS ? SettingsAccessDenied
                                                                : SettingsWriteFault;
-}
-
-// Creates the folder and the folders above it (mode 0700 for new ones).
-bool makeFolders(const std::string& folder)
-{
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) == 0) {
-        return S_ISDIR(status.st_mode);
-    }
-    const std::string parent = parentFolder(folder);
-    if (parent != folder && !makeFolders(parent)) {
-        return false;
-    }
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Read, change and replace the current user's file under the folder lock.
@@ -152,8 +52,8 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
     if (!makeFolders(folder)) {
         return statusOf(errno);
     }
-    FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() < 0) {
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) {
         return statusOf(errno);
     }
     while (::flock(folderFd.get(), LOCK_EX) != 0) {
@@ -162,25 +62,12 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
         }
     }
 
-    SettingsDocument document = SettingsDocument::parse(readWholeFile(path));
+    SettingsDocument document = SettingsDocument::parse(fileText(path));
     change(document);
-    const std::string text = document.serialize();
-
-    const size_t slash = path.rfind('/');
-    std::string temporary =
-        folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
-    // mkostemp creates the file with mode 0600.
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    // The file may hold what only its user should see.
+    if (!replaceFile(path, document.serialize(), 0600)) {
         return statusOf(errno);
     }
-    if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0 || ::close(fd.release()) != 0 ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return statusOf(error);
-    }
-    ::fsync(folderFd.get());
     return SettingsSuccess;
 }
 
@@ -198,20 +85,16 @@ public:
 std::string settingsFilePath(SettingsHive hive)
 {
     if (hive == SettingsHive::LocalMachine) {
-        const std::string overridden = environment("ZANTREL_SIGN_MACHINE_SETTINGS");
+        const std::string overridden = environmentValue("ZANTREL_SIGN_MACHINE_SETTINGS");
         return overridden.empty() ? "/etc/zantrel-sign/settings" : overridden;
     }
-    const std::string overridden = environment("ZANTREL_SIGN_USER_SETTINGS");
+    const std::string overridden = environmentValue("ZANTREL_SIGN_USER_SETTINGS");
     if (!overridden.empty()) {
         return overridden;
     }
-    std::string configHome = environment("XDG_CONFIG_HOME");
-    if (configHome.empty() || configHome.front() != '/') {
-        const std::string home = homeFolder();
-        if (home.empty()) {
-            return {};
-        }
-        configHome = home + "/.config";
+    const std::string configHome = userConfigFolder();
+    if (configHome.empty()) {
+        return {};
     }
     return configHome + "/zantrel-sign/settings";
 }

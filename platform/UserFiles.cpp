@@ -1,8 +1,9 @@
 #include "platform/UserFiles.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,55 +14,6 @@
 namespace Platform {
 
 namespace {
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-std::string homeFolder()
-{
-    std::string home = environment("HOME");
-    if (!home.empty()) {
-        return home;
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return {};
-}
-
-std::string parentFolder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool writeAll(int fd, const std::string& bytes)
 {
@@ -79,17 +31,59 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+// The XDG folder named by the variable, else the fallback below the home
+// folder; a relative value is invalid and ignored.
+std::string xdgFolder(const char* variable, const char* belowHome)
+{
+    const std::string value = environmentValue(variable);
+    if (!value.empty() && value.front() == '/') {
+        return value;
+    }
+    const std::string home = homeFolder();
+    return home.empty() ? std::string() : home + belowHome;
+}
+
 } // namespace
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string homeFolder()
+{
+    std::string home = environmentValue("HOME");
+    if (!home.empty()) {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+std::string userConfigFolder()
+{
+    return xdgFolder("XDG_CONFIG_HOME", "/.config");
+}
 
 std::string userDataFolder()
 {
-    const std::string dataHome = environment("XDG_DATA_HOME");
-    // A relative value is invalid and ignored.
-    if (!dataHome.empty() && dataHome.front() == '/') {
-        return dataHome;
+    return xdgFolder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string parentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
     }
-    const std::string home = homeFolder();
-    return home.empty() ? std::string() : home + "/.local/share";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool makeFolders(const std::string& folder)
@@ -107,9 +101,9 @@ bool makeFolders(const std::string& folder)
 
 bool readWholeFile(const std::string& path, std::string& content)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
     content.clear();
@@ -135,20 +129,24 @@ bool replaceFile(const std::string& path, const std::string& bytes, unsigned mod
     if (!makeFolders(folder)) {
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    const size_t slash = path.rfind('/');
+    std::string temporary =
+        folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) {
         return false;
     }
     const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) &&
                          ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0 &&
                          ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!written) {
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
     }
-    Fd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0) {
+    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.valid()) {
         ::fsync(folderFd.get());
     }
     return true;
