@@ -1,10 +1,11 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,45 +17,14 @@ namespace Platform {
 
 namespace {
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void close()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
-
-bool makePipe(Fd& readEnd, Fd& writeEnd)
+bool makePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return false;
     }
-    readEnd = Fd(fds[0]);
-    writeEnd = Fd(fds[1]);
+    readEnd = FileDescriptor(fds[0]);
+    writeEnd = FileDescriptor(fds[1]);
     return true;
 }
 
@@ -147,8 +117,8 @@ ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
     }
     argv.push_back(nullptr);
 
-    Fd stdinRead, stdinWrite, stdoutRead, stdoutWrite, errorRead, errorWrite;
-    Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    FileDescriptor stdinRead, stdinWrite, stdoutRead, stdoutWrite, errorRead, errorWrite;
+    FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!devNull.valid() || !makePipe(stdinRead, stdinWrite) || !makePipe(errorRead, errorWrite) ||
         (captureOutput && !makePipe(stdoutRead, stdoutWrite))) {
         return result;
