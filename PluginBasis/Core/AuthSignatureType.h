@@ -1,20 +1,19 @@
 #pragma once
 
-#include "Common/ByteArray.h"
+#include "Core/SignatureTypeValue.h"
 
 #include <cstdint>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
 
-// A one-shot digest: the data in, a new array with the hash value out.
-using HashFunction = SecurityApi::ByteArray (*)(const SecurityApi::ByteArray&);
-
 // How a medium computes an authentication signature (EBICS X00x, HBCI RDH
 // profiles): the padding kind of the software verifier (0 RSASSA-PSS,
 // 1 PKCS#1 v1.5 block type 1, 2 ISO/IEC 9796-2, 3 ISO/IEC 9796-1) and the
-// hash kind (0 SHA-1, 1 SHA-256, 2 RIPEMD-160). A plain value.
-class AuthSignatureType {
+// hash kind (0 SHA-1, 1 SHA-256, 2 RIPEMD-160). The EBICS flag is never set
+// for authentication: no authentication hash is filtered. The first special
+// flag is set for RDH7 and RDH9, the second for RDH1. A plain value.
+class AuthSignatureType : public SignatureTypeValue<AuthSignatureType> {
 public:
     static constexpr int32_t X001 = 0;
     static constexpr int32_t X002 = 1;
@@ -33,17 +32,7 @@ public:
     // DES1 (no RSA signature) and for codes outside the table.
     explicit AuthSignatureType(int32_t code);
 
-    int32_t getCode() const noexcept { return code_; }
-    int32_t getPaddingKind() const noexcept { return paddingKind_; }
-    int32_t getHashKind() const noexcept { return hashKind_; }
-    // Never set for authentication: no authentication hash is filtered.
-    bool isEbics() const noexcept { return ebics_; }
-    // Set for RDH7 and RDH9.
-    bool getFirstSpecialFlag() const noexcept { return firstSpecial_ != 0; }
-    // Set for RDH1.
-    bool getSecondSpecialFlag() const noexcept { return secondSpecial_ != 0; }
-
-    std::string getName() const { return nameOf(code_); }
+    std::string getName() const { return nameOf(getCode()); }
     // "X001" ... "RDH10"; "unknown" outside the table.
     static std::string nameOf(int32_t code);
 
@@ -51,14 +40,6 @@ public:
     HashFunction getHashFunction() const;
 
     bool operator==(const AuthSignatureType&) const = default;
-
-private:
-    int32_t paddingKind_;
-    int32_t hashKind_;
-    bool ebics_ = false;
-    uint8_t firstSpecial_;
-    uint8_t secondSpecial_;
-    int32_t code_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/AuthSignatureType.h"
+#include "Core/SignatureTypeValue.h"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,10 @@ namespace ZeroradaRudazazUdozar {
 
 // How a medium computes a digital (electronic) signature (EBICS A00x, HBCI
 // RDH profiles); padding and hash kinds numbered as in AuthSignatureType.
-// A plain value.
-class DigitalSignatureType {
+// The EBICS flag is set for A004, A005 and A006: EBICS hashes their order
+// data without CR, LF and Ctrl-Z bytes. The first special flag is set for
+// A006, the second for RDH1. A plain value.
+class DigitalSignatureType : public SignatureTypeValue<DigitalSignatureType> {
 public:
     static constexpr int32_t A004 = 0;
     static constexpr int32_t A005 = 1;
@@ -30,18 +32,7 @@ public:
     // for DES1 and for codes outside the table.
     explicit DigitalSignatureType(int32_t code);
 
-    int32_t getCode() const noexcept { return code_; }
-    int32_t getPaddingKind() const noexcept { return paddingKind_; }
-    int32_t getHashKind() const noexcept { return hashKind_; }
-    // Set for A004, A005 and A006: EBICS hashes their order data without
-    // CR, LF and Ctrl-Z bytes.
-    bool isEbics() const noexcept { return ebics_; }
-    // Set for A006.
-    bool getFirstSpecialFlag() const noexcept { return firstSpecial_ != 0; }
-    // Set for RDH1.
-    bool getSecondSpecialFlag() const noexcept { return secondSpecial_ != 0; }
-
-    std::string getName() const { return nameOf(code_); }
+    std::string getName() const { return nameOf(getCode()); }
     // "A004" ... "RDH10"; "unknown" outside the table.
     static std::string nameOf(int32_t code);
 
@@ -53,14 +44,6 @@ public:
     HashFunction getUnfilteredHashFunction() const;
 
     bool operator==(const DigitalSignatureType&) const = default;
-
-private:
-    int32_t paddingKind_;
-    int32_t hashKind_;
-    bool ebics_;
-    uint8_t firstSpecial_;
-    uint8_t secondSpecial_;
-    int32_t code_;
 };
 
 } // namespace ZeroradaRudazazUdozar

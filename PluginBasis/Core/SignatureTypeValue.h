@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ZeroradaRudazazUdozar {
+
+// A one-shot digest: the data in, a new array with the hash value out.
+using HashFunction = SecurityApi::ByteArray (*)(const SecurityApi::ByteArray&);
+
+// One row of a signature type table, which is indexed by the type's code.
+struct SignatureTypeEntry {
+    std::string_view name;
+    int32_t paddingKind; // -1: no RSA signature, the type is refused
+    int32_t hashKind;
+};
+
+// The row's name; "unknown" for a code outside the table.
+std::string signatureTypeName(std::span<const SignatureTypeEntry> table, int32_t code);
+
+// Throws NotSupportedException "invalid type '<name>' for <purpose>".
+[[noreturn]] void refuseSignatureType(const std::string& name, std::string_view purpose,
+                                      int32_t line, const char* source);
+
+// The row of a type that makes an RSA signature. NotSupportedException
+// "invalid type '<name>' for <purpose>" for a refused row and for a code
+// outside the table.
+const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEntry> table,
+                                                int32_t code, std::string_view purpose,
+                                                int32_t line, const char* source);
+
+// sha1, sha256 or ripemd160 for hash kind 0, 1 or 2; null for another kind.
+HashFunction plainHashFunction(int32_t hashKind);
+
+// The kinds and flags a signature type carries, all fixed by its code. The
+// parameter is the type itself, so types of different tables never compare
+// equal.
+template <class Type> class SignatureTypeValue {
+public:
+    int32_t getCode() const noexcept { return code_; }
+    int32_t getPaddingKind() const noexcept { return paddingKind_; }
+    int32_t getHashKind() const noexcept { return hashKind_; }
+    bool isEbics() const noexcept { return ebics_; }
+    bool getFirstSpecialFlag() const noexcept { return firstSpecial_ != 0; }
+    bool getSecondSpecialFlag() const noexcept { return secondSpecial_ != 0; }
+
+    bool operator==(const SignatureTypeValue&) const = default;
+
+protected:
+    SignatureTypeValue(int32_t code, const SignatureTypeEntry& entry, bool ebics, bool firstSpecial,
+                       bool secondSpecial) noexcept
+        : paddingKind_(entry.paddingKind), hashKind_(entry.hashKind), ebics_(ebics),
+          firstSpecial_(firstSpecial), secondSpecial_(secondSpecial), code_(code)
+    {
+    }
+
+private:
+    int32_t paddingKind_;
+    int32_t hashKind_;
+    bool ebics_;
+    uint8_t firstSpecial_;
+    uint8_t secondSpecial_;
+    int32_t code_;
+};
+
+} // namespace ZeroradaRudazazUdozar
