@@ -1,24 +1,8 @@
 #include "Common/Sha1HashImpl.h"
 
 #include "Common/HashWords.h"
-#include "Common/OpensslLegacy.h"
 
 namespace SecurityApi {
-
-void Sha1HashImpl::init(Context& context)
-{
-    OpensslLegacy::sha1Init(context);
-}
-
-void Sha1HashImpl::update(Context& context, const unsigned char* data, size_t length)
-{
-    OpensslLegacy::sha1Update(context, data, length);
-}
-
-void Sha1HashImpl::final(Context& context, unsigned char* digest)
-{
-    OpensslLegacy::sha1Final(context, digest);
-}
 
 ByteArray Sha1HashImpl::chainingValue(const Context& context)
 {
@@ -28,11 +12,6 @@ ByteArray Sha1HashImpl::chainingValue(const Context& context)
         putUInt32BE(result.get(), position, word);
     }
     return result;
-}
-
-uint64_t Sha1HashImpl::bitCount(const Context& context)
-{
-    return bitCountOf(context.Nh, context.Nl);
 }
 
 } // namespace SecurityApi

@@ -2,26 +2,16 @@
 
 #include "Common/ByteArray.h"
 #include "Common/Hasher.h"
-
-#include <openssl/sha.h>
-
-#include <cstddef>
-#include <cstdint>
+#include "Common/OpensslHashImpl.h"
+#include "Common/OpensslLegacy.h"
 
 namespace SecurityApi {
 
 // SHA-1 over OpenSSL's digest context, for GenericHasher.
-class Sha1HashImpl {
+class Sha1HashImpl : public OpensslHashImpl<SHA_CTX, HashAlgorithmSha1, 20, OpensslLegacy::sha1Init,
+                                            OpensslLegacy::sha1Update, OpensslLegacy::sha1Final> {
 public:
-    using Context = SHA_CTX;
-    static constexpr int32_t Algorithm = HashAlgorithmSha1;
-    static constexpr uint32_t DigestLength = 20;
-
-    static void init(Context& context);
-    static void update(Context& context, const unsigned char* data, size_t length);
-    static void final(Context& context, unsigned char* digest);
     static ByteArray chainingValue(const Context& context);
-    static uint64_t bitCount(const Context& context);
 };
 
 } // namespace SecurityApi

@@ -2,26 +2,17 @@
 
 #include "Common/ByteArray.h"
 #include "Common/Hasher.h"
-
-#include <openssl/sha.h>
-
-#include <cstddef>
-#include <cstdint>
+#include "Common/OpensslHashImpl.h"
+#include "Common/OpensslLegacy.h"
 
 namespace SecurityApi {
 
 // SHA-256 over OpenSSL's digest context, for GenericHasher.
-class Sha256HashImpl {
+class Sha256HashImpl
+    : public OpensslHashImpl<SHA256_CTX, HashAlgorithmSha256, 32, OpensslLegacy::sha256Init,
+                             OpensslLegacy::sha256Update, OpensslLegacy::sha256Final> {
 public:
-    using Context = SHA256_CTX;
-    static constexpr int32_t Algorithm = HashAlgorithmSha256;
-    static constexpr uint32_t DigestLength = 32;
-
-    static void init(Context& context);
-    static void update(Context& context, const unsigned char* data, size_t length);
-    static void final(Context& context, unsigned char* digest);
     static ByteArray chainingValue(const Context& context);
-    static uint64_t bitCount(const Context& context);
 };
 
 } // namespace SecurityApi
