@@ -4,26 +4,6 @@
 
 namespace ZeroradaRudazazUdozar {
 
-CardSecurityBoxFactoryEBICS::CardSecurityBoxFactoryEBICS()
-    : CardSecurityBoxFactory(ProtocolFamily::EBICS)
-{
-}
-
-SecurityMethod CardSecurityBoxFactoryEBICS::parseSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::parseEbics(text);
-}
-
-bool CardSecurityBoxFactoryEBICS::isValidSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::isEbicsSecurityMethod(text);
-}
-
-bool CardSecurityBoxFactoryEBICS::supportsDigitalSignature() const
-{
-    return true;
-}
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryEBICS::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, int32_t,
     const SecurityApi::HeapObjectPtr<CidChecker>&,

@@ -4,26 +4,6 @@
 
 namespace ZeroradaRudazazUdozar {
 
-CardSecurityBoxFactoryHBCI::CardSecurityBoxFactoryHBCI()
-    : CardSecurityBoxFactory(ProtocolFamily::HBCI)
-{
-}
-
-SecurityMethod CardSecurityBoxFactoryHBCI::parseSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::parseHbci(text);
-}
-
-bool CardSecurityBoxFactoryHBCI::isValidSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::isHbciSecurityMethod(text);
-}
-
-bool CardSecurityBoxFactoryHBCI::supportsDigitalSignature() const
-{
-    return false;
-}
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryHBCI::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, int32_t,
     const SecurityApi::HeapObjectPtr<CidChecker>&,

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "SecurityBox/CardSecurityBoxFactory.h"
+#include "SecurityBox/FamilySecurityBoxFactory.h"
 
 namespace ZeroradaRudazazUdozar {
 
 // The security-box factory of HBCI chip cards.
-class CardSecurityBoxFactoryHBCI final : public CardSecurityBoxFactory {
+class CardSecurityBoxFactoryHBCI final
+    : public FamilySecurityBoxFactory<CardSecurityBoxFactory, ProtocolFamily::HBCI> {
 public:
-    CardSecurityBoxFactoryHBCI();
-
-    SecurityMethod parseSecurityMethod(std::string_view text) const override;
-    bool isValidSecurityMethod(std::string_view text) const override;
-    bool supportsDigitalSignature() const override;
     // The box of this variant joins with the chip-card boxes; until then
     // creating one raises NotSupportedException.
     SecurityApi::HeapObjectPtr<BaseSecurityBox>

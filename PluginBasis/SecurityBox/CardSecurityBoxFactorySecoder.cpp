@@ -4,26 +4,6 @@
 
 namespace ZeroradaRudazazUdozar {
 
-CardSecurityBoxFactorySecoder::CardSecurityBoxFactorySecoder()
-    : CardSecurityBoxFactory(ProtocolFamily::Secoder)
-{
-}
-
-SecurityMethod CardSecurityBoxFactorySecoder::parseSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::parseHbci(text);
-}
-
-bool CardSecurityBoxFactorySecoder::isValidSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::isHbciSecurityMethod(text);
-}
-
-bool CardSecurityBoxFactorySecoder::supportsDigitalSignature() const
-{
-    return false;
-}
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactorySecoder::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, int32_t,
     const SecurityApi::HeapObjectPtr<CidChecker>&,

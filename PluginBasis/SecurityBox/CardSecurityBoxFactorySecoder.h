@@ -1,18 +1,15 @@
 #pragma once
 
 #include "SecurityBox/CardSecurityBoxFactory.h"
+#include "SecurityBox/FamilySecurityBoxFactory.h"
 
 namespace ZeroradaRudazazUdozar {
 
 // The security-box factory of chip cards in Secoder readers (HBCI with chipTAN and secure
 // messaging).
-class CardSecurityBoxFactorySecoder final : public CardSecurityBoxFactory {
+class CardSecurityBoxFactorySecoder final
+    : public FamilySecurityBoxFactory<CardSecurityBoxFactory, ProtocolFamily::Secoder> {
 public:
-    CardSecurityBoxFactorySecoder();
-
-    SecurityMethod parseSecurityMethod(std::string_view text) const override;
-    bool isValidSecurityMethod(std::string_view text) const override;
-    bool supportsDigitalSignature() const override;
     // The box of this variant joins with the chip-card boxes; until then
     // creating one raises NotSupportedException.
     SecurityApi::HeapObjectPtr<BaseSecurityBox>

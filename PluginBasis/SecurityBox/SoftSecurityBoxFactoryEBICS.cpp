@@ -6,26 +6,6 @@
 
 namespace ZeroradaRudazazUdozar {
 
-SoftSecurityBoxFactoryEBICS::SoftSecurityBoxFactoryEBICS()
-    : SoftSecurityBoxFactory(ProtocolFamily::EBICS)
-{
-}
-
-SecurityMethod SoftSecurityBoxFactoryEBICS::parseSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::parseEbics(text);
-}
-
-bool SoftSecurityBoxFactoryEBICS::isValidSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::isEbicsSecurityMethod(text);
-}
-
-bool SoftSecurityBoxFactoryEBICS::supportsDigitalSignature() const
-{
-    return true;
-}
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftSecurityBoxFactoryEBICS::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, const AbstractStatusCallback*, const std::string&,
     const SecurityApi::HeapObjectPtr<Logger>&, int32_t, bool,

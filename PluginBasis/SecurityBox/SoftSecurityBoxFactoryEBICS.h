@@ -1,17 +1,14 @@
 #pragma once
 
+#include "SecurityBox/FamilySecurityBoxFactory.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 
 namespace ZeroradaRudazazUdozar {
 
 // The security-box factory of EBICS key files (RDH-2 and PKCS#12).
-class SoftSecurityBoxFactoryEBICS final : public SoftSecurityBoxFactory {
+class SoftSecurityBoxFactoryEBICS final
+    : public FamilySecurityBoxFactory<SoftSecurityBoxFactory, ProtocolFamily::EBICS> {
 public:
-    SoftSecurityBoxFactoryEBICS();
-
-    SecurityMethod parseSecurityMethod(std::string_view text) const override;
-    bool isValidSecurityMethod(std::string_view text) const override;
-    bool supportsDigitalSignature() const override;
     // The box of this variant joins with the key-file boxes; until then
     // creating one raises NotSupportedException.
     SecurityApi::HeapObjectPtr<BaseSecurityBox> createSecurityBox(

@@ -5,26 +5,6 @@
 
 namespace ZeroradaRudazazUdozar {
 
-SoftSecurityBoxFactoryHBCI::SoftSecurityBoxFactoryHBCI()
-    : SoftSecurityBoxFactory(ProtocolFamily::HBCI)
-{
-}
-
-SecurityMethod SoftSecurityBoxFactoryHBCI::parseSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::parseHbci(text);
-}
-
-bool SoftSecurityBoxFactoryHBCI::isValidSecurityMethod(std::string_view text) const
-{
-    return SecurityMethod::isHbciSecurityMethod(text);
-}
-
-bool SoftSecurityBoxFactoryHBCI::supportsDigitalSignature() const
-{
-    return false;
-}
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftSecurityBoxFactoryHBCI::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, const AbstractStatusCallback*, const std::string&,
     const SecurityApi::HeapObjectPtr<Logger>&, int32_t, bool,

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "SecurityBox/FamilySecurityBoxFactory.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 
 namespace ZeroradaRudazazUdozar {
 
 // The security-box factory of HBCI key files (RDH-1, RDH-2, RDH-10).
-class SoftSecurityBoxFactoryHBCI final : public SoftSecurityBoxFactory {
+class SoftSecurityBoxFactoryHBCI final
+    : public FamilySecurityBoxFactory<SoftSecurityBoxFactory, ProtocolFamily::HBCI> {
 public:
-    SoftSecurityBoxFactoryHBCI();
-
-    SecurityMethod parseSecurityMethod(std::string_view text) const override;
-    bool isValidSecurityMethod(std::string_view text) const override;
-    bool supportsDigitalSignature() const override;
     // The box of this variant joins with the key-file boxes; until then
     // creating one raises NotSupportedException.
     SecurityApi::HeapObjectPtr<BaseSecurityBox> createSecurityBox(
