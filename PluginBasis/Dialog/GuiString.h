@@ -20,6 +20,11 @@ public:
     const Optional<std::string>& getText() const noexcept { return text_; }
     const Optional<int32_t>& getMessageId() const noexcept { return messageId_; }
 
+    // The trace form: "(<key>): <text>", the text alone for a text that
+    // comes from no catalogue key (also a literal-text message), "(<key>)"
+    // without text, empty for the empty GuiString.
+    std::string toLogString() const;
+
     bool operator==(const GuiString&) const = default;
 
 private:

@@ -1,0 +1,224 @@
+#pragma once
+
+#include "Common/HeapObjectPtr.h"
+#include "Core/InputParameters.h"
+#include "Core/Logger.h"
+#include "SecurityBox/CardSecurityBoxFactoryEBICS.h"
+#include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
+#include "SecurityBox/CardSecurityBoxFactorySecoder.h"
+#include "SecurityBox/SecurityBoxFactory.h"
+#include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
+#include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
+#include "SecurityBox/SystemStoreSecurityBoxFactory.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+class PluginMain;
+
+// The plug-in types, in the order in which the main factory compares their
+// MIME types.
+enum class PluginType : int32_t {
+    EbicsSoftware, // EBICS with a key file or the certificate store
+    EbicsChipcard,
+    HbciChipcard,
+    HbciSoftware,
+    Secoder, // HBCI with a chip card in a Secoder reader, chipTAN, secure messaging
+    InitCard,
+    InitSoft,
+};
+
+struct MimeType {
+    PluginType pluginType;
+    std::string_view name;
+};
+
+// Each also accepted with "-" and this program's version appended.
+inline constexpr std::array<MimeType, 7> kMimeTypes = {{
+    {PluginType::EbicsSoftware, "application/x-quenor-sealkit-ebics-software"},
+    {PluginType::EbicsChipcard, "application/x-quenor-sealkit-ebics-chipcard"},
+    {PluginType::HbciChipcard, "application/x-quenor-sealkit-hbci-chipcard"},
+    {PluginType::HbciSoftware, "application/x-quenor-sealkit-hbci-software"},
+    {PluginType::Secoder, "application/x-quenor-sealkit-secoder"},
+    {PluginType::InitCard, "application/x-quenor-sealkit-init-card"},
+    {PluginType::InitSoft, "application/x-quenor-sealkit-init-soft"},
+}};
+
+// Which "MediumType" values a row serves. Only the EBICS key-file type
+// tells the certificate store ("system") from key files (anything else).
+enum class MediumChoice : int32_t { Any, CertificateStore, KeyFile };
+
+using FactoryCreator = SecurityApi::HeapObjectPtr<SecurityBoxFactory> (*)();
+using ModeCreator = SecurityApi::HeapObjectPtr<PluginMain> (*)(
+    SecurityApi::HeapObjectPtr<SecurityBoxFactory>, SecurityApi::HeapObjectPtr<InputParameters>,
+    SecurityApi::HeapObjectPtr<Logger>);
+
+template <class Factory> SecurityApi::HeapObjectPtr<SecurityBoxFactory> makeFactory()
+{
+    return SecurityApi::makeHeapObject<Factory>();
+}
+
+// The creator of a mode class; its constructor takes the factory, the
+// parameters and the logger.
+template <class Mode>
+SecurityApi::HeapObjectPtr<PluginMain>
+makeMode(SecurityApi::HeapObjectPtr<SecurityBoxFactory> factory,
+         SecurityApi::HeapObjectPtr<InputParameters> parameters,
+         SecurityApi::HeapObjectPtr<Logger> logger)
+{
+    return SecurityApi::makeHeapObject<Mode>(std::move(factory), std::move(parameters),
+                                             std::move(logger));
+}
+
+// One row of the mode table: for a plug-in type, a medium choice and a
+// mode, the class of the mode object and the factory of its security box.
+struct ModeRow {
+    PluginType pluginType = PluginType::EbicsSoftware;
+    MediumChoice medium = MediumChoice::Any;
+    // The normalised mode (lower case); empty: every other mode.
+    std::string_view mode;
+    std::string_view modeClass;
+    std::string_view factoryClass;
+    FactoryCreator createFactory = nullptr;
+    // Null while the mode class is not part of the program: the row then
+    // gives no mode object, as an unknown plug-in type does.
+    ModeCreator createMode = nullptr;
+};
+
+// Every row of every plug-in type, in the order in which rows are compared.
+// A mode class is wired by setting its row's createMode to makeMode<Class>.
+inline constexpr std::array<ModeRow, 38> kModeTable = {{
+    // EBICS key file, certificate store
+    {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "init", "LetterInitSystemStoreMain",
+     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "upload", "UploadSystemStoreMain",
+     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "", "SignSystemStoreMain",
+     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
+    // EBICS key file
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changepin", "ChangePinSoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "init", "LetterInitSoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "login", "LoginSoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "upload", "UploadSoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey", "ChangeKeySoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey2", "ChangeKey2SoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "uploadkeys", "UploadKeysSoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsSoftware, MediumChoice::KeyFile, "", "SignSoftMain",
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+    // EBICS chip card
+    {PluginType::EbicsChipcard, MediumChoice::Any, "info", "InfoCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsChipcard, MediumChoice::Any, "changecard", "ChangeCardCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsChipcard, MediumChoice::Any, "changepin", "ChangePinCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsChipcard, MediumChoice::Any, "login", "LoginCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsChipcard, MediumChoice::Any, "upload", "UploadCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    {PluginType::EbicsChipcard, MediumChoice::Any, "", "SignCardMain",
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+    // HBCI chip card
+    {PluginType::HbciChipcard, MediumChoice::Any, "info", "InfoCardMain",
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciChipcard, MediumChoice::Any, "changecard", "ChangeCardCardMain",
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciChipcard, MediumChoice::Any, "changepin", "ChangePinCardMain",
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciChipcard, MediumChoice::Any, "login", "LoginCardMain",
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciChipcard, MediumChoice::Any, "", "SignCardMain", "CardSecurityBoxFactoryHBCI",
+     &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    // HBCI key file
+    {PluginType::HbciSoftware, MediumChoice::Any, "changepin", "ChangePinSoftMain",
+     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciSoftware, MediumChoice::Any, "init", "LetterInitSoftMain",
+     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciSoftware, MediumChoice::Any, "login", "LoginSoftMain",
+     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::HbciSoftware, MediumChoice::Any, "", "SignSoftMain", "SoftSecurityBoxFactoryHBCI",
+     &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+    // Secoder
+    {PluginType::Secoder, MediumChoice::Any, "info", "InfoCardMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "changecard", "ChangeCardCardMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "changepin", "ChangePinCardMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "init", "LetterInitCardMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "login", "LoginCardMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "chiptan", "ChipTanMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "secmsg", "SecMsgCardMain",
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    {PluginType::Secoder, MediumChoice::Any, "", "SignCardMain", "CardSecurityBoxFactorySecoder",
+     &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+    // The init types take their one class whatever the mode.
+    {PluginType::InitCard, MediumChoice::Any, "", "InitCardMain", "CardSecurityBoxFactoryHBCI",
+     &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+    {PluginType::InitSoft, MediumChoice::Any, "", "InitSoftMain", "SoftSecurityBoxFactoryHBCI",
+     &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+}};
+
+constexpr size_t countModeRows(PluginType type)
+{
+    size_t count = 0;
+    for (const ModeRow& row : kModeTable) {
+        count += row.pluginType == type ? 1 : 0;
+    }
+    return count;
+}
+
+// The rows of one plug-in type, computed when the program is built: a
+// deliverable made for one type refers to no mode class or factory of the
+// others.
+template <PluginType Type> constexpr std::array<ModeRow, countModeRows(Type)> modeRowsOf()
+{
+    std::array<ModeRow, countModeRows(Type)> rows{};
+    size_t i = 0;
+    for (const ModeRow& row : kModeTable) {
+        if (row.pluginType == Type) {
+            rows[i++] = row;
+        }
+    }
+    return rows;
+}
+
+// The identity of a plug-in deliverable built for the type, reported as
+// the plug-in type of every result; empty for the types that only the
+// native host carries.
+constexpr std::string_view deliverableName(PluginType type)
+{
+    switch (type) {
+    case PluginType::EbicsChipcard:
+        return "SealkitEBICSChipcard";
+    case PluginType::EbicsSoftware:
+        return "SealkitEBICSSoftware";
+    case PluginType::Secoder:
+        return "SealkitSecoder";
+    case PluginType::HbciChipcard:
+        return "SealkitHBCIChipcard";
+    default:
+        return "";
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,607 @@
+#include "Core/PluginMain.h"
+
+#include "Common/Certificate.h"
+#include "Common/SecurityApiConstants.h"
+#include "Core/InputParameterChecker.h"
+#include "Core/MissingInputParameterException.h"
+#include "Core/ParameterNames.h"
+#include "Core/PluginExceptions.h"
+#include "Core/PluginMainFactory.h"
+#include "Core/PluginVersion.h"
+#include "Core/Tools.h"
+#include "Dialog/MessageCatalogue.h"
+#include "Dialog/MsgParams.h"
+#include "Dialog/TemplateGuiButtonCallback.h"
+
+#include <utility>
+
+using SecurityApi::HeapObjectPtr;
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+const std::string kSourceFile = "PluginBasis/PluginMain";
+
+constexpr int kMinimumWidth = 275;
+constexpr int kMinimumHeight = 60;
+
+std::string browserTypeLine(int32_t browserType)
+{
+    switch (browserType) {
+    case BrowserType::InternetExplorer:
+        return "Browser type:     Internet Explorer";
+    case BrowserType::Netscape:
+        return "Browser type:     Netscape/SeaMonkey/Firefox/Safari";
+    case BrowserType::NativeMessaging:
+        return "Browser type:     Browser with WebExtension and native messaging";
+    default:
+        return "Browser type:     unknown";
+    }
+}
+
+std::string fieldText(const OutputParameters& output, OutputField field)
+{
+    return output[field].value_or(std::string());
+}
+
+} // namespace
+
+PluginMain::PluginMain(HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
+                       HeapObjectPtr<InputParameters> inputParameters, HeapObjectPtr<Logger> logger)
+    : inputParameters_(std::move(inputParameters)),
+      securityBoxFactory_(std::move(securityBoxFactory))
+{
+    setLogger(std::move(logger));
+    cancelStep_ = makeStep(&PluginMain::cancel);
+    outputParameters_ = OutputParameters::create(
+        inputParameters_->get(ParamName::AdditionalPostData), std::string(pluginTypeText()),
+        std::string(kPluginVersion), std::string(pluginBuildDate()));
+}
+
+PluginMain::~PluginMain() = default;
+
+bool PluginMain::isSecurityBoxReady()
+{
+    return false;
+}
+
+void PluginMain::releaseSecurityBox() {}
+
+void PluginMain::abort() {}
+
+void PluginMain::prepareStart() {}
+
+void PluginMain::cleanup() {}
+
+GuiButtonCallbackPtr PluginMain::makeStep(Step step)
+{
+    return TemplateGuiButtonCallback<PluginMain>::create(this, step);
+}
+
+// --- start of a run ---
+
+void PluginMain::startPlugin(StartData data)
+{
+    try {
+        data.dialog->internalErrorCallback = makeStep(&PluginMain::showUnclassifiedError);
+        data.dialog->setLogger(getLogger());
+
+        browserType_ = data.browserType;
+        gui_ = std::move(data.dialog);
+        userAgent_ = std::move(data.userAgent);
+        httpPost_ = std::move(data.httpPost);
+        httpGet_ = std::move(data.httpGet);
+        httpPostXml_ = std::move(data.httpPostXml);
+
+        logPluginInformation();
+
+        if (browserType_ == BrowserType::InternetExplorer && inputParameters_->isEmpty()) {
+            // A page that embeds the control without parameters shows an
+            // inactive control: no check, no start, no handler.
+            logError("no input parameters, plugin is deactivated");
+            display(Msg::forId(MsgId::ErrorPluginDeactivated), std::nullopt);
+            return;
+        }
+
+        gui_->hiddenPressCallback = makeStep(&PluginMain::showNotCompletelyVisible);
+        checkParameters();
+        invokeAction(makeStep(&PluginMain::onStart));
+    } catch (...) {
+        handlePendingException();
+    }
+    if (gui_) {
+        gui_->setExceptionHandler(SecurityApi::makeCallback<PluginMain, SecurityApi::NullType>(
+            this, &PluginMain::handlePendingException));
+    }
+}
+
+void PluginMain::checkParameters()
+{
+    const InputParameterChecker checker(inputParameters_);
+    checker.checkAll();
+    checker.checkXmlProperties(getMsgResolver());
+    checker.checkSecurityMethod(securityBoxFactory_);
+    // The dialog's look parameters are checked once the dialog carries them.
+}
+
+void PluginMain::onStart()
+{
+    try {
+        prepareStart();
+        const int width = gui_->getWidth();
+        const int height = gui_->getHeight();
+        if (!hasModeFlag(ModeFlag::HidePluginInInfoMode) && width > 0 && height > 0 &&
+            (width < kMinimumWidth || height < kMinimumHeight)) {
+            logInfo("Plugin width:  " + std::to_string(width) + "px");
+            logInfo("Plugin height: " + std::to_string(height) + "px");
+            returnError(902,
+                        "Plugin does not fulfill minimal size requirement of " +
+                            std::to_string(kMinimumWidth) + "x" + std::to_string(kMinimumHeight) +
+                            " pixel.",
+                        std::nullopt);
+            return;
+        }
+        noCancelButton_ = hasModeFlag(ModeFlag::NoCancelButton);
+        unmarkButton();
+        gui_->setStandardButtonWidthText(
+            resolveMsg(Msg::forId(MsgId::StandardButtonWidthText)).getText().value_or(""));
+        // The mode's work begins two hand-overs later, each through the
+        // dialog.
+        invokeAction(makeStep(&PluginMain::startMode));
+    } catch (...) {
+        handlePendingException();
+    }
+}
+
+void PluginMain::startMode()
+{
+    invokeAction(makeStep(&PluginMain::start));
+}
+
+void PluginMain::logPluginInformation()
+{
+    logInfo("");
+    logInfo("*** Plugin information ***");
+    logInfo("Plugin version:   " + fieldText(*outputParameters_, OutputField::PluginVersion));
+    logInfo("Plugin type:      " + fieldText(*outputParameters_, OutputField::PluginType));
+    logInfo("Plugin build:     " + fieldText(*outputParameters_, OutputField::PluginBuildDate));
+    logInfo(browserTypeLine(browserType_));
+    if (!userAgent_.empty()) {
+        logInfo("UserAgent:        " + userAgent_);
+    }
+    logInfo(sizeof(void*) == 8 ? "Architecture:     X64 (64bit)" : "Architecture:     X86 (32bit)");
+    logInfo("");
+    logInfo("*** Input parameters ***");
+    logInfo(inputParameters_->toText());
+    logInfo("");
+    logInfo("*** Trace ***");
+}
+
+HeapObjectPtr<MsgResolver> PluginMain::getMsgResolver()
+{
+    if (msgResolver_) {
+        return msgResolver_;
+    }
+    if (gui_) {
+        msgResolver_ = gui_->getMsgResolver();
+        return msgResolver_;
+    }
+    msgResolver_ =
+        MsgResolver::create(languageFromCode(inputParameters_->get(ParamName::Language)),
+                            base64Decode(inputParameters_->get(ParamName::Messages)),
+                            base64Decode(inputParameters_->get(ParamName::SignButtonLabel)),
+                            base64Decode(inputParameters_->get(ParamName::CardPinLabel)),
+                            base64Decode(inputParameters_->get(ParamName::SignaturePinLabel)));
+    logWarning("PluginMain uses own MsgResolver!");
+    return msgResolver_;
+}
+
+std::string PluginMain::getRequiredParameter(std::string_view name) const
+{
+    std::string value = inputParameters_->get(name);
+    if (value.empty()) {
+        throw MissingInputParameterException(
+            "Missing plugin parameter '" + std::string(name) + "'.", __LINE__, kSourceFile);
+    }
+    return value;
+}
+
+void PluginMain::invokeAction(const GuiButtonCallbackPtr& step)
+{
+    gui_->invokeAction(step);
+}
+
+void PluginMain::markButton(const GuiButtonCallbackPtr& step)
+{
+    backTarget_ = step;
+    backTargetSet_ = true;
+}
+
+void PluginMain::unmarkButton()
+{
+    backTarget_.reset();
+    backTargetSet_ = false;
+}
+
+void PluginMain::fillKeyFromCertificate(std::string_view certificate, std::string_view modulus,
+                                        std::string_view exponent)
+{
+    const std::string encoded = inputParameters_->get(certificate);
+    if (encoded.empty()) {
+        return;
+    }
+    const SecurityApi::Certificate x509(std::string(SecurityApi::Constants::X509CertificateType),
+                                        SecurityApi::ByteArray(base64Decode(encoded)));
+    const SecurityApi::RsaPublicKey key = x509.getPublicKey();
+    inputParameters_->set(modulus, Tools::byteArrayToBase64(key.getModulus()));
+    inputParameters_->set(exponent, Tools::byteArrayToBase64(key.getExponent()));
+}
+
+void PluginMain::fillBankKeysFromCertificates()
+{
+    fillKeyFromCertificate(ParamName::BankSignKeyCertificate, ParamName::BankSignKeyModulus,
+                           ParamName::BankSignKeyExponent);
+    fillKeyFromCertificate(ParamName::BankCiphKeyCertificate, ParamName::BankCiphKeyModulus,
+                           ParamName::BankCiphKeyExponent);
+}
+
+void PluginMain::fillNewBankKeysFromCertificates()
+{
+    fillKeyFromCertificate(ParamName::NewBankSignKeyCertificate, ParamName::NewBankSignKeyModulus,
+                           ParamName::NewBankSignKeyExponent);
+    fillKeyFromCertificate(ParamName::NewBankCiphKeyCertificate, ParamName::NewBankCiphKeyModulus,
+                           ParamName::NewBankCiphKeyExponent);
+    for (int32_t n = 1; n <= inputParameters_->countNewBankKeys(); ++n) {
+        NewBankKeys keys = inputParameters_->getNewBankKeys(n);
+        if (keys.signKeyCertificate.empty()) {
+            continue;
+        }
+        const SecurityApi::Certificate x509(
+            std::string(SecurityApi::Constants::X509CertificateType),
+            SecurityApi::ByteArray(base64Decode(keys.signKeyCertificate)));
+        const SecurityApi::RsaPublicKey key = x509.getPublicKey();
+        keys.signKeyModulus = Tools::byteArrayToBase64(key.getModulus());
+        keys.signKeyExponent = Tools::byteArrayToBase64(key.getExponent());
+        inputParameters_->setNewBankKeys(keys, n);
+    }
+}
+
+// --- accessors ---
+
+bool PluginMain::hasModeFlag(std::string_view flag) const
+{
+    return inputParameters_->hasModeFlag(flag);
+}
+
+bool PluginMain::isMode(std::string_view mode) const
+{
+    return inputParameters_->isMode(mode);
+}
+
+bool PluginMain::hasInputParameter(std::string_view name) const
+{
+    return !inputParameters_->get(name).empty();
+}
+
+GuiString PluginMain::resolveMsg(const Optional<Msg>& message)
+{
+    if (!message) {
+        return GuiString();
+    }
+    return getMsgResolver()->resolve(message);
+}
+
+Optional<int32_t> PluginMain::parameterErrorCode(const SecurityApi::BaseException& exception)
+{
+    if (exception.is(MissingInputParameterException::Name)) {
+        return 901;
+    }
+    if (exception.is(InvalidInputParameterFormatException::Name)) {
+        return 903;
+    }
+    if (exception.is(InputParameterNotAllowedException::Name)) {
+        return 904;
+    }
+    if (const auto* terminate = dynamic_cast<const TerminatePluginException*>(&exception)) {
+        return terminate->getReturnCode();
+    }
+    return std::nullopt;
+}
+
+// --- pages ---
+
+void PluginMain::chooseMiddleButton(const GuiButtonCallbackPtr& firstStep,
+                                    const GuiButtonCallbackPtr& thirdStep,
+                                    Optional<ButtonType>& type, GuiButtonCallbackPtr& step) const
+{
+    if (backTargetSet_ && !firstStep.equals(backTarget_) && !thirdStep.equals(backTarget_)) {
+        type = ButtonType::Back;
+        step = backTarget_;
+    } else if (!noCancelButton_ && !firstStep.equals(cancelStep_) &&
+               !thirdStep.equals(cancelStep_)) {
+        type = ButtonType::Cancel;
+        step = cancelStep_;
+    } else {
+        type.reset();
+        step.reset();
+    }
+}
+
+void PluginMain::showPageRecord(const Optional<Msg>& message, const Optional<Msg>& status,
+                                const Optional<InputField>& inputField,
+                                const GuiString& initialText,
+                                const HeapObjectPtr<SecurityApi::HeapArray<GuiString>>& comboBox,
+                                const Optional<ButtonType>& firstType,
+                                const GuiButtonCallbackPtr& firstStep, MiddleButton middle,
+                                const Optional<ButtonType>& middleType,
+                                const GuiButtonCallbackPtr& middleStep,
+                                const Optional<ButtonType>& thirdType,
+                                const GuiButtonCallbackPtr& thirdStep, int monospace, int layout)
+{
+    const GuiString messageText = resolveMsg(message);
+    // A page with an input field shows no status.
+    const GuiString statusText = inputField ? GuiString() : resolveMsg(status);
+    const int messageIsError = message && message->isError() ? 1 : 0;
+
+    Optional<ButtonType> secondType;
+    GuiButtonCallbackPtr secondStep;
+    if (middle == MiddleButton::Automatic) {
+        chooseMiddleButton(firstStep, thirdStep, secondType, secondStep);
+    } else if (middle == MiddleButton::Given) {
+        secondType = middleType;
+        secondStep = middleStep;
+    }
+
+    if (message) {
+        logDebug("display message: " + messageText.toLogString());
+    }
+    if (status && !inputField && !comboBox) {
+        logDebug("display status : " + statusText.toLogString());
+    }
+
+    // The status font comes from the look parameters of the dialog; pages
+    // with an input field or a combo box use the default one.
+    const Optional<std::string> statusFontName;
+    const Optional<FontAttributes> statusFontAttributes;
+
+    gui_->showPage(messageText, messageIsError, statusText, statusFontName, statusFontAttributes,
+                   inputField, inputField ? initialText : GuiString(), comboBox, firstType,
+                   firstStep, secondType, secondStep, thirdType, thirdStep, monospace, layout);
+}
+
+void PluginMain::remember(const Optional<Msg>& message, const Optional<Msg>& status)
+{
+    lastMessage_ = message;
+    lastStatus_ = status;
+}
+
+void PluginMain::displayPage(const Optional<Msg>& message, const Optional<Msg>& status,
+                             const Optional<InputField>& inputField, const GuiString& initialText,
+                             const Optional<ButtonType>& firstType,
+                             const GuiButtonCallbackPtr& firstStep,
+                             const Optional<ButtonType>& thirdType,
+                             const GuiButtonCallbackPtr& thirdStep, int monospace)
+{
+    showPageRecord(message, status, inputField, initialText, nullptr, firstType, firstStep,
+                   MiddleButton::Automatic, std::nullopt, GuiButtonCallbackPtr(), thirdType,
+                   thirdStep, monospace, 0);
+    remember(message, status);
+}
+
+void PluginMain::display(const Optional<Msg>& message, const Optional<Msg>& status)
+{
+    const GuiButtonCallbackPtr none;
+    showPageRecord(message, status, std::nullopt, GuiString(), nullptr, std::nullopt, none,
+                   MiddleButton::None, std::nullopt, none, std::nullopt, none, 0, 0);
+    remember(message, status);
+}
+
+void PluginMain::displayStatus(const Optional<Msg>& status, const Optional<Msg>& message)
+{
+    display(message, status);
+}
+
+void PluginMain::updateStatus(const Optional<Msg>& status)
+{
+    const Optional<Msg> message = lastMessage_;
+    display(message, status);
+}
+
+void PluginMain::displayWithButton(const Optional<Msg>& message, const Optional<Msg>& status,
+                                   const Optional<ButtonType>& firstType,
+                                   const GuiButtonCallbackPtr& firstStep)
+{
+    const GuiButtonCallbackPtr none;
+    showPageRecord(message, status, std::nullopt, GuiString(), nullptr, firstType, firstStep,
+                   MiddleButton::None, std::nullopt, none, std::nullopt, none, 0, 0);
+    remember(message, status);
+}
+
+void PluginMain::displayWithTwoButtons(const Optional<Msg>& message, const Optional<Msg>& status,
+                                       const Optional<ButtonType>& firstType,
+                                       const GuiButtonCallbackPtr& firstStep,
+                                       const Optional<ButtonType>& middleType,
+                                       const GuiButtonCallbackPtr& middleStep, int monospace)
+{
+    const GuiButtonCallbackPtr none;
+    showPageRecord(message, status, std::nullopt, GuiString(), nullptr, firstType, firstStep,
+                   MiddleButton::Given, middleType, middleStep, std::nullopt, none, monospace, 0);
+    remember(message, status);
+    gui_->focusButton();
+}
+
+void PluginMain::displayWithThreeButtons(const Optional<Msg>& message, const Optional<Msg>& status,
+                                         const Optional<ButtonType>& firstType,
+                                         const GuiButtonCallbackPtr& firstStep,
+                                         const Optional<ButtonType>& thirdType,
+                                         const GuiButtonCallbackPtr& thirdStep,
+                                         const Optional<ButtonType>& middleType,
+                                         const GuiButtonCallbackPtr& middleStep, int monospace)
+{
+    showPageRecord(message, status, std::nullopt, GuiString(), nullptr, firstType, firstStep,
+                   MiddleButton::Given, middleType, middleStep, thirdType, thirdStep, monospace, 0);
+    remember(message, status);
+}
+
+void PluginMain::displayWithTwoButtonsMarked(const Optional<Msg>& message,
+                                             const Optional<Msg>& status,
+                                             const Optional<ButtonType>& firstType,
+                                             const GuiButtonCallbackPtr& firstStep,
+                                             const Optional<ButtonType>& thirdType,
+                                             const GuiButtonCallbackPtr& thirdStep, int monospace)
+{
+    showPageRecord(message, status, std::nullopt, GuiString(), nullptr, firstType, firstStep,
+                   MiddleButton::Automatic, std::nullopt, GuiButtonCallbackPtr(), thirdType,
+                   thirdStep, monospace, 1);
+    remember(message, status);
+}
+
+void PluginMain::displayComboBoxPage(
+    const Optional<Msg>& message, const Optional<Msg>& label,
+    const HeapObjectPtr<SecurityApi::HeapArray<GuiString>>& entries,
+    const Optional<ButtonType>& firstType, const GuiButtonCallbackPtr& firstStep,
+    const Optional<ButtonType>& thirdType, const GuiButtonCallbackPtr& thirdStep, int monospace)
+{
+    showPageRecord(message, label, std::nullopt, GuiString(), entries, firstType, firstStep,
+                   MiddleButton::Automatic, std::nullopt, GuiButtonCallbackPtr(), thirdType,
+                   thirdStep, monospace, 0);
+    remember(message, std::nullopt);
+}
+
+void PluginMain::showErrorPage(const Optional<Msg>& message, const GuiButtonCallbackPtr& retryStep)
+{
+    cleanup();
+    showPageRecord(message, std::nullopt, std::nullopt, GuiString(), nullptr, ButtonType::Retry,
+                   retryStep, MiddleButton::Automatic, std::nullopt, GuiButtonCallbackPtr(),
+                   std::nullopt, GuiButtonCallbackPtr(), 0, 0);
+    remember(message, std::nullopt);
+}
+
+void PluginMain::showErrorPageWithCopy(const Optional<Msg>& message,
+                                       const GuiButtonCallbackPtr& retryStep)
+{
+    cleanup();
+    showPageRecord(message, std::nullopt, std::nullopt, GuiString(), nullptr, ButtonType::Retry,
+                   retryStep, MiddleButton::Automatic, std::nullopt, GuiButtonCallbackPtr(),
+                   ButtonType::Details, makeStep(&PluginMain::showErrorProtocol), 0, 0);
+    remember(message, std::nullopt);
+}
+
+void PluginMain::showErrorProtocol()
+{
+    const HeapObjectPtr<Logger> logger = getLogger();
+    gui_->setClipboardText(logger ? logger->getTraceText() : std::string());
+    displayPage(Msg::forId(MsgId::ErrorProtocolGenerated), std::nullopt, std::nullopt, GuiString(),
+                ButtonType::Retry, retryStep_, ButtonType::Copy,
+                makeStep(&PluginMain::copyErrorProtocol), 0);
+}
+
+void PluginMain::copyErrorProtocol()
+{
+    gui_->copyToClipboard();
+    const std::string retryText =
+        resolveMsg(Msg::forId(MsgId::ButtonTextRetry)).getText().value_or("");
+    displayPage(
+        Msg::forId(MsgId::ErrorProtocolCopiedToClipboard, MsgParams().buttonTextRetry(retryText)),
+        std::nullopt, std::nullopt, GuiString(), ButtonType::Retry, retryStep_, ButtonType::Copy,
+        makeStep(&PluginMain::copyErrorProtocol), 0);
+}
+
+void PluginMain::showUnclassifiedError()
+{
+    showErrorPageWithCopy(Msg::forId(MsgId::ErrorUnclassifiedException), cloneRetryCallback());
+}
+
+void PluginMain::showNotCompletelyVisible()
+{
+    displayPage(Msg::forId(MsgId::ErrorPluginNotCompletelyVisible), std::nullopt, std::nullopt,
+                GuiString(), ButtonType::Retry, retryStep_, std::nullopt, GuiButtonCallbackPtr(),
+                0);
+}
+
+void PluginMain::showStatusAnimation(const Optional<Msg>& message, char animation, int interval)
+{
+    gui_->showStatusMessage(resolveMsg(message), animation, interval);
+}
+
+GuiString PluginMain::getUserIdLabel()
+{
+    const std::string label = inputParameters_->get(ParamName::UserIDText);
+    if (!label.empty()) {
+        return GuiString(base64Decode(label));
+    }
+    return resolveMsg(Msg::forId(MsgId::UserId));
+}
+
+// --- the end of a run ---
+
+bool PluginMain::lowerCaseResponseNames() const
+{
+    return hasModeFlag(ModeFlag::StartResponseParamNameWithLowerCase);
+}
+
+void PluginMain::postResponse()
+{
+    const PostResponse response = outputParameters_->buildResponse(lowerCaseResponseNames());
+    // The body holds the uploaded file now; its bytes need not stay.
+    outputParameters_->clearUploadFile();
+    httpPost(inputParameters_->get(ParamName::ReturnTarget),
+             inputParameters_->get(ParamName::ReturnURL), response.body, response.contentType);
+}
+
+void PluginMain::returnError(int32_t code, const std::string& text, const Optional<Msg>& message)
+{
+    logError("Returned error: ReturnCode: " + std::to_string(code) + ", Message: " + text);
+    const std::string shown = resolveMsg(message).getText().value_or("");
+    outputParameters_ =
+        OutputParameters::setError(*outputParameters_, code, text, base64Encode(shown));
+    display(message, Msg::forId(MsgId::SendingAbort));
+    finish();
+    postResponse();
+}
+
+void PluginMain::returnSuccess(const Optional<Msg>& message, const Optional<Msg>& status)
+{
+    outputParameters_->setReturnCode(0);
+    (*outputParameters_)[OutputField::ReturnMessage].reset();
+    display(message, status);
+    finish();
+    postResponse();
+}
+
+void PluginMain::cancel()
+{
+    const std::string cancelUrl = inputParameters_->get(ParamName::CancelURL);
+    if (cancelUrl.empty()) {
+        returnError(101, "Cancelled by user.", std::nullopt);
+        return;
+    }
+    display(std::nullopt, Msg::forId(MsgId::SendingAbort));
+    finish();
+    httpGet(inputParameters_->get(ParamName::ReturnTarget), cancelUrl);
+}
+
+void PluginMain::logOutputParameters()
+{
+    logInfo("");
+    logInfo("*** Output parameters ***");
+    logInfo(outputParameters_->toLogText(lowerCaseResponseNames()));
+}
+
+void PluginMain::httpPost(const std::string& target, const std::string& url,
+                          const std::string& data, const std::string& contentType)
+{
+    if (httpPost_) {
+        httpPost_->invoke(BrowserCallbacks::HttpPostParams{target, url, data, contentType, ""});
+    }
+}
+
+void PluginMain::httpGet(const std::string& target, const std::string& url)
+{
+    if (httpGet_) {
+        httpGet_->invoke(BrowserCallbacks::HttpGetParams{target, url});
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

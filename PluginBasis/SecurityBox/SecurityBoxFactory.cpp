@@ -1,0 +1,7 @@
+#include "SecurityBox/SecurityBoxFactory.h"
+
+namespace ZeroradaRudazazUdozar {
+
+SecurityBoxFactory::~SecurityBoxFactory() = default;
+
+} // namespace ZeroradaRudazazUdozar

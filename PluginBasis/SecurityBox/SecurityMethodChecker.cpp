@@ -1,0 +1,7 @@
+#include "SecurityBox/SecurityMethodChecker.h"
+
+namespace ZeroradaRudazazUdozar {
+
+SecurityMethodChecker::~SecurityMethodChecker() = default;
+
+} // namespace ZeroradaRudazazUdozar

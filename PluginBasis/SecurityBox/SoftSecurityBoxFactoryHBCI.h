@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SecurityBox/SoftSecurityBoxFactory.h"
+
+namespace ZeroradaRudazazUdozar {
+
+// The security-box factory of HBCI key files (RDH-1, RDH-2, RDH-10).
+class SoftSecurityBoxFactoryHBCI final : public SoftSecurityBoxFactory {
+public:
+    SoftSecurityBoxFactoryHBCI();
+
+    SecurityMethod parseSecurityMethod(std::string_view text) const override;
+    bool isValidSecurityMethod(std::string_view text) const override;
+    bool supportsDigitalSignature() const override;
+    // The box of this variant joins with the key-file boxes; until then
+    // creating one raises NotSupportedException.
+    SecurityApi::HeapObjectPtr<BaseSecurityBox> createSecurityBox(
+        const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
+        const AbstractStatusCallback* guiEventCallback, const std::string& mediumFileName,
+        const SecurityApi::HeapObjectPtr<Logger>& logger, int32_t mediumKind, bool noBankKeys,
+        const SecurityApi::HeapObjectPtr<InputParameters>& inputParameters,
+        bool annexACorrection) const override;
+    // The name unchanged.
+    std::string makeMediumFileName(const std::string& fileName) const override;
+    bool supportsDigitalSignature2() const override;
+    // "rdh1" RDH-1, "rdh10" RDH-10, anything else RDH-2.
+    int32_t diskTypeToMediumKind(std::string_view diskType) const override;
+};
+
+} // namespace ZeroradaRudazazUdozar

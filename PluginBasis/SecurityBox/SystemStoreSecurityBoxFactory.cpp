@@ -1,0 +1,43 @@
+#include "SecurityBox/SystemStoreSecurityBoxFactory.h"
+
+#include "Common/NotSupportedException.h"
+#include "Core/DigitalSignatureType.h"
+
+namespace ZeroradaRudazazUdozar {
+
+SystemStoreSecurityBoxFactory::SystemStoreSecurityBoxFactory()
+    : SecurityBoxFactory(ProtocolFamily::EBICS)
+{
+}
+
+SecurityMethod SystemStoreSecurityBoxFactory::parseSecurityMethod(std::string_view text) const
+{
+    return SecurityMethod::parseEbics(text);
+}
+
+bool SystemStoreSecurityBoxFactory::isValidSecurityMethod(std::string_view text) const
+{
+    if (!SecurityMethod::isEbicsSecurityMethod(text)) {
+        return false;
+    }
+    const SecurityMethod method = SecurityMethod::parseEbics(text);
+    return method.hasDigitalSignatureType() &&
+           method.getDigitalSignatureType().getCode() == DigitalSignatureType::A005;
+}
+
+bool SystemStoreSecurityBoxFactory::supportsDigitalSignature() const
+{
+    return true;
+}
+
+SecurityApi::HeapObjectPtr<BaseSecurityBox> SystemStoreSecurityBoxFactory::createSecurityBox(
+    const SecurityApi::HeapObjectPtr<WinCertContext>&, const Optional<SecurityMethod>&, bool,
+    const SecurityApi::HeapObjectPtr<InputParameters>&, const SecurityApi::HeapObjectPtr<Logger>&,
+    const SecurityApi::HeapObjectPtr<HelperThreadInvoker>&) const
+{
+    throw SecurityApi::NotSupportedException(
+        "Creating a SystemStoreSecurityBox is not supported", __LINE__,
+        "PluginBasis/SecurityBox/SystemStoreSecurityBoxFactory");
+}
+
+} // namespace ZeroradaRudazazUdozar

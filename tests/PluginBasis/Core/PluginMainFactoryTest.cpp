@@ -1,0 +1,190 @@
+#include "Core/PluginMainFactory.h"
+
+#include "Core/PluginMain.h"
+#include "Core/Tools.h"
+#include "support/TestMode.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using namespace ZeroradaRudazazUdozar;
+using SecurityApi::HeapObjectPtr;
+
+namespace {
+
+HeapObjectPtr<InputParameters> parameters(const std::string& type, const std::string& medium,
+                                          const std::string& mode)
+{
+    auto p = SecurityApi::makeHeapObject<InputParameters>();
+    p->set("Type", type);
+    p->set("MediumType", medium);
+    p->set("Mode", mode);
+    return p;
+}
+
+const std::string EbicsSoftware = "application/x-quenor-sealkit-ebics-software";
+const std::string EbicsChipcard = "application/x-quenor-sealkit-ebics-chipcard";
+const std::string HbciChipcard = "application/x-quenor-sealkit-hbci-chipcard";
+const std::string HbciSoftware = "application/x-quenor-sealkit-hbci-software";
+const std::string Secoder = "application/x-quenor-sealkit-secoder";
+const std::string InitCard = "application/x-quenor-sealkit-init-card";
+const std::string InitSoft = "application/x-quenor-sealkit-init-soft";
+
+// The class the shipped table names for the three inputs; "<none>" when
+// the MIME type is unknown.
+std::string classFor(const std::string& type, const std::string& medium, const std::string& mode)
+{
+    const auto p = parameters(type, medium, mode);
+    const Optional<PluginType> pluginType =
+        pluginTypeOfMime(Tools::trim(Tools::toLower(p->get("Type"))));
+    if (!pluginType) {
+        return "<none>";
+    }
+    const ModeRow* row = selectModeRow(kModeTable, *pluginType, medium, mode);
+    return row ? std::string(row->modeClass) : "<no row>";
+}
+
+TEST(PluginMainFactory, MimeTypes)
+{
+    struct Row {
+        std::string type;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {" Application/X-Quenor-Sealkit-EBICS-Chipcard\t", "SignCardMain"},
+        {EbicsChipcard + "-3.1.19.0", "SignCardMain"},
+        {"\n" + EbicsChipcard + "-3.1.19.0 \r", "SignCardMain"},
+        {EbicsChipcard + "-3.1.18.0", "<none>"},
+        {EbicsChipcard + "-3.1.19", "<none>"},
+        {EbicsChipcard + "3.1.19.0", "<none>"},
+        {"x" + EbicsChipcard, "<none>"},
+        {EbicsChipcard + ";", "<none>"},
+        {"", "<none>"},
+        {HbciSoftware, "SignSoftMain"},
+        {Secoder + "-3.1.19.0", "SignCardMain"},
+        {InitCard, "InitCardMain"},
+        {InitSoft + "-3.1.19.0", "InitSoftMain"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(classFor(row.type, "", ""), row.expected) << row.type;
+    }
+}
+
+TEST(PluginMainFactory, ModeTableRows)
+{
+    struct Row {
+        std::string type;
+        std::string medium;
+        std::string mode;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {EbicsSoftware, "System", "UPLOAD", "UploadSystemStoreMain"},
+        {EbicsSoftware, " system ", "init", "LetterInitSystemStoreMain"},
+        {EbicsSoftware, "system", "changepin", "SignSystemStoreMain"},
+        {EbicsSoftware, "", "changekey2", "ChangeKey2SoftMain"},
+        {EbicsSoftware, "disk", "changekey2", "ChangeKey2SoftMain"},
+        {EbicsSoftware, "card", " ChangeKey2 ", "ChangeKey2SoftMain"},
+        {EbicsSoftware, "disk", "uploadkeys", "UploadKeysSoftMain"},
+        {EbicsSoftware, "disk", "", "SignSoftMain"},
+        {EbicsChipcard, "system", "upload", "UploadCardMain"},
+        {EbicsChipcard, "", "chiptan", "SignCardMain"},
+        {HbciSoftware, "", "upload", "SignSoftMain"},
+        {HbciSoftware, "", "changekey", "SignSoftMain"},
+        {HbciSoftware, "system", "login", "LoginSoftMain"},
+        {HbciChipcard, "", "upload", "SignCardMain"},
+        {HbciChipcard, "", "chiptan", "SignCardMain"},
+        {HbciChipcard, "", "secmsg", "SignCardMain"},
+        {HbciChipcard, "", "changecard", "ChangeCardCardMain"},
+        {Secoder, "", "chiptan", "ChipTanMain"},
+        {Secoder, "", "SecMsg", "SecMsgCardMain"},
+        {Secoder, "", "upload", "SignCardMain"},
+        {Secoder, "", "sign", "SignCardMain"},
+        {InitCard, "", "upload", "InitCardMain"},
+        {InitSoft, "system", "changepin", "InitSoftMain"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(classFor(row.type, row.medium, row.mode), row.expected)
+            << row.type << " / " << row.medium << " / " << row.mode;
+    }
+}
+
+TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
+{
+    // No mode class is part of the program yet: every shipped row is open,
+    // and a known MIME type then gives null like an unknown one.
+    size_t open = 0;
+    for (const ModeRow& row : kModeTable) {
+        open += row.createMode == nullptr ? 1 : 0;
+        EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
+    }
+    EXPECT_EQ(open, kModeTable.size());
+    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
+    EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
+    EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
+}
+
+TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
+{
+    const auto table = ZsTest::modeTableWithTestMode();
+    struct Row {
+        std::string type;
+        std::string medium;
+        int32_t family;
+        bool digital;
+    };
+    const Row rows[] = {
+        {EbicsChipcard, "", 1, true},       {EbicsSoftware, "disk", 1, true},
+        {EbicsSoftware, "system", 1, true}, {HbciChipcard, "", 0, false},
+        {HbciSoftware, "", 0, false},       {InitCard, "", 0, false},
+        {InitSoft, "", 0, false},           {Secoder, "", 2, false},
+    };
+    for (const Row& row : rows) {
+        const auto p = parameters(row.type, row.medium, "");
+        const HeapObjectPtr<PluginMain> main = createPluginMain(p, nullptr, table);
+        ASSERT_TRUE(main) << row.type;
+        EXPECT_TRUE(main.cast<ZsTest::TestMode>()) << row.type;
+        EXPECT_EQ(main->getSecurityBoxFactory()->protocolFamily, row.family) << row.type;
+        EXPECT_EQ(main->getSecurityBoxFactory()->supportsDigitalSignature(), row.digital)
+            << row.type;
+        EXPECT_EQ(main->getInputParameters().get(), p.get());
+        // Only the mode object holds the factory.
+        EXPECT_EQ(main->getSecurityBoxFactory()->getReferenceCount(), 1);
+    }
+    EXPECT_TRUE(
+        createPluginMain(parameters(EbicsChipcard + "-3.1.18.0", "", ""), nullptr, table).isNull());
+}
+
+TEST(PluginMainFactory, ADeliverableKnowsOnlyTheRowsOfItsType)
+{
+    constexpr auto chipcard = modeRowsOf<PluginType::EbicsChipcard>();
+    constexpr auto software = modeRowsOf<PluginType::EbicsSoftware>();
+    constexpr auto secoder = modeRowsOf<PluginType::Secoder>();
+    constexpr auto hbci = modeRowsOf<PluginType::HbciChipcard>();
+    static_assert(chipcard.size() == 7 && software.size() == 11 && secoder.size() == 8 &&
+                  hbci.size() == 6);
+    static_assert(countModeRows(PluginType::HbciSoftware) == 4 &&
+                  countModeRows(PluginType::InitCard) == 1 &&
+                  countModeRows(PluginType::InitSoft) == 1);
+    std::set<std::string_view> modes;
+    for (const ModeRow& row : secoder) {
+        EXPECT_EQ(row.pluginType, PluginType::Secoder);
+        modes.insert(row.mode);
+    }
+    EXPECT_EQ(modes, (std::set<std::string_view>{"info", "changecard", "changepin", "init", "login",
+                                                 "chiptan", "secmsg", ""}));
+
+    // "Type" is not read: a Secoder deliverable serves any page of its type.
+    const auto p = parameters("text/html", "", "chiptan");
+    EXPECT_TRUE(createPluginMainFor<PluginType::Secoder>(p, nullptr).isNull()); // class not wired
+    EXPECT_EQ(selectModeRow(secoder, PluginType::Secoder, "", "chiptan")->modeClass, "ChipTanMain");
+    EXPECT_EQ(selectModeRow(hbci, PluginType::HbciChipcard, "", "chiptan")->modeClass,
+              "SignCardMain");
+    EXPECT_EQ(selectModeRow(hbci, PluginType::Secoder, "", "chiptan"), nullptr);
+    EXPECT_EQ(deliverableName(PluginType::EbicsSoftware), "SealkitEBICSSoftware");
+    EXPECT_EQ(deliverableName(PluginType::InitSoft), "");
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Core/BrowserCallbacks.h"
+#include "Core/StartData.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ZsTest {
+
+// The three HTTP services of a host, recording every request instead of
+// sending it. An XML POST stays pending until the test answers or fails it;
+// the answer fills the request's result and runs its step, as a host does.
+// The services stay usable after the fixture is gone (they then record into
+// nothing the test can see).
+class RecordingHttpServices {
+public:
+    RecordingHttpServices();
+
+    ZeroradaRudazazUdozar::BrowserCallbacks::HttpPostService postService() const;
+    ZeroradaRudazazUdozar::BrowserCallbacks::HttpGetService getService() const;
+    ZeroradaRudazazUdozar::BrowserCallbacks::HttpPostXmlService postXmlService() const;
+
+    // The start data of a run with this dialog and these services.
+    ZeroradaRudazazUdozar::StartData
+    startData(SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::AbstractPluginGui> dialog,
+              int32_t browserType = ZeroradaRudazazUdozar::BrowserType::NativeMessaging,
+              std::string userAgent = "") const;
+
+    const std::vector<ZeroradaRudazazUdozar::BrowserCallbacks::HttpPostParams>& posts() const
+    {
+        return records_->posts;
+    }
+    const std::vector<ZeroradaRudazazUdozar::BrowserCallbacks::HttpGetParams>& gets() const
+    {
+        return records_->gets;
+    }
+    const std::vector<ZeroradaRudazazUdozar::BrowserCallbacks::HttpPostXmlParams>& xmlPosts() const
+    {
+        return records_->xmlPosts;
+    }
+
+    // Completes the XML POST made last, once: with an answer, or with a
+    // failure text. False when none is pending.
+    bool answerXml(const std::string& response);
+    bool failXml(const std::string& errorText);
+
+private:
+    struct Records {
+        std::vector<ZeroradaRudazazUdozar::BrowserCallbacks::HttpPostParams> posts;
+        std::vector<ZeroradaRudazazUdozar::BrowserCallbacks::HttpGetParams> gets;
+        std::vector<ZeroradaRudazazUdozar::BrowserCallbacks::HttpPostXmlParams> xmlPosts;
+        bool xmlPending = false;
+    };
+
+    bool completeXml(bool successful, const std::string& text);
+
+    std::shared_ptr<Records> records_;
+};
+
+// The fields of a url-encoded result body, in order, with their values
+// decoded.
+std::vector<std::pair<std::string, std::string>> formFields(const std::string& body);
+
+} // namespace ZsTest
