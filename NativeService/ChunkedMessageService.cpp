@@ -2,6 +2,7 @@
 
 #include "BrowserCommunicationException.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,64 @@ bool seamCarriesTypedInput(const std::string& gathered, const std::string& piece
     return MessageService::carriesTypedInput(seam) || MessageService::carriesTypedInput(piece);
 }
 
+// Wipes a text that carried typed input when it goes, also when the
+// message turns out broken.
+class TypedTextGuard {
+public:
+    explicit TypedTextGuard(std::string& text) : text_(&text) {}
+    explicit TypedTextGuard(std::optional<std::string>& text) : optional_(&text) {}
+    ~TypedTextGuard()
+    {
+        if (!armed_) {
+            return;
+        }
+        if (text_ != nullptr) {
+            MessageService::wipeText(*text_);
+        } else if (optional_ != nullptr && optional_->has_value()) {
+            MessageService::wipeText(**optional_);
+        }
+    }
+    TypedTextGuard(const TypedTextGuard&) = delete;
+    TypedTextGuard& operator=(const TypedTextGuard&) = delete;
+
+    void arm() noexcept { armed_ = true; }
+
+private:
+    std::string* text_ = nullptr;
+    std::optional<std::string>* optional_ = nullptr;
+    bool armed_ = false;
+};
+
+// The piece inside a chunk that carried typed input, wiped where the parsed
+// chunk keeps it.
+void wipeContent(const Json::Value& chunk) noexcept
+{
+    if (!chunk.isObject()) {
+        return;
+    }
+    const Json::Value* content = chunk.find("content", "content" + 7);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (content != nullptr && content->isString() && content->getString(&begin, &end)) {
+        MessageService::wipeText(begin, end);
+    }
+}
+
+// Appends the piece; for a message with typed input the gathered text grows
+// into fresh storage and the storage it leaves is wiped first.
+void append(std::string& gathered, const std::string& piece, bool wipe)
+{
+    const size_t needed = gathered.size() + piece.size();
+    if (wipe && needed > gathered.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(needed, 2 * gathered.capacity()));
+        grown = gathered;
+        MessageService::wipeText(gathered);
+        gathered.swap(grown);
+    }
+    gathered += piece;
+}
+
 } // namespace
 
 ChunkedMessageService::ChunkedMessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> stream,
@@ -73,16 +132,19 @@ ChunkedMessageService::~ChunkedMessageService() = default;
 Json::Value ChunkedMessageService::receive()
 {
     std::string gathered;
+    TypedTextGuard gatheredGuard(gathered);
     std::optional<int32_t> number;
     // Once the typed input began in one piece, the following pieces of the
     // message may hold the typed text itself.
     bool hidePieces = false;
     for (;;) {
-        const std::string text = readText();
+        std::string text = readText();
+        TypedTextGuard textGuard(text);
         Json::Value message;
         const bool parsed = tryParse(text, message);
         const bool chunk = parsed && isChunk(message);
-        const std::optional<std::string> piece = chunk ? pieceOf(message) : std::nullopt;
+        std::optional<std::string> piece = chunk ? pieceOf(message) : std::nullopt;
+        TypedTextGuard pieceGuard(piece);
 
         bool hide = carriesTypedInput(text);
         if (chunk) {
@@ -90,6 +152,14 @@ Json::Value ChunkedMessageService::receive()
             hide = hidePieces;
         }
         traceIncoming(text, !hide);
+        if (hide) {
+            textGuard.arm();
+            pieceGuard.arm();
+            gatheredGuard.arm();
+            if (chunk) {
+                wipeContent(message);
+            }
+        }
 
         if (!parsed) {
             fail("Parse error", __LINE__);
@@ -113,7 +183,7 @@ Json::Value ChunkedMessageService::receive()
         if (!piece) {
             fail("'content' is missing.", __LINE__);
         }
-        gathered += *piece;
+        append(gathered, *piece, hidePieces);
         if (lastChunk.asBool()) {
             return parse(gathered);
         }

@@ -2,6 +2,8 @@
 
 #include "BrowserCommunicationException.h"
 
+#include "Common/ByteArray.h"
+
 #include <memory>
 #include <utility>
 
@@ -43,9 +45,19 @@ MessageService::~MessageService() = default;
 
 Json::Value MessageService::receive()
 {
-    const std::string text = readText();
-    traceIncoming(text, !carriesTypedInput(text));
-    return parse(text);
+    std::string text = readText();
+    const bool typed = carriesTypedInput(text);
+    traceIncoming(text, !typed);
+    Json::Value value;
+    const bool parsed = tryParse(text, value);
+    if (typed) {
+        wipeText(text);
+    }
+    if (!parsed) {
+        throw BrowserCommunicationException("Browser communication failed. Parse error", __LINE__,
+                                            kSource);
+    }
+    return value;
 }
 
 void MessageService::send(const Json::Value& message)
@@ -73,6 +85,16 @@ bool MessageService::tryParse(std::string_view text, Json::Value& value)
     // Features::all(): comments allowed, any value at the top level.
     Json::Reader reader(Json::Features::all());
     return reader.parse(text.data(), text.data() + text.size(), value, false);
+}
+
+void MessageService::wipeText(std::string& text) noexcept
+{
+    SecurityApi::wipeMemory(text.data(), text.size());
+}
+
+void MessageService::wipeText(const char* begin, const char* end) noexcept
+{
+    SecurityApi::wipeMemory(const_cast<char*>(begin), static_cast<size_t>(end - begin));
 }
 
 bool MessageService::carriesTypedInput(std::string_view text)

@@ -46,6 +46,12 @@ public:
     // True when the text may carry what the user typed into the dialog, so
     // it must not reach a trace.
     static bool carriesTypedInput(std::string_view text);
+    // Overwrites the text's bytes with zeros (what the user typed must not
+    // stay behind in freed memory).
+    static void wipeText(std::string& text) noexcept;
+    // The same for text that a parsed value keeps (the reading interface
+    // is const; the storage belongs to the value).
+    static void wipeText(const char* begin, const char* end) noexcept;
 
 protected:
     // Reads one frame, untraced.

@@ -144,3 +144,29 @@ TEST(MessageService, WithoutALoggerNothingIsTraced)
     service->send(Json::Value(1));
     EXPECT_EQ(stream->written, std::vector<std::string>{"1"});
 }
+
+TEST(EventMessage, TheTypedTextIsOverwrittenInPlaceAndNothingElse)
+{
+    Json::Value message = MessageService::parse(
+        R"({"eventName":"buttonClick","eventData":{"buttonName":"button1","editBoxText":"4711"}})");
+    const Json::Value& typed = message["eventData"]["editBoxText"];
+    const char* before = nullptr;
+    const char* end = nullptr;
+    ASSERT_TRUE(typed.getString(&before, &end));
+
+    wipeTypedInput(message);
+    const char* after = nullptr;
+    ASSERT_TRUE(typed.getString(&after, &end));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(std::string(after, end), std::string(4, '\0'));
+    EXPECT_EQ(message["eventData"]["buttonName"], "button1");
+
+    // Messages without typed text, or of another shape, stay as they are.
+    for (const std::string text : {R"({"eventData":{"editBoxText":7}})", R"([1])", R"("x")",
+                                   R"({"eventData":"editBoxText"})"}) {
+        Json::Value other = MessageService::parse(text);
+        const Json::Value copy = other;
+        wipeTypedInput(other);
+        EXPECT_EQ(other, copy) << text;
+    }
+}

@@ -1,0 +1,75 @@
+// The HTTP relay of the native host: a mode's HTTP services become events
+// to the browser extension, which performs the requests; the answer of an
+// XML POST comes back as "receiveHttpPostXmlResponse".
+#include "NativeServiceMain.h"
+
+#include "Core/Tools.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+void NativeServiceMain::httpGet(BrowserCallbacks::HttpGetParams params)
+{
+    Json::Value data(Json::objectValue);
+    data["target"] = params.target;
+    data["url"] = params.url;
+    sendEvent("sendHttpGetRequest", std::move(data));
+}
+
+void NativeServiceMain::httpPost(BrowserCallbacks::HttpPostParams params)
+{
+    Json::Value data(Json::objectValue);
+    data["target"] = params.target;
+    data["url"] = params.url;
+    // The body may hold any bytes; JSON texts may not.
+    data["data"] = base64Encode(params.data);
+    data["contentType"] = params.contentType;
+    data["additionalHeaderLine"] = params.additionalHeaderLine;
+    sendEvent("sendHttpPostRequest", std::move(data));
+}
+
+void NativeServiceMain::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
+{
+    // One request at a time: a request still in flight is forgotten, its
+    // record never completed and its step never run.
+    pendingResult_ = params.result;
+    pendingCallback_ = params.callback;
+
+    Json::Value data(Json::objectValue);
+    data["url"] = params.url;
+    data["data"] = params.data;
+    data["additionalHeaderLine"] = params.additionalHeaderLine;
+    sendEvent("sendHttpPostXmlRequest", std::move(data));
+}
+
+void NativeServiceMain::handleHttpPostXmlResponse(const Json::Value& eventData)
+{
+    if (!pendingResult_) {
+        return;
+    }
+    const Json::Value& status = eventData["status"];
+    if (status.isInt() && status.asInt() == 200) {
+        pendingResult_->finished = true;
+        pendingResult_->successful = true;
+        const Json::Value& body = eventData["data"];
+        pendingResult_->responseText = body.isNull() ? std::string() : body.asString();
+    } else {
+        const Json::Value& textStatus = eventData["textStatus"];
+        const Json::Value& errorThrown = eventData["errorThrown"];
+        pendingResult_->finished = true;
+        pendingResult_->successful = false;
+        pendingResult_->errorText =
+            "Request failed: " + (textStatus.isNull() ? std::string() : textStatus.asString()) +
+            " - " + (errorThrown.isNull() ? std::string() : errorThrown.asString());
+    }
+    pendingResult_ = nullptr;
+
+    // Taken out first: the step may start the next XML POST, which then
+    // stays pending with its own step.
+    GuiButtonCallbackPtr callback = std::move(pendingCallback_);
+    pendingCallback_.reset();
+    callback.invoke();
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,43 @@
+#include "StdNativeServiceMain.h"
+
+#include "StdBrowserIoStream.h"
+
+#include "Dialog/GuiOperationFactory.h"
+#include "platform/WindowSystem.h"
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+// The logger is made before the stream, so the trace file is opened before
+// anything is read.
+SecurityApi::HeapObjectPtr<Logger> makeLogger()
+{
+    return SecurityApi::makeHeapObject<Logger>();
+}
+
+} // namespace
+
+StdNativeServiceMain::StdNativeServiceMain(std::span<const ModeRow> modes)
+    : StdNativeServiceMain(makeLogger(), modes)
+{
+}
+
+StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger,
+                                           std::span<const ModeRow> modes)
+    : NativeServiceMain(SecurityApi::makeHeapObject<StdBrowserIoStream>(), std::move(logger), modes)
+{
+}
+
+int runNativeHost(std::span<const ModeRow> modes)
+{
+    // The browser starts the program without a window of its own; the
+    // hidden service window of the system dialogs is created with the
+    // ordinary show command.
+    setShowCommand(Platform::ShowNormal);
+    const auto service = SecurityApi::makeHeapObject<StdNativeServiceMain>(modes);
+    service->run();
+    return 0;
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,281 @@
+// The native host as the browser starts it: the real program behind pipes,
+// driven by the native-messaging driver. `nativehost` is the shipped
+// program; `nativehost_test` is the same service with the test mode, whose
+// page has a Next button that ends the run with success.
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include "Core/PluginVersion.h"
+#include "Core/Tools.h"
+#include "support/SettingsSandbox.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ZsTools;
+
+namespace {
+
+const std::string kHost = ZS_NATIVEHOST_PROGRAM;
+const std::string kTestHost = ZS_NATIVEHOST_TEST_PROGRAM;
+const std::string kReturnUrl = "https://bank.example/return";
+
+Json::Value event(const std::string& name, Json::Value data = Json::Value())
+{
+    Json::Value message(Json::objectValue);
+    message["eventName"] = name;
+    message["eventData"] = std::move(data);
+    return message;
+}
+
+Json::Value startPlugin(Json::Value extra = Json::Value(Json::objectValue))
+{
+    Json::Value parameters = std::move(extra);
+    parameters["type"] = "application/x-quenor-sealkit-ebics-chipcard";
+    parameters["returnurl"] = kReturnUrl;
+    parameters["returntarget"] = "result";
+    Json::Value data(Json::objectValue);
+    data["inputParameters"] = std::move(parameters);
+    data["userAgent"] = "Mozilla/5.0";
+    return event("startPlugin", std::move(data));
+}
+
+Json::Value buttonClick(const std::string& button, const std::string& typed)
+{
+    Json::Value data(Json::objectValue);
+    data["buttonName"] = button;
+    data["editBoxText"] = typed;
+    Json::Value message = event("buttonClick", std::move(data));
+    message["guiStatus"]["width"] = 640;
+    message["guiStatus"]["height"] = 480;
+    return message;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string urlEncodedDate()
+{
+    std::string date;
+    for (const char c : ZeroradaRudazazUdozar::pluginBuildDate()) {
+        date += c == ' ' ? "%20" : c == ':' ? "%3A" : std::string(1, c);
+    }
+    return date;
+}
+
+// One host process with a trace file of its own, which the settings store
+// names; the program's standard error goes to a file beside it.
+class NativeHost : public ::testing::Test {
+protected:
+    NativeHost()
+    {
+        std::filesystem::create_directories(settings.userFile().parent_path());
+        std::ofstream(settings.userFile(), std::ios::binary)
+            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n";
+    }
+
+    NativeMessagingDriver& start(const std::string& program)
+    {
+        NativeMessagingDriver::Options options;
+        options.timeout = std::chrono::milliseconds(60000);
+        options.stderrPath = (settings.folder() / "stderr.txt").string();
+        driver =
+            std::make_unique<NativeMessagingDriver>(std::vector<std::string>{program}, options);
+        return *driver;
+    }
+
+    // The next message, which must be the named event.
+    ReceivedMessage expectEvent(const std::string& name)
+    {
+        ReceivedMessage message = driver->receiveMessage();
+        EXPECT_EQ(message.value["eventName"], name) << message.text.substr(0, 300);
+        return message;
+    }
+
+    // Closes the input, expects no further message and exit code 0.
+    void expectOrdinaryEnd()
+    {
+        driver->closeInput();
+        const auto rest = driver->receive();
+        EXPECT_FALSE(rest) << rest->text.substr(0, 300);
+        const ExitStatus status = driver->waitForExit();
+        EXPECT_TRUE(status.isExitCode(0)) << status.describe() << "\n"
+                                          << readFile(settings.folder() / "stderr.txt");
+    }
+
+    std::string trace() const { return readFile(traceFile); }
+
+    ZsTest::SettingsSandbox settings;
+    std::filesystem::path traceFile = settings.folder() / "trace.txt";
+    std::unique_ptr<NativeMessagingDriver> driver;
+};
+
+TEST_F(NativeHost, AnswersHostInformationBeforeAnyRunAndKeepsReading)
+{
+    NativeMessagingDriver& host = start(kHost);
+    host.send(event("getNativeHostInfo"));
+    EXPECT_EQ(expectEvent("nativeHostInfo").text,
+              R"({"eventData":{"version":"3.1.19.0"},"eventName":"nativeHostInfo"})");
+    // Before a run a stop is ignored.
+    host.send(event("stopPlugin"));
+    host.send(event("getNativeHostInfo"));
+    expectEvent("nativeHostInfo");
+    expectOrdinaryEnd();
+
+    const std::string text = trace();
+    EXPECT_LT(text.find("***** Start of Zantrel-Sign trace *****"), text.find('\n')) << text;
+    EXPECT_NE(text.find("Stopping Zantrel-Sign service"), std::string::npos);
+}
+
+TEST_F(NativeHost, AParameterErrorPostsTheErrorResultToTheReturnUrl)
+{
+    NativeMessagingDriver& host = start(kTestHost);
+    Json::Value extra(Json::objectValue);
+    extra["bankcode"] = "12A";
+    host.send(startPlugin(extra));
+    expectEvent("setControls");
+    const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+    const Json::Value& data = post.value["eventData"];
+    EXPECT_EQ(data["url"], kReturnUrl);
+    EXPECT_EQ(data["target"], "result");
+    EXPECT_EQ(data["contentType"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(ZeroradaRudazazUdozar::base64Decode(data["data"].asString()),
+              "ReturnCode=903&ReturnMessage=Plugin%20parameter%20'BankCode'%20is%20not%20numerical."
+              "&PluginVersion=3.1.19.0&PluginBuildDate=" +
+                  urlEncodedDate() + "&PluginType=NativeMessagingHost");
+    expectOrdinaryEnd();
+}
+
+TEST_F(NativeHost, APageIsAnsweredByAClickThatRunsTheNextStep)
+{
+    NativeMessagingDriver& host = start(kTestHost);
+    host.send(startPlugin());
+    const ReceivedMessage setup = expectEvent("guiSetup");
+    EXPECT_TRUE(setup.value["eventData"]["standardButtonWidthText"].isString());
+    const ReceivedMessage page = expectEvent("setControls");
+    EXPECT_EQ(page.value["eventData"]["button1"]["name"], "Next");
+    EXPECT_EQ(page.value["eventData"]["button1"]["default"], true);
+
+    host.send(buttonClick("button1", "572913"));
+    expectEvent("setControls");
+    const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+    EXPECT_EQ(post.value["eventData"]["url"], kReturnUrl);
+    const std::string body =
+        ZeroradaRudazazUdozar::base64Decode(post.value["eventData"]["data"].asString());
+    EXPECT_EQ(body.rfind("ReturnCode=0&", 0), 0u) << body;
+
+    // The run has ended its work but still answers until it is stopped.
+    host.send(event("getNativeHostInfo"));
+    expectEvent("nativeHostInfo");
+    expectOrdinaryEnd();
+
+    const std::string text = trace();
+    EXPECT_NE(text.find("Receiving event 'buttonClick'"), std::string::npos);
+    EXPECT_EQ(text.find("572913"), std::string::npos) << text;
+}
+
+TEST_F(NativeHost, ATypedPinInAChunkedClickNeverReachesTheTrace)
+{
+    NativeMessagingDriver& host = start(kTestHost);
+    host.send(startPlugin());
+    expectEvent("guiSetup");
+    expectEvent("setControls");
+    // Small pieces: the member name and the PIN are cut across chunks.
+    const size_t chunks = host.sendChunked(buttonClick("button1", "8462051937"), 9);
+    EXPECT_GT(chunks, 5u);
+    expectEvent("setControls");
+    expectEvent("sendHttpPostRequest");
+    expectOrdinaryEnd();
+
+    const std::string text = trace();
+    EXPECT_NE(text.find("Receiving event 'buttonClick'"), std::string::npos);
+    for (const std::string part : {"8462051937", "846205", "051937"}) {
+        EXPECT_EQ(text.find(part), std::string::npos) << part;
+    }
+}
+
+TEST_F(NativeHost, MultiMegabyteEventsTravelInChunksBothWays)
+{
+    // The page's additional post data comes back at the end of the result.
+    std::string additional = "extra=";
+    for (int i = 0; additional.size() < 3 * 1024 * 1024; ++i) {
+        additional += static_cast<char>('a' + i % 26);
+    }
+    Json::Value extra(Json::objectValue);
+    extra["additionalpostdata"] = additional;
+
+    NativeMessagingDriver& host = start(kTestHost);
+    EXPECT_GE(host.sendChunked(startPlugin(extra), 819200), 4u);
+    expectEvent("guiSetup");
+    expectEvent("setControls");
+    host.send(buttonClick("button1", ""));
+    expectEvent("setControls");
+    const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+    EXPECT_GE(post.frames.size(), 5u);
+    for (const std::string& frame : post.frames) {
+        EXPECT_LE(frame.size(), 1048576u);
+    }
+    const std::string body =
+        ZeroradaRudazazUdozar::base64Decode(post.value["eventData"]["data"].asString());
+    ASSERT_GE(body.size(), additional.size());
+    EXPECT_EQ(body.substr(body.size() - additional.size()), additional);
+    expectOrdinaryEnd();
+}
+
+TEST_F(NativeHost, AStopEndsTheProgramWithoutReadingFurther)
+{
+    NativeMessagingDriver& host = start(kTestHost);
+    host.send(startPlugin());
+    expectEvent("guiSetup");
+    expectEvent("setControls");
+    host.send(event("stopPlugin"));
+    host.send(event("getNativeHostInfo"));
+    expectOrdinaryEnd();
+    const std::string text = trace();
+    EXPECT_NE(text.find("Receiving event 'stopPlugin'"), std::string::npos);
+    EXPECT_EQ(text.find("[ERR]"), std::string::npos) << text;
+}
+
+TEST_F(NativeHost, TheEndOfInputEndsTheRunWithAnErrorTraceAndExitCodeZero)
+{
+    struct Case {
+        std::string name;
+        std::string bytes; // sent after the start, before the input closes
+    };
+    const std::vector<Case> cases = {
+        {"between frames", ""},
+        {"inside the length", std::string("\x10\x00", 2)},
+        {"inside a frame", std::string("\x20\x00\x00\x00{\"eventName\"", 16)},
+        {"after a frame of length 0", std::string(4, '\0')},
+        {"after a frame that is no JSON", makeFrame("{{{")},
+        {"after an event name of the wrong type", makeFrame(R"({"eventName":[1]})")},
+        {"after a broken chunk sequence",
+         makeFrame(R"({"transferMethod":"chunked","msgNo":1,"lastChunk":false,"content":"{"})") +
+             makeFrame(R"({"transferMethod":"chunked","msgNo":2,"lastChunk":true,"content":"}"})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeMessagingDriver& host = start(kTestHost);
+        host.send(startPlugin());
+        expectEvent("guiSetup");
+        expectEvent("setControls");
+        host.sendBytes(c.bytes);
+        expectOrdinaryEnd();
+        const std::string text = trace();
+        const size_t error = text.find("[ERR]");
+        EXPECT_NE(error, std::string::npos) << text;
+        EXPECT_NE(text.find("Stopping Zantrel-Sign service", error), std::string::npos) << text;
+    }
+}
+
+} // namespace
