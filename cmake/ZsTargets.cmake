@@ -2,6 +2,11 @@
 
 # Warnings for our own code; warnings are errors.
 set(ZS_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+# g++ 12 reports std::string copies inlined at -O2/-O3 as overlapping memcpy
+# calls (-Wrestrict), a false positive of that compiler version.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZS_WARNINGS -Wno-restrict)
+endif()
 
 # zs_library(<target> <source-root> [DEPS ...] [PUBLIC_DEPS ...])
 # A static library of every .cpp under <source-root>; headers are included
