@@ -4,6 +4,7 @@
 
 #include "Common/HeapObjectPtr.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -84,7 +85,10 @@ bool waitUntilBlockedIn(pid_t thread, std::initializer_list<long> calls, int fd)
                 continue;
             }
             // poll's first argument is the descriptor array, not the fd.
-            if (call != SYS_read || std::stol(firstArgument, nullptr, 16) == fd) {
+            // The line can be caught half-written while the thread changes
+            // state; an unreadable argument just means "look again".
+            if (call != SYS_read ||
+                (!firstArgument.empty() && std::strtol(firstArgument.c_str(), nullptr, 16) == fd)) {
                 return true;
             }
         }

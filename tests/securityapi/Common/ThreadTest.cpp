@@ -215,7 +215,8 @@ TEST(Thread, TerminateAbandonsTheRunWithoutCallbacks)
 TEST(Thread, StartsAnewAfterTerminate)
 {
     Gate release;
-    auto thread = makeHeapObject<TestThread>(&release);
+    Gate destroyed;
+    auto thread = makeHeapObject<TestThread>(&release, false, &destroyed);
     HeapObjectPtr<Mutex> guard = Mutex::create();
     std::vector<CallRecord> calls;
     thread->addFinishedCallback(recordingCallback(calls, guard, 1));
@@ -232,11 +233,17 @@ TEST(Thread, StartsAnewAfterTerminate)
     release.open();
     thread->join();
     EXPECT_EQ(thread->runs.load(), 2);
-    // Only the joined run called back; the abandoned one may still be ending,
-    // but it never calls.
-    MutexLock lock(guard);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].threadId, *second);
+    {
+        // Only the joined run called back; the abandoned one may still be
+        // ending, but it never calls.
+        MutexLock lock(guard);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].threadId, *second);
+    }
+    // The abandoned run holds the object until its body is done; wait for
+    // that, so it never outlives the gates on this stack.
+    thread.release();
+    ASSERT_TRUE(destroyed.waitOpen());
 }
 
 TEST(Thread, CallbackMayAddAnotherWhileTheListIsWalked)
