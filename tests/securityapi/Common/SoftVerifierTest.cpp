@@ -9,6 +9,7 @@
 #include "Common/OpensslRsaPtr.h"
 #include "Common/PKCS1Type1Padding.h"
 #include "Common/RSASSAPSSPadding.h"
+#include "Common/RSASSAPSSVerifier.h"
 #include "Common/SecurityApiConstants.h"
 #include "Common/SimpleException.h"
 #include "RdhDisk/RsaDeCypher.h"
@@ -185,4 +186,23 @@ TEST(SoftVerifier, UnknownHashOrPaddingIsRefused) {
     }
     expectMessage<NotSupportedException>(
         [&] { SoftVerifier::verify(key.publicKey, kDocument, signature, 0, 2, false); }, 224);
+}
+
+TEST(SoftVerifier, PssHashMustHaveTheDigestLength) {
+    // A hash of another length than the digest is no match; it must never
+    // reach OpenSSL, which reads as many bytes as the digest has.
+    const TestRsaKey& key = ZsTest::rsaTestKey(1024);
+    const ByteArray signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), true);
+    const ByteArray hash = sha256(kDocument);
+    EXPECT_TRUE(RSASSAPSSVerifier().verify(key.publicKey, hash, signature, 1));
+    const ByteArray shorter = hash.subArray(0, 20);
+    ByteArray longer(hash);
+    longer.append(ByteArray::fromHex("00"));
+    for (const ByteArray& wrong : {shorter, longer, ByteArray()}) {
+        SCOPED_TRACE(wrong.size());
+        EXPECT_FALSE(RSASSAPSSVerifier().verify(key.publicKey, wrong, signature, 1));
+    }
+    // The hash id is checked before any RSA work.
+    expectMessage<NotSupportedException>(
+        [&] { RSASSAPSSVerifier().verify(RsaPublicKey(), hash, signature, 2); }, 224);
 }
