@@ -253,11 +253,16 @@ TEST_F(BrowserGuiTest, AStatusPageHasNoFocusAndNoDefault)
     gui->showPage(GuiString("Working"), 1, GuiString(), std::nullopt, std::nullopt, std::nullopt,
                   GuiString(), nullptr, std::nullopt, GuiButtonCallbackPtr(), std::nullopt,
                   GuiButtonCallbackPtr(), std::nullopt, GuiButtonCallbackPtr(), 1, 0);
-    const std::string page = compact(controls());
+    const Json::Value controlsOfPage = controls();
+    const std::string page = compact(controlsOfPage);
     EXPECT_EQ(page.find("focus"), std::string::npos);
     EXPECT_EQ(page.find("default"), std::string::npos);
     EXPECT_NE(page.find(R"("message":{"error":true,"fontFamily":"monospace","text":"Working"})"),
               std::string::npos);
+    for (const char* button : {"button1", "button2", "button3"}) {
+        EXPECT_EQ(compact(controlsOfPage[button]), R"({"name":"","text":"","visible":false})")
+            << button;
+    }
 }
 
 TEST_F(BrowserGuiTest, TheStatusAnimationSetsOnlyTheStatusLine)
@@ -276,6 +281,7 @@ TEST_F(BrowserGuiTest, BeforeAnyEventTheDialogReportsNoSizeAndNoChoice)
     EXPECT_EQ(gui->getHeight(), 0);
     EXPECT_EQ(gui->getSelectedIndex(), -1);
     EXPECT_EQ(gui->getInputText(), "");
+    EXPECT_EQ(gui->getSelectedText(), "");
     EXPECT_TRUE(gui->getInputBytes().isSensitive());
     EXPECT_NE(gui->getHelperThreadInvoker(), nullptr);
 }
