@@ -522,6 +522,13 @@ std::string getFileName(std::string_view path)
     return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
+std::string getDirectory(std::string_view path)
+{
+    const size_t separator = path.find_last_of("\\/");
+    return std::string(separator == std::string_view::npos ? std::string_view()
+                                                           : path.substr(0, separator + 1));
+}
+
 std::string getTimestamp()
 {
     const std::time_t now = std::time(nullptr);

@@ -90,6 +90,9 @@ bool isValidRegex(std::string_view pattern);
 std::string toCrLf(std::string_view text);
 // The part after the last "\" or "/"; the whole path when it has neither.
 std::string getFileName(std::string_view path);
+// The part up to and including the last "\" or "/"; empty when the path
+// has neither.
+std::string getDirectory(std::string_view path);
 // Local date and time as "YYYY-MM-DD hh:mm:ss".
 std::string getTimestamp();
 

@@ -236,6 +236,22 @@ TEST(Tools, LineEndsPathsAndTimestamp)
     EXPECT_EQ(Tools::getFileName("C:/dir\\sub/file.key"), "file.key");
     EXPECT_EQ(Tools::getFileName("dir/"), "");
 
+    const struct {
+        const char* path;
+        const char* directory;
+    } directories[] = {
+        {"C:\\keys\\bank-V0003.key", "C:\\keys\\"},
+        {"/home/user/keys/bank.key", "/home/user/keys/"},
+        {"C:/dir\\sub/file.key", "C:/dir\\sub/"},
+        {"bank.key", ""},
+        {"", ""},
+        {"dir/", "dir/"},
+    };
+    for (const auto& c : directories) {
+        EXPECT_EQ(Tools::getDirectory(c.path), c.directory) << c.path;
+        EXPECT_EQ(Tools::getDirectory(c.path) + Tools::getFileName(c.path), c.path);
+    }
+
     const std::time_t before = std::time(nullptr);
     const std::string stamp = Tools::getTimestamp();
     const std::time_t after = std::time(nullptr);

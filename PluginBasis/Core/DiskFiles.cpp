@@ -1,0 +1,54 @@
+#include "Core/DiskFiles.h"
+
+#include "Core/Tools.h"
+
+#include "Common/ByteBuffer.h"
+
+#include <cstdio>
+
+namespace ZeroradaRudazazUdozar {
+
+using SecurityApi::DiskFile;
+
+DiskFile openDiskFile(std::string_view path)
+{
+    return DiskFile(utf8ToWide(path));
+}
+
+std::string getFileTimestamp(std::string_view path)
+{
+    const DiskFile::ModificationTime time = openDiskFile(path).getModificationTime();
+    char text[48]; // room for any values, so the format cannot cut
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month,
+                  time.day, time.hour, time.minute, time.second);
+    return text;
+}
+
+bool fileExists(std::string_view path)
+{
+    return !path.empty() && openDiskFile(path).exists();
+}
+
+bool isFileReadable(std::string_view path)
+{
+    return !path.empty() && openDiskFile(path).isReadable();
+}
+
+bool isFileWritable(std::string_view path)
+{
+    return !path.empty() && openDiskFile(path).isWritable();
+}
+
+void readFile(std::string_view path, SecurityApi::ByteArray& result)
+{
+    SecurityApi::ByteBuffer buffer;
+    openDiskFile(path).readInto(buffer);
+    buffer.moveTo(result);
+}
+
+void deleteFile(std::string_view path)
+{
+    openDiskFile(path).remove();
+}
+
+} // namespace ZeroradaRudazazUdozar
