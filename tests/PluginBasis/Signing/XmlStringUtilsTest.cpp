@@ -51,14 +51,8 @@ TEST(XmlStringUtils, Utf16ToUtf8CombinesSurrogatePairs)
     };
     const Case cases[] = {
         {"pair", u"A\U0001F600", "A\xF0\x9F\x98\x80"},
-        {"lone high",
-         {u'a', char16_t(0xD83D), u'b'},
-         "a\xEF\xBF\xBD"
-         "b"},
-        {"lone low",
-         {u'a', char16_t(0xDE00), u'b'},
-         "a\xEF\xBF\xBD"
-         "b"},
+        {"lone high", {u'a', char16_t(0xD83D), u'b'}, "a\uFFFDb"},
+        {"lone low", {u'a', char16_t(0xDE00), u'b'}, "a\uFFFDb"},
         {"reversed pair", {char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"pair at the end", u"\u00E4\U0010FFFF", "\xC3\xA4\xF4\x8F\xBF\xBF"},
         {"high at the end", {u'x', char16_t(0xDBFF)}, "x\xEF\xBF\xBD"},
