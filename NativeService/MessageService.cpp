@@ -4,6 +4,7 @@
 
 #include "Common/ByteArray.h"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,35 +35,16 @@ const Json::StreamWriterBuilder& compactWriter()
     return builder;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
 int32_t escapedUnit(std::string_view text, size_t at)
 {
     if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
         return -1;
     }
-    int32_t unit = 0;
-    for (size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexValue(text[i]);
-        if (digit < 0) {
-            return -1;
-        }
-        unit = unit * 16 + digit;
-    }
-    return unit;
+    uint16_t unit = 0;
+    const char* const digits = text.data() + at + 2;
+    const auto [end, error] = std::from_chars(digits, digits + 4, unit, 16);
+    return error == std::errc() && end == digits + 4 ? unit : -1;
 }
 
 bool isHighSurrogate(int32_t unit)
