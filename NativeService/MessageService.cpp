@@ -3,6 +3,7 @@
 #include "BrowserCommunicationException.h"
 
 #include "Common/ByteArray.h"
+#include "Common/Raise.h"
 
 #include <memory>
 #include <utility>
@@ -11,7 +12,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "NativeService/MessageService";
+constexpr SecurityApi::ErrorSource kSource{"NativeService/MessageService"};
 
 // The member in which the browser dialog hands back the typed text, PINs
 // included.
@@ -54,8 +55,8 @@ Json::Value MessageService::receive()
         wipeText(text);
     }
     if (!parsed) {
-        throw BrowserCommunicationException("Browser communication failed. Parse error", __LINE__,
-                                            kSource);
+        SecurityApi::raise<BrowserCommunicationException>(
+            kSource, "Browser communication failed. Parse error");
     }
     return value;
 }
@@ -74,8 +75,8 @@ Json::Value MessageService::parse(std::string_view text)
 {
     Json::Value value;
     if (!tryParse(text, value)) {
-        throw BrowserCommunicationException("Browser communication failed. Parse error", __LINE__,
-                                            kSource);
+        SecurityApi::raise<BrowserCommunicationException>(
+            kSource, "Browser communication failed. Parse error");
     }
     return value;
 }
