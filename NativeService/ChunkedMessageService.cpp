@@ -1,6 +1,7 @@
 #include "ChunkedMessageService.h"
 
 #include "BrowserCommunicationException.h"
+#include "Common/Raise.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,15 +14,17 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "NativeService/ChunkedMessageService";
+constexpr SecurityApi::ErrorSource kSource{"NativeService/ChunkedMessageService"};
 
 // Outgoing chunked messages of this process so far; the next one carries
 // the incremented value.
 std::atomic<uint32_t> chunkedMessageCount{0};
 
-[[noreturn]] void fail(const std::string& reason, int32_t line)
+[[noreturn]] void fail(const std::string& reason,
+                       std::source_location where = std::source_location::current())
 {
-    throw BrowserCommunicationException("Browser communication failed. " + reason, line, kSource);
+    SecurityApi::raise<BrowserCommunicationException>({kSource, where},
+                                                      "Browser communication failed. " + reason);
 }
 
 bool isContinuationByte(char c)
@@ -162,7 +165,7 @@ Json::Value ChunkedMessageService::receive()
         }
 
         if (!parsed) {
-            fail("Parse error", __LINE__);
+            fail("Parse error");
         }
         if (!chunk) {
             return message;
@@ -170,18 +173,18 @@ Json::Value ChunkedMessageService::receive()
         const Json::Value& fields = message;
         const Json::Value& msgNo = fields["msgNo"];
         if (!msgNo.isInt()) {
-            fail("'msgNo' is missing.", __LINE__);
+            fail("'msgNo' is missing.");
         }
         if (number && *number != msgNo.asInt()) {
-            fail("MsgNo has changed.", __LINE__);
+            fail("MsgNo has changed.");
         }
         number = msgNo.asInt();
         const Json::Value& lastChunk = fields["lastChunk"];
         if (!lastChunk.isBool()) {
-            fail("'lastChunk' is missing.", __LINE__);
+            fail("'lastChunk' is missing.");
         }
         if (!piece) {
-            fail("'content' is missing.", __LINE__);
+            fail("'content' is missing.");
         }
         append(gathered, *piece, hidePieces);
         if (lastChunk.asBool()) {

@@ -3,6 +3,7 @@
 #include "BrowserCommunicationException.h"
 
 #include "Common/ByteArray.h"
+#include "Common/Raise.h"
 
 #include <charconv>
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "NativeService/MessageService";
+constexpr SecurityApi::ErrorSource kSource{"NativeService/MessageService"};
 
 // The member in which the browser dialog hands back the typed text, PINs
 // included.
@@ -100,8 +101,8 @@ Json::Value MessageService::receive()
         wipeText(text);
     }
     if (!parsed) {
-        throw BrowserCommunicationException("Browser communication failed. Parse error", __LINE__,
-                                            kSource);
+        SecurityApi::raise<BrowserCommunicationException>(
+            kSource, "Browser communication failed. Parse error");
     }
     return value;
 }
@@ -120,8 +121,8 @@ Json::Value MessageService::parse(std::string_view text)
 {
     Json::Value value;
     if (!tryParse(text, value)) {
-        throw BrowserCommunicationException("Browser communication failed. Parse error", __LINE__,
-                                            kSource);
+        SecurityApi::raise<BrowserCommunicationException>(
+            kSource, "Browser communication failed. Parse error");
     }
     return value;
 }

@@ -1,6 +1,7 @@
 #include "StdBrowserIoStream.h"
 
 #include "BrowserCommunicationException.h"
+#include "Common/Raise.h"
 
 #include <array>
 #include <cerrno>
@@ -17,11 +18,13 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "NativeService/StdBrowserIoStream";
+constexpr SecurityApi::ErrorSource kSource{"NativeService/StdBrowserIoStream"};
 
-[[noreturn]] void fail(const std::string& reason, int32_t line)
+[[noreturn]] void fail(const std::string& reason,
+                       std::source_location where = std::source_location::current())
 {
-    throw BrowserCommunicationException("Browser communication failed. " + reason, line, kSource);
+    SecurityApi::raise<BrowserCommunicationException>({kSource, where},
+                                                      "Browser communication failed. " + reason);
 }
 
 // Waits until the descriptor is ready for the given poll events; false when
@@ -91,7 +94,7 @@ void StdBrowserIoStream::write(const std::string& text)
     // A length that does not fit the prefix would desynchronise every
     // later frame; such a text is refused rather than written.
     if (text.size() > std::numeric_limits<uint32_t>::max()) {
-        fail("Message to long: " + std::to_string(text.size()) + " byte", __LINE__);
+        fail("Message to long: " + std::to_string(text.size()) + " byte");
     }
     const auto length = static_cast<uint32_t>(text.size());
     std::array<unsigned char, 4> prefix = {
@@ -137,10 +140,10 @@ std::string StdBrowserIoStream::read()
         static_cast<uint32_t>(prefix[0]) | static_cast<uint32_t>(prefix[1]) << 8 |
         static_cast<uint32_t>(prefix[2]) << 16 | static_cast<uint32_t>(prefix[3]) << 24;
     if (length == 0) {
-        fail("Empty message received", __LINE__);
+        fail("Empty message received");
     }
     if (length > kMaximumMessageLength) {
-        fail("Message to long: " + std::to_string(length) + " byte", __LINE__);
+        fail("Message to long: " + std::to_string(length) + " byte");
     }
     std::string text(length, '\0');
     readExactly(text.data(), text.size());
@@ -157,7 +160,7 @@ void StdBrowserIoStream::readExactly(char* buffer, size_t count)
             continue;
         }
         if (got == 0) {
-            fail("Browser disconnected (EOF)", __LINE__);
+            fail("Browser disconnected (EOF)");
         }
         if (errno == EINTR) {
             continue;
@@ -165,7 +168,7 @@ void StdBrowserIoStream::readExactly(char* buffer, size_t count)
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(inputFd_, POLLIN)) {
             continue;
         }
-        fail("IO error while reading message", __LINE__);
+        fail("IO error while reading message");
     }
 }
 

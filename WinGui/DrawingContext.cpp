@@ -1,11 +1,16 @@
 #include "DrawingContext.h"
 
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 
 #include <string>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"WinGui/DrawingContext"};
+} // namespace
 
 DrawingContext::DrawingContext(SecurityApi::HeapObjectPtr<WinHandle> window,
                                Platform::DeviceContext* deviceContext)
@@ -16,9 +21,9 @@ DrawingContext::DrawingContext(SecurityApi::HeapObjectPtr<WinHandle> window,
         fromWindow_ = deviceContext_ != nullptr;
     }
     if (deviceContext_ == nullptr) {
-        throw SecurityApi::SimpleException(
-            "Error in GetDC (errorCode=" + std::to_string(Platform::getLastWindowError()) + ")",
-            __LINE__, "WinGui/DrawingContext");
+        SecurityApi::raise<SecurityApi::SimpleException>(
+            kSource,
+            "Error in GetDC (errorCode=" + std::to_string(Platform::getLastWindowError()) + ")");
     }
     deviceContext_->setBackgroundMode(Platform::BackgroundTransparent);
 }

@@ -1,11 +1,14 @@
 #include "UnicodeWrapper.h"
 
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 #include "platform/TextConversion.h"
 
 namespace ZeroradaRudazazUdozar::UnicodeWrapper {
 
 namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"WinGui/UnicodeWrapper"};
 
 constexpr uint32_t kNameBufferSize = 261;
 
@@ -110,9 +113,9 @@ std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
             return initialFileName; // cancelled
         }
         if (initialFileName.empty() && initialDirectory.empty()) {
-            throw SecurityApi::SimpleException(
-                "Error in GetOpenFileNameW (errorCode=" + std::to_string(reply.extendedError) + ")",
-                __LINE__, "WinGui/UnicodeWrapper");
+            SecurityApi::raise<SecurityApi::SimpleException>(
+                kSource, "Error in GetOpenFileNameW (errorCode=" +
+                             std::to_string(reply.extendedError) + ")");
         }
         // A bad initial name or folder gets one more try without them.
         initialFileName.clear();

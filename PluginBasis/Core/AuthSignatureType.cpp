@@ -6,7 +6,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "PluginBasis/AuthSignatureType";
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/AuthSignatureType"};
 constexpr std::string_view kPurpose = "auth signature";
 
 constexpr std::array<SignatureTypeEntry, 12> kTypes = {{{"X001", 1, 0},
@@ -25,8 +25,8 @@ constexpr std::array<SignatureTypeEntry, 12> kTypes = {{{"X001", 1, 0},
 } // namespace
 
 AuthSignatureType::AuthSignatureType(int32_t code)
-    : SignatureTypeValue(code, acceptedSignatureType(kTypes, code, kPurpose, __LINE__, kSource),
-                         false, code == RDH7 || code == RDH9, code == RDH1)
+    : SignatureTypeValue(code, acceptedSignatureType(kTypes, code, kPurpose, kSource), false,
+                         code == RDH7 || code == RDH9, code == RDH1)
 {
 }
 
@@ -40,7 +40,7 @@ HashFunction AuthSignatureType::getHashFunction() const
     if (const HashFunction hash = plainHashFunction(getHashKind())) {
         return hash;
     }
-    refuseSignatureType(getName(), kPurpose, __LINE__, kSource);
+    refuseSignatureType(getName(), kPurpose, kSource);
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -8,7 +8,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "PluginBasis/DigitalSignatureType";
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/DigitalSignatureType"};
 // The hash routines name the purpose shorter than the constructor does.
 constexpr std::string_view kHashPurpose = "dig signature";
 
@@ -29,9 +29,8 @@ constexpr std::array<SignatureTypeEntry, 13> kTypes = {{{"A004", 2, 2},
 } // namespace
 
 DigitalSignatureType::DigitalSignatureType(int32_t code)
-    : SignatureTypeValue(
-          code, acceptedSignatureType(kTypes, code, "digital signature", __LINE__, kSource),
-          code == A004 || code == A005 || code == A006, code == A006, code == RDH1)
+    : SignatureTypeValue(code, acceptedSignatureType(kTypes, code, "digital signature", kSource),
+                         code == A004 || code == A005 || code == A006, code == A006, code == RDH1)
 {
 }
 
@@ -55,7 +54,7 @@ HashFunction DigitalSignatureType::getHashFunction() const
     default:
         break;
     }
-    refuseSignatureType(getName(), kHashPurpose, __LINE__, kSource);
+    refuseSignatureType(getName(), kHashPurpose, kSource);
 }
 
 HashFunction DigitalSignatureType::getUnfilteredHashFunction() const
@@ -63,7 +62,7 @@ HashFunction DigitalSignatureType::getUnfilteredHashFunction() const
     if (const HashFunction hash = plainHashFunction(getHashKind())) {
         return hash;
     }
-    refuseSignatureType(getName(), kHashPurpose, __LINE__, kSource);
+    refuseSignatureType(getName(), kHashPurpose, kSource);
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -1,5 +1,6 @@
 #include "Core/InputParameterChecker.h"
 
+#include "Common/Raise.h"
 #include "Core/InputParameterNotAllowedException.h"
 #include "Core/MissingInputParameterException.h"
 #include "Core/ParameterNames.h"
@@ -18,21 +19,25 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const std::string kSourceFile(InputParameterChecker::SourceFile);
+constexpr SecurityApi::ErrorSource kSourceFile{InputParameterChecker::SourceFile.data()};
 
-[[noreturn]] void invalidFormat(std::string message, int32_t line)
+[[noreturn]] void invalidFormat(std::string message,
+                                std::source_location where = std::source_location::current())
 {
-    throw InvalidInputParameterFormatException(std::move(message), line, kSourceFile);
+    SecurityApi::raise<InvalidInputParameterFormatException>({kSourceFile, where},
+                                                             std::move(message));
 }
 
-[[noreturn]] void notAllowed(std::string message, int32_t line)
+[[noreturn]] void notAllowed(std::string message,
+                             std::source_location where = std::source_location::current())
 {
-    throw InputParameterNotAllowedException(std::move(message), line, kSourceFile);
+    SecurityApi::raise<InputParameterNotAllowedException>({kSourceFile, where}, std::move(message));
 }
 
-[[noreturn]] void missing(std::string message, int32_t line)
+[[noreturn]] void missing(std::string message,
+                          std::source_location where = std::source_location::current())
 {
-    throw MissingInputParameterException(std::move(message), line, kSourceFile);
+    SecurityApi::raise<MissingInputParameterException>({kSourceFile, where}, std::move(message));
 }
 
 std::string quoted(std::string_view name)
@@ -223,8 +228,7 @@ void InputParameterChecker::checkMaximumSize(std::string_view name, uint16_t max
 {
     if (get(name).size() > maximum) {
         invalidFormat(quoted(name) + " exceeds maximum size(" + std::to_string(maximum) +
-                          " characters).",
-                      __LINE__);
+                      " characters).");
     }
 }
 
@@ -232,14 +236,14 @@ void InputParameterChecker::checkNumeric(std::string_view name) const
 {
     const std::string value = get(name);
     if (!value.empty() && !Tools::isNumeric(value)) {
-        invalidFormat(quoted(name) + " is not numerical.", __LINE__);
+        invalidFormat(quoted(name) + " is not numerical.");
     }
 }
 
 void InputParameterChecker::requireParameter(std::string_view name) const
 {
     if (!isSet(name)) {
-        missing("Missing plugin parameter '" + std::string(name) + "'.", __LINE__);
+        missing("Missing plugin parameter '" + std::string(name) + "'.");
     }
 }
 
@@ -300,12 +304,10 @@ void InputParameterChecker::checkBankCodeList() const
         const std::string bankCode = entries.nextToken();
         if (bankCode.size() > kMaximumBankCodeLength) {
             invalidFormat(quoted(ParamName::BankCodeList) +
-                              ": BankCode exceeds maximum size (8 characters).",
-                          __LINE__);
+                          ": BankCode exceeds maximum size (8 characters).");
         }
         if (!Tools::isNumeric(bankCode)) {
-            invalidFormat(quoted(ParamName::BankCodeList) + ": BankCode is not numerical.",
-                          __LINE__);
+            invalidFormat(quoted(ParamName::BankCodeList) + ": BankCode is not numerical.");
         }
     }
 }
@@ -329,8 +331,7 @@ void InputParameterChecker::checkPinRules() const
          {ParamName::NewCardPinRegex, ParamName::NewSignaturePinRegex}) {
         const std::string pattern = get(name);
         if (!pattern.empty() && !Tools::isValidRegex(pattern)) {
-            invalidFormat(quoted(name) + " contains invalid regular expression: " + pattern,
-                          __LINE__);
+            invalidFormat(quoted(name) + " contains invalid regular expression: " + pattern);
         }
     }
 }
@@ -348,20 +349,17 @@ void InputParameterChecker::checkSecoderTransactionDescription() const
         ++count;
         if (!isSecoderDisplayText(line)) {
             invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
-                              " contains invalid character(s) in line " + std::to_string(count),
-                          __LINE__);
+                          " contains invalid character(s) in line " + std::to_string(count));
         }
         allEmpty = allEmpty && line.empty();
     }
     if (count > kMaximumSecoderLines) {
         invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
-                          " contains too many entries.",
-                      __LINE__);
+                      " contains too many entries.");
     }
     if (!text.empty() && allEmpty) {
         invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
-                          " contains only empty entries.",
-                      __LINE__);
+                      " contains only empty entries.");
     }
 }
 
@@ -374,7 +372,7 @@ void InputParameterChecker::checkSecoderMessageIndices() const
             accepted = accepted || value == rule.accepted[i];
         }
         if (!accepted) {
-            invalidFormat(quoted(rule.name) + " contains invalid value.", __LINE__);
+            invalidFormat(quoted(rule.name) + " contains invalid value.");
         }
     }
 }
@@ -384,9 +382,7 @@ void InputParameterChecker::checkBankKeysGivenOnce() const
     for (const KeyPair& pair : kBankKeyPairs) {
         if (isSet(pair.certificate) && (isSet(pair.modulus) || isSet(pair.exponent))) {
             notAllowed(quoted(pair.modulus) + " and '" + std::string(pair.exponent) +
-                           "' must not be set, when '" + std::string(pair.certificate) +
-                           "' is set.",
-                       __LINE__);
+                       "' must not be set, when '" + std::string(pair.certificate) + "' is set.");
         }
     }
 }
@@ -396,8 +392,7 @@ void InputParameterChecker::checkSecoderVersionsNeedDescription() const
     if (hasEntries(get(ParamName::SecoderVersions)) &&
         !isSet(ParamName::SecoderTransactionDescription)) {
         notAllowed(quoted(ParamName::SecoderTransactionDescription) +
-                       " must be set, when 'SecoderVersions' is set.",
-                   __LINE__);
+                   " must be set, when 'SecoderVersions' is set.");
     }
 }
 
@@ -409,7 +404,7 @@ void InputParameterChecker::checkRequiredVersion() const
                                        "Plugin version (" + std::string(kPluginVersion) +
                                            ") insufficient. At least version " + required +
                                            " is required.",
-                                       __LINE__, kSourceFile);
+                                       __LINE__, kSourceFile.text());
     }
 }
 
@@ -417,7 +412,7 @@ void InputParameterChecker::checkReturnUrl() const
 {
     if (!isSet(ParamName::ReturnURL)) {
         throw TerminatePluginException(901, "Missing plugin parameter 'ReturnURL'", __LINE__,
-                                       kSourceFile);
+                                       kSourceFile.text());
     }
 }
 
@@ -433,8 +428,7 @@ void InputParameterChecker::checkModeFlagsPerMode() const
         }
         if (!allowed) {
             notAllowed("ModeFlag '" + std::string(rule.flag) + "' not allowed in mode '" +
-                           getMode() + "'.",
-                       __LINE__);
+                       getMode() + "'.");
         }
     }
 }
@@ -444,8 +438,7 @@ void InputParameterChecker::checkHiddenChipTan() const
     if (hasModeFlag(ModeFlag::HidePluginInInfoMode) && isMode("chiptan") &&
         !hasModeFlag(ModeFlag::ChipTanInfo)) {
         notAllowed("In mode '" + getMode() + "': modeFlag 'HidePluginInInfoMode' is only " +
-                       "allowed if mode flag 'ChipTanInfo' is set.",
-                   __LINE__);
+                   "allowed if mode flag 'ChipTanInfo' is set.");
     }
 }
 
@@ -453,8 +446,7 @@ void InputParameterChecker::checkButtonOrder() const
 {
     const std::string order = get(ParamName::ButtonOrder);
     if (!order.empty() && !isValidButtonOrder(order)) {
-        invalidFormat(quoted(ParamName::ButtonOrder) + " has invalid value '" + order + "'.",
-                      __LINE__);
+        invalidFormat(quoted(ParamName::ButtonOrder) + " has invalid value '" + order + "'.");
     }
 }
 
@@ -467,8 +459,7 @@ void InputParameterChecker::checkXmlProperties(
     const std::string errorText = resolver->getErrorText();
     if (!errorText.empty()) {
         invalidFormat(quoted(ParamName::Messages) +
-                          " is not a valid XML-Properties format: " + errorText,
-                      __LINE__);
+                      " is not a valid XML-Properties format: " + errorText);
     }
 }
 
@@ -478,8 +469,7 @@ void InputParameterChecker::checkSecurityMethod(
     const std::string method = get(ParamName::SecurityMethod);
     if (!method.empty() && factory && !factory->isValidSecurityMethod(method)) {
         invalidFormat(quoted(ParamName::SecurityMethod) +
-                          " contains invalid security method: " + method,
-                      __LINE__);
+                      " contains invalid security method: " + method);
     }
 }
 
@@ -490,7 +480,7 @@ void InputParameterChecker::checkModeParameters(std::string_view expectedMode,
                                                 int32_t protocolFamily) const
 {
     if (!isMode(expectedMode)) {
-        invalidFormat("Invalid plugin parameter: mode=" + getMode(), __LINE__);
+        invalidFormat("Invalid plugin parameter: mode=" + getMode());
     }
     if (isMode("sign") || isMode("login")) {
         checkSignAndLogin(options, protocolFamily);
@@ -521,8 +511,7 @@ void InputParameterChecker::refuseNoBankDataFlagsOutsideSecoder2() const
          {ModeFlag::NoEfNotepadOnCard, ModeFlag::NoBankKeysOnMedium}) {
         if (hasModeFlag(flag)) {
             notAllowed("ModeFlag '" + std::string(flag) +
-                           "' not allowed for non secoder 2 signatures",
-                       __LINE__);
+                       "' not allowed for non secoder 2 signatures");
         }
     }
 }
@@ -542,8 +531,7 @@ void InputParameterChecker::checkSignAndLogin(const ModeCheckOptions& options,
             if (Tools::trim(get(ParamName::BankSignature)).empty() &&
                 !Tools::trim(get(ParamName::TransactionDescription)).empty()) {
                 invalidFormat(quoted(ParamName::TransactionDescription) +
-                                  " must not be set if parameter 'BankSignature' is not set).",
-                              __LINE__);
+                              " must not be set if parameter 'BankSignature' is not set).");
             }
         } else {
             requireParameter(ParamName::BankSignature);
@@ -559,8 +547,7 @@ void InputParameterChecker::checkSignAndLogin(const ModeCheckOptions& options,
         requireParameter(ParamName::CountryCode);
         if (!isSet(ParamName::BankCode) && !isSet(ParamName::BankCodeList) &&
             !isSet(ParamName::BankCodePattern)) {
-            missing("Missing plugin parameter 'BankCode' or 'BankCodeList' or 'BankCodePattern'.",
-                    __LINE__);
+            missing("Missing plugin parameter 'BankCode' or 'BankCodeList' or 'BankCodePattern'.");
         }
     }
 
@@ -571,18 +558,15 @@ void InputParameterChecker::checkSignAndLogin(const ModeCheckOptions& options,
         const bool hashValueList = isSet(ParamName::SigHashValueList);
         if (!isSet(ParamName::SigFragment) && !hashValue && !hashValueList) {
             missing("Missing plugin parameter 'SigFragment' or 'SigHashValue' or "
-                    "'SigHashValueList'.",
-                    __LINE__);
+                    "'SigHashValueList'.");
         }
         if ((hashValue || hashValueList) && fragments) {
             notAllowed("Plugin parameter 'SigFragment' and 'HashFragment' must not be set, when "
-                       "'SigHashValue' or 'SigHashValueList' is set.",
-                       __LINE__);
+                       "'SigHashValue' or 'SigHashValueList' is set.");
         }
         if (hashValue && hashValueList) {
             notAllowed("Plugin parameter 'SigHashValueList' must not be set, when 'SigHashValue' "
-                       "is set.",
-                       __LINE__);
+                       "is set.");
         }
     } else {
         requireParameter(ParamName::SigFragment);
@@ -590,22 +574,20 @@ void InputParameterChecker::checkSignAndLogin(const ModeCheckOptions& options,
     }
 
     if (options.digitalSignatureSupported == 0 && hasModeFlag(ModeFlag::CreateDigitalSignature)) {
-        notAllowed("Digital signatures according to A00x are not supported by this plugin type.",
-                   __LINE__);
+        notAllowed("Digital signatures according to A00x are not supported by this plugin type.");
     }
 
     if (options.secoderSupported == 1) {
         if (base64Decode(get(ParamName::SecoderTransactionDescription)).empty() && readerClassS) {
             invalidFormat("Secoder card reader requested but plugin parameter "
-                          "'SecoderTransactionDescription' missing",
-                          __LINE__);
+                          "'SecoderTransactionDescription' missing");
         }
         if (!readerClassS) {
             requireParameter(ParamName::TransactionDescription);
         }
     } else {
         if (isSecoderRequested()) {
-            invalidFormat("Secoder not supported by this plugin", __LINE__);
+            invalidFormat("Secoder not supported by this plugin");
         }
         requireParameter(ParamName::TransactionDescription);
     }
@@ -630,22 +612,20 @@ void InputParameterChecker::checkUpload(const ModeCheckOptions& options,
         refuseNoBankDataFlagsOutsideSecoder2();
     }
     if (isSet(ParamName::SigFragment)) {
-        invalidFormat("SigFragment not allowed in upload mode", __LINE__);
+        invalidFormat("SigFragment not allowed in upload mode");
     }
     if (isSet(ParamName::SigHashValue)) {
-        invalidFormat("SigHashValue not allowed in upload mode", __LINE__);
+        invalidFormat("SigHashValue not allowed in upload mode");
     }
     if (isSet(ParamName::HashFragment)) {
-        invalidFormat("HashFragment not allowed in upload mode", __LINE__);
+        invalidFormat("HashFragment not allowed in upload mode");
     }
     if (options.digitalSignatureSupported == 0 && hasModeFlag(ModeFlag::CreateDigitalSignature)) {
-        notAllowed("Digital signatures according to A00x are not supported in this plugin type.",
-                   __LINE__);
+        notAllowed("Digital signatures according to A00x are not supported in this plugin type.");
     }
     if (isSecoderRequested()) {
         invalidFormat(options.secoderSupported == 0 ? "Secoder not supported by this plugin"
-                                                    : "Secoder not supported in upload mode",
-                      __LINE__);
+                                                    : "Secoder not supported in upload mode");
     }
 }
 
@@ -659,13 +639,11 @@ void InputParameterChecker::checkChipTan() const
                       isSet(ParamName::HhdDisplayData1) || isSet(ParamName::HhdDisplayData2) ||
                       isSet(ParamName::HhdDisplayData3))) {
         notAllowed("Plugin parameters HhdVersion, HhdStartCode, HhdDisplayData1,2,3 are not "
-                   "allowed if HhdChallenge is given",
-                   __LINE__);
+                   "allowed if HhdChallenge is given");
     }
     if (!challenge && (!isSet(ParamName::HhdVersion) || !isSet(ParamName::HhdStartCode))) {
         missing("Either the plugin parameters HhdChallenge or HhdVersion & HhdStartCode must be "
-                "set.",
-                __LINE__);
+                "set.");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/HeapObjectPtr.h"
+#include "Common/Raise.h"
 #include "Core/InputParameters.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Dialog/MsgResolver.h"
@@ -67,8 +68,8 @@ public:
         }
         const Optional<std::string> errorText = guiParameters->getErrorText();
         if (errorText) {
-            throw InvalidInputParameterFormatException(*errorText, __LINE__,
-                                                       std::string(SourceFile));
+            SecurityApi::raise<InvalidInputParameterFormatException>(
+                SecurityApi::ErrorSource(SourceFile.data()), *errorText);
         }
     }
     // The rules of the mode that the calling class implements, for its

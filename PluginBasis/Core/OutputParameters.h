@@ -14,89 +14,95 @@
 namespace ZeroradaRudazazUdozar {
 
 // The named result fields of a run, in the order in which they are written
-// to the result body and to the trace. The enumerator is the field's name.
+// to the result body and to the trace. The enumerator is the field's name:
+// enumerators and names come from this one list.
+#define ZS_OUTPUT_FIELDS(X)                                                                        \
+    X(ReturnCode)                                                                                  \
+    X(ReturnMessage)                                                                               \
+    X(GuiReturnMessage)                                                                            \
+    X(HashValue)                                                                                   \
+    X(SignatureValue)                                                                              \
+    X(SignatureValueList)                                                                          \
+    X(HashValueList)                                                                               \
+    X(SignatureTimestamp)                                                                          \
+    X(SignatureID)                                                                                 \
+    X(UserID)                                                                                      \
+    X(BankCode)                                                                                    \
+    X(CID)                                                                                         \
+    X(NewCID)                                                                                      \
+    X(CustSysID)                                                                                   \
+    X(SecurityMethod)                                                                              \
+    X(SignatureMethod)                                                                             \
+    X(SignatureMethodList)                                                                         \
+    X(CardType)                                                                                    \
+    X(PluginVersion)                                                                               \
+    X(PluginBuildDate)                                                                             \
+    X(PluginType)                                                                                  \
+    X(Pkcs12UploadFile)                                                                            \
+    X(Pkcs12UploadSalt)                                                                            \
+    X(CardReaderClass)                                                                             \
+    X(SecoderCardReaderId)                                                                         \
+    X(SecoderCharsPerDisplayLine)                                                                  \
+    X(SecoderVersion)                                                                              \
+    X(SecoderInterfaceVersion)                                                                     \
+    X(SecoderChipTanSupported)                                                                     \
+    X(SecoderUnconfirmedChallengeUsed)                                                             \
+    X(SecoderTanAtc)                                                                               \
+    X(SecoderTanAc)                                                                                \
+    X(Secoder2Signature)                                                                           \
+    X(Secoder2VisualAckSignature)                                                                  \
+    X(SecMsgErrorCode)                                                                             \
+    X(SecMsgErrorMessage)                                                                          \
+    X(UserSignKeyNumber)                                                                           \
+    X(UserSignKeyVersion)                                                                          \
+    X(UserSignKeyModulus)                                                                          \
+    X(UserSignKeyExponent)                                                                         \
+    X(UserDigSignKeyNumber)                                                                        \
+    X(UserDigSignKeyVersion)                                                                       \
+    X(UserDigSignKeyModulus)                                                                       \
+    X(UserDigSignKeyExponent)                                                                      \
+    X(UserCiphKeyNumber)                                                                           \
+    X(UserCiphKeyVersion)                                                                          \
+    X(UserCiphKeyModulus)                                                                          \
+    X(UserCiphKeyExponent)                                                                         \
+    X(UserKeysSignature)                                                                           \
+    X(UserKeysSignatureMethod)                                                                     \
+    X(UserSignKeyCertificate)                                                                      \
+    X(UserDigSignKeyCertificate)                                                                   \
+    X(UserSignKeyCertSha1Digest)                                                                   \
+    X(NewUserSignKeyNumber)                                                                        \
+    X(NewUserSignKeyVersion)                                                                       \
+    X(NewUserSignKeyModulus)                                                                       \
+    X(NewUserSignKeyExponent)                                                                      \
+    X(NewUserDigSignKeyNumber)                                                                     \
+    X(NewUserDigSignKeyVersion)                                                                    \
+    X(NewUserDigSignKeyModulus)                                                                    \
+    X(NewUserDigSignKeyExponent)                                                                   \
+    X(NewUserCiphKeyNumber)                                                                        \
+    X(NewUserCiphKeyVersion)                                                                       \
+    X(NewUserCiphKeyModulus)                                                                       \
+    X(NewUserCiphKeyExponent)                                                                      \
+    X(NewUserKeysSignature)                                                                        \
+    X(NewUserKeysSignatureMethod)                                                                  \
+    X(NewUserSignKeyCertificate)                                                                   \
+    X(NewUserDigSignKeyCertificate)                                                                \
+    X(BankSignKeyChanged)                                                                          \
+    X(OldBankSignKeyNumber)                                                                        \
+    X(OldBankSignKeyVersion)                                                                       \
+    X(BankCiphKeyChanged)                                                                          \
+    X(OldBankCiphKeyNumber)                                                                        \
+    X(OldBankCiphKeyVersion)                                                                       \
+    X(SignatureKeyType)                                                                            \
+    X(IsInitialCardPIN)                                                                            \
+    X(IsInitialSignaturePIN)                                                                       \
+    X(HhdTan)                                                                                      \
+    X(HhdTanAtc)                                                                                   \
+    X(HhdRawAnswer)
+
 enum class OutputField : uint8_t {
-    ReturnCode,
-    ReturnMessage,
-    GuiReturnMessage,
-    HashValue,
-    SignatureValue,
-    SignatureValueList,
-    HashValueList,
-    SignatureTimestamp,
-    SignatureID,
-    UserID,
-    BankCode,
-    CID,
-    NewCID,
-    CustSysID,
-    SecurityMethod,
-    SignatureMethod,
-    SignatureMethodList,
-    CardType,
-    PluginVersion,
-    PluginBuildDate,
-    PluginType,
-    Pkcs12UploadFile,
-    Pkcs12UploadSalt,
-    CardReaderClass,
-    SecoderCardReaderId,
-    SecoderCharsPerDisplayLine,
-    SecoderVersion,
-    SecoderInterfaceVersion,
-    SecoderChipTanSupported,
-    SecoderUnconfirmedChallengeUsed,
-    SecoderTanAtc,
-    SecoderTanAc,
-    Secoder2Signature,
-    Secoder2VisualAckSignature,
-    SecMsgErrorCode,
-    SecMsgErrorMessage,
-    UserSignKeyNumber,
-    UserSignKeyVersion,
-    UserSignKeyModulus,
-    UserSignKeyExponent,
-    UserDigSignKeyNumber,
-    UserDigSignKeyVersion,
-    UserDigSignKeyModulus,
-    UserDigSignKeyExponent,
-    UserCiphKeyNumber,
-    UserCiphKeyVersion,
-    UserCiphKeyModulus,
-    UserCiphKeyExponent,
-    UserKeysSignature,
-    UserKeysSignatureMethod,
-    UserSignKeyCertificate,
-    UserDigSignKeyCertificate,
-    UserSignKeyCertSha1Digest,
-    NewUserSignKeyNumber,
-    NewUserSignKeyVersion,
-    NewUserSignKeyModulus,
-    NewUserSignKeyExponent,
-    NewUserDigSignKeyNumber,
-    NewUserDigSignKeyVersion,
-    NewUserDigSignKeyModulus,
-    NewUserDigSignKeyExponent,
-    NewUserCiphKeyNumber,
-    NewUserCiphKeyVersion,
-    NewUserCiphKeyModulus,
-    NewUserCiphKeyExponent,
-    NewUserKeysSignature,
-    NewUserKeysSignatureMethod,
-    NewUserSignKeyCertificate,
-    NewUserDigSignKeyCertificate,
-    BankSignKeyChanged,
-    OldBankSignKeyNumber,
-    OldBankSignKeyVersion,
-    BankCiphKeyChanged,
-    OldBankCiphKeyNumber,
-    OldBankCiphKeyVersion,
-    SignatureKeyType,
-    IsInitialCardPIN,
-    IsInitialSignaturePIN,
-    HhdTan,
-    HhdTanAtc,
-    HhdRawAnswer,
+#define ZS_OUTPUT_FIELD_ENUMERATOR(name) name,
+    ZS_OUTPUT_FIELDS(ZS_OUTPUT_FIELD_ENUMERATOR)
+#undef ZS_OUTPUT_FIELD_ENUMERATOR
 };
 
 inline constexpr size_t kOutputFieldCount = static_cast<size_t>(OutputField::HhdRawAnswer) + 1;

@@ -1,6 +1,7 @@
 #include "Core/PluginMain.h"
 
 #include "Common/Certificate.h"
+#include "Common/Raise.h"
 #include "Common/SecurityApiConstants.h"
 #include "Core/InputParameterChecker.h"
 #include "Core/MissingInputParameterException.h"
@@ -21,7 +22,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const std::string kSourceFile = "PluginBasis/PluginMain";
+constexpr SecurityApi::ErrorSource kSourceFile{"PluginBasis/PluginMain"};
 
 constexpr int kMinimumWidth = 275;
 constexpr int kMinimumHeight = 60;
@@ -201,8 +202,8 @@ std::string PluginMain::getRequiredParameter(std::string_view name) const
 {
     std::string value = inputParameters_->get(name);
     if (value.empty()) {
-        throw MissingInputParameterException(
-            "Missing plugin parameter '" + std::string(name) + "'.", __LINE__, kSourceFile);
+        SecurityApi::raise<MissingInputParameterException>(
+            kSourceFile, "Missing plugin parameter '" + std::string(name) + "'.");
     }
     return value;
 }

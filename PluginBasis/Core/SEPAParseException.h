@@ -8,6 +8,7 @@
 namespace ZeroradaRudazazUdozar {
 
 // A SEPA payment file could not be parsed.
+// Plug-in class, name text "SEPAParseException"; not Paymorph::SepaParseException (SEPA library).
 class SEPAParseException : public SecurityApi::BaseException {
 public:
     static constexpr std::string_view Name = "SEPAParseException";

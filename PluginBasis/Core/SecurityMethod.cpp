@@ -1,5 +1,6 @@
 #include "Core/SecurityMethod.h"
 
+#include "Common/Raise.h"
 #include "Core/Tools.h"
 
 #include "Common/NotSupportedException.h"
@@ -9,17 +10,18 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "PluginBasis/SecurityMethod";
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityMethod"};
 
 std::string normalized(std::string_view text)
 {
     return Tools::toUpper(Tools::trim(text));
 }
 
-[[noreturn]] void refuse(const std::string& normalizedText, int32_t line)
+[[noreturn]] void refuse(const std::string& normalizedText,
+                         std::source_location where = std::source_location::current())
 {
-    throw SecurityApi::NotSupportedException("Security method not supported: " + normalizedText,
-                                             line, kSource);
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        {kSource, where}, "Security method not supported: " + normalizedText);
 }
 
 } // namespace
@@ -33,7 +35,7 @@ SecurityMethod::SecurityMethod(const AuthSignatureType& authType,
 AuthSignatureType SecurityMethod::getAuthSignatureType() const
 {
     if (!authType_) {
-        throw SecurityApi::SimpleException("invalid SecurityMethod", __LINE__, kSource);
+        SecurityApi::raise<SecurityApi::SimpleException>(kSource, "invalid SecurityMethod");
     }
     return *authType_;
 }
@@ -41,7 +43,7 @@ AuthSignatureType SecurityMethod::getAuthSignatureType() const
 DigitalSignatureType SecurityMethod::getDigitalSignatureType() const
 {
     if (!digitalType_) {
-        throw SecurityApi::SimpleException("invalid SecurityMethod", __LINE__, kSource);
+        SecurityApi::raise<SecurityApi::SimpleException>(kSource, "invalid SecurityMethod");
     }
     return *digitalType_;
 }
@@ -63,7 +65,7 @@ SecurityMethod SecurityMethod::parseEbics(std::string_view text)
     } else if (auth == "X002") {
         authCode = AuthSignatureType::X002;
     } else {
-        refuse(method, __LINE__);
+        refuse(method);
     }
     const std::string digital = Tools::regexExtract("X00[0-9]/(A00[0-9])", method);
     int32_t digitalCode = 0;
@@ -74,7 +76,7 @@ SecurityMethod SecurityMethod::parseEbics(std::string_view text)
     } else if (digital == "A006") {
         digitalCode = DigitalSignatureType::A006;
     } else {
-        refuse(method, __LINE__);
+        refuse(method);
     }
     return SecurityMethod(AuthSignatureType(authCode), DigitalSignatureType(digitalCode));
 }
@@ -92,7 +94,7 @@ SecurityMethod SecurityMethod::parseHbci(std::string_view text)
     if (n >= 5 && n <= 10) {
         return SecurityMethod(AuthSignatureType(n + 1), DigitalSignatureType(n + 2));
     }
-    refuse(method, __LINE__);
+    refuse(method);
 }
 
 bool SecurityMethod::isEbicsSecurityMethod(std::string_view text)

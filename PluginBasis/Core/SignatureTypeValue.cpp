@@ -23,20 +23,20 @@ std::string signatureTypeName(std::span<const SignatureTypeEntry> table, int32_t
     return std::string(entry != nullptr ? entry->name : "unknown");
 }
 
-void refuseSignatureType(const std::string& name, std::string_view purpose, int32_t line,
-                         const char* source)
+void refuseSignatureType(const std::string& name, std::string_view purpose,
+                         SecurityApi::RaiseSite site)
 {
-    throw SecurityApi::NotSupportedException(
-        "invalid type '" + name + "' for " + std::string(purpose), line, source);
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        site, "invalid type '" + name + "' for " + std::string(purpose));
 }
 
 const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEntry> table,
                                                 int32_t code, std::string_view purpose,
-                                                int32_t line, const char* source)
+                                                SecurityApi::RaiseSite site)
 {
     const SignatureTypeEntry* entry = entryOf(table, code);
     if (entry == nullptr || entry->paddingKind < 0) {
-        refuseSignatureType(signatureTypeName(table, code), purpose, line, source);
+        refuseSignatureType(signatureTypeName(table, code), purpose, site);
     }
     return *entry;
 }

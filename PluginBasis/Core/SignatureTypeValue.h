@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/ByteArray.h"
+#include "Common/Raise.h"
 
 #include <cstdint>
 #include <span>
@@ -22,16 +23,17 @@ struct SignatureTypeEntry {
 // The row's name; "unknown" for a code outside the table.
 std::string signatureTypeName(std::span<const SignatureTypeEntry> table, int32_t code);
 
-// Throws NotSupportedException "invalid type '<name>' for <purpose>".
+// Throws NotSupportedException "invalid type '<name>' for <purpose>" with
+// the caller's file and line.
 [[noreturn]] void refuseSignatureType(const std::string& name, std::string_view purpose,
-                                      int32_t line, const char* source);
+                                      SecurityApi::RaiseSite site);
 
 // The row of a type that makes an RSA signature. NotSupportedException
 // "invalid type '<name>' for <purpose>" for a refused row and for a code
 // outside the table.
 const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEntry> table,
                                                 int32_t code, std::string_view purpose,
-                                                int32_t line, const char* source);
+                                                SecurityApi::RaiseSite site);
 
 // sha1, sha256 or ripemd160 for hash kind 0, 1 or 2; null for another kind.
 HashFunction plainHashFunction(int32_t hashKind);

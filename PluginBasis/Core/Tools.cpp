@@ -1,8 +1,8 @@
 #include "Core/Tools.h"
 
+#include "Common/Raise.h"
 #include "Core/PluginVersion.h"
 
-#include "Common/Messages.h"
 #include "Common/RandomGeneratorException.h"
 #include "Common/SimpleException.h"
 #include "Common/StringTokenizer.h"
@@ -26,7 +26,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* const kSource = "PluginBasis/Tools";
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/Tools"};
 
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -300,8 +300,8 @@ std::string randomDigits(uint32_t count)
     unsigned char pool[64];
     while (digits.size() < count) {
         if (RAND_bytes(pool, sizeof pool) != 1) {
-            throw SecurityApi::RandomGeneratorException(SecurityApi::formatMessage(385), __LINE__,
-                                                        kSource);
+            SecurityApi::raise<SecurityApi::RandomGeneratorException>(
+                kSource, SecurityApi::MessageId::RandomGeneratorError);
         }
         for (unsigned char byte : pool) {
             // 250 is the largest multiple of 10 below 256: bytes above it
@@ -584,7 +584,8 @@ ByteArray compress(const ByteArray& bytes)
     const auto buffer = std::make_unique_for_overwrite<Bytef[]>(capacity);
     const int rc = compress2(buffer.get(), &capacity, bytes.get(), length, Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK || capacity > std::numeric_limits<uint32_t>::max()) {
-        throw SecurityApi::SimpleException("Error whiling zipping file content", __LINE__, kSource);
+        SecurityApi::raise<SecurityApi::SimpleException>(kSource,
+                                                         "Error whiling zipping file content");
     }
     return ByteArray(buffer.get(), static_cast<uint32_t>(capacity));
 }

@@ -1,5 +1,6 @@
 #include "Core/Unzipper.h"
 
+#include "Common/Raise.h"
 #include "Dialog/ZipException.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-constexpr const char* kSourceFile = "PluginBasis/Unzipper";
+constexpr SecurityApi::ErrorSource kSourceFile{"PluginBasis/Unzipper"};
 constexpr uint64_t kTwoGigabytes = 2147483647;
 constexpr uint32_t kChunkSize = 64 * 1024;
 
@@ -42,10 +43,12 @@ private:
     ZipContainer* container_;
 };
 
-[[noreturn]] void tooLarge(uint64_t size, int line)
+[[noreturn]] void tooLarge(uint64_t size,
+                           std::source_location where = std::source_location::current())
 {
-    throw ZipException(size >= kTwoGigabytes ? "ZIP entry exceeds 2G" : "ZIP entry exceeds 16M",
-                       line, kSourceFile);
+    SecurityApi::raise<ZipException>({kSourceFile, where}, size >= kTwoGigabytes
+                                                               ? "ZIP entry exceeds 2G"
+                                                               : "ZIP entry exceeds 16M");
 }
 
 } // namespace
@@ -67,7 +70,7 @@ SecurityApi::ByteArray Unzipper::readEntry(const std::string& name)
 
     const uint64_t declared = container_.getCurrentFileSize();
     if (declared > MaxEntrySize) {
-        tooLarge(declared, __LINE__);
+        tooLarge(declared);
     }
     std::vector<unsigned char> content;
     for (;;) {
@@ -79,7 +82,7 @@ SecurityApi::ByteArray Unzipper::readEntry(const std::string& name)
             break;
         }
         if (content.size() > MaxEntrySize) {
-            tooLarge(content.size(), __LINE__);
+            tooLarge(content.size());
         }
     }
     closer.close();

@@ -1873,6 +1873,18 @@ constexpr CatalogueRow kRows[kMessageCount] = {
       "${STRING_VALUE}"}},
 };
 
+// Every named id points at the row with its own key.
+constexpr bool namedIdsMatchTheirKeys()
+{
+#define ZS_KEY_MATCHES(name, id)                                                                   \
+    if (kRows[id].key != #name) {                                                                  \
+        return false;                                                                              \
+    }
+    ZS_MSG_IDS(ZS_KEY_MATCHES)
+#undef ZS_KEY_MATCHES
+    return true;
+}
+static_assert(namedIdsMatchTheirKeys(), "a MsgId name and the key of its row differ");
 } // namespace
 
 std::string_view msgKeyName(int32_t id) noexcept

@@ -12,274 +12,279 @@ namespace ZeroradaRudazazUdozar {
 
 inline constexpr int32_t kMessageCount = 266;
 
-// The message ids, named after their keys.
+// The message ids, named after their keys. The catalogue checks at compile
+// time that the row of each id carries the key of the id's name.
+#define ZS_MSG_IDS(X)                                                                              \
+    X(InputFieldTransportPinLabel, 0)                                                              \
+    X(InputFieldTransportPinPlaceholder, 1)                                                        \
+    X(InputFieldNewPinLabel, 2)                                                                    \
+    X(InputFieldNewPinPlaceholder, 3)                                                              \
+    X(InputFieldOldPinLabel, 4)                                                                    \
+    X(InputFieldOldPinPlaceholder, 5)                                                              \
+    X(InputFieldPinLabel, 6)                                                                       \
+    X(InputFieldPinPlaceholder, 7)                                                                 \
+    X(InputFieldUserIdLabel, 8)                                                                    \
+    X(InputFieldUserIdPlaceholder, 9)                                                              \
+    X(ComboBoxAccountLabel, 10)                                                                    \
+    X(StandardButtonWidthText, 11)                                                                 \
+    X(ButtonTextNext, 12)                                                                          \
+    X(ButtonTextConfirmChipTan, 13)                                                                \
+    X(ButtonTextBack, 14)                                                                          \
+    X(ButtonTextCancel, 15)                                                                        \
+    X(ButtonTextOk, 16)                                                                            \
+    X(ButtonTextRetry, 17)                                                                         \
+    X(ButtonTextSign, 18)                                                                          \
+    X(ButtonTextDetails, 19)                                                                       \
+    X(ButtonTextCopy, 20)                                                                          \
+    X(ButtonTextChange, 21)                                                                        \
+    X(ButtonTextInit, 22)                                                                          \
+    X(ButtonTextAccept, 23)                                                                        \
+    X(ButtonTextReject, 24)                                                                        \
+    X(ButtonTextCreateNew, 25)                                                                     \
+    X(ButtonTextUseExisting, 26)                                                                   \
+    X(ButtonTextBrowse, 27)                                                                        \
+    X(ButtonTextPrint, 28)                                                                         \
+    X(ButtonTextChangeTransportPin, 29)                                                            \
+    X(ButtonTextChangePin, 30)                                                                     \
+    X(ButtonTextNextRecord, 31)                                                                    \
+    X(ButtonTextLastRecord, 32)                                                                    \
+    X(ButtonTextChangeCardPin, 33)                                                                 \
+    X(ButtonTextChangeSignaturePin, 34)                                                            \
+    X(UserId, 35)                                                                                  \
+    X(PIN, 36)                                                                                     \
+    X(CardPIN, 37)                                                                                 \
+    X(SignaturePIN, 38)                                                                            \
+    X(TanPIN, 39)                                                                                  \
+    X(Puk, 40)                                                                                     \
+    X(AllFiles, 41)                                                                                \
+    X(RdhKeyFiles, 42)                                                                             \
+    X(Pkcs12KeyFiles, 43)                                                                          \
+    X(TransactionFiles, 44)                                                                        \
+    X(IniLetterPrintJobName, 45)                                                                   \
+    X(DispatchNoteJobName, 46)                                                                     \
+    X(PleaseChangeUserId, 47)                                                                      \
+    X(ErrorPleaseReEnterUserIdWasWrong, 48)                                                        \
+    X(SendingData, 49)                                                                             \
+    X(SendingAbort, 50)                                                                            \
+    X(SigningOrder, 51)                                                                            \
+    X(VerifyingBankSignature, 52)                                                                  \
+    X(WritingUserId, 53)                                                                           \
+    X(GeneratingKeys, 54)                                                                          \
+    X(PleaseEnterOldPinStep, 55)                                                                   \
+    X(PleaseEnterNewPinStep, 56)                                                                   \
+    X(PleaseEnterNewPinAgainStep, 57)                                                              \
+    X(PinChangeSuccessfull, 58)                                                                    \
+    X(PleaseEnterNewPin, 59)                                                                       \
+    X(PleaseEnterNewPinAgain, 60)                                                                  \
+    X(TransportPinChangeSuccessfull, 61)                                                           \
+    X(CardPinInitializedSuccessfully, 62)                                                          \
+    X(Quitting, 63)                                                                                \
+    X(ErrorProtocolGenerated, 64)                                                                  \
+    X(ErrorProtocolCopiedToClipboard, 65)                                                          \
+    X(UpdatingBankKeys, 66)                                                                        \
+    X(ChangingPin, 67)                                                                             \
+    X(UpdatingAccountData, 68)                                                                     \
+    X(PrintingIniLetter, 69)                                                                       \
+    X(IniLetterWillBePrinted, 70)                                                                  \
+    X(IniLetterPrintedSuccessfully, 71)                                                            \
+    X(ConfirmBankKeyHashValue, 72)                                                                 \
+    X(EmptyAccount, 73)                                                                            \
+    X(EmptyUser, 74)                                                                               \
+    X(SelectedUploadFile, 75)                                                                      \
+    X(SelectUploadFile, 76)                                                                        \
+    X(ReadingFile, 77)                                                                             \
+    X(DispatchNote, 78)                                                                            \
+    X(DispatchNotePrintedSuccessfully, 79)                                                         \
+    X(DispatchNoteBeginOfFile, 80)                                                                 \
+    X(DispatchNoteEndOfFile, 81)                                                                   \
+    X(DispatchNoteBeginOfFileHex, 82)                                                              \
+    X(DispatchNoteEndOfFileHex, 83)                                                                \
+    X(DispatchNoteCreationDate, 84)                                                                \
+    X(DispatchNoteExecutionDate, 85)                                                               \
+    X(DispatchNoteMaturityDate, 86)                                                                \
+    X(DispatchNoteNumberOfCRecords, 87)                                                            \
+    X(DispatchNoteSumOfEuroAmounts, 88)                                                            \
+    X(DispatchNoteSumOfAccountNumbers, 89)                                                         \
+    X(DispatchNoteSumOfBankCodes, 90)                                                              \
+    X(DispatchNoteBankCode, 91)                                                                    \
+    X(DispatchNoteCustomerName, 92)                                                                \
+    X(DispatchNoteAccountNumber, 93)                                                               \
+    X(DispatchNoteNumberOfTRecords, 94)                                                            \
+    X(DispatchNoteNumberOfPayments, 95)                                                            \
+    X(DispatchNoteSumOfAllAmounts, 96)                                                             \
+    X(DispatchNoteCustomerId, 97)                                                                  \
+    X(DispatchNoteSequentialNumber, 98)                                                            \
+    X(DispatchNoteFileId, 99)                                                                      \
+    X(DispatchNoteCollectorReference, 100)                                                         \
+    X(DispatchNoteFilename, 101)                                                                   \
+    X(DispatchNoteDTAZVIndent, 102)                                                                \
+    X(PleaseSelectAccountForInitialization, 103)                                                   \
+    X(CompressingData, 104)                                                                        \
+    X(EndSecMsg, 105)                                                                              \
+    X(ErrorPinTimeout, 106)                                                                        \
+    X(ErrorWrongPinLength, 107)                                                                    \
+    X(ErrorUnclassifiedException, 108)                                                             \
+    X(ErrorPluginDeactivated, 109)                                                                 \
+    X(ErrorPluginNotCompletelyVisible, 111)                                                        \
+    X(ErrorNewPinsAreNotEqual, 112)                                                                \
+    X(ErrorWrongPIN, 113)                                                                          \
+    X(ErrorPinFormatMismatch, 114)                                                                 \
+    X(ErrorPinRegexMismatch, 115)                                                                  \
+    X(ErrorAccessingFileName, 116)                                                                 \
+    X(ErrorAccessingFile, 117)                                                                     \
+    X(ErrorEmptyFileNameSelected, 118)                                                             \
+    X(ErrorEmptyFileSelected, 119)                                                                 \
+    X(ErrorInvalidDTAFile, 120)                                                                    \
+    X(ErrorInvalidSEPAFile, 121)                                                                   \
+    X(ErrorPrintingDispatchNoteFailed, 122)                                                        \
+    X(ErrorPrintingIniLetterFailed, 123)                                                           \
+    X(ErrorUserBreak, 124)                                                                         \
+    X(ErrorBankKeyHashValueMismatch, 125)                                                          \
+    X(ErrorOperationNotSupported, 126)                                                             \
+    X(ErrorRequiredGtkVersionNotFound, 127)                                                        \
+    X(ErrorSecMsgInvalidXml, 128)                                                                  \
+    X(ErrorSecMsgInvalidCardCommand, 129)                                                          \
+    X(ErrorSecMsgNetworkError, 130)                                                                \
+    X(ErrorSecMsgNetworkTimeout, 131)                                                              \
+    X(ErrorSecMsgServerError, 132)                                                                 \
+    X(DiskPleaseEnterInitialPin, 133)                                                              \
+    X(DiskPleaseReEnterInitialPin, 134)                                                            \
+    X(DiskPleaseEnterUserId, 135)                                                                  \
+    X(DiskIdentifyMedium, 136)                                                                     \
+    X(DiskReadingMediumData, 137)                                                                  \
+    X(DiskChangePin, 138)                                                                          \
+    X(DiskSettingUpMedium, 139)                                                                    \
+    X(DiskCreatingMedium, 140)                                                                     \
+    X(DetailInfoWithBank, 141)                                                                     \
+    X(DetailInfoWithUserId, 142)                                                                   \
+    X(DetailInfoWithBankAndUserId, 143)                                                            \
+    X(DiskInitDiskChooseNewOrExistingFile, 144)                                                    \
+    X(DiskPleaseChooseFile, 145)                                                                   \
+    X(DiskPleaseChooseCreateFile, 146)                                                             \
+    X(DiskCreateFileName, 147)                                                                     \
+    X(DiskUseFileName, 148)                                                                        \
+    X(DiskInitDiskNewFile, 149)                                                                    \
+    X(DiskInitDiskExistingFile, 150)                                                               \
+    X(DiskInitDiskInProgress, 151)                                                                 \
+    X(DiskSelectKeyFileName, 152)                                                                  \
+    X(DiskSelectKeyFile, 153)                                                                      \
+    X(DiskSelectNewKeyFileName, 154)                                                               \
+    X(DiskSelectNewKeyFile, 155)                                                                   \
+    X(DiskPleaseEnterUserIdForRdh1Disk, 156)                                                       \
+    X(DiskMediumInitialisedSuccessfully, 157)                                                      \
+    X(DiskAccountNotClearPleaseSelect, 158)                                                        \
+    X(DiskPleaseEnterNewPinForNewMedium, 159)                                                      \
+    X(DiskPleaseEnterNewPinAgainForNewMedium, 160)                                                 \
+    X(ErrorDiskBankNotFoundOnMedium, 161)                                                          \
+    X(ErrorDiskBankNotFoundOnMediumWithBank, 162)                                                  \
+    X(ErrorDiskBankOrUserNotFoundOnMedium, 163)                                                    \
+    X(ErrorDiskBankOrUserNotFoundOnMediumWithBank, 164)                                            \
+    X(ErrorDiskInvalidBankSignature, 165)                                                          \
+    X(ErrorDiskMalformedPinFixedLength, 166)                                                       \
+    X(ErrorDiskMalformedPinVarLength, 167)                                                         \
+    X(ErrorDiskMediumNotSupported, 168)                                                            \
+    X(ErrorDiskWrongMedium, 169)                                                                   \
+    X(ErrorDiskPinChangeNotSupported, 170)                                                         \
+    X(ErrorDiskErrorAccessingKeyFile, 171)                                                         \
+    X(ErrorDiskInvalidUserIdForRdh1Disk, 172)                                                      \
+    X(CardPleaseInsertMedium, 173)                                                                 \
+    X(ChipTanPleaseInsertMedium, 174)                                                              \
+    X(CardPleaseEnterInitialPin, 175)                                                              \
+    X(CardChangeTransportPinOnCardReader, 176)                                                     \
+    X(CardInitializePinOnCardReader, 177)                                                          \
+    X(CardPleaseEnterTransportPin, 178)                                                            \
+    X(CardPleaseEnterUserId, 179)                                                                  \
+    X(CardIdentifyMedium, 180)                                                                     \
+    X(ChipTanIdentifyMedium, 181)                                                                  \
+    X(CardPleaseEnterPinOnCardReader, 182)                                                         \
+    X(CardPleaseEnterOldPinOnClass2CardReader, 183)                                                \
+    X(CardPleaseEnterPukOnClass2CardReader, 184)                                                   \
+    X(CardPleaseEnterNewPinOnClass2CardReader, 185)                                                \
+    X(CardPleaseEnterNewPinAgainOnClass2CardReader, 186)                                           \
+    X(CardPleasePayAttentationToCardReader, 187)                                                   \
+    X(CardReadingMediumData, 188)                                                                  \
+    X(ChipTanReadingMediumData, 189)                                                               \
+    X(CardChangePin, 190)                                                                          \
+    X(CardSettingUpMedium, 191)                                                                    \
+    X(CardChangePinOnCardReader, 192)                                                              \
+    X(CardChangePinAgainOnCardReader, 193)                                                         \
+    X(CardInitCardTerminal, 194)                                                                   \
+    X(ChipTanInitCardTerminal, 195)                                                                \
+    X(CardInitCard, 196)                                                                           \
+    X(CardInitCardInProgress, 197)                                                                 \
+    X(CardMediumInitialisedSuccessfully, 198)                                                      \
+    X(CardAccountNotClearPleaseSelect, 199)                                                        \
+    X(CardConfirmMessageOnSecoder, 200)                                                            \
+    X(ChipTanConfirmMessageOnDevice, 201)                                                          \
+    X(CardProcessingUserConfirmation, 202)                                                         \
+    X(ChipTanProcessingUserConfirmation, 203)                                                      \
+    X(ChipTanConfirmChipTanLongMessage, 204)                                                       \
+    X(ChipTanConfirmChipTanShortMessage, 205)                                                      \
+    X(CardSelectPinToChange, 206)                                                                  \
+    X(CardChangeCard, 207)                                                                         \
+    X(CardPleaseInsertNewChipcard, 208)                                                            \
+    X(ErrorCardWrongChipcardPleaseInsertNewChipcard, 209)                                          \
+    X(ErrorCardWrongChipcardPleaseInsertNewChipcardOfSameType, 210)                                \
+    X(CardPleaseInsertOldChipcardAgain, 211)                                                       \
+    X(ErrorCardWrongChipcardPleaseInsertOldChipcardAgain, 212)                                     \
+    X(CardPleaseEnterNewPinForNewMedium, 213)                                                      \
+    X(CardPleaseEnterNewPinAgainForNewMedium, 214)                                                 \
+    X(CardPinBlockedUnblockNow, 215)                                                               \
+    X(CardUnblockPinOnCardReader, 216)                                                             \
+    X(CardPinUnblockSuccessfull, 217)                                                              \
+    X(ErrorCardBankNotFoundOnMedium, 218)                                                          \
+    X(ErrorCardBankNotFoundOnMediumWithBank, 219)                                                  \
+    X(ErrorCardBankOrUserNotFoundOnMedium, 220)                                                    \
+    X(ErrorCardBankOrUserNotFoundOnMediumWithBank, 221)                                            \
+    X(ErrorCardInvalidBankSignature, 222)                                                          \
+    X(ErrorCardMalformedPinFixedLength, 223)                                                       \
+    X(ErrorCardMalformedPinNumericFixedLength, 224)                                                \
+    X(ErrorCardMalformedPinVarLength, 225)                                                         \
+    X(ErrorCardMalformedPinNumericVarLength, 226)                                                  \
+    X(ErrorCardMediumNotSupported, 227)                                                            \
+    X(ErrorCardMediumNotSupportedButBlockedReadersFound, 228)                                      \
+    X(ErrorChipTanMediumNotSupported, 229)                                                         \
+    X(ErrorCardWrongMedium, 230)                                                                   \
+    X(ErrorCardWrongMediumButBlockedReadersFound, 231)                                             \
+    X(ErrorCardWrongPIN, 232)                                                                      \
+    X(CardTriesLeft, 233)                                                                          \
+    X(CardLastTry, 234)                                                                            \
+    X(ErrorCardPinChangeNotSupported, 235)                                                         \
+    X(ErrorCardBankKeyHashValueNotFound, 236)                                                      \
+    X(ErrorCardNoActiveReadersFound, 237)                                                          \
+    X(ErrorCardNoActiveButBlockedReadersFound, 238)                                                \
+    X(ErrorCardCardReaderDoesNotFulfillSecurityRequirements, 239)                                  \
+    X(ErrorCardCardReaderDoesNotFulfillSecurityRequirementsButBlockedReadersFound, 240)            \
+    X(ErrorCardCardReaderConfigFileNot, 241)                                                       \
+    X(ErrorCardCardReaderCommunicationError, 242)                                                  \
+    X(ErrorCardCardReaderNotFound, 243)                                                            \
+    X(ErrorCardCardReaderBlockedByOtherApplication, 244)                                           \
+    X(ErrorCardDriverLoadingError, 245)                                                            \
+    X(ErrorDllNameNone, 246)                                                                       \
+    X(ErrorCardChipcardLocked, 247)                                                                \
+    X(ErrorCardGeneralCardError, 248)                                                              \
+    X(ErrorCardCardCommandErrorOrTransportPin, 249)                                                \
+    X(ErrorCardTimeoutOrTransportPin, 250)                                                         \
+    X(ErrorCardTransportPin, 251)                                                                  \
+    X(ErrorCardErrorAccessingMedium, 252)                                                          \
+    X(ErrorChipTanErrorAccessingMedium, 253)                                                       \
+    X(ErrorCardDigitalSignatureNotSupported, 254)                                                  \
+    X(ErrorCardNoFreeSpaceOnCard, 255)                                                             \
+    X(ErrorCardCertificatesNotSupportedForCardChange, 256)                                         \
+    X(ErrorCardSecoderCommandError, 257)                                                           \
+    X(ErrorCardSecoderNotSupported, 258)                                                           \
+    X(ErrorCardSecoderVisualisationTimeout, 259)                                                   \
+    X(ErrorCardMalformedPukFixedLength, 260)                                                       \
+    X(ErrorCardMalformedPukVarLength, 261)                                                         \
+    X(SystemStoreInitDescription, 262)                                                             \
+    X(ErrorSystemStoreErrorAccessingMedium, 263)                                                   \
+    X(SystemStoreAmbiguousPleaseSelect, 264)                                                       \
+    X(FROM_STRING, 265)
+
 namespace MsgId {
-inline constexpr int32_t InputFieldTransportPinLabel = 0;
-inline constexpr int32_t InputFieldTransportPinPlaceholder = 1;
-inline constexpr int32_t InputFieldNewPinLabel = 2;
-inline constexpr int32_t InputFieldNewPinPlaceholder = 3;
-inline constexpr int32_t InputFieldOldPinLabel = 4;
-inline constexpr int32_t InputFieldOldPinPlaceholder = 5;
-inline constexpr int32_t InputFieldPinLabel = 6;
-inline constexpr int32_t InputFieldPinPlaceholder = 7;
-inline constexpr int32_t InputFieldUserIdLabel = 8;
-inline constexpr int32_t InputFieldUserIdPlaceholder = 9;
-inline constexpr int32_t ComboBoxAccountLabel = 10;
-inline constexpr int32_t StandardButtonWidthText = 11;
-inline constexpr int32_t ButtonTextNext = 12;
-inline constexpr int32_t ButtonTextConfirmChipTan = 13;
-inline constexpr int32_t ButtonTextBack = 14;
-inline constexpr int32_t ButtonTextCancel = 15;
-inline constexpr int32_t ButtonTextOk = 16;
-inline constexpr int32_t ButtonTextRetry = 17;
-inline constexpr int32_t ButtonTextSign = 18;
-inline constexpr int32_t ButtonTextDetails = 19;
-inline constexpr int32_t ButtonTextCopy = 20;
-inline constexpr int32_t ButtonTextChange = 21;
-inline constexpr int32_t ButtonTextInit = 22;
-inline constexpr int32_t ButtonTextAccept = 23;
-inline constexpr int32_t ButtonTextReject = 24;
-inline constexpr int32_t ButtonTextCreateNew = 25;
-inline constexpr int32_t ButtonTextUseExisting = 26;
-inline constexpr int32_t ButtonTextBrowse = 27;
-inline constexpr int32_t ButtonTextPrint = 28;
-inline constexpr int32_t ButtonTextChangeTransportPin = 29;
-inline constexpr int32_t ButtonTextChangePin = 30;
-inline constexpr int32_t ButtonTextNextRecord = 31;
-inline constexpr int32_t ButtonTextLastRecord = 32;
-inline constexpr int32_t ButtonTextChangeCardPin = 33;
-inline constexpr int32_t ButtonTextChangeSignaturePin = 34;
-inline constexpr int32_t UserId = 35;
-inline constexpr int32_t PIN = 36;
-inline constexpr int32_t CardPIN = 37;
-inline constexpr int32_t SignaturePIN = 38;
-inline constexpr int32_t TanPIN = 39;
-inline constexpr int32_t Puk = 40;
-inline constexpr int32_t AllFiles = 41;
-inline constexpr int32_t RdhKeyFiles = 42;
-inline constexpr int32_t Pkcs12KeyFiles = 43;
-inline constexpr int32_t TransactionFiles = 44;
-inline constexpr int32_t IniLetterPrintJobName = 45;
-inline constexpr int32_t DispatchNoteJobName = 46;
-inline constexpr int32_t PleaseChangeUserId = 47;
-inline constexpr int32_t ErrorPleaseReEnterUserIdWasWrong = 48;
-inline constexpr int32_t SendingData = 49;
-inline constexpr int32_t SendingAbort = 50;
-inline constexpr int32_t SigningOrder = 51;
-inline constexpr int32_t VerifyingBankSignature = 52;
-inline constexpr int32_t WritingUserId = 53;
-inline constexpr int32_t GeneratingKeys = 54;
-inline constexpr int32_t PleaseEnterOldPinStep = 55;
-inline constexpr int32_t PleaseEnterNewPinStep = 56;
-inline constexpr int32_t PleaseEnterNewPinAgainStep = 57;
-inline constexpr int32_t PinChangeSuccessfull = 58;
-inline constexpr int32_t PleaseEnterNewPin = 59;
-inline constexpr int32_t PleaseEnterNewPinAgain = 60;
-inline constexpr int32_t TransportPinChangeSuccessfull = 61;
-inline constexpr int32_t CardPinInitializedSuccessfully = 62;
-inline constexpr int32_t Quitting = 63;
-inline constexpr int32_t ErrorProtocolGenerated = 64;
-inline constexpr int32_t ErrorProtocolCopiedToClipboard = 65;
-inline constexpr int32_t UpdatingBankKeys = 66;
-inline constexpr int32_t ChangingPin = 67;
-inline constexpr int32_t UpdatingAccountData = 68;
-inline constexpr int32_t PrintingIniLetter = 69;
-inline constexpr int32_t IniLetterWillBePrinted = 70;
-inline constexpr int32_t IniLetterPrintedSuccessfully = 71;
-inline constexpr int32_t ConfirmBankKeyHashValue = 72;
-inline constexpr int32_t EmptyAccount = 73;
-inline constexpr int32_t EmptyUser = 74;
-inline constexpr int32_t SelectedUploadFile = 75;
-inline constexpr int32_t SelectUploadFile = 76;
-inline constexpr int32_t ReadingFile = 77;
-inline constexpr int32_t DispatchNote = 78;
-inline constexpr int32_t DispatchNotePrintedSuccessfully = 79;
-inline constexpr int32_t DispatchNoteBeginOfFile = 80;
-inline constexpr int32_t DispatchNoteEndOfFile = 81;
-inline constexpr int32_t DispatchNoteBeginOfFileHex = 82;
-inline constexpr int32_t DispatchNoteEndOfFileHex = 83;
-inline constexpr int32_t DispatchNoteCreationDate = 84;
-inline constexpr int32_t DispatchNoteExecutionDate = 85;
-inline constexpr int32_t DispatchNoteMaturityDate = 86;
-inline constexpr int32_t DispatchNoteNumberOfCRecords = 87;
-inline constexpr int32_t DispatchNoteSumOfEuroAmounts = 88;
-inline constexpr int32_t DispatchNoteSumOfAccountNumbers = 89;
-inline constexpr int32_t DispatchNoteSumOfBankCodes = 90;
-inline constexpr int32_t DispatchNoteBankCode = 91;
-inline constexpr int32_t DispatchNoteCustomerName = 92;
-inline constexpr int32_t DispatchNoteAccountNumber = 93;
-inline constexpr int32_t DispatchNoteNumberOfTRecords = 94;
-inline constexpr int32_t DispatchNoteNumberOfPayments = 95;
-inline constexpr int32_t DispatchNoteSumOfAllAmounts = 96;
-inline constexpr int32_t DispatchNoteCustomerId = 97;
-inline constexpr int32_t DispatchNoteSequentialNumber = 98;
-inline constexpr int32_t DispatchNoteFileId = 99;
-inline constexpr int32_t DispatchNoteCollectorReference = 100;
-inline constexpr int32_t DispatchNoteFilename = 101;
-inline constexpr int32_t DispatchNoteDTAZVIndent = 102;
-inline constexpr int32_t PleaseSelectAccountForInitialization = 103;
-inline constexpr int32_t CompressingData = 104;
-inline constexpr int32_t EndSecMsg = 105;
-inline constexpr int32_t ErrorPinTimeout = 106;
-inline constexpr int32_t ErrorWrongPinLength = 107;
-inline constexpr int32_t ErrorUnclassifiedException = 108;
-inline constexpr int32_t ErrorPluginDeactivated = 109;
-inline constexpr int32_t ErrorPluginNotCompletelyVisible = 111;
-inline constexpr int32_t ErrorNewPinsAreNotEqual = 112;
-inline constexpr int32_t ErrorWrongPIN = 113;
-inline constexpr int32_t ErrorPinFormatMismatch = 114;
-inline constexpr int32_t ErrorPinRegexMismatch = 115;
-inline constexpr int32_t ErrorAccessingFileName = 116;
-inline constexpr int32_t ErrorAccessingFile = 117;
-inline constexpr int32_t ErrorEmptyFileNameSelected = 118;
-inline constexpr int32_t ErrorEmptyFileSelected = 119;
-inline constexpr int32_t ErrorInvalidDTAFile = 120;
-inline constexpr int32_t ErrorInvalidSEPAFile = 121;
-inline constexpr int32_t ErrorPrintingDispatchNoteFailed = 122;
-inline constexpr int32_t ErrorPrintingIniLetterFailed = 123;
-inline constexpr int32_t ErrorUserBreak = 124;
-inline constexpr int32_t ErrorBankKeyHashValueMismatch = 125;
-inline constexpr int32_t ErrorOperationNotSupported = 126;
-inline constexpr int32_t ErrorRequiredGtkVersionNotFound = 127;
-inline constexpr int32_t ErrorSecMsgInvalidXml = 128;
-inline constexpr int32_t ErrorSecMsgInvalidCardCommand = 129;
-inline constexpr int32_t ErrorSecMsgNetworkError = 130;
-inline constexpr int32_t ErrorSecMsgNetworkTimeout = 131;
-inline constexpr int32_t ErrorSecMsgServerError = 132;
-inline constexpr int32_t DiskPleaseEnterInitialPin = 133;
-inline constexpr int32_t DiskPleaseReEnterInitialPin = 134;
-inline constexpr int32_t DiskPleaseEnterUserId = 135;
-inline constexpr int32_t DiskIdentifyMedium = 136;
-inline constexpr int32_t DiskReadingMediumData = 137;
-inline constexpr int32_t DiskChangePin = 138;
-inline constexpr int32_t DiskSettingUpMedium = 139;
-inline constexpr int32_t DiskCreatingMedium = 140;
-inline constexpr int32_t DetailInfoWithBank = 141;
-inline constexpr int32_t DetailInfoWithUserId = 142;
-inline constexpr int32_t DetailInfoWithBankAndUserId = 143;
-inline constexpr int32_t DiskInitDiskChooseNewOrExistingFile = 144;
-inline constexpr int32_t DiskPleaseChooseFile = 145;
-inline constexpr int32_t DiskPleaseChooseCreateFile = 146;
-inline constexpr int32_t DiskCreateFileName = 147;
-inline constexpr int32_t DiskUseFileName = 148;
-inline constexpr int32_t DiskInitDiskNewFile = 149;
-inline constexpr int32_t DiskInitDiskExistingFile = 150;
-inline constexpr int32_t DiskInitDiskInProgress = 151;
-inline constexpr int32_t DiskSelectKeyFileName = 152;
-inline constexpr int32_t DiskSelectKeyFile = 153;
-inline constexpr int32_t DiskSelectNewKeyFileName = 154;
-inline constexpr int32_t DiskSelectNewKeyFile = 155;
-inline constexpr int32_t DiskPleaseEnterUserIdForRdh1Disk = 156;
-inline constexpr int32_t DiskMediumInitialisedSuccessfully = 157;
-inline constexpr int32_t DiskAccountNotClearPleaseSelect = 158;
-inline constexpr int32_t DiskPleaseEnterNewPinForNewMedium = 159;
-inline constexpr int32_t DiskPleaseEnterNewPinAgainForNewMedium = 160;
-inline constexpr int32_t ErrorDiskBankNotFoundOnMedium = 161;
-inline constexpr int32_t ErrorDiskBankNotFoundOnMediumWithBank = 162;
-inline constexpr int32_t ErrorDiskBankOrUserNotFoundOnMedium = 163;
-inline constexpr int32_t ErrorDiskBankOrUserNotFoundOnMediumWithBank = 164;
-inline constexpr int32_t ErrorDiskInvalidBankSignature = 165;
-inline constexpr int32_t ErrorDiskMalformedPinFixedLength = 166;
-inline constexpr int32_t ErrorDiskMalformedPinVarLength = 167;
-inline constexpr int32_t ErrorDiskMediumNotSupported = 168;
-inline constexpr int32_t ErrorDiskWrongMedium = 169;
-inline constexpr int32_t ErrorDiskPinChangeNotSupported = 170;
-inline constexpr int32_t ErrorDiskErrorAccessingKeyFile = 171;
-inline constexpr int32_t ErrorDiskInvalidUserIdForRdh1Disk = 172;
-inline constexpr int32_t CardPleaseInsertMedium = 173;
-inline constexpr int32_t ChipTanPleaseInsertMedium = 174;
-inline constexpr int32_t CardPleaseEnterInitialPin = 175;
-inline constexpr int32_t CardChangeTransportPinOnCardReader = 176;
-inline constexpr int32_t CardInitializePinOnCardReader = 177;
-inline constexpr int32_t CardPleaseEnterTransportPin = 178;
-inline constexpr int32_t CardPleaseEnterUserId = 179;
-inline constexpr int32_t CardIdentifyMedium = 180;
-inline constexpr int32_t ChipTanIdentifyMedium = 181;
-inline constexpr int32_t CardPleaseEnterPinOnCardReader = 182;
-inline constexpr int32_t CardPleaseEnterOldPinOnClass2CardReader = 183;
-inline constexpr int32_t CardPleaseEnterPukOnClass2CardReader = 184;
-inline constexpr int32_t CardPleaseEnterNewPinOnClass2CardReader = 185;
-inline constexpr int32_t CardPleaseEnterNewPinAgainOnClass2CardReader = 186;
-inline constexpr int32_t CardPleasePayAttentationToCardReader = 187;
-inline constexpr int32_t CardReadingMediumData = 188;
-inline constexpr int32_t ChipTanReadingMediumData = 189;
-inline constexpr int32_t CardChangePin = 190;
-inline constexpr int32_t CardSettingUpMedium = 191;
-inline constexpr int32_t CardChangePinOnCardReader = 192;
-inline constexpr int32_t CardChangePinAgainOnCardReader = 193;
-inline constexpr int32_t CardInitCardTerminal = 194;
-inline constexpr int32_t ChipTanInitCardTerminal = 195;
-inline constexpr int32_t CardInitCard = 196;
-inline constexpr int32_t CardInitCardInProgress = 197;
-inline constexpr int32_t CardMediumInitialisedSuccessfully = 198;
-inline constexpr int32_t CardAccountNotClearPleaseSelect = 199;
-inline constexpr int32_t CardConfirmMessageOnSecoder = 200;
-inline constexpr int32_t ChipTanConfirmMessageOnDevice = 201;
-inline constexpr int32_t CardProcessingUserConfirmation = 202;
-inline constexpr int32_t ChipTanProcessingUserConfirmation = 203;
-inline constexpr int32_t ChipTanConfirmChipTanLongMessage = 204;
-inline constexpr int32_t ChipTanConfirmChipTanShortMessage = 205;
-inline constexpr int32_t CardSelectPinToChange = 206;
-inline constexpr int32_t CardChangeCard = 207;
-inline constexpr int32_t CardPleaseInsertNewChipcard = 208;
-inline constexpr int32_t ErrorCardWrongChipcardPleaseInsertNewChipcard = 209;
-inline constexpr int32_t ErrorCardWrongChipcardPleaseInsertNewChipcardOfSameType = 210;
-inline constexpr int32_t CardPleaseInsertOldChipcardAgain = 211;
-inline constexpr int32_t ErrorCardWrongChipcardPleaseInsertOldChipcardAgain = 212;
-inline constexpr int32_t CardPleaseEnterNewPinForNewMedium = 213;
-inline constexpr int32_t CardPleaseEnterNewPinAgainForNewMedium = 214;
-inline constexpr int32_t CardPinBlockedUnblockNow = 215;
-inline constexpr int32_t CardUnblockPinOnCardReader = 216;
-inline constexpr int32_t CardPinUnblockSuccessfull = 217;
-inline constexpr int32_t ErrorCardBankNotFoundOnMedium = 218;
-inline constexpr int32_t ErrorCardBankNotFoundOnMediumWithBank = 219;
-inline constexpr int32_t ErrorCardBankOrUserNotFoundOnMedium = 220;
-inline constexpr int32_t ErrorCardBankOrUserNotFoundOnMediumWithBank = 221;
-inline constexpr int32_t ErrorCardInvalidBankSignature = 222;
-inline constexpr int32_t ErrorCardMalformedPinFixedLength = 223;
-inline constexpr int32_t ErrorCardMalformedPinNumericFixedLength = 224;
-inline constexpr int32_t ErrorCardMalformedPinVarLength = 225;
-inline constexpr int32_t ErrorCardMalformedPinNumericVarLength = 226;
-inline constexpr int32_t ErrorCardMediumNotSupported = 227;
-inline constexpr int32_t ErrorCardMediumNotSupportedButBlockedReadersFound = 228;
-inline constexpr int32_t ErrorChipTanMediumNotSupported = 229;
-inline constexpr int32_t ErrorCardWrongMedium = 230;
-inline constexpr int32_t ErrorCardWrongMediumButBlockedReadersFound = 231;
-inline constexpr int32_t ErrorCardWrongPIN = 232;
-inline constexpr int32_t CardTriesLeft = 233;
-inline constexpr int32_t CardLastTry = 234;
-inline constexpr int32_t ErrorCardPinChangeNotSupported = 235;
-inline constexpr int32_t ErrorCardBankKeyHashValueNotFound = 236;
-inline constexpr int32_t ErrorCardNoActiveReadersFound = 237;
-inline constexpr int32_t ErrorCardNoActiveButBlockedReadersFound = 238;
-inline constexpr int32_t ErrorCardCardReaderDoesNotFulfillSecurityRequirements = 239;
-inline constexpr int32_t
-    ErrorCardCardReaderDoesNotFulfillSecurityRequirementsButBlockedReadersFound = 240;
-inline constexpr int32_t ErrorCardCardReaderConfigFileNot = 241;
-inline constexpr int32_t ErrorCardCardReaderCommunicationError = 242;
-inline constexpr int32_t ErrorCardCardReaderNotFound = 243;
-inline constexpr int32_t ErrorCardCardReaderBlockedByOtherApplication = 244;
-inline constexpr int32_t ErrorCardDriverLoadingError = 245;
-inline constexpr int32_t ErrorDllNameNone = 246;
-inline constexpr int32_t ErrorCardChipcardLocked = 247;
-inline constexpr int32_t ErrorCardGeneralCardError = 248;
-inline constexpr int32_t ErrorCardCardCommandErrorOrTransportPin = 249;
-inline constexpr int32_t ErrorCardTimeoutOrTransportPin = 250;
-inline constexpr int32_t ErrorCardTransportPin = 251;
-inline constexpr int32_t ErrorCardErrorAccessingMedium = 252;
-inline constexpr int32_t ErrorChipTanErrorAccessingMedium = 253;
-inline constexpr int32_t ErrorCardDigitalSignatureNotSupported = 254;
-inline constexpr int32_t ErrorCardNoFreeSpaceOnCard = 255;
-inline constexpr int32_t ErrorCardCertificatesNotSupportedForCardChange = 256;
-inline constexpr int32_t ErrorCardSecoderCommandError = 257;
-inline constexpr int32_t ErrorCardSecoderNotSupported = 258;
-inline constexpr int32_t ErrorCardSecoderVisualisationTimeout = 259;
-inline constexpr int32_t ErrorCardMalformedPukFixedLength = 260;
-inline constexpr int32_t ErrorCardMalformedPukVarLength = 261;
-inline constexpr int32_t SystemStoreInitDescription = 262;
-inline constexpr int32_t ErrorSystemStoreErrorAccessingMedium = 263;
-inline constexpr int32_t SystemStoreAmbiguousPleaseSelect = 264;
-inline constexpr int32_t FROM_STRING = 265;
+#define ZS_MSG_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
+ZS_MSG_IDS(ZS_MSG_ID_CONSTANT)
+#undef ZS_MSG_ID_CONSTANT
 } // namespace MsgId
 
 // The key name of an id; "unknown" for every id outside 0 to 265 and for

@@ -2,6 +2,7 @@
 
 #include "Common/BaseException.h"
 #include "Common/MutexLock.h"
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 #include "Common/UserBreakException.h"
 
@@ -12,7 +13,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-constexpr const char* kSourceFile = "PluginBasis/ModalOperation";
+constexpr SecurityApi::ErrorSource kSourceFile{"PluginBasis/ModalOperation"};
 
 // Hides the owner again however the dialog step ends.
 class OwnerHider {
@@ -58,10 +59,10 @@ void ModalOperation::waitForCompletion()
         monitor_->wait();
     }
     if (failed_) {
-        throw SecurityApi::SimpleException(errorText_, __LINE__, kSourceFile);
+        SecurityApi::raise<SecurityApi::SimpleException>(kSourceFile, errorText_);
     }
     if (aborted_) {
-        throw SecurityApi::UserBreakException("Operation aborted", __LINE__, kSourceFile);
+        SecurityApi::raise<SecurityApi::UserBreakException>(kSourceFile, "Operation aborted");
     }
 }
 

@@ -1,12 +1,17 @@
 #include "Dialog/WinCertSelectionOperation.h"
 
 #include "Common/MutexLock.h"
+#include "Common/Raise.h"
 #include "Common/UserBreakException.h"
 #include "Dialog/WinCertStore.h"
 
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/WinCertSelectionOperation"};
+} // namespace
 
 WinCertSelectionOperation::WinCertSelectionOperation(
     SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger,
@@ -21,8 +26,8 @@ std::string WinCertSelectionOperation::getResult() const
 {
     SecurityApi::MutexLock lock(monitor());
     if (thumbprint_.empty()) {
-        throw SecurityApi::UserBreakException("user cancelled WinCertSelectionOperation", __LINE__,
-                                              "PluginBasis/WinCertSelectionOperation");
+        SecurityApi::raise<SecurityApi::UserBreakException>(
+            kSource, "user cancelled WinCertSelectionOperation");
     }
     return thumbprint_;
 }

@@ -1,5 +1,6 @@
 #include "Dialog/XmlParserContentHandler.h"
 
+#include "Common/Raise.h"
 #include "Signing/SecMsgToCardParseException.h"
 #include "Signing/XmlStringUtils.h"
 
@@ -7,6 +8,10 @@
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/XmlParserContentHandler"};
+} // namespace
 
 namespace {
 
@@ -37,8 +42,7 @@ void XmlElementDispatch::dispatchElement(XmlStructuredHandler& walk, Paymorph::S
 void XmlElementDispatch::raiseWalkError(Paymorph::SepaVariant,
                                         const Paymorph::PaymorphString& message)
 {
-    throw SecMsgToCardParseException(std::string(message.view()), __LINE__,
-                                     "PluginBasis/XmlParserContentHandler");
+    SecurityApi::raise<SecMsgToCardParseException>(kSource, std::string(message.view()));
 }
 
 XmlElementHandler::~XmlElementHandler() = default;

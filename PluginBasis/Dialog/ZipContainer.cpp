@@ -1,5 +1,6 @@
 #include "Dialog/ZipContainer.h"
 
+#include "Common/Raise.h"
 #include "Dialog/ZipException.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-constexpr const char* kSourceFile = "PluginBasis/MinizipAccess";
+constexpr SecurityApi::ErrorSource kSourceFile{"PluginBasis/MinizipAccess"};
 
 std::string failureText(const char* function, int result)
 {
@@ -40,9 +41,10 @@ std::string failureText(const char* function, int result)
     }
 }
 
-[[noreturn]] void fail(const char* function, int result, int line)
+[[noreturn]] void fail(const char* function, int result,
+                       std::source_location where = std::source_location::current())
 {
-    throw ZipException(failureText(function, result), line, kSourceFile);
+    SecurityApi::raise<ZipException>({kSourceFile, where}, failureText(function, result));
 }
 
 } // namespace
@@ -124,7 +126,7 @@ ZipContainer::ZipContainer(const SecurityApi::ByteArray& archive) : bytes_(archi
     functions.opaque = this;
     handle_ = unzOpen2_64("ZipContainer", &functions);
     if (handle_ == nullptr) {
-        throw ZipException("ZIP file content is invalid", __LINE__, kSourceFile);
+        SecurityApi::raise<ZipException>(kSourceFile, "ZIP file content is invalid");
     }
 }
 
@@ -143,7 +145,7 @@ bool ZipContainer::locateFile(const std::string& name)
         return false;
     }
     if (result != UNZ_OK) {
-        fail("unzLocateFile", result, __LINE__);
+        fail("unzLocateFile", result);
     }
     return true;
 }
@@ -152,7 +154,7 @@ void ZipContainer::openCurrentFile()
 {
     const int result = unzOpenCurrentFile(handle_);
     if (result != UNZ_OK) {
-        fail("unzOpenCurrentFile", result, __LINE__);
+        fail("unzOpenCurrentFile", result);
     }
 }
 
@@ -161,7 +163,7 @@ uint64_t ZipContainer::getCurrentFileSize()
     unz_file_info64 info{};
     const int result = unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0);
     if (result != UNZ_OK) {
-        fail("unzGetCurrentFileInfo64", result, __LINE__);
+        fail("unzGetCurrentFileInfo64", result);
     }
     return info.uncompressed_size;
 }
@@ -172,7 +174,7 @@ uint32_t ZipContainer::readCurrentFile(void* buffer, uint32_t length)
     const auto request = static_cast<unsigned>(std::min<uint32_t>(length, INT_MAX));
     const int result = unzReadCurrentFile(handle_, buffer, request);
     if (result < 0) {
-        fail("unzReadCurrentFile", result, __LINE__);
+        fail("unzReadCurrentFile", result);
     }
     return static_cast<uint32_t>(result);
 }
@@ -181,7 +183,7 @@ void ZipContainer::closeCurrentFile()
 {
     const int result = unzCloseCurrentFile(handle_);
     if (result != UNZ_OK) {
-        fail("unzCloseCurrentFile", result, __LINE__);
+        fail("unzCloseCurrentFile", result);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "SecurityBox/BaseSecurityBox.h"
 
+#include "Common/Raise.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 
 #include <utility>
@@ -11,7 +12,7 @@ using SecurityApi::HeapObjectPtr;
 namespace {
 
 // The source path every "not implemented" default reports.
-constexpr const char* kSourceFile = "pluginbasis/BaseSecurityBox";
+constexpr SecurityApi::ErrorSource kSourceFile{"pluginbasis/BaseSecurityBox"};
 
 } // namespace
 
@@ -29,9 +30,9 @@ BaseSecurityBox::~BaseSecurityBox()
     inputParameters_.release();
 }
 
-void BaseSecurityBox::notImplemented(int32_t line)
+void BaseSecurityBox::notImplemented(std::source_location where)
 {
-    throw UnsupportedOperationException("not implemented", line, kSourceFile);
+    SecurityApi::raise<UnsupportedOperationException>({kSourceFile, where}, "not implemented");
 }
 
 BaseSecurityBox::ByteArray BaseSecurityBox::generateSecoderSignature(HasherPtr hasher)

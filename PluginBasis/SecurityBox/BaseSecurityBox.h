@@ -20,6 +20,7 @@
 #include "SecurityBox/SignatureKind.h"
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -87,37 +88,37 @@ public:
     // --- Secoder readers
 
     // Highest Secoder interface version the reader supports.
-    virtual std::string getSecoderSpecification() { notImplemented(__LINE__); }
+    virtual std::string getSecoderSpecification() { notImplemented(); }
     virtual bool isChipTanSupported() { return false; }
     // "true" or "false" for isChipTanSupported.
     virtual std::string getChipTanSupportedText() { return {}; }
-    virtual int32_t getSecoderCharsPerLine() { notImplemented(__LINE__); }
+    virtual int32_t getSecoderCharsPerLine() { notImplemented(); }
     virtual bool isSecoderCardReader() { return false; }
     virtual bool isSecoderTanApplicationSupported() { return false; }
     // Whether the Secoder offers both the authentication and the signature
     // application.
     virtual bool isSecoder2Supported() { return false; }
-    virtual void selectSecoderDefaultApplication() { notImplemented(__LINE__); }
-    virtual void selectSecoderAutApplication() { notImplemented(__LINE__); }
-    virtual void selectSecoderSigApplication() { notImplemented(__LINE__); }
-    virtual void selectSecoderTanApplication() { notImplemented(__LINE__); }
+    virtual void selectSecoderDefaultApplication() { notImplemented(); }
+    virtual void selectSecoderAutApplication() { notImplemented(); }
+    virtual void selectSecoderSigApplication() { notImplemented(); }
+    virtual void selectSecoderTanApplication() { notImplemented(); }
     // Display-message index the Secoder shows when it asks for that PIN.
-    virtual void setSecoderCardPinMessageIndex(uint8_t /*index*/) { notImplemented(__LINE__); }
-    virtual void setSecoderSignaturePinMessageIndex(uint8_t /*index*/) { notImplemented(__LINE__); }
-    virtual void setSecoderTanPinMessageIndex(uint8_t /*index*/) { notImplemented(__LINE__); }
+    virtual void setSecoderCardPinMessageIndex(uint8_t /*index*/) { notImplemented(); }
+    virtual void setSecoderSignaturePinMessageIndex(uint8_t /*index*/) { notImplemented(); }
+    virtual void setSecoderTanPinMessageIndex(uint8_t /*index*/) { notImplemented(); }
     // Shows the display texts and has the user confirm the data on the Secoder.
     virtual void confirmSecoderData(const std::string& /*text1*/, const std::string& /*text2*/,
                                     int32_t /*mode*/, const ByteArray& /*data*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     virtual bool isSecoderDataConfirmed() { return false; }
-    virtual SecoderAcResult generateSecoderAC() { notImplemented(__LINE__); }
-    virtual ByteArray generateSecoderACSignature() { notImplemented(__LINE__); }
+    virtual SecoderAcResult generateSecoderAC() { notImplemented(); }
+    virtual ByteArray generateSecoderACSignature() { notImplemented(); }
     // A new Hasher for data the Secoder signs, by the hash kind of the box's
     // signature type or of its digital type.
-    virtual HasherPtr createAutHasher() { notImplemented(__LINE__); }
-    virtual HasherPtr createDigHasher() { notImplemented(__LINE__); }
+    virtual HasherPtr createAutHasher() { notImplemented(); }
+    virtual HasherPtr createDigHasher() { notImplemented(); }
     // Signs the hashed data through the Secoder. The default answers an empty
     // array; the hasher is released either way.
     virtual ByteArray generateSecoderSignature(HasherPtr hasher);
@@ -129,15 +130,15 @@ public:
     virtual std::string getCustSysId() = 0;
     virtual int32_t getUserSignKeyNumber() = 0;
     virtual int32_t getUserSignKeyVersion() = 0;
-    virtual int32_t getUserCiphKeyNumber() { notImplemented(__LINE__); }
-    virtual int32_t getUserCiphKeyVersion() { notImplemented(__LINE__); }
+    virtual int32_t getUserCiphKeyNumber() { notImplemented(); }
+    virtual int32_t getUserCiphKeyVersion() { notImplemented(); }
     // Derives the six values of updateUserKeyInfo from the security method.
-    virtual void updateUserKeyInfoFromSecurityMethod() { notImplemented(__LINE__); }
+    virtual void updateUserKeyInfoFromSecurityMethod() { notImplemented(); }
     // Key numbers and versions of the three user keys of the selected account.
     virtual void updateUserKeyInfo(int32_t /*version1*/, int32_t /*number1*/, int32_t /*version2*/,
                                    int32_t /*number2*/, int32_t /*version3*/, int32_t /*number3*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     virtual int32_t getUserDigSignKeyNumber() = 0;
     virtual int32_t getUserDigSignKeyVersion() = 0;
@@ -167,28 +168,22 @@ public:
     // With isBankAccountSupported false, getCountryCode, getBankCode and
     // getUserId answer what the last account selection recorded.
     virtual std::string getCountryCode() = 0;
-    virtual void setCountryCode(const std::string& /*countryCode*/) { notImplemented(__LINE__); }
-    virtual void setBankCode(const std::string& /*bankCode*/) { notImplemented(__LINE__); }
+    virtual void setCountryCode(const std::string& /*countryCode*/) { notImplemented(); }
+    virtual void setBankCode(const std::string& /*bankCode*/) { notImplemented(); }
     virtual std::string getBankCode() = 0;
     virtual std::string getUserId() = 0;
-    virtual void setUserId(const std::string& /*userId*/) { notImplemented(__LINE__); }
-    virtual void setCustSysId(const std::string& /*custSysId*/) { notImplemented(__LINE__); }
-    virtual void setCommunicationAddress(const std::string& /*address*/)
-    {
-        notImplemented(__LINE__);
-    }
-    virtual std::string getCommunicationAddress() { notImplemented(__LINE__); }
-    virtual void setCommunicationAddressAddOn(const std::string& /*addOn*/)
-    {
-        notImplemented(__LINE__);
-    }
-    virtual std::string getCommunicationAddressAddOn() { notImplemented(__LINE__); }
-    virtual void setCommunicationService(int32_t /*service*/) { notImplemented(__LINE__); }
-    virtual int32_t getCommunicationService() { notImplemented(__LINE__); }
+    virtual void setUserId(const std::string& /*userId*/) { notImplemented(); }
+    virtual void setCustSysId(const std::string& /*custSysId*/) { notImplemented(); }
+    virtual void setCommunicationAddress(const std::string& /*address*/) { notImplemented(); }
+    virtual std::string getCommunicationAddress() { notImplemented(); }
+    virtual void setCommunicationAddressAddOn(const std::string& /*addOn*/) { notImplemented(); }
+    virtual std::string getCommunicationAddressAddOn() { notImplemented(); }
+    virtual void setCommunicationService(int32_t /*service*/) { notImplemented(); }
+    virtual int32_t getCommunicationService() { notImplemented(); }
     // The customer system id under its other name.
-    virtual void setSystemId(const std::string& /*systemId*/) { notImplemented(__LINE__); }
-    virtual std::string getSystemId() { notImplemented(__LINE__); }
-    virtual std::vector<std::string> getCustomerIds() { notImplemented(__LINE__); }
+    virtual void setSystemId(const std::string& /*systemId*/) { notImplemented(); }
+    virtual std::string getSystemId() { notImplemented(); }
+    virtual std::vector<std::string> getCustomerIds() { notImplemented(); }
 
     // --- Signature counters and bank keys
 
@@ -199,8 +194,8 @@ public:
     virtual bool isDesMedium() = 0;
     virtual int32_t getBankSignKeyNumber() = 0;
     virtual int32_t getBankSignKeyVersion() = 0;
-    virtual PublicKeyRSA getBankSignKey() { notImplemented(__LINE__); }
-    virtual PublicKeyRSA getBankCiphKey() { notImplemented(__LINE__); }
+    virtual PublicKeyRSA getBankSignKey() { notImplemented(); }
+    virtual PublicKeyRSA getBankCiphKey() { notImplemented(); }
 
     // --- Signing and hashing
 
@@ -267,58 +262,58 @@ public:
     // --- Bank-key updates
 
     // Whether the bank keys held match the bank-key hash value on the card.
-    virtual bool verifyBankKeyHashValue() { notImplemented(__LINE__); }
-    virtual int32_t getBankCiphKeyNumber() { notImplemented(__LINE__); }
-    virtual int32_t getBankCiphKeyVersion() { notImplemented(__LINE__); }
+    virtual bool verifyBankKeyHashValue() { notImplemented(); }
+    virtual int32_t getBankCiphKeyNumber() { notImplemented(); }
+    virtual int32_t getBankCiphKeyVersion() { notImplemented(); }
     virtual void updateBankSignKey(const ByteArray& /*modulus*/, const ByteArray& /*exponent*/,
                                    int32_t /*number*/, int32_t /*version*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     // Stores the key without validating it.
-    virtual void setBankSignKey(const PublicKeyRSA& /*key*/) { notImplemented(__LINE__); }
+    virtual void setBankSignKey(const PublicKeyRSA& /*key*/) { notImplemented(); }
     virtual void setBankSignKey(const ByteArray& /*modulus*/, const ByteArray& /*exponent*/,
                                 int32_t /*number*/, int32_t /*version*/,
                                 const std::string& /*name*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     virtual void updateBankCiphKey(const ByteArray& /*modulus*/, const ByteArray& /*exponent*/,
                                    int32_t /*number*/, int32_t /*version*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
-    virtual void setBankCiphKey(const PublicKeyRSA& /*key*/) { notImplemented(__LINE__); }
+    virtual void setBankCiphKey(const PublicKeyRSA& /*key*/) { notImplemented(); }
     virtual void setBankCiphKey(const ByteArray& /*modulus*/, const ByteArray& /*exponent*/,
                                 int32_t /*number*/, int32_t /*version*/,
                                 const std::string& /*name*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
-    virtual void activateBankSignKey() { notImplemented(__LINE__); }
-    virtual void activateBankCiphKey() { notImplemented(__LINE__); }
+    virtual void activateBankSignKey() { notImplemented(); }
+    virtual void activateBankCiphKey() { notImplemented(); }
 
     // --- PIN retry counters, secure messaging and transport PINs
 
     virtual bool hasCardTanApplication() { return false; }
-    virtual int32_t getLastPinRetryCounter() { notImplemented(__LINE__); }
-    virtual void resetPinRetryCounter() { notImplemented(__LINE__); }
-    virtual void resetDigitalPinRetryCounter() { notImplemented(__LINE__); }
+    virtual int32_t getLastPinRetryCounter() { notImplemented(); }
+    virtual void resetPinRetryCounter() { notImplemented(); }
+    virtual void resetDigitalPinRetryCounter() { notImplemented(); }
     virtual CardResponse sendSecureMessagingCommand(const ByteArray& /*command*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
-    virtual void forceSelectMF() { notImplemented(__LINE__); }
+    virtual void forceSelectMF() { notImplemented(); }
     // Always false; kept for its place in the order.
     virtual bool isReservedCapabilityB() { return false; }
     // Whether the PIN is still the transport PIN.
     virtual bool isPinInitial() { return false; }
     virtual bool isDigitalPinInitial() { return false; }
-    virtual bool isTransportPinSupported() { notImplemented(__LINE__); }
-    virtual bool isDigitalTransportPinSupported() { notImplemented(__LINE__); }
-    virtual bool isPinChangeOnReaderSupported() { notImplemented(__LINE__); }
-    virtual void changeTransportDigitalPin() { notImplemented(__LINE__); }
-    virtual void changeTransportPin() { notImplemented(__LINE__); }
+    virtual bool isTransportPinSupported() { notImplemented(); }
+    virtual bool isDigitalTransportPinSupported() { notImplemented(); }
+    virtual bool isPinChangeOnReaderSupported() { notImplemented(); }
+    virtual void changeTransportDigitalPin() { notImplemented(); }
+    virtual void changeTransportPin() { notImplemented(); }
     // 1 when the PIN's retry counter is 0, else 0.
     virtual uint8_t isPinBlocked() { return 0; }
     virtual uint8_t isDigitalPinBlocked() { return 0; }
@@ -326,10 +321,10 @@ public:
     // --- PINs, PUKs and their rules
 
     // Kept until the medium asks for them through the PIN callback.
-    virtual void setPin(const ByteArray& /*pin*/) { notImplemented(__LINE__); }
-    virtual void setDigitalPin(const ByteArray& /*pin*/) { notImplemented(__LINE__); }
-    virtual void setNewPin(const ByteArray& /*pin*/) { notImplemented(__LINE__); }
-    virtual void setNewDigitalPin(const ByteArray& /*pin*/) { notImplemented(__LINE__); }
+    virtual void setPin(const ByteArray& /*pin*/) { notImplemented(); }
+    virtual void setDigitalPin(const ByteArray& /*pin*/) { notImplemented(); }
+    virtual void setNewPin(const ByteArray& /*pin*/) { notImplemented(); }
+    virtual void setNewDigitalPin(const ByteArray& /*pin*/) { notImplemented(); }
     virtual bool isPinSet() = 0;
     // Whether the text fits the medium's rules for that PIN.
     virtual bool isPinValid(const ByteArray& pin) = 0;
@@ -342,31 +337,31 @@ public:
     virtual int32_t getMinDigitalPinLength() = 0;
     virtual int32_t getMaxDigitalPinLength() = 0;
     virtual bool isDigitalPinNumeric() = 0;
-    virtual bool hasDigitalPin() { notImplemented(__LINE__); }
+    virtual bool hasDigitalPin() { notImplemented(); }
     virtual bool isPinChangeSupported() { return false; }
     virtual bool isDigitalPinChangeSupported() { return false; }
     // Has the medium verify the card PIN (through the PIN callback or the
     // reader's keypad).
     virtual void verifyPin() {}
-    virtual void changePin() { notImplemented(__LINE__); }
-    virtual void changeDigitalPin() { notImplemented(__LINE__); }
+    virtual void changePin() { notImplemented(); }
+    virtual void changeDigitalPin() { notImplemented(); }
     virtual bool isPinResetSupported() { return false; }
-    virtual void setPuk(const ByteArray& /*puk*/) { notImplemented(__LINE__); }
+    virtual void setPuk(const ByteArray& /*puk*/) { notImplemented(); }
     virtual bool isDigitalPinResetSupported() { return false; }
-    virtual void setDigitalPuk(const ByteArray& /*puk*/) { notImplemented(__LINE__); }
-    virtual bool isPukValid(const ByteArray& /*puk*/) { notImplemented(__LINE__); }
-    virtual bool isDigitalPukValid(const ByteArray& /*puk*/) { notImplemented(__LINE__); }
-    virtual int32_t getMinPukLength() { notImplemented(__LINE__); }
-    virtual int32_t getMaxPukLength() { notImplemented(__LINE__); }
-    virtual int32_t getMinDigitalPukLength() { notImplemented(__LINE__); }
-    virtual int32_t getMaxDigitalPukLength() { notImplemented(__LINE__); }
+    virtual void setDigitalPuk(const ByteArray& /*puk*/) { notImplemented(); }
+    virtual bool isPukValid(const ByteArray& /*puk*/) { notImplemented(); }
+    virtual bool isDigitalPukValid(const ByteArray& /*puk*/) { notImplemented(); }
+    virtual int32_t getMinPukLength() { notImplemented(); }
+    virtual int32_t getMaxPukLength() { notImplemented(); }
+    virtual int32_t getMinDigitalPukLength() { notImplemented(); }
+    virtual int32_t getMaxDigitalPukLength() { notImplemented(); }
 
     // --- User-key activation and the INI letter
 
-    virtual void activateUserKeys() { notImplemented(__LINE__); }
-    virtual void activateNewUserKeys() { notImplemented(__LINE__); }
-    virtual void deactivateUserKeys() { notImplemented(__LINE__); }
-    virtual IniLetterPtr getIniLetter() { notImplemented(__LINE__); }
+    virtual void activateUserKeys() { notImplemented(); }
+    virtual void activateNewUserKeys() { notImplemented(); }
+    virtual void deactivateUserKeys() { notImplemented(); }
+    virtual IniLetterPtr getIniLetter() { notImplemented(); }
 
     // --- Bank accounts on the medium
 
@@ -374,21 +369,21 @@ public:
     virtual void selectBankAccount(const std::string& /*countryCode*/,
                                    const std::string& /*bankCode*/, const std::string& /*userId*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
-    virtual void selectBankAccount(int32_t /*position*/) { notImplemented(__LINE__); }
+    virtual void selectBankAccount(int32_t /*position*/) { notImplemented(); }
     // A copy of the selection, without starting the medium.
-    virtual BankingAccount getSelectedBankAccount() { notImplemented(__LINE__); }
+    virtual BankingAccount getSelectedBankAccount() { notImplemented(); }
     virtual void selectBankAccountByBankCodePattern(const std::string& /*countryCode*/,
                                                     const std::string& /*bankCodePattern*/,
                                                     const std::string& /*userId*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     virtual void addBankAccount(const std::string& /*countryCode*/, const std::string& /*bankCode*/,
                                 const std::string& /*communicationAddress*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     // The accounts that match country code and user id, and the bank code
     // itself, one of the bank-code list or the bank-code pattern.
@@ -398,11 +393,11 @@ public:
                                                         const std::string& /*bankCodeList*/,
                                                         const std::string& /*bankCodePattern*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
-    virtual std::vector<BankingAccount> getBankAccounts() { notImplemented(__LINE__); }
-    virtual std::vector<BankingAccount> getAllBankAccounts() { notImplemented(__LINE__); }
-    virtual void deleteBankAccount(int32_t /*position*/) { notImplemented(__LINE__); }
+    virtual std::vector<BankingAccount> getBankAccounts() { notImplemented(); }
+    virtual std::vector<BankingAccount> getAllBankAccounts() { notImplemented(); }
+    virtual void deleteBankAccount(int32_t /*position*/) { notImplemented(); }
     // Replaces the account at the position and selects it; the bank cipher key
     // is stored only when its modulus and exponent are both given.
     virtual void
@@ -416,7 +411,7 @@ public:
                      int32_t /*bankCiphKeyVersion*/, const std::string& /*bankSignKeyName*/,
                      const std::string& /*bankCiphKeyName*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
     virtual void updateBankAccount(const std::string& /*userId*/, const std::string& /*custSysId*/,
                                    const std::string& /*communicationAddress*/,
@@ -424,45 +419,39 @@ public:
                                    int32_t /*communicationService*/,
                                    const std::vector<std::string>& /*customerIds*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
-    virtual BankingAccount getBankAccount() { notImplemented(__LINE__); }
-    virtual KeyState getKeyState() { notImplemented(__LINE__); }
+    virtual BankingAccount getBankAccount() { notImplemented(); }
+    virtual KeyState getKeyState() { notImplemented(); }
 
     // --- Key files
 
     // 0 RDH-1, 1 RDH-2, 2 RDH-10, 3 PKCS#12.
-    virtual int32_t getKeyFileKind() { notImplemented(__LINE__); }
-    virtual void createMedium() { notImplemented(__LINE__); }
-    virtual ByteArray getMediumUserId() { notImplemented(__LINE__); }
-    virtual void setMediumUserId(const ByteArray& /*userId*/) { notImplemented(__LINE__); }
-    virtual void generateUserDigSignKey() { notImplemented(__LINE__); }
-    virtual void copyBankAccountToNewDisk(const std::string& /*fileName*/)
-    {
-        notImplemented(__LINE__);
-    }
-    virtual void generateSelfSignedUserKeys() { notImplemented(__LINE__); }
+    virtual int32_t getKeyFileKind() { notImplemented(); }
+    virtual void createMedium() { notImplemented(); }
+    virtual ByteArray getMediumUserId() { notImplemented(); }
+    virtual void setMediumUserId(const ByteArray& /*userId*/) { notImplemented(); }
+    virtual void generateUserDigSignKey() { notImplemented(); }
+    virtual void copyBankAccountToNewDisk(const std::string& /*fileName*/) { notImplemented(); }
+    virtual void generateSelfSignedUserKeys() { notImplemented(); }
     virtual ByteArray createPkcs12UploadData(const ByteArray& /*transportPassword*/)
     {
-        notImplemented(__LINE__);
+        notImplemented();
     }
 
     // --- Start and release of the medium and the card reader
 
     // Starts the medium: the inserted card or the existing key file. Boxes
     // also start it on the first operation that needs it.
-    virtual void initMedium() { notImplemented(__LINE__); }
-    virtual void releaseMedium() { notImplemented(__LINE__); }
+    virtual void initMedium() { notImplemented(); }
+    virtual void releaseMedium() { notImplemented(); }
     // Searches and opens the card reader, reporting progress to the callback.
-    virtual void initCardReader(CardInitAccessCallbackPtr /*statusCallback*/)
-    {
-        notImplemented(__LINE__);
-    }
+    virtual void initCardReader(CardInitAccessCallbackPtr /*statusCallback*/) { notImplemented(); }
     // deselectCardReader, releaseCardReader and abortCardReader may come from
     // another thread; card boxes run them under their lock.
-    virtual void deselectCardReader() { notImplemented(__LINE__); }
-    virtual bool isMediumInitialized() { notImplemented(__LINE__); }
-    virtual void releaseCardReader() { notImplemented(__LINE__); }
+    virtual void deselectCardReader() { notImplemented(); }
+    virtual bool isMediumInitialized() { notImplemented(); }
+    virtual void releaseCardReader() { notImplemented(); }
     virtual bool hasPinPad() { return false; }
     virtual bool isSeccosCard() { return false; }
     virtual bool isSeccos5Card() { return false; }
@@ -487,7 +476,8 @@ protected:
     SignatureKind getSignatureKind() const noexcept { return signatureKind_; }
 
 private:
-    [[noreturn]] static void notImplemented(int32_t line);
+    [[noreturn]] static void
+    notImplemented(std::source_location where = std::source_location::current());
 
     bool signsDigitally() const noexcept { return signatureKind_ == SignatureKindDigital; }
 

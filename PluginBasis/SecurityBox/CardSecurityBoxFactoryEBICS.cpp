@@ -1,8 +1,13 @@
 #include "SecurityBox/CardSecurityBoxFactoryEBICS.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/CardSecurityBoxFactoryEBICS"};
+} // namespace
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryEBICS::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, int32_t,
@@ -10,9 +15,8 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryEBICS::createS
     const SecurityApi::HeapObjectPtr<InputParameters>&, const AbstractStatusCallback*,
     const SecurityApi::HeapObjectPtr<Logger>&, const std::string&, int32_t, int32_t, int32_t) const
 {
-    throw SecurityApi::NotSupportedException("Creating a CardSecurityBoxEBICS is not supported",
-                                             __LINE__,
-                                             "PluginBasis/SecurityBox/CardSecurityBoxFactoryEBICS");
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        kSource, "Creating a CardSecurityBoxEBICS is not supported");
 }
 
 bool CardSecurityBoxFactoryEBICS::isSecoder() const

@@ -1,8 +1,13 @@
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/CardSecurityBoxFactoryHBCI"};
+} // namespace
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryHBCI::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, int32_t,
@@ -10,9 +15,8 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryHBCI::createSe
     const SecurityApi::HeapObjectPtr<InputParameters>&, const AbstractStatusCallback*,
     const SecurityApi::HeapObjectPtr<Logger>&, const std::string&, int32_t, int32_t, int32_t) const
 {
-    throw SecurityApi::NotSupportedException("Creating a CardSecurityBoxHBCI is not supported",
-                                             __LINE__,
-                                             "PluginBasis/SecurityBox/CardSecurityBoxFactoryHBCI");
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        kSource, "Creating a CardSecurityBoxHBCI is not supported");
 }
 
 bool CardSecurityBoxFactoryHBCI::isSecoder() const

@@ -1,8 +1,13 @@
 #include "SecurityBox/CardSecurityBoxFactorySecoder.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/CardSecurityBoxFactorySecoder"};
+} // namespace
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactorySecoder::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, int32_t,
@@ -10,9 +15,8 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactorySecoder::creat
     const SecurityApi::HeapObjectPtr<InputParameters>&, const AbstractStatusCallback*,
     const SecurityApi::HeapObjectPtr<Logger>&, const std::string&, int32_t, int32_t, int32_t) const
 {
-    throw SecurityApi::NotSupportedException(
-        "Creating a CardSecurityBoxSecoder is not supported", __LINE__,
-        "PluginBasis/SecurityBox/CardSecurityBoxFactorySecoder");
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        kSource, "Creating a CardSecurityBoxSecoder is not supported");
 }
 
 bool CardSecurityBoxFactorySecoder::isSecoder() const

@@ -1,19 +1,23 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 #include "Core/Tools.h"
 #include "Core/VersionedFileName.h"
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/SoftSecurityBoxFactoryEBICS"};
+} // namespace
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftSecurityBoxFactoryEBICS::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, const AbstractStatusCallback*, const std::string&,
     const SecurityApi::HeapObjectPtr<Logger>&, int32_t, bool,
     const SecurityApi::HeapObjectPtr<InputParameters>&, bool) const
 {
-    throw SecurityApi::NotSupportedException("Creating a SoftSecurityBoxEBICS is not supported",
-                                             __LINE__,
-                                             "PluginBasis/SecurityBox/SoftSecurityBoxFactoryEBICS");
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        kSource, "Creating a SoftSecurityBoxEBICS is not supported");
 }
 
 bool SoftSecurityBoxFactoryEBICS::supportsDigitalSignature2() const

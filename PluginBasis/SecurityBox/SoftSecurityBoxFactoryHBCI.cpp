@@ -1,18 +1,22 @@
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 #include "Core/Tools.h"
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/SoftSecurityBoxFactoryHBCI"};
+} // namespace
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftSecurityBoxFactoryHBCI::createSecurityBox(
     const Optional<SecurityMethod>&, int32_t, const AbstractStatusCallback*, const std::string&,
     const SecurityApi::HeapObjectPtr<Logger>&, int32_t, bool,
     const SecurityApi::HeapObjectPtr<InputParameters>&, bool) const
 {
-    throw SecurityApi::NotSupportedException("Creating a SoftSecurityBoxHBCI is not supported",
-                                             __LINE__,
-                                             "PluginBasis/SecurityBox/SoftSecurityBoxFactoryHBCI");
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        kSource, "Creating a SoftSecurityBoxHBCI is not supported");
 }
 
 bool SoftSecurityBoxFactoryHBCI::supportsDigitalSignature2() const

@@ -1,9 +1,14 @@
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 #include "Core/DigitalSignatureType.h"
 
 namespace ZeroradaRudazazUdozar {
+
+namespace {
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/SystemStoreSecurityBoxFactory"};
+} // namespace
 
 SystemStoreSecurityBoxFactory::SystemStoreSecurityBoxFactory()
     : SecurityBoxFactory(ProtocolFamily::EBICS)
@@ -35,9 +40,8 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> SystemStoreSecurityBoxFactory::creat
     const SecurityApi::HeapObjectPtr<InputParameters>&, const SecurityApi::HeapObjectPtr<Logger>&,
     const SecurityApi::HeapObjectPtr<HelperThreadInvoker>&) const
 {
-    throw SecurityApi::NotSupportedException(
-        "Creating a SystemStoreSecurityBox is not supported", __LINE__,
-        "PluginBasis/SecurityBox/SystemStoreSecurityBoxFactory");
+    SecurityApi::raise<SecurityApi::NotSupportedException>(
+        kSource, "Creating a SystemStoreSecurityBox is not supported");
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -1,6 +1,7 @@
 #include "Signing/XmlParser.h"
 
 #include "Common/EncodingException.h"
+#include "Common/Raise.h"
 #include "Signing/SecMsgToCardParseException.h"
 #include "Signing/XmlStringUtils.h"
 #include "xml/XercesInitializer.h"
@@ -24,7 +25,7 @@ using xercesc::XMLUni;
 
 namespace {
 
-constexpr const char* kSourceFile = "PluginBasis/XmlParser";
+constexpr SecurityApi::ErrorSource kSourceFile{"PluginBasis/XmlParser"};
 
 // Serves the document bytes in place, without copying them.
 class MemoryInputSource : public xercesc::InputSource {
@@ -63,7 +64,7 @@ private:
 
 [[noreturn]] void raiseParseError(const PaymorphString& message)
 {
-    throw SecMsgToCardParseException(std::string(message.view()), __LINE__, kSourceFile);
+    SecurityApi::raise<SecMsgToCardParseException>(kSourceFile, std::string(message.view()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Signing/XmlStringUtils.h"
 
 #include "Common/EncodingException.h"
+#include "Common/Raise.h"
 #include "platform/TextConversion.h"
 
 #include <cinttypes>
@@ -14,7 +15,7 @@ using Paymorph::PaymorphString;
 
 namespace {
 
-constexpr const char* kSourceFile = "PluginBasis/XmlStringUtils";
+constexpr SecurityApi::ErrorSource kSourceFile{"PluginBasis/XmlStringUtils"};
 
 void appendLatin1Byte(PaymorphString& out, unsigned char b)
 {
@@ -145,9 +146,8 @@ PaymorphString XmlStringUtils::toIso88591(const XMLCh* text)
     PaymorphString out;
     for (size_t i = 0; i < n; ++i) {
         if (text[i] > 0xFF) {
-            throw EncodingException(
-                "Error converting data. Unsupported non-ISO-8859-1 character found.", __LINE__,
-                kSourceFile);
+            SecurityApi::raise<EncodingException>(
+                kSourceFile, "Error converting data. Unsupported non-ISO-8859-1 character found.");
         }
         out.appendChar(static_cast<char>(text[i]));
     }

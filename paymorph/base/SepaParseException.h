@@ -9,6 +9,7 @@ namespace Paymorph {
 // A document that does not parse or validate under a variant. The path names
 // the element at which the error was found (empty when none is known); a
 // summing exception carries the errors of every variant that was tried.
+// The SEPA library's own class; ZeroradaRudazazUdozar::SEPAParseException is the plug-in's.
 class SepaParseException : public BaseException {
 public:
     SepaParseException(SepaVariant variant, const PaymorphString& message);

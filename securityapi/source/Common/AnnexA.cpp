@@ -1,7 +1,7 @@
 #include "Common/AnnexA.h"
 
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 
 #include <openssl/bn.h>
@@ -13,7 +13,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/AnnexA";
+constexpr ErrorSource kSource{"../securityapi/source/Common/AnnexA"};
 
 struct BigNumDeleter {
     void operator()(BIGNUM* bn) const noexcept { BN_free(bn); }
@@ -25,10 +25,11 @@ struct BnCtxDeleter {
 };
 using BnCtxPtr = std::unique_ptr<BN_CTX, BnCtxDeleter>;
 
-[[noreturn]] void failStep(const char* step, int32_t line)
+[[noreturn]] void failStep(const char* step,
+                           std::source_location where = std::source_location::current())
 {
     ERR_clear_error();
-    throw SimpleException(formatMessage(187, step), line, kSource);
+    raise<SimpleException>({kSource, where}, MessageId::ErrorExecuting, step);
 }
 
 BigNumPtr toNumber(const ByteArray& bytes)
@@ -48,23 +49,23 @@ ByteArray AnnexA::compute(const ByteArray& modulusLsbFirst, const ByteArray& val
     BigNumPtr n = toNumber(modulus);
     BigNumPtr s = toNumber(value);
     if (!n || !s) {
-        failStep("BN_bin2bn", __LINE__);
+        failStep("BN_bin2bn");
     }
     if (BN_cmp(n.get(), s.get()) <= 0) {
-        throw ParameterException(formatMessage(313), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::ModulusLessThanSignature);
     }
     if (halfCheck) {
         BigNumPtr two(BN_new());
         BigNumPtr half(BN_new());
         BnCtxPtr ctx(BN_CTX_new());
         if (!two || !half || !ctx) {
-            failStep("BN_new bzw. BN_CTX_new", __LINE__);
+            failStep("BN_new bzw. BN_CTX_new");
         }
         if (BN_set_word(two.get(), 2) != 1) {
-            failStep("BN_set_word", __LINE__);
+            failStep("BN_set_word");
         }
         if (BN_div(half.get(), nullptr, n.get(), two.get(), ctx.get()) != 1) {
-            failStep("BN_div", __LINE__);
+            failStep("BN_div");
         }
         if (BN_cmp(s.get(), half.get()) <= 0) {
             return value;
@@ -72,15 +73,15 @@ ByteArray AnnexA::compute(const ByteArray& modulusLsbFirst, const ByteArray& val
     }
     BigNumPtr difference(BN_new());
     if (!difference || BN_sub(difference.get(), n.get(), s.get()) != 1) {
-        failStep("BN_sub", __LINE__);
+        failStep("BN_sub");
     }
     const int length = BN_num_bytes(difference.get());
     if (length < 0) {
-        failStep("BN_num_bytes", __LINE__);
+        failStep("BN_num_bytes");
     }
     ByteArray result(static_cast<uint32_t>(length), 0);
     if (length > 0 && BN_bn2bin(difference.get(), result.get()) != length) {
-        failStep("BN_bn2bin", __LINE__);
+        failStep("BN_bn2bin");
     }
     return result;
 }

@@ -1,9 +1,9 @@
 #include "Common/BankManager.h"
 
 #include "Common/BankNotFoundException.h"
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 #include "Common/SecurityApiConstants.h"
 #include "Common/StringFunctions.h"
 
@@ -11,10 +11,12 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/BankManager";
+constexpr ErrorSource kSource{"../securityapi/source/Common/BankManager"};
 
-[[noreturn]] void seccosOnly(int32_t id, int32_t line) {
-    throw NotSupportedException(formatMessage(id), line, kSource);
+[[noreturn]] void seccosOnly(MessageId id,
+                             std::source_location where = std::source_location::current())
+{
+    raise<NotSupportedException>({kSource, where}, id);
 }
 
 } // namespace
@@ -27,41 +29,41 @@ BankingAccount BankManager::getBankingAccount(int32_t position) {
         account.setUserId(std::string(Constants::EmptyUserId));
     }
     if (!isValidBank(account)) {
-        throw BankNotFoundException(formatMessage(8), __LINE__, kSource);
+        raise<BankNotFoundException>(kSource, MessageId::BankInvalidCodesNotSet);
     }
     return account;
 }
 
 HashValueInfo BankManager::getHashValueInfo(const BankingAccount&) {
-    seccosOnly(218, __LINE__);
+    seccosOnly(MessageId::GetHashValueInfoSupportedSeccosChipcardsOnly);
 }
 
 void BankManager::updateBank(const BankingAccount& oldAccount, const BankingAccount& newAccount) {
     if (!isValidBank(oldAccount)) {
-        throw ParameterException(formatMessage(332), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::OldBankEntryInvalidBecauseBankCode);
     }
     if (!isValidBank(newAccount)) {
-        throw ParameterException(formatMessage(323), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::NewBankEntryInvalidBecauseBankCode);
     }
     updateBankingAccount(oldAccount, newAccount);
 }
 
 void BankManager::updateHashValueInfo(const BankingAccount&, const HashValueInfo&) {
-    seccosOnly(515, __LINE__);
+    seccosOnly(MessageId::UpdateHashValueInfoSupportedSeccosChipcardsOnly);
 }
 
 void BankManager::updateInfoUserKey(const BankingAccount&, const KeyInfo&, const KeyInfo&,
                                     const KeyInfo&) {
-    seccosOnly(516, __LINE__);
+    seccosOnly(MessageId::UpdateInfoUserKeySupportedSeccosChipcardsOnly);
 }
 
 void BankManager::updateInfoUserKeyToRDH5(const BankingAccount&) {
-    seccosOnly(517, __LINE__);
+    seccosOnly(MessageId::UpdateInfoUserKeyToRDH5SupportedSeccosChipcardsOnly);
 }
 
 void BankManager::addBank(const BankingAccount& account) {
     if (!isValidBank(account)) {
-        throw ParameterException(formatMessage(8), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::BankInvalidCodesNotSet);
     }
     addBankingAccount(account);
 }
@@ -90,7 +92,7 @@ BankingAccount BankManager::findBank(const std::string& countryCode, const std::
         }
         return entry;
     }
-    throw BankNotFoundException(formatMessage(19), __LINE__, kSource);
+    raise<BankNotFoundException>(kSource, MessageId::BankNotFoundMedium);
 }
 
 uint16_t BankManager::getBankReference(const BankingAccount& account) {
@@ -103,7 +105,7 @@ uint16_t BankManager::getBankReference(const BankingAccount& account) {
         } catch (const BankNotFoundException&) {
         }
     }
-    throw BankNotFoundException(formatMessage(19), __LINE__, kSource);
+    raise<BankNotFoundException>(kSource, MessageId::BankNotFoundMedium);
 }
 
 bool BankManager::isValidBank(const BankingAccount& account) const {

@@ -1,15 +1,15 @@
 #include "Common/BankingAccount.h"
 
 #include "Common/ContentException.h"
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 #include "Common/StringFunctions.h"
 
 namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/BankingAccount";
+constexpr ErrorSource kSource{"../securityapi/source/Common/BankingAccount"};
 
 } // namespace
 
@@ -53,8 +53,8 @@ void BankingAccount::setCommunicationAddressAddOn(const std::string& addOn) {
 
 void BankingAccount::addCustomerId(const std::string& id) {
     if (customerIds_.size() >= MaxCustomerIds) {
-        throw ParameterException(formatMessage(134, std::to_string(customerIds_.size())), __LINE__,
-                                 kSource);
+        raise<ParameterException>(kSource, MessageId::MaximumNumberCustomerIdsExceededMaximumNumber,
+                                  std::to_string(customerIds_.size()));
     }
     std::string t = trim(id);
     if (!t.empty()) {
@@ -71,15 +71,15 @@ std::string BankingAccount::getCustomerId(uint8_t index) const {
         return std::string();
     }
     if (index >= customerIds_.size()) {
-        throw ParameterException(formatMessage(134, std::to_string(customerIds_.size())), __LINE__,
-                                 kSource);
+        raise<ParameterException>(kSource, MessageId::MaximumNumberCustomerIdsExceededMaximumNumber,
+                                  std::to_string(customerIds_.size()));
     }
     return customerIds_[index];
 }
 
 uint16_t BankingAccount::getBankReference() const {
     if (bankReference_ == -1) {
-        throw ContentException(formatMessage(25), __LINE__, kSource);
+        raise<ContentException>(kSource, MessageId::BankReferenceNotSet);
     }
     return static_cast<uint16_t>(bankReference_);
 }

@@ -1,7 +1,7 @@
 #include "Common/ByteArray.h"
 
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,11 +13,12 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/ByteArray";
+constexpr ErrorSource kSource{"../securityapi/source/Common/ByteArray"};
 
-[[noreturn]] void fail(int32_t messageId, int32_t line)
+[[noreturn]] void fail(MessageId messageId,
+                       std::source_location where = std::source_location::current())
 {
-    throw ParameterException(formatMessage(messageId), line, kSource);
+    raise<ParameterException>({kSource, where}, messageId);
 }
 
 } // namespace
@@ -85,7 +86,7 @@ ByteArray::ByteArray(const unsigned char* first, const unsigned char* last, bool
     : sensitive_(sensitive)
 {
     if (last < first) {
-        fail(55, __LINE__);
+        fail(MessageId::EndPointerLessThanStartPointer);
     }
     length_ = static_cast<uint32_t>(last - first + 1);
     data_ = allocate(length_);
@@ -182,7 +183,7 @@ bool ByteArray::operator==(const ByteArray& other) const noexcept
 unsigned char& ByteArray::at(uint32_t position)
 {
     if (position >= length_) {
-        fail(54, __LINE__);
+        fail(MessageId::PositionTooHighByteArray);
     }
     return data_[position];
 }
@@ -190,7 +191,7 @@ unsigned char& ByteArray::at(uint32_t position)
 const unsigned char& ByteArray::at(uint32_t position) const
 {
     if (position >= length_) {
-        fail(54, __LINE__);
+        fail(MessageId::PositionTooHighByteArray);
     }
     return data_[position];
 }
@@ -213,7 +214,7 @@ void ByteArray::append(unsigned char byte)
 void ByteArray::replace(uint32_t offset, const ByteArray& other)
 {
     if (offset > length_ || uint64_t(offset) + other.length_ > length_) {
-        fail(50, __LINE__);
+        fail(MessageId::DataDoesNotFitIntoActualByteArray);
     }
     if (other.length_ != 0) {
         std::memmove(data_.get() + offset, other.data_.get(), other.length_);
@@ -224,7 +225,7 @@ void ByteArray::replace(uint32_t offset, const ByteArray& other)
 void ByteArray::insert(uint32_t offset, const ByteArray& other)
 {
     if (offset > length_) {
-        fail(53, __LINE__);
+        fail(MessageId::OffsetOutBounds);
     }
     const uint32_t total = length_ + other.length_;
     auto fresh = allocate(total);
@@ -249,10 +250,10 @@ void ByteArray::remove(uint32_t offset, uint32_t count)
         return;
     }
     if (offset >= length_) {
-        fail(53, __LINE__);
+        fail(MessageId::OffsetOutBounds);
     }
     if (uint64_t(offset) + count > length_) {
-        fail(52, __LINE__);
+        fail(MessageId::OffsetLengthBiggerThanByteArray);
     }
     const uint32_t total = length_ - count;
     auto fresh = allocate(total);
@@ -267,10 +268,10 @@ ByteArray ByteArray::subArray(uint32_t offset, uint32_t count) const
         return ByteArray();
     }
     if (offset >= length_) {
-        fail(53, __LINE__);
+        fail(MessageId::OffsetOutBounds);
     }
     if (uint64_t(offset) + count > length_) {
-        fail(52, __LINE__);
+        fail(MessageId::OffsetLengthBiggerThanByteArray);
     }
     return ByteArray(data_.get() + offset, count, sensitive_);
 }
@@ -278,7 +279,7 @@ ByteArray ByteArray::subArray(uint32_t offset, uint32_t count) const
 void ByteArray::padRight(uint32_t total, unsigned char fill)
 {
     if (total < length_) {
-        fail(51, __LINE__);
+        fail(MessageId::ByteArrayAlreadyLongerThanSize);
     }
     if (total == length_) {
         return;
@@ -294,7 +295,7 @@ void ByteArray::padRight(uint32_t total, unsigned char fill)
 void ByteArray::padLeft(uint32_t total, unsigned char fill)
 {
     if (total < length_) {
-        fail(51, __LINE__);
+        fail(MessageId::ByteArrayAlreadyLongerThanSize);
     }
     if (total == length_) {
         return;
@@ -342,7 +343,7 @@ void ByteArray::reverse() noexcept
 uint16_t ByteArray::getUInt16LE(uint32_t offset) const
 {
     if (uint64_t(offset) + 2 > length_) {
-        fail(52, __LINE__);
+        fail(MessageId::OffsetLengthBiggerThanByteArray);
     }
     return static_cast<uint16_t>(data_[offset] | (data_[offset + 1] << 8));
 }
@@ -350,7 +351,7 @@ uint16_t ByteArray::getUInt16LE(uint32_t offset) const
 uint16_t ByteArray::getUInt16(uint32_t offset) const
 {
     if (uint64_t(offset) + 2 > length_) {
-        fail(52, __LINE__);
+        fail(MessageId::OffsetLengthBiggerThanByteArray);
     }
     return static_cast<uint16_t>((data_[offset] << 8) | data_[offset + 1]);
 }
@@ -358,7 +359,7 @@ uint16_t ByteArray::getUInt16(uint32_t offset) const
 uint32_t ByteArray::getUInt24(uint32_t offset) const
 {
     if (uint64_t(offset) + 3 > length_) {
-        fail(52, __LINE__);
+        fail(MessageId::OffsetLengthBiggerThanByteArray);
     }
     return (uint32_t(data_[offset]) << 16) | (uint32_t(data_[offset + 1]) << 8) | data_[offset + 2];
 }
@@ -366,7 +367,7 @@ uint32_t ByteArray::getUInt24(uint32_t offset) const
 uint32_t ByteArray::getUInt32(uint32_t offset) const
 {
     if (uint64_t(offset) + 4 > length_) {
-        fail(52, __LINE__);
+        fail(MessageId::OffsetLengthBiggerThanByteArray);
     }
     return (uint32_t(data_[offset]) << 24) | (uint32_t(data_[offset + 1]) << 16) |
            (uint32_t(data_[offset + 2]) << 8) | data_[offset + 3];
@@ -381,7 +382,7 @@ std::string ByteArray::toStdString() const
 std::string ByteArray::toStdString(uint32_t offset, uint32_t count) const
 {
     if (offset >= length_) {
-        fail(53, __LINE__);
+        fail(MessageId::OffsetOutBounds);
     }
     count = std::min(count, length_ - offset);
     const char* begin = reinterpret_cast<const char*>(data_.get()) + offset;

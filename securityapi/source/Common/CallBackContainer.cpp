@@ -1,9 +1,9 @@
 #include "Common/CallBackContainer.h"
 
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
 #include "Common/PasswordAbortException.h"
 #include "Common/PasswordLengthException.h"
+#include "Common/Raise.h"
 #include "Common/SequenceException.h"
 #include "Common/UserBreakException.h"
 
@@ -14,7 +14,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/CallBackContainer";
+constexpr ErrorSource kSource{"../securityapi/source/Common/CallBackContainer"};
 
 void* allocatePin(size_t size) {
     return std::malloc(size);
@@ -29,8 +29,10 @@ void releasePin(char* text) noexcept {
     }
 }
 
-[[noreturn]] void missingCallback(const char* name, int32_t line) {
-    throw ParameterException(formatMessage(56, name), line, kSource);
+[[noreturn]] void missingCallback(const char* name,
+                                  std::source_location where = std::source_location::current())
+{
+    raise<ParameterException>({kSource, where}, MessageId::CallbackNotSet, name);
 }
 
 } // namespace
@@ -39,13 +41,13 @@ CallBackContainer::CallBackContainer(void* context, StatusCallback status, Media
                                      PinCallback pin, TraceCallback trace)
     : context_(context), status_(status), media_(media), pin_(pin), trace_(trace) {
     if (status_ == nullptr) {
-        missingCallback("setStatus", __LINE__);
+        missingCallback("setStatus");
     }
     if (media_ == nullptr) {
-        missingCallback("getMedia", __LINE__);
+        missingCallback("getMedia");
     }
     if (pin_ == nullptr) {
-        missingCallback("getPin", __LINE__);
+        missingCallback("getPin");
     }
 }
 
@@ -65,7 +67,7 @@ void CallBackContainer::setStatus(int32_t status) const {
         return;
     }
     if (status_ == nullptr) {
-        missingCallback("setStatus", __LINE__);
+        missingCallback("setStatus");
     }
     status_(context_, status);
 }
@@ -75,10 +77,10 @@ void CallBackContainer::getMedia(int32_t request) const {
         return;
     }
     if (media_ == nullptr) {
-        missingCallback("getMedia", __LINE__);
+        missingCallback("getMedia");
     }
     if (media_(context_, request) != 0) {
-        throw UserBreakException(formatMessage(519), __LINE__, kSource);
+        raise<UserBreakException>(kSource, MessageId::UserCancelledInsertionMedium);
     }
 }
 
@@ -87,10 +89,10 @@ ByteArray CallBackContainer::getPin(uint32_t minLength, int32_t maxLength, int32
         return ByteArray();
     }
     if (inRequest_) {
-        throw SequenceException(formatMessage(349), __LINE__, kSource);
+        raise<SequenceException>(kSource, MessageId::PinCallbackRecursive);
     }
     if (pin_ == nullptr) {
-        missingCallback("getPin", __LINE__);
+        missingCallback("getPin");
     }
 
     char* text = nullptr;
@@ -107,10 +109,10 @@ ByteArray CallBackContainer::getPin(uint32_t minLength, int32_t maxLength, int32
 
     if (answer != 0) {
         releasePin(text);
-        throw PasswordAbortException(formatMessage(525), __LINE__, kSource);
+        raise<PasswordAbortException>(kSource, MessageId::UserCancelledPinEntry);
     }
     if (text == nullptr) {
-        throw PasswordAbortException(formatMessage(522), __LINE__, kSource);
+        raise<PasswordAbortException>(kSource, MessageId::UserDidNotEnterPin);
     }
     const size_t length = std::strlen(text);
     ByteArray pin(text, static_cast<uint32_t>(length), true);
@@ -119,7 +121,7 @@ ByteArray CallBackContainer::getPin(uint32_t minLength, int32_t maxLength, int32
     if (request != PinRequest::PasswordWithoutLengthCheck) {
         const bool tooLong = maxLength > 0 && length > static_cast<size_t>(maxLength);
         if (tooLong || length < minLength) {
-            throw PasswordLengthException(formatMessage(356), __LINE__, kSource);
+            raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
         }
     }
     return pin;

@@ -1,12 +1,12 @@
 #include "Common/CardResponse.h"
 
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/CardResponse";
+constexpr ErrorSource kSource{"../securityapi/source/Common/CardResponse"};
 } // namespace
 
 // An answer longer than 65535 bytes cannot come from a card; it is refused
@@ -15,7 +15,7 @@ CardResponse::CardResponse(const void* buffer, unsigned length, int fromTerminal
     : fromTerminal_(fromTerminal != 0)
 {
     if (length > kMaxLength) {
-        throw ParameterException(formatMessage(531), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::ValueTooLong);
     }
     setBytes(ByteArray(buffer, length));
 }
@@ -24,7 +24,7 @@ CardResponse::CardResponse(const ByteArray& bytes, int fromTerminal)
     : fromTerminal_(fromTerminal != 0)
 {
     if (bytes.size() > kMaxLength) {
-        throw ParameterException(formatMessage(531), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::ValueTooLong);
     }
     setBytes(bytes);
 }

@@ -1,8 +1,8 @@
 #include "Common/Certificate.h"
 
 #include "Common/ContentException.h"
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 #include "Common/SecurityApiConstants.h"
 
 #include <openssl/bn.h>
@@ -17,7 +17,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/Certificate";
+constexpr ErrorSource kSource{"../securityapi/source/Common/Certificate"};
 
 struct X509Deleter {
     void operator()(X509* certificate) const noexcept { X509_free(certificate); }
@@ -29,16 +29,19 @@ struct BnDeleter {
     void operator()(BIGNUM* bn) const noexcept { BN_free(bn); }
 };
 
-[[noreturn]] void notACertificate(int32_t line) {
+[[noreturn]] void notACertificate(std::source_location where = std::source_location::current())
+{
     ERR_clear_error();
-    throw ContentException(formatMessage(79), line, kSource);
+    raise<ContentException>({kSource, where}, MessageId::Missing0x300x82BeginningCertificate);
 }
 
 // A key parameter as a big-endian string of exactly (bits + 7) / 8 bytes.
-ByteArray rsaParameter(const EVP_PKEY* key, const char* name, int32_t line) {
+ByteArray rsaParameter(const EVP_PKEY* key, const char* name,
+                       std::source_location where = std::source_location::current())
+{
     BIGNUM* raw = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &raw) != 1) {
-        notACertificate(line);
+        notACertificate(where);
     }
     const std::unique_ptr<BIGNUM, BnDeleter> value(raw);
     ByteArray bytes(static_cast<uint32_t>(BN_num_bytes(value.get())), 0);
@@ -65,21 +68,20 @@ ByteArray Certificate::getData() const {
 
 RsaPublicKey Certificate::getPublicKey() const {
     if (type_ != Constants::X509CertificateType) {
-        throw NotSupportedException("Only X.509 certificates carry a public key.", __LINE__,
-                                    kSource);
+        raise<NotSupportedException>(kSource, "Only X.509 certificates carry a public key.");
     }
     const unsigned char* cursor = data_.get();
     const std::unique_ptr<X509, X509Deleter> certificate(
         cursor == nullptr ? nullptr : d2i_X509(nullptr, &cursor, static_cast<long>(data_.size())));
     if (!certificate) {
-        notACertificate(__LINE__);
+        notACertificate();
     }
     const std::unique_ptr<EVP_PKEY, PkeyDeleter> key(X509_get_pubkey(certificate.get()));
     if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_RSA) {
-        notACertificate(__LINE__);
+        notACertificate();
     }
-    const ByteArray modulus = rsaParameter(key.get(), OSSL_PKEY_PARAM_RSA_N, __LINE__);
-    const ByteArray exponent = rsaParameter(key.get(), OSSL_PKEY_PARAM_RSA_E, __LINE__);
+    const ByteArray modulus = rsaParameter(key.get(), OSSL_PKEY_PARAM_RSA_N);
+    const ByteArray exponent = rsaParameter(key.get(), OSSL_PKEY_PARAM_RSA_E);
     return RsaPublicKey(modulus, exponent);
 }
 

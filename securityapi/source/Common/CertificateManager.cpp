@@ -1,15 +1,18 @@
 #include "Common/CertificateManager.h"
 
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/CertificateManager"};
+} // namespace
 
 CertificateManager::~CertificateManager() = default;
 
 void CertificateManager::changeCertificate(const KeyIdentifier&, const Certificate&) {
-    throw NotSupportedException(formatMessage(77), __LINE__,
-                                "../securityapi/source/Common/CertificateManager");
+    raise<NotSupportedException>(kSource, MessageId::ChangingCertificatesNotSupported);
 }
 
 } // namespace SecurityApi

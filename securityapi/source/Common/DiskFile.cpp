@@ -1,7 +1,7 @@
 #include "Common/DiskFile.h"
 
 #include "Common/FileIoException.h"
-#include "Common/Messages.h"
+#include "Common/Raise.h"
 #include "platform/TextConversion.h"
 
 #include <atomic>
@@ -21,14 +21,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/DiskFile";
-
-// Message ids of the file failures.
-constexpr int32_t kCloseFailed = 192;
-constexpr int32_t kOpenForReadingFailed = 194;
-constexpr int32_t kOpenForWritingFailed = 195;
-constexpr int32_t kReadFailed = 196;
-constexpr int32_t kWriteFailed = 197;
+constexpr ErrorSource kSource{"../securityapi/source/Common/DiskFile"};
 
 // Closes the descriptor on every way out.
 class Descriptor {
@@ -162,23 +155,21 @@ void DiskFile::readInto(ByteBuffer& buffer) const
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno; // before anything else can change it
-        throw FileIoException(
-            formatMessage(kOpenForReadingFailed, getFileName(), std::to_string(error)), __LINE__,
-            kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingInternalErrorcode,
+                               getFileName(), std::to_string(error));
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        throw FileIoException(formatMessage(kReadFailed, getFileName()), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorReadingFile, getFileName());
     }
     // A folder opens on this system but is no file to read.
     if (S_ISDIR(status.st_mode)) {
-        throw FileIoException(
-            formatMessage(kOpenForReadingFailed, getFileName(), std::to_string(EISDIR)), __LINE__,
-            kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingInternalErrorcode,
+                               getFileName(), std::to_string(EISDIR));
     }
     if (status.st_size < 0 ||
         static_cast<uint64_t>(status.st_size) > std::numeric_limits<uint32_t>::max()) {
-        throw FileIoException(formatMessage(kReadFailed, getFileName()), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorReadingFile, getFileName());
     }
 
     const uint32_t size = static_cast<uint32_t>(status.st_size);
@@ -188,10 +179,10 @@ void DiskFile::readInto(ByteBuffer& buffer) const
         buffer.truncate(size);
     }
     if (!readAll(file.get(), buffer.data(), size)) {
-        throw FileIoException(formatMessage(kReadFailed, getFileName()), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorReadingFile, getFileName());
     }
     if (file.close() != 0) {
-        throw FileIoException(formatMessage(kCloseFailed), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorClosingFile);
     }
 }
 
@@ -205,10 +196,11 @@ ByteArray DiskFile::read() const
 void DiskFile::write(const ByteArray& bytes) const
 {
     std::string target = systemPath();
-    const auto failOpen = [this](int error, int32_t line) {
-        return FileIoException(
-            formatMessage(kOpenForWritingFailed, getFileName(), std::to_string(error)), line,
-            kSource);
+    const auto failOpen = [this](int error,
+                                 std::source_location where = std::source_location::current()) {
+        raise<FileIoException>({kSource, where},
+                               MessageId::ErrorOpeningFileWritingInternalErrorcode, getFileName(),
+                               std::to_string(error));
     };
 
     // Through a symbolic link the file it names is replaced, not the link.
@@ -223,7 +215,7 @@ void DiskFile::write(const ByteArray& bytes) const
     // A file that may not be written stays as it is, although the folder
     // would allow replacing it.
     if (replacing && ::access(target.c_str(), W_OK) != 0) {
-        throw failOpen(errno, __LINE__);
+        failOpen(errno);
     }
 
     const size_t slash = target.rfind('/');
@@ -242,7 +234,7 @@ void DiskFile::write(const ByteArray& bytes) const
             break;
         }
         if (errno != EEXIST || attempt >= 100) {
-            throw failOpen(errno, __LINE__);
+            failOpen(errno);
         }
     }
     Descriptor file(fd);
@@ -256,13 +248,13 @@ void DiskFile::write(const ByteArray& bytes) const
         }
     }
     if (!writeAll(file.get(), bytes.get(), bytes.size()) || ::fsync(file.get()) != 0) {
-        throw FileIoException(formatMessage(kWriteFailed, getFileName()), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingWriting, getFileName());
     }
     if (file.close() != 0) {
-        throw FileIoException(formatMessage(kCloseFailed), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorClosingFile);
     }
     if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        throw failOpen(errno, __LINE__);
+        failOpen(errno);
     }
     temporary.keep();
 
@@ -298,7 +290,7 @@ DiskFile::ModificationTime DiskFile::getModificationTime() const
     struct tm local {};
     if (::stat(systemPath().c_str(), &status) != 0 ||
         ::localtime_r(&status.st_mtime, &local) == nullptr) {
-        throw FileIoException(formatMessage(kReadFailed, getFileName()), __LINE__, kSource);
+        raise<FileIoException>(kSource, MessageId::ErrorReadingFile, getFileName());
     }
     return ModificationTime{
         static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),

@@ -1,14 +1,14 @@
 #include "Common/HashValueInfo.h"
 
 #include "Common/HashValueNotFoundException.h"
-#include "Common/Messages.h"
+#include "Common/Raise.h"
 #include "Common/StringFunctions.h"
 
 namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/HashValueInfo";
+constexpr ErrorSource kSource{"../securityapi/source/Common/HashValueInfo"};
 
 } // namespace
 
@@ -32,28 +32,28 @@ HashValueInfo::~HashValueInfo() = default;
 
 ByteArray HashValueInfo::getKeyNumber() const {
     if (!present_) {
-        throw HashValueNotFoundException(formatMessage(220), __LINE__, kSource);
+        raise<HashValueNotFoundException>(kSource, MessageId::GetKeyNumberHashValueMissing);
     }
     return keyNumber_;
 }
 
 ByteArray HashValueInfo::getKeyVersion() const {
     if (!present_) {
-        throw HashValueNotFoundException(formatMessage(221), __LINE__, kSource);
+        raise<HashValueNotFoundException>(kSource, MessageId::GetKeyVersionHashValueMissing);
     }
     return keyVersion_;
 }
 
 ByteArray HashValueInfo::getHashvalue() const {
     if (!present_) {
-        throw HashValueNotFoundException(formatMessage(217), __LINE__, kSource);
+        raise<HashValueNotFoundException>(kSource, MessageId::GetHashvalueHashValueMissing);
     }
     return hashValue_;
 }
 
 int32_t HashValueInfo::getKindOfHashing() const {
     if (!present_) {
-        throw HashValueNotFoundException(formatMessage(222), __LINE__, kSource);
+        raise<HashValueNotFoundException>(kSource, MessageId::GetKindOfHashingHashValueMissing);
     }
     return kindOfHashing_;
 }

@@ -1,6 +1,7 @@
 #include "Common/HasherFactory.h"
 
 #include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
 #include "Common/Ripemd160Hasher.h"
 #include "Common/Sha1Hasher.h"
 #include "Common/Sha256Hasher.h"
@@ -8,6 +9,10 @@
 #include <string>
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/HasherFactory"};
+} // namespace
 
 HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm)
 {
@@ -19,9 +24,8 @@ HeapObjectPtr<Hasher> HasherFactory::createHasher(int32_t algorithm)
     case HashAlgorithmRipemd160:
         return makeHeapObject<Ripemd160Hasher>();
     default:
-        throw NotSupportedException("SignHashalg '" + std::to_string(algorithm) +
-                                        "' not supported.",
-                                    __LINE__, "../securityapi/source/Common/HasherFactory");
+        raise<NotSupportedException>(kSource, "SignHashalg '" + std::to_string(algorithm) +
+                                                  "' not supported.");
     }
 }
 

@@ -1,16 +1,19 @@
 #include "Common/HybridEncrypter.h"
 
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/HybridEncrypter"};
+} // namespace
 
 HybridEncrypter::~HybridEncrypter() = default;
 
 ByteArray HybridEncrypter::generateMessageKey(int32_t kind) {
     if (kind != 1) {
-        throw ParameterException(formatMessage(207), __LINE__,
-                                 "../securityapi/source/Common/HybridEncrypter");
+        raise<ParameterException>(kSource, MessageId::FunctionNotSupportedMedium);
     }
     return makeMessageKey();
 }

@@ -1,14 +1,14 @@
 #include "Common/ISO9796V1Padding.h"
 
-#include "Common/Messages.h"
 #include "Common/PaddingException.h"
+#include "Common/Raise.h"
 
 #include <algorithm>
 
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/ISO9796V1Padding";
+constexpr ErrorSource kSource{"../securityapi/source/Common/ISO9796V1Padding"};
 }
 
 ISO9796V1Padding::ISO9796V1Padding(int32_t keyBits)
@@ -31,7 +31,7 @@ ByteArray ISO9796V1Padding::pad(const ByteArray& hash) const
     const int32_t kb = keyBytes_;
     const int32_t z = static_cast<int32_t>(hash.size());
     if (z == 0 || k < 2 || z > kb / 2) {
-        throw PaddingException(formatMessage(227), __LINE__, kSource);
+        raise<PaddingException>(kSource, MessageId::HashValueLongerThanHalfKeyLength);
     }
     // Work least significant byte first: M[0] is the last hash byte.
     ByteArray m(hash);

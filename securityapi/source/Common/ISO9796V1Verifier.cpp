@@ -1,11 +1,15 @@
 #include "Common/ISO9796V1Verifier.h"
 
 #include "Common/ISO9796V1AnnexA.h"
-#include "Common/Messages.h"
+#include "Common/Raise.h"
 #include "Common/RsaPublicOperation.h"
 #include "Common/SimpleException.h"
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/ISO9796V1Verifier"};
+} // namespace
 
 ISO9796V1Verifier::~ISO9796V1Verifier() = default;
 
@@ -14,8 +18,7 @@ bool ISO9796V1Verifier::verify(const RsaPublicKey& key, const ByteArray& expecte
 {
     ByteArray representative;
     if (!rsaPublicOperation(key, signature, representative)) {
-        throw SimpleException(formatMessage(100), __LINE__,
-                              "../securityapi/source/Common/ISO9796V1Verifier");
+        raise<SimpleException>(kSource, MessageId::SignatureGenerationFailed);
     }
     if (annexA) {
         representative = ISO9796V1AnnexA().recover(key.getModulus(), representative);

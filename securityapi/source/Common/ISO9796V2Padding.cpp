@@ -1,12 +1,16 @@
 #include "Common/ISO9796V2Padding.h"
 
-#include "Common/Messages.h"
 #include "Common/PaddingException.h"
+#include "Common/Raise.h"
 #include "Common/RandomGenerator.h"
 
 #include <cstring>
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/ISO9796V2Padding"};
+} // namespace
 
 ISO9796V2Padding::ISO9796V2Padding(int32_t keyLength) : keyLength_(keyLength) {}
 
@@ -17,8 +21,7 @@ ByteArray ISO9796V2Padding::pad(const ByteArray& hash) const
     const int64_t k = keyLength_;
     const int64_t z = hash.size();
     if (8 * z > 8 * k - 76) {
-        throw PaddingException(formatMessage(154), __LINE__,
-                               "../securityapi/source/Common/ISO9796V2Padding");
+        raise<PaddingException>(kSource, MessageId::DigestTooLong);
     }
     ByteArray block(static_cast<uint32_t>(k), 0);
     unsigned char* b = block.get();

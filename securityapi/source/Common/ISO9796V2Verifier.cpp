@@ -1,7 +1,7 @@
 #include "Common/ISO9796V2Verifier.h"
 
 #include "Common/ISO9796V2AnnexA.h"
-#include "Common/Messages.h"
+#include "Common/Raise.h"
 #include "Common/RsaPublicOperation.h"
 #include "Common/SimpleException.h"
 
@@ -9,6 +9,10 @@
 #include <optional>
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/ISO9796V2Verifier"};
+} // namespace
 
 namespace {
 
@@ -34,8 +38,7 @@ bool ISO9796V2Verifier::verify(const RsaPublicKey& key, const ByteArray& expecte
 {
     ByteArray block;
     if (!rsaPublicOperation(key, signature, block)) {
-        throw SimpleException(formatMessage(100), __LINE__,
-                              "../securityapi/source/Common/ISO9796V2Verifier");
+        raise<SimpleException>(kSource, MessageId::SignatureGenerationFailed);
     }
     if (annexA) {
         block = ISO9796V2AnnexA().recover(key.getModulus(), block);

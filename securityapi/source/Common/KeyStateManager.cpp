@@ -2,14 +2,14 @@
 
 #include "Common/KeyNotValidatedException.h"
 #include "Common/KeyTypes.h"
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/KeyStateManager";
+constexpr ErrorSource kSource{"../securityapi/source/Common/KeyStateManager"};
 
 } // namespace
 
@@ -20,19 +20,21 @@ KeyState KeyStateManager::activatedState(const KeyState& state, int32_t keyType,
     switch (keyType) {
     case KeyType::BankSignature:
         if (!keyExists) {
-            throw KeyNotValidatedException(formatMessage(18), __LINE__, kSource);
+            raise<KeyNotValidatedException>(
+                kSource, MessageId::BankKeysCannotValidatedBecauseKeyVerification);
         }
         return result.setBankSigningKeyValidated(true);
     case KeyType::BankEncryption:
         if (!keyExists) {
-            throw KeyNotValidatedException(formatMessage(16), __LINE__, kSource);
+            raise<KeyNotValidatedException>(kSource,
+                                            MessageId::BankKeysCannotValidatedBecauseEncryptionKey);
         }
         return result.setBankCipherKeyValidated(true);
     case KeyType::UserSigning:
     case KeyType::UserDecryption:
         return result.setUserCipherKeyActive(true).setUserSigningKeyActive(true);
     default:
-        throw ParameterException(formatMessage(287), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
     }
 }
 
@@ -46,7 +48,7 @@ KeyState KeyStateManager::deactivatedState(const KeyState& state, int32_t keyTyp
     case KeyType::UserDecryption:
         return result.setUserCipherKeyActive(false).setUserSigningKeyActive(false);
     default:
-        throw ParameterException(formatMessage(287), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
     }
 }
 

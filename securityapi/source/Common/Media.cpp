@@ -1,10 +1,10 @@
 #include "Common/Media.h"
 
 #include "Common/AuthenticationBlockedException.h"
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/PasswordInvalidException.h"
 #include "Common/PasswordLengthException.h"
+#include "Common/Raise.h"
 #include "Common/SequenceException.h"
 #include "Common/SimpleException.h"
 #include "Common/VerificationException.h"
@@ -13,14 +13,17 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/Media";
+constexpr ErrorSource kSource{"../securityapi/source/Common/Media"};
 
-[[noreturn]] void notSupported(int32_t id, int32_t line) {
-    throw NotSupportedException(formatMessage(id), line, kSource);
+[[noreturn]] void notSupported(MessageId id,
+                               std::source_location where = std::source_location::current())
+{
+    raise<NotSupportedException>({kSource, where}, id);
 }
 
-[[noreturn]] void noSignaturePin(int32_t line) {
-    notSupported(157, line);
+[[noreturn]] void noSignaturePin(std::source_location where = std::source_location::current())
+{
+    notSupported(MessageId::SignaturePinMissing, where);
 }
 
 } // namespace
@@ -35,7 +38,7 @@ CallBackContainer Media::getCallBackContainer() const {
 
 ByteArray Media::getMediaId() const {
     if (mediaId_.empty()) {
-        throw SequenceException(formatMessage(304), __LINE__, kSource);
+        raise<SequenceException>(kSource, MessageId::MediumIdNotReadYet);
     }
     return mediaId_;
 }
@@ -45,40 +48,40 @@ bool Media::hasDigitalPin() const {
 }
 
 bool Media::isDigitalPinChangeSupported() const {
-    noSignaturePin(__LINE__);
+    noSignaturePin();
 }
 
 void Media::changeDigitalPin() {
-    noSignaturePin(__LINE__);
+    noSignaturePin();
 }
 
 int32_t Media::getMaxDigitalPinLength() const {
-    noSignaturePin(__LINE__);
+    noSignaturePin();
 }
 
 int32_t Media::getMinDigitalPinLength() const {
-    noSignaturePin(__LINE__);
+    noSignaturePin();
 }
 
 bool Media::isDigitalPinNumeric() const {
-    noSignaturePin(__LINE__);
+    noSignaturePin();
 }
 
 bool Media::isDigitalPinValid(const ByteArray&) const {
-    noSignaturePin(__LINE__);
+    noSignaturePin();
 }
 
 uint16_t Media::getPinRetryCounter() {
-    notSupported(391, __LINE__);
+    notSupported(MessageId::RetryCounterNotSet);
 }
 
 uint16_t Media::getDigitalPinRetryCounter() {
-    notSupported(391, __LINE__);
+    notSupported(MessageId::RetryCounterNotSet);
 }
 
 uint16_t Media::getLastRetryCounter() const {
     if (lastRetryCounter_ == UnknownRetryCounter) {
-        throw SimpleException(formatMessage(391), __LINE__, kSource);
+        raise<SimpleException>(kSource, MessageId::RetryCounterNotSet);
     }
     return lastRetryCounter_;
 }
@@ -121,11 +124,11 @@ bool Media::canResetDigitalPinRetryCounter() const {
 }
 
 void Media::resetPinRetryCounter() {
-    notSupported(389, __LINE__);
+    notSupported(MessageId::RetryCounterCannotResetted);
 }
 
 void Media::resetDigitalPinRetryCounter() {
-    notSupported(388, __LINE__);
+    notSupported(MessageId::RetryCounterSignaturePinCannotResetted);
 }
 
 bool Media::isDigitalSignatureSupported() const {
@@ -133,19 +136,19 @@ bool Media::isDigitalSignatureSupported() const {
 }
 
 int32_t Media::getMaxPukLength() const {
-    notSupported(377, __LINE__);
+    notSupported(MessageId::PukMissing);
 }
 
 int32_t Media::getMinPukLength() const {
-    notSupported(377, __LINE__);
+    notSupported(MessageId::PukMissing);
 }
 
 int32_t Media::getMaxDigitalPukLength() const {
-    notSupported(161, __LINE__);
+    notSupported(MessageId::DigitalPukMissing);
 }
 
 int32_t Media::getMinDigitalPukLength() const {
-    notSupported(161, __LINE__);
+    notSupported(MessageId::DigitalPukMissing);
 }
 
 bool Media::isPinInitial() {
@@ -165,11 +168,13 @@ bool Media::isDigitalTransportPinSupported() const {
 }
 
 void Media::changeTransportPin() {
-    throw NotSupportedException(formatMessage(208, "changeTransportPin"), __LINE__, kSource);
+    raise<NotSupportedException>(kSource, MessageId::FunctionNamedNotSupportedMedium,
+                                 "changeTransportPin");
 }
 
 void Media::changeTransportDigitalPin() {
-    throw NotSupportedException(formatMessage(208, "changeTransportDigitalPin"), __LINE__, kSource);
+    raise<NotSupportedException>(kSource, MessageId::FunctionNamedNotSupportedMedium,
+                                 "changeTransportDigitalPin");
 }
 
 void Media::beginUpdate() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/MessageId.h"
+
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -68,6 +70,17 @@ template <class... Args>
 std::string formatMessageWithStatusText(int32_t id, uint16_t statusWord, const Args&... args)
 {
     return formatMessageWithStatusTextArgs(id, statusWord, {MessageArg(args)...});
+}
+
+template <class... Args> std::string formatMessage(MessageId id, const Args&... args)
+{
+    return formatMessageArgs(toInt(id), {MessageArg(args)...});
+}
+
+template <class... Args>
+std::string formatMessageWithStatusText(MessageId id, uint16_t statusWord, const Args&... args)
+{
+    return formatMessageWithStatusTextArgs(toInt(id), statusWord, {MessageArg(args)...});
 }
 
 } // namespace SecurityApi

@@ -1,5 +1,6 @@
 #include "Common/Mutex.h"
 
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/Mutex";
+constexpr ErrorSource kSource{"../securityapi/source/Common/Mutex"};
 } // namespace
 
 // The lock is built by hand over one internal mutex instead of using a
@@ -123,9 +124,8 @@ private:
     void requireOwner(const char* operation) const
     {
         if (depth_ == 0 || owner_ != std::this_thread::get_id()) {
-            throw SimpleException(std::string("Error in Mutex::") + operation +
-                                      " (code=" + std::to_string(EPERM) + ")",
-                                  __LINE__, kSource);
+            raise<SimpleException>(kSource, std::string("Error in Mutex::") + operation +
+                                                " (code=" + std::to_string(EPERM) + ")");
         }
     }
 

@@ -1,12 +1,16 @@
 #include "Common/PKCS1Type1Padding.h"
 
-#include "Common/Messages.h"
 #include "Common/OpensslLegacy.h"
 #include "Common/PaddingException.h"
+#include "Common/Raise.h"
 
 #include <openssl/err.h>
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/PKCS1Type1Padding"};
+} // namespace
 
 PKCS1Type1Padding::~PKCS1Type1Padding() = default;
 
@@ -16,8 +20,7 @@ ByteArray PKCS1Type1Padding::pad(int32_t keyLength, const ByteArray& data) const
     if (keyLength <= 0 || OpensslLegacy::paddingAddPkcs1Type1(block.get(), keyLength, data.get(),
                                                               static_cast<int>(data.size())) != 1) {
         ERR_clear_error();
-        throw PaddingException(formatMessage(367), __LINE__,
-                               "../securityapi/source/Common/PKCS1Type1Padding");
+        raise<PaddingException>(kSource, MessageId::ErrorDuringPaddingAccordingPkcs1V1);
     }
     return block;
 }

@@ -1,9 +1,9 @@
 #include "Common/PKCS1Type1Verifier.h"
 
 #include "Common/Hasher.h"
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/OpensslLegacy.h"
+#include "Common/Raise.h"
 #include "Common/RsaPublicOperation.h"
 #include "Common/SecurityApiConstants.h"
 #include "Common/SimpleException.h"
@@ -13,7 +13,7 @@
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/PKCS1Type1Verifier";
+constexpr ErrorSource kSource{"../securityapi/source/Common/PKCS1Type1Verifier"};
 }
 
 PKCS1TYPE1Verifier::~PKCS1TYPE1Verifier() = default;
@@ -22,7 +22,7 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
                                 const ByteArray& signature, int32_t hashAlgorithm) const {
     ByteArray result;
     if (!rsaPublicOperation(key, signature, result)) {
-        throw SimpleException(formatMessage(100), __LINE__, kSource);
+        raise<SimpleException>(kSource, MessageId::SignatureGenerationFailed);
     }
     uint32_t skip = 0;
     while (skip < result.size() && result.at(skip) == 0x00) {
@@ -35,7 +35,7 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
         modulusLength - static_cast<int>(skip), modulusLength);
     if (contentLength < 0) {
         ERR_clear_error();
-        throw SimpleException(formatMessage(368), __LINE__, kSource);
+        raise<SimpleException>(kSource, MessageId::UnpaddingPkcs1Type1Failed);
     }
     ByteArray expected;
     if (hashAlgorithm == HashAlgorithmSha1) {
@@ -43,7 +43,7 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
     } else if (hashAlgorithm == HashAlgorithmSha256) {
         expected = Constants::toByteArray(Constants::Sha256DigestInfoPrefix);
     } else {
-        throw NotSupportedException(formatMessage(224), __LINE__, kSource);
+        raise<NotSupportedException>(kSource, MessageId::HashAlgorithmNotSupported);
     }
     expected.append(hash);
     return static_cast<uint32_t>(contentLength) == expected.size() &&

@@ -1,12 +1,12 @@
 #include "Common/Padding.h"
 
-#include "Common/Messages.h"
 #include "Common/PaddingException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/Padding";
+constexpr ErrorSource kSource{"../securityapi/source/Common/Padding"};
 }
 
 ByteArray Padding::addFFPadding(const ByteArray& data)
@@ -24,11 +24,11 @@ ByteArray Padding::removeFFPadding(const ByteArray& data)
     const uint32_t length = data.size();
     const uint32_t p = data.at(length - 1); // empty data fails with the position error
     if (p > 16) {
-        throw PaddingException(formatMessage(334), __LINE__, kSource);
+        raise<PaddingException>(kSource, MessageId::LengthBytePadding16);
     }
     for (uint32_t i = length >= p ? length - p : 0; i + 1 < length; ++i) {
         if (data.at(i) != 0xFF) {
-            throw PaddingException(formatMessage(202), __LINE__, kSource);
+            raise<PaddingException>(kSource, MessageId::FillerByteNot0xFF);
         }
     }
     return data.subArray(0, length - p); // a length byte beyond the data fails here
@@ -47,7 +47,8 @@ ByteArray Padding::removeBlockPadding(const ByteArray& data)
     const uint32_t length = data.size();
     const uint32_t p = data.at(length - 1);
     if (p < 1 || p > 8 || p > length) {
-        throw PaddingException(formatMessage(322), __LINE__, kSource);
+        raise<PaddingException>(kSource,
+                                MessageId::RevocationMessagePaddingNotPossibleDecryptionMay);
     }
     return data.subArray(0, length - p);
 }

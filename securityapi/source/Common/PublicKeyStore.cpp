@@ -1,10 +1,14 @@
 #include "Common/PublicKeyStore.h"
 
 #include "Common/KeyTypes.h"
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/PublicKeyStore"};
+} // namespace
 
 PublicKeyStore::~PublicKeyStore() = default;
 
@@ -15,8 +19,7 @@ RsaPublicKey PublicKeyStore::getRsaPublicKey(const KeyIdentifier& key) {
 void PublicKeyStore::requireBankKey(const KeyIdentifier& key) {
     const int32_t type = key.getKeyType();
     if (type != KeyType::BankSignature && type != KeyType::BankEncryption) {
-        throw ParameterException(formatMessage(14), __LINE__,
-                                 "../securityapi/source/Common/PublicKeyStore");
+        raise<ParameterException>(kSource, MessageId::OnlyPublicBankKeysCanAdded);
     }
 }
 

@@ -1,13 +1,17 @@
 #include "Common/RSASSAPSSPadding.h"
 
-#include "Common/Messages.h"
 #include "Common/OpensslLegacy.h"
 #include "Common/OpensslProviders.h"
 #include "Common/PaddingException.h"
+#include "Common/Raise.h"
 
 #include <openssl/err.h>
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/RSASSAPSSPadding"};
+} // namespace
 
 RSASSAPSSPadding::~RSASSAPSSPadding() = default;
 
@@ -26,8 +30,7 @@ ByteArray RSASSAPSSPadding::pad(const EVP_PKEY* key, const ByteArray& hash) cons
         OpensslLegacy::paddingAddPss(key, encoded.get(), hash.get(), EVP_sha256(), EVP_sha256(),
                                      static_cast<int>(HashLength)) != 1) {
         ERR_clear_error();
-        throw PaddingException(formatMessage(395), __LINE__,
-                               "../securityapi/source/Common/RSASSAPSSPadding");
+        raise<PaddingException>(kSource, MessageId::ErrorDuringPaddingAccordingEmsaPssSign);
     }
     return encoded;
 }

@@ -1,16 +1,20 @@
 #include "Common/RSASSAPSSVerifier.h"
 
 #include "Common/Hasher.h"
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/OpensslLegacy.h"
 #include "Common/OpensslRsaPtr.h"
+#include "Common/Raise.h"
 #include "Common/RsaPublicOperation.h"
 
 #include <openssl/err.h>
 #include <openssl/rsa.h>
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/RSASSAPSSVerifier"};
+} // namespace
 
 RSASSAPSSVerifier::~RSASSAPSSVerifier() = default;
 
@@ -23,8 +27,7 @@ bool RSASSAPSSVerifier::verify(const RsaPublicKey& key, const ByteArray& hash,
     } else if (hashAlgorithm == HashAlgorithmSha256) {
         md = EVP_sha256();
     } else {
-        throw NotSupportedException(formatMessage(224), __LINE__,
-                                    "../securityapi/source/Common/RSASSAPSSVerifier");
+        raise<NotSupportedException>(kSource, MessageId::HashAlgorithmNotSupported);
     }
     ByteArray encoded;
     if (!rsaPublicOperation(key, signature, encoded)) {

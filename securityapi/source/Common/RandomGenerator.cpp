@@ -1,7 +1,7 @@
 #include "Common/RandomGenerator.h"
 
 #include "Common/HashFunctions.h"
-#include "Common/Messages.h"
+#include "Common/Raise.h"
 #include "Common/RandomGeneratorException.h"
 
 #include <openssl/err.h>
@@ -12,6 +12,10 @@
 
 namespace SecurityApi {
 
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Common/RandomGenerator"};
+} // namespace
+
 ByteArray RandomGenerator::getRandomBytes(uint16_t count, const ByteArray& seed)
 {
     if (!seed.empty()) {
@@ -20,8 +24,7 @@ ByteArray RandomGenerator::getRandomBytes(uint16_t count, const ByteArray& seed)
     ByteArray result(count, 0);
     if (count > 0 && RAND_bytes(result.get(), count) != 1) {
         ERR_clear_error();
-        throw RandomGeneratorException(formatMessage(385), __LINE__,
-                                       "../securityapi/source/Common/RandomGenerator");
+        raise<RandomGeneratorException>(kSource, MessageId::RandomGeneratorError);
     }
     return result;
 }

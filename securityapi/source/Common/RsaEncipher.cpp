@@ -1,32 +1,32 @@
 #include "Common/RsaEncipher.h"
 
 #include "Common/CypherException.h"
-#include "Common/Messages.h"
 #include "Common/OpensslRsaPtr.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/RsaEncipher";
+constexpr ErrorSource kSource{"../securityapi/source/Common/RsaEncipher"};
 }
 
 ByteArray rsaEncipher(const RsaPublicKey& key, const ByteArray& data, int32_t paddingMode)
 {
     const uint32_t modulusLength = key.getModulus().size();
     if (paddingMode == RsaNoPadding && data.size() != modulusLength) {
-        throw ParameterException(formatMessage(321), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::MessageOderMessageKeyMustPaddedLength);
     }
     if (modulusLength == 0) {
         // No key to encrypt with; OpenSSL would refuse it as well.
-        throw CypherException(formatMessage(140), __LINE__, kSource);
+        raise<CypherException>(kSource, MessageId::DecryptionNotPossible);
     }
     const OpensslRsaPtr rsa(key);
     ByteArray output((data.size() / modulusLength + 1) * modulusLength, 0);
     const int written =
         rsa.publicEncrypt(data.get(), data.size(), output.get(), output.size(), paddingMode);
     if (written < 0) {
-        throw CypherException(formatMessage(140), __LINE__, kSource);
+        raise<CypherException>(kSource, MessageId::DecryptionNotPossible);
     }
     return output.subArray(0, static_cast<uint32_t>(written));
 }

@@ -6,15 +6,15 @@
 #include "Common/ISO9796V1Verifier.h"
 #include "Common/ISO9796V2Padding.h"
 #include "Common/ISO9796V2Verifier.h"
-#include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/PKCS1Type1Verifier.h"
 #include "Common/RSASSAPSSVerifier.h"
+#include "Common/Raise.h"
 
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/SoftVerifier";
+constexpr ErrorSource kSource{"../securityapi/source/Common/SoftVerifier"};
 }
 
 bool SoftVerifier::verify(const RsaPublicKey& key, const ByteArray& data,
@@ -33,7 +33,7 @@ bool SoftVerifier::verify(const RsaPublicKey& key, const ByteArray& data,
         hash = sha256(data);
         break;
     default:
-        throw NotSupportedException(formatMessage(224), __LINE__, kSource);
+        raise<NotSupportedException>(kSource, MessageId::HashAlgorithmNotSupported);
     }
     const uint32_t modulusLength = key.getModulus().size();
     const uint32_t modulusBits = key.getModulusBitLength();
@@ -58,7 +58,7 @@ bool SoftVerifier::verify(const RsaPublicKey& key, const ByteArray& data,
     case SignaturePaddingPss:
         return RSASSAPSSVerifier().verify(key, hash, padded, hashAlgorithm);
     default:
-        throw NotSupportedException(formatMessage(335), __LINE__, kSource);
+        raise<NotSupportedException>(kSource, MessageId::PaddingAlgorithmNotSupported);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "Common/StringFunctions.h"
 
-#include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/StringFunctions";
+constexpr ErrorSource kSource{"../securityapi/source/Common/StringFunctions"};
 } // namespace
 
 std::string trim(const std::string& text)
@@ -31,7 +31,7 @@ std::string stripLeadingZeros(const std::string& text)
 std::string padLeftWithZeros(const std::string& text, uint32_t width)
 {
     if (text.size() > width) {
-        throw ParameterException(formatMessage(496), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::StringAlreadyLongerThanExpected);
     }
     return std::string(width - text.size(), '0') + text;
 }
@@ -61,7 +61,7 @@ bool packBcd(const char* characters, uint32_t count, unsigned char* output, uint
 ByteArray bcdTextToByteArray(const std::string& text)
 {
     if (text.size() % 2 != 0) {
-        throw ParameterException(formatMessage(38, text), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::BcdStringLengthOddString, text);
     }
     const uint32_t count = static_cast<uint32_t>(text.size());
     ByteArray bytes(count / 2, 0);
@@ -70,7 +70,7 @@ ByteArray bcdTextToByteArray(const std::string& text)
     unsigned char scratch = 0;
     unsigned char* output = bytes.get() != nullptr ? bytes.get() : &scratch;
     if (!packBcd(text.data(), count, output, size)) {
-        throw ParameterException(formatMessage(37, text), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::ErrorConvertingBcdString, text);
     }
     return bytes;
 }

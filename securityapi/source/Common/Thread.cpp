@@ -1,6 +1,7 @@
 #include "Common/Thread.h"
 
 #include "Common/MutexLock.h"
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 
 #include <atomic>
@@ -15,7 +16,7 @@
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/Common/Thread";
+constexpr ErrorSource kSource{"../securityapi/source/Common/Thread"};
 } // namespace
 
 // One start of a Thread: the system thread and what it shares with its
@@ -70,8 +71,7 @@ void Thread::start()
         handle->thread = nullptr;
         handle->dropReference();
         dropReference();
-        throw SimpleException("Error in _beginthread (rc=" + std::to_string(rc) + ")", __LINE__,
-                              kSource);
+        raise<SimpleException>(kSource, "Error in _beginthread (rc=" + std::to_string(rc) + ")");
     }
     handle->created = true;
 
@@ -166,8 +166,8 @@ void Thread::join()
                        ? EDEADLK
                        : pthread_join(handle->systemThread, nullptr);
     if (rc != 0) {
-        throw SimpleException("Error in WaitForSingleObject (rc=" + std::to_string(rc) + ")",
-                              __LINE__, kSource);
+        raise<SimpleException>(kSource,
+                               "Error in WaitForSingleObject (rc=" + std::to_string(rc) + ")");
     }
     handle->joined = true;
 }

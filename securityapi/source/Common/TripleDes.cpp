@@ -1,8 +1,8 @@
 #include "Common/TripleDes.h"
 
-#include "Common/Messages.h"
 #include "Common/OpensslProviders.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -14,7 +14,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/TripleDes";
+constexpr ErrorSource kSource{"../securityapi/source/Common/TripleDes"};
 
 struct CipherContextDeleter {
     void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
@@ -24,14 +24,13 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
               int encrypt)
 {
     if (key.size() != 16) {
-        throw ParameterException(formatMessage(511), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::LengthTripleDesKeyNot16);
     }
     if (startVector.size() != 8) {
-        throw ParameterException(formatMessage(494), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::LengthStartVectorNot8);
     }
     if (data.size() % 8 != 0) {
-        throw ParameterException("Length of triple DES data is not a multiple of 8.", __LINE__,
-                                 kSource);
+        raise<ParameterException>(kSource, "Length of triple DES data is not a multiple of 8.");
     }
     if (data.empty()) {
         return ByteArray();

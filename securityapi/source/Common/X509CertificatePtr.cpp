@@ -1,6 +1,7 @@
 #include "Common/X509CertificatePtr.h"
 
 #include "Common/OpensslRsaPtr.h"
+#include "Common/Raise.h"
 #include "Common/SimpleException.h"
 
 #include <openssl/bio.h>
@@ -15,7 +16,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/Common/X509CertificatePtr";
+constexpr ErrorSource kSource{"../securityapi/source/Common/X509CertificatePtr"};
 
 struct BioDeleter {
     void operator()(BIO* bio) const noexcept { BIO_free(bio); }
@@ -100,7 +101,7 @@ X509CertificatePtr X509CertificatePtr::fromDer(const ByteArray& der) {
     X509* parsed = bio ? d2i_X509_bio(bio.get(), nullptr) : nullptr;
     if (parsed == nullptr) {
         ERR_clear_error();
-        throw SimpleException("Invalid certificate data", __LINE__, kSource);
+        raise<SimpleException>(kSource, "Invalid certificate data");
     }
     X509CertificatePtr holder;
     holder.certificate_ = parsed; // adopts the reference d2i made

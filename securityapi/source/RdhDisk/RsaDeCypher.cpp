@@ -1,23 +1,23 @@
 #include "RdhDisk/RsaDeCypher.h"
 
 #include "Common/CypherException.h"
-#include "Common/Messages.h"
 #include "Common/OpensslRsaPtr.h"
 #include "Common/ParameterException.h"
+#include "Common/Raise.h"
 
 #include <openssl/rsa.h>
 
 namespace SecurityApi {
 
 namespace {
-const char* const kSource = "../securityapi/source/RdhDisk/RsaDeCypher";
+constexpr ErrorSource kSource{"../securityapi/source/RdhDisk/RsaDeCypher"};
 }
 
 ByteArray RsaDeCypher::decipher(const RsaPrivateKey& key, const ByteArray& data)
 {
     const ByteArray modulus = key.getModulus();
     if (data.size() != modulus.size()) {
-        throw ParameterException(formatMessage(176), __LINE__, kSource);
+        raise<ParameterException>(kSource, MessageId::EncryptedMessageOderMessageKeyMustPadded);
     }
     const OpensslRsaPtr rsa = OpensslRsaPtr::fromPrivateParts(
         modulus, key.getPublicExponent(), key.privateExponent_, key.getPrime1(), key.getPrime2(),
@@ -27,7 +27,7 @@ ByteArray RsaDeCypher::decipher(const RsaPrivateKey& key, const ByteArray& data)
     const int written =
         rsa.privateDecrypt(data.get(), data.size(), output.get(), output.size(), RSA_NO_PADDING);
     if (written < 0) {
-        throw CypherException(formatMessage(179), __LINE__, kSource);
+        raise<CypherException>(kSource, MessageId::EncryptionFailed);
     }
     return output.subArray(0, static_cast<uint32_t>(written));
 }

@@ -2,8 +2,8 @@
 
 #include "Common/ContentException.h"
 #include "Common/CypherException.h"
-#include "Common/Messages.h"
 #include "Common/OpensslProviders.h"
+#include "Common/Raise.h"
 #include "Common/RsaPublicKey.h"
 
 #include <openssl/bn.h>
@@ -19,7 +19,7 @@ namespace SecurityApi {
 
 namespace {
 
-const char* const kSource = "../securityapi/source/RdhDisk/RsaPrivateKey";
+constexpr ErrorSource kSource{"../securityapi/source/RdhDisk/RsaPrivateKey"};
 
 struct BnDeleter {
     void operator()(BIGNUM* bn) const noexcept { BN_clear_free(bn); }
@@ -84,10 +84,11 @@ bool sameBytes(const ByteArray& a, const ByteArray& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.get(), b.get(), a.size()) == 0);
 }
 
-ByteArray checked(const ByteArray& component, int32_t line)
+ByteArray checked(const ByteArray& component,
+                  std::source_location where = std::source_location::current())
 {
     if (component.empty()) {
-        throw ContentException(formatMessage(530), line, kSource);
+        raise<ContentException>({kSource, where}, MessageId::ValueMissing);
     }
     return component;
 }
@@ -184,7 +185,7 @@ RsaPrivateKey RsaPrivateKey::generate(uint16_t length)
         EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), 8 * int(length)) != 1 ||
         EVP_PKEY_generate(context.get(), &generated) != 1) {
         ERR_clear_error();
-        throw CypherException(formatMessage(245), __LINE__, kSource);
+        raise<CypherException>(kSource, MessageId::KeyGenerationError);
     }
     std::unique_ptr<EVP_PKEY, PkeyDeleter> key(generated);
     // OpenSSL's default public exponent is 65537.
@@ -197,7 +198,7 @@ RsaPrivateKey RsaPrivateKey::generate(uint16_t length)
         BIGNUM* number = nullptr;
         if (EVP_PKEY_get_bn_param(key.get(), names[i], &number) != 1) {
             ERR_clear_error();
-            throw CypherException(formatMessage(245), __LINE__, kSource);
+            raise<CypherException>(kSource, MessageId::KeyGenerationError);
         }
         BnPtr owned(number);
         parts[i] = toBytes(owned.get(), i >= 2); // modulus and public exponent are public
@@ -208,37 +209,37 @@ RsaPrivateKey RsaPrivateKey::generate(uint16_t length)
 
 ByteArray RsaPrivateKey::getModulus() const
 {
-    return checked(modulus_, __LINE__);
+    return checked(modulus_);
 }
 
 ByteArray RsaPrivateKey::getPublicExponent() const
 {
-    return checked(publicExponent_, __LINE__);
+    return checked(publicExponent_);
 }
 
 ByteArray RsaPrivateKey::getPrime1() const
 {
-    return checked(prime1_, __LINE__);
+    return checked(prime1_);
 }
 
 ByteArray RsaPrivateKey::getPrime2() const
 {
-    return checked(prime2_, __LINE__);
+    return checked(prime2_);
 }
 
 ByteArray RsaPrivateKey::getExponent1() const
 {
-    return checked(exponent1_, __LINE__);
+    return checked(exponent1_);
 }
 
 ByteArray RsaPrivateKey::getExponent2() const
 {
-    return checked(exponent2_, __LINE__);
+    return checked(exponent2_);
 }
 
 ByteArray RsaPrivateKey::getCoefficient() const
 {
-    return checked(coefficient_, __LINE__);
+    return checked(coefficient_);
 }
 
 uint32_t RsaPrivateKey::getModulusBitLength() const
