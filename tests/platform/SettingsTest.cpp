@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "support/SettingsSandbox.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,30 @@ TEST_F(Settings, DamagedUserFileStillServesItsGoodLines)
     EXPECT_NE(createSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess, key,
                                 nullptr),
               SettingsSuccess);
+}
+
+// A file that is there but cannot be read holds settings all the same:
+// writing would replace them with only the new value.
+TEST_F(Settings, UnreadableUserFileIsNeverReplaced)
+{
+    const std::string saved = "[Software]\nKept=1\n";
+    writeText(userFile, saved);
+    ZsTest::runUnprivileged(sandbox.folder(), [&] {
+        ASSERT_EQ(::chmod(userFile.c_str(), 0200), 0);
+        EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software", u"Kept"), u"<no key>");
+        SettingsKey key;
+        EXPECT_EQ(createSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess,
+                                    key, nullptr),
+                  SettingsAccessDenied);
+        ASSERT_EQ(::chmod(userFile.c_str(), 0600), 0);
+        ASSERT_EQ(
+            openSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess, key),
+            SettingsSuccess);
+        ASSERT_EQ(::chmod(userFile.c_str(), 0200), 0);
+        EXPECT_EQ(setString(key, u"New", u"2"), SettingsAccessDenied);
+        ASSERT_EQ(::chmod(userFile.c_str(), 0600), 0);
+        EXPECT_EQ(readText(userFile), saved);
+    });
 }
 
 TEST_F(Settings, LocationsFollowTheEnvironment)

@@ -3,6 +3,7 @@
 #include "Common/Messages.h"
 
 #include "support/TestPaths.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -127,20 +128,47 @@ TEST(DiskFile, WriteReplacesALongerFileCompletelyAndLeavesNoTemporaryFile)
     EXPECT_EQ(getFile(dir.path() / "new"), "created");
 }
 
-TEST(DiskFile, WriteKeepsTheModeOfTheFileAndWritesThroughLinks)
+// Key files hold private keys: a new one and one that others could read
+// both end readable by their owner only, whatever the umask.
+TEST(DiskFile, WriteMakesTheFilePrivateAndWritesThroughLinks)
 {
     ZsTest::TempDir dir;
     const fs::path real = dir.path() / "real.key";
     putFile(real, "old");
     ::chmod(real.c_str(), 0640);
     fs::create_symlink(real, dir.path() / "link.key");
+    const mode_t previousMask = ::umask(0);
 
     DiskFile((dir.path() / "link.key").string()).write(ByteArray(std::string("new")));
+    DiskFile((dir.path() / "new.key").string()).write(ByteArray(std::string("created")));
+    ::umask(previousMask);
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.key"));
     EXPECT_EQ(getFile(real), "new");
-    struct stat status {};
-    ASSERT_EQ(::stat(real.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    for (const fs::path& path : {real, dir.path() / "new.key"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << path;
+    }
+}
+
+// A privileged process writing a user's key file leaves it the user's.
+TEST(DiskFile, WriteKeepsTheOwnerOfTheFile)
+{
+    ZsTest::TempDir dir;
+    const fs::path path = dir.path() / "user.key";
+    putFile(path, "old");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        before.st_uid = 65534;
+        before.st_gid = 65534;
+    }
+    DiskFile(path.string()).write(ByteArray(std::string("new")));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
 // A write that fails part-way (here: the file-size limit stops it after
@@ -204,26 +232,26 @@ TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles)
     EXPECT_EQ(fileError([&] { DiskFile(nowhere).write(ByteArray(std::string("new"))); }),
               formatMessage(195, nowhere, std::to_string(ENOENT)));
 
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "file permissions do not bind the super-user";
-    }
     const fs::path readOnly = dir.path() / "read-only.key";
     putFile(readOnly, "old");
-    ::chmod(readOnly.c_str(), 0444);
-    EXPECT_EQ(fileError([&] { DiskFile(readOnly.string()).write(ByteArray(std::string("new"))); }),
-              formatMessage(195, readOnly.string(), std::to_string(EACCES)));
-    EXPECT_EQ(getFile(readOnly), "old");
-
     const fs::path locked = dir.path() / "locked";
     fs::create_directory(locked);
     putFile(locked / "user.key", "old");
-    ::chmod(locked.c_str(), 0555);
-    EXPECT_EQ(fileError([&] {
-                  DiskFile((locked / "user.key").string()).write(ByteArray(std::string("new")));
-              }),
-              formatMessage(195, (locked / "user.key").string(), std::to_string(EACCES)));
-    EXPECT_EQ(getFile(locked / "user.key"), "old");
-    ::chmod(locked.c_str(), 0755);
+    ZsTest::runUnprivileged(dir.path(), [&] {
+        ::chmod(readOnly.c_str(), 0444);
+        EXPECT_EQ(
+            fileError([&] { DiskFile(readOnly.string()).write(ByteArray(std::string("new"))); }),
+            formatMessage(195, readOnly.string(), std::to_string(EACCES)));
+        EXPECT_EQ(getFile(readOnly), "old");
+
+        ::chmod(locked.c_str(), 0555);
+        EXPECT_EQ(fileError([&] {
+                      DiskFile((locked / "user.key").string()).write(ByteArray(std::string("new")));
+                  }),
+                  formatMessage(195, (locked / "user.key").string(), std::to_string(EACCES)));
+        EXPECT_EQ(getFile(locked / "user.key"), "old");
+        ::chmod(locked.c_str(), 0755);
+    });
 }
 
 TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252)
