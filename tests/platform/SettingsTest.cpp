@@ -16,15 +16,9 @@ using namespace Platform;
 using ZsTest::ScopedEnvironment;
 namespace fs = std::filesystem;
 
-namespace {
+using ZsTest::readTestFile;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace {
 
 void writeText(const fs::path& path, const std::string& text)
 {
@@ -97,7 +91,7 @@ TEST_F(Settings, RoundTripThroughTheUserFile)
                                 &disposition),
               SettingsSuccess);
     EXPECT_EQ(disposition, SettingsOpenedExistingKey);
-    EXPECT_NE(readText(userFile).find("RdhDiskPath=/home/anna/bank-V0001.key\n"),
+    EXPECT_NE(readTestFile(userFile).find("RdhDiskPath=/home/anna/bank-V0001.key\n"),
               std::string::npos);
 }
 
@@ -156,7 +150,7 @@ TEST_F(Settings, MachineHiveIsOnlyRead)
     ASSERT_EQ(openSettingsKey(SettingsHive::LocalMachine, u"Software", SettingsKeyRead, key),
               SettingsSuccess);
     EXPECT_EQ(setString(key, u"X", u"y"), SettingsAccessDenied);
-    EXPECT_EQ(readText(machineFile), machineText);
+    EXPECT_EQ(readTestFile(machineFile), machineText);
 }
 
 TEST_F(Settings, UserFileIsPrivateAndReplacedWhole)
@@ -231,7 +225,7 @@ TEST_F(Settings, UnreadableUserFileIsNeverReplaced)
         ASSERT_EQ(::chmod(userFile.c_str(), 0200), 0);
         EXPECT_EQ(setString(key, u"New", u"2"), SettingsAccessDenied);
         ASSERT_EQ(::chmod(userFile.c_str(), 0600), 0);
-        EXPECT_EQ(readText(userFile), saved);
+        EXPECT_EQ(readTestFile(userFile), saved);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "Common/FileIoException.h"
 #include "Common/Messages.h"
 
+#include "support/ExceptionMessage.h"
 #include "support/TestPaths.h"
 #include "support/Unprivileged.h"
 
@@ -22,18 +23,14 @@
 using namespace SecurityApi;
 namespace fs = std::filesystem;
 
+using ZsTest::readTestFile;
+
 namespace {
 
 void putFile(const fs::path& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
-}
-
-std::string getFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 size_t entriesIn(const fs::path& folder)
@@ -43,17 +40,12 @@ size_t entriesIn(const fs::path& folder)
 }
 
 // The message of the FileIoException that `action` raises.
-template <class Action> std::string fileError(Action action)
+std::string fileError(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const FileIoException& e) {
+    return ZsTest::messageOf<FileIoException>(action, [](const FileIoException& e) {
         EXPECT_EQ(e.getName(), FileIoException::Name);
         EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/DiskFile");
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no FileIoException";
-    return {};
+    });
 }
 
 // Lowers a resource limit for the lifetime of the object.
@@ -119,13 +111,13 @@ TEST(DiskFile, WriteReplacesALongerFileCompletelyAndLeavesNoTemporaryFile)
     putFile(path, std::string(1000, 'x'));
     DiskFile file(path.string());
     file.write(ByteArray(std::string("short")));
-    EXPECT_EQ(getFile(path), "short");
+    EXPECT_EQ(readTestFile(path), "short");
     file.write(ByteArray());
-    EXPECT_EQ(getFile(path), "");
+    EXPECT_EQ(readTestFile(path), "");
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 
     DiskFile((dir.path() / "new").string()).write(ByteArray(std::string("created")));
-    EXPECT_EQ(getFile(dir.path() / "new"), "created");
+    EXPECT_EQ(readTestFile(dir.path() / "new"), "created");
 }
 
 // Key files hold private keys: a new one and one that others could read
@@ -143,7 +135,7 @@ TEST(DiskFile, WriteMakesTheFilePrivateAndWritesThroughLinks)
     DiskFile((dir.path() / "new.key").string()).write(ByteArray(std::string("created")));
     ::umask(previousMask);
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.key"));
-    EXPECT_EQ(getFile(real), "new");
+    EXPECT_EQ(readTestFile(real), "new");
     for (const fs::path& path : {real, dir.path() / "new.key"}) {
         struct stat status {};
         ASSERT_EQ(::stat(path.c_str(), &status), 0);
@@ -225,7 +217,7 @@ TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles)
     const std::string folder = (dir.path() / "sub").string();
     EXPECT_EQ(fileError([&] { DiskFile(folder).write(ByteArray(std::string("new"))); }),
               formatMessage(195, folder, std::to_string(EISDIR)));
-    EXPECT_EQ(getFile(dir.path() / "sub" / "inside"), "x");
+    EXPECT_EQ(readTestFile(dir.path() / "sub" / "inside"), "x");
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 
     const std::string nowhere = (dir.path() / "no" / "file").string();
@@ -242,14 +234,14 @@ TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles)
         EXPECT_EQ(
             fileError([&] { DiskFile(readOnly.string()).write(ByteArray(std::string("new"))); }),
             formatMessage(195, readOnly.string(), std::to_string(EACCES)));
-        EXPECT_EQ(getFile(readOnly), "old");
+        EXPECT_EQ(readTestFile(readOnly), "old");
 
         ::chmod(locked.c_str(), 0555);
         EXPECT_EQ(fileError([&] {
                       DiskFile((locked / "user.key").string()).write(ByteArray(std::string("new")));
                   }),
                   formatMessage(195, (locked / "user.key").string(), std::to_string(EACCES)));
-        EXPECT_EQ(getFile(locked / "user.key"), "old");
+        EXPECT_EQ(readTestFile(locked / "user.key"), "old");
         ::chmod(locked.c_str(), 0755);
     });
 }
@@ -264,7 +256,7 @@ TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252)
     EXPECT_EQ(fileError([&] { file.read(); }), formatMessage(194, ansiName, "2"));
 
     file.write(ByteArray(std::string("content")));
-    EXPECT_EQ(getFile(dir.path() / "Schl\xC3\xBCssel \xE2\x82\xAC.key"), "content");
+    EXPECT_EQ(readTestFile(dir.path() / "Schl\xC3\xBCssel \xE2\x82\xAC.key"), "content");
     // The same file through a narrow path in Windows-1252.
     EXPECT_EQ(DiskFile(ansiName).read(), ByteArray(std::string("content")));
     EXPECT_TRUE(DiskFile::fileExists(wide));
