@@ -372,7 +372,8 @@ std::string PostScriptPrintDevice::renderDocument() const
 bool PostScriptPrintDevice::deliver(const std::string& postScript) const
 {
     if (destination_.kind == PrintDestination::Kind::File) {
-        return !destination_.file.empty() && replaceFile(destination_.file, postScript, 0600);
+        return !destination_.file.empty() && makeFolders(parentFolder(destination_.file)) &&
+               replaceFile(destination_.file, postScript, 0600).succeeded();
     }
     const std::string lp = findExecutable("lp");
     if (lp.empty()) {

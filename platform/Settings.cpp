@@ -21,12 +21,22 @@ constexpr uint32_t kWriteRights = SettingsKeySetValue | SettingsKeyCreateSubKey 
                                   0x0020 /* create link */ | 0x00010000 /* delete */ |
                                   0x00040000 /* write DAC */ | 0x00080000 /* write owner */;
 
-// The whole file; a missing or unreadable file, or one that is no regular
-// file, reads as empty.
+// The whole file; false when it is there but cannot be read (errno tells
+// why). A missing file reads as empty.
+bool readSettingsFile(const std::string& path, std::string& text)
+{
+    if (readWholeFile(path, text)) {
+        return true;
+    }
+    text.clear();
+    return errno == ENOENT;
+}
+
+// The whole file for a query: one that cannot be read serves no values.
 std::string fileText(const std::string& path)
 {
     std::string text;
-    readWholeFile(path, text);
+    readSettingsFile(path, text);
     return text;
 }
 
@@ -62,13 +72,16 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
         }
     }
 
-    SettingsDocument document = SettingsDocument::parse(fileText(path));
-    change(document);
-    // The file may hold what only its user should see.
-    if (!replaceFile(path, document.serialize(), 0600)) {
+    // Replacing a file that could not be read would lose every value in it.
+    std::string text;
+    if (!readSettingsFile(path, text)) {
         return statusOf(errno);
     }
-    return SettingsSuccess;
+    SettingsDocument document = SettingsDocument::parse(text);
+    change(document);
+    // The file may hold what only its user should see.
+    const FileReplaceResult replaced = replaceFile(path, document.serialize(), 0600);
+    return replaced.succeeded() ? SettingsSuccess : statusOf(replaced.error);
 }
 
 } // namespace

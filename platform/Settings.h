@@ -17,7 +17,9 @@
 //   access there gives SettingsAccessDenied, as for a user without rights.
 //
 // The file format is described in platform/SettingsDocument.h. A missing or
-// unreadable file reads as an empty one. Every call reads the file afresh,
+// unreadable file reads as an empty one; changing a user's file that is there
+// but cannot be read fails (SettingsAccessDenied when permissions forbid it)
+// and leaves the file as it is. Every call reads the file afresh,
 // so an open key sees the values as they are now.
 namespace Platform {
 

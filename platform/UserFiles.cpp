@@ -15,7 +15,7 @@ namespace Platform {
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes)
+bool writeAll(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -103,7 +103,11 @@ bool readWholeFile(const std::string& path, std::string& content)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
-    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0) {
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     content.clear();
@@ -123,33 +127,56 @@ bool readWholeFile(const std::string& path, std::string& content)
     }
 }
 
-bool replaceFile(const std::string& path, const std::string& bytes, unsigned mode)
+FileReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned mode)
 {
-    const std::string folder = parentFolder(path);
-    if (!makeFolders(folder)) {
-        return false;
+    using Step = FileReplaceResult::Step;
+    const auto failed = [](Step step) { return FileReplaceResult{step, errno}; };
+
+    std::string target = path;
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
     }
-    const size_t slash = path.rfind('/');
-    std::string temporary =
-        folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
+    const bool replacing = ::stat(target.c_str(), &status) == 0;
+
+    const std::string folder = parentFolder(target);
+    const size_t slash = target.rfind('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Hidden, and short enough for the file system's limit on name length.
+    std::string temporary = folder + "/." + name.substr(0, 200) + ".XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) {
-        return false;
+        return failed(Step::CreateTemporary);
     }
-    const bool written = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) &&
-                         ::fsync(fd.get()) == 0 && ::close(fd.release()) == 0 &&
-                         ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!written) {
-        const int error = errno;
+    const auto discard = [&temporary](FileReplaceResult result) {
         ::unlink(temporary.c_str());
-        errno = error;
-        return false;
+        errno = result.error;
+        return result;
+    };
+
+    if (replacing && ::fchown(fd.get(), status.st_uid, status.st_gid) != 0) {
+        // Only a privileged process may give a file away; others keep their own.
+    }
+    if (::fchmod(fd.get(), mode) != 0) {
+        return discard(failed(Step::CreateTemporary));
+    }
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+        return discard(failed(Step::Write));
+    }
+    if (::close(fd.release()) != 0) {
+        return discard(failed(Step::Close));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return discard(failed(Step::Rename));
     }
     const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.valid()) {
         ::fsync(folderFd.get());
     }
-    return true;
+    return {};
 }
 
 } // namespace Platform

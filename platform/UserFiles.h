@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The user's own folders and whole-file access for the settings store and the
 // desktop stand-ins (certificate store, print files).
@@ -26,15 +27,32 @@ std::string parentFolder(const std::string& path);
 bool makeFolders(const std::string& folder);
 
 // The whole content of a regular file; false when it is missing, no regular
-// file or unreadable. Opening does not wait, so a FIFO at the path is
-// refused rather than blocking. When a read fails midway, content holds what
-// was read before.
+// file or unreadable, with errno telling why (EISDIR for a folder, EINVAL for
+// other files that are not regular). Opening does not wait, so a FIFO at the
+// path is refused rather than blocking. When a read fails midway, content
+// holds what was read before.
 bool readWholeFile(const std::string& path, std::string& content);
 
-// Writes the bytes to a new hidden file beside the target, with the given
-// mode, and renames it over the target, so readers see the old or the new
-// file, never a part. The folder is created when missing. On failure no
-// temporary file is left behind and errno tells why.
-bool replaceFile(const std::string& path, const std::string& bytes, unsigned mode);
+// How replaceFile ended: the step that failed, if any, and the error number
+// it gave (errno holds it too).
+struct FileReplaceResult {
+    enum class Step { None, CreateTemporary, Write, Close, Rename };
+
+    Step failedStep = Step::None;
+    int error = 0;
+
+    bool succeeded() const noexcept { return failedStep == Step::None; }
+};
+
+// The one way files are replaced whole (key files, settings, print files):
+// the bytes go to a new hidden file beside the target, created with the given
+// mode, flushed to disk and renamed over the target, then the folder is
+// flushed so that the rename survives a crash. Readers see the old or the new
+// file, never a part. A symbolic link at the path stays, and the file it
+// names is replaced. A replaced file keeps its owner and group where the
+// process may set them (a privileged process writing a user's file leaves it
+// the user's). On failure the temporary file is removed and the target is
+// untouched. The folder must exist: nothing is created above the file.
+FileReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 } // namespace Platform

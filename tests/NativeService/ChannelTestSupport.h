@@ -7,11 +7,13 @@
 #include "BrowserIoStream.h"
 
 #include "Common/Logger.h"
+#include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,19 +115,9 @@ inline std::string frameOf(std::string_view text)
 
 // The message of the BrowserCommunicationException that the call raises;
 // fails the test when it raises nothing or something else.
-template <class Call> std::string failureOf(Call&& call)
+inline std::string failureOf(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const ZeroradaRudazazUdozar::BrowserCommunicationException& e) {
-        EXPECT_EQ(e.getName(), "BrowserCommunicationException");
-        return e.getMessage();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "unexpected exception: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
+    return ZsTest::exactMessageOf<ZeroradaRudazazUdozar::BrowserCommunicationException>(call);
 }
 
 } // namespace NativeServiceTest

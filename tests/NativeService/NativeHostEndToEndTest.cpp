@@ -19,6 +19,8 @@
 
 using namespace ZsTools;
 
+using ZsTest::readTestFile;
+
 namespace {
 
 const std::string kHost = ZS_NATIVEHOST_PROGRAM;
@@ -54,14 +56,6 @@ Json::Value buttonClick(const std::string& button, const std::string& typed)
     message["guiStatus"]["width"] = 640;
     message["guiStatus"]["height"] = 480;
     return message;
-}
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 std::string urlEncodedDate()
@@ -110,10 +104,10 @@ protected:
         EXPECT_FALSE(rest) << rest->text.substr(0, 300);
         const ExitStatus status = driver->waitForExit();
         EXPECT_TRUE(status.isExitCode(0)) << status.describe() << "\n"
-                                          << readFile(settings.folder() / "stderr.txt");
+                                          << readTestFile(settings.folder() / "stderr.txt");
     }
 
-    std::string trace() const { return readFile(traceFile); }
+    std::string trace() const { return readTestFile(traceFile); }
 
     ZsTest::SettingsSandbox settings;
     std::filesystem::path traceFile = settings.folder() / "trace.txt";

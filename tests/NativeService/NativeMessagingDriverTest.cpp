@@ -5,6 +5,7 @@
 
 #include "ChannelTestSupport.h"
 
+#include "support/ExceptionMessage.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 using namespace ZsTools;
 using NativeServiceTest::lengthPrefix;
+using ZsTest::messageOf;
 
 namespace {
 
@@ -52,17 +54,6 @@ std::string failureText(const ReceivedMessage& message)
     return message.value["eventData"]["message"].asString();
 }
 
-template <class Call> std::string driverErrorOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const DriverError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no DriverError";
-    return {};
-}
-
 } // namespace
 
 TEST(NativeMessagingDriver, ExchangesMessagesWithAProgramUntilItsInputEnds)
@@ -85,10 +76,8 @@ TEST(NativeMessagingDriver, ExchangesMessagesWithAProgramUntilItsInputEnds)
     EXPECT_FALSE(driver.receive().has_value());
     EXPECT_TRUE(driver.waitForExit().isExitCode(0));
 
-    std::ifstream stderrFile(options.stderrPath);
-    std::stringstream written;
-    written << stderrFile.rdbuf();
-    EXPECT_EQ(written.str(), "nmecho: " + kPrefix + "Browser disconnected (EOF)\n");
+    EXPECT_EQ(ZsTest::readTestFile(options.stderrPath),
+              "nmecho: " + kPrefix + "Browser disconnected (EOF)\n");
 }
 
 TEST(NativeMessagingDriver, CarriesAMultiMegabyteEventInChunksBothWays)
@@ -171,9 +160,9 @@ TEST(NativeMessagingDriver, TimesOutAndKillsAProgramThatHangs)
         NativeMessagingDriver driver({kEcho}, withTimeout(200));
         pid = driver.pid();
         driver.send(event("echoIgnore"));
-        EXPECT_EQ(driverErrorOf([&] { driver.receive(); }),
+        EXPECT_EQ(messageOf<DriverError>([&] { driver.receive(); }),
                   "time-out waiting for the program's output");
-        EXPECT_EQ(driverErrorOf([&] { driver.waitForExit(); }),
+        EXPECT_EQ(messageOf<DriverError>([&] { driver.waitForExit(); }),
                   "time-out waiting for the program to end");
         EXPECT_FALSE(isReaped(pid));
     }
@@ -222,7 +211,7 @@ TEST(NativeMessagingDriver, RefusesWhatABrowserWouldRefuse)
     options.maximumFrameLength = 1048574;
     for (const auto& c : cases) {
         NativeMessagingDriver driver({"/bin/sh", "-c", c.script}, options);
-        std::string error = driverErrorOf([&] {
+        std::string error = messageOf<DriverError>([&] {
             while (driver.receive()) {
             }
         });
@@ -232,7 +221,7 @@ TEST(NativeMessagingDriver, RefusesWhatABrowserWouldRefuse)
 
 TEST(NativeMessagingDriver, CannotStartAMissingProgram)
 {
-    EXPECT_EQ(driverErrorOf([] { NativeMessagingDriver driver({"/nonexistent/host"}); }),
+    EXPECT_EQ(messageOf<DriverError>([] { NativeMessagingDriver driver({"/nonexistent/host"}); }),
               "cannot start /nonexistent/host: No such file or directory");
 }
 

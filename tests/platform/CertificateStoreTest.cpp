@@ -90,8 +90,8 @@ TEST_F(CertificateStoreTest, AStoreThatCannotBeCreatedIsAnError)
 
 TEST_F(CertificateStoreTest, CertificatesAreListedByFileNameInBothEncodings)
 {
-    const auto anna = ZsTest::makeSelfSignedCertificate(annaKey, "Anna Muster");
-    const auto bob = ZsTest::makeSelfSignedCertificate(otherKey, "Bob Beispiel");
+    const auto anna = ZsTest::makeStoreCertificate(annaKey, "Anna Muster");
+    const auto bob = ZsTest::makeStoreCertificate(otherKey, "Bob Beispiel");
     const auto store = openMy();
     writeTestFile(storeFolder() / "b-bob.der", bob.der);
     writeTestFile(storeFolder() / "a-anna.pem", anna.pem);
@@ -135,7 +135,7 @@ TEST_F(CertificateStoreTest, AStoreClosesOnceAndListsNothingAfterwards)
 
 TEST_F(CertificateStoreTest, PrivateKeysLieBesideTheirCertificates)
 {
-    const auto anna = ZsTest::makeSelfSignedCertificate(annaKey, "Anna");
+    const auto anna = ZsTest::makeStoreCertificate(annaKey, "Anna");
     const auto store = openMy();
     const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
     struct Case {

@@ -18,15 +18,9 @@ using ZsTest::ScopedEnvironment;
 namespace fs = std::filesystem;
 using namespace std::literals;
 
-namespace {
+using ZsTest::readTestFile;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace {
 
 // Stand-ins for the desktop's tools in a folder that is the whole PATH.
 // Each records its arguments (one per line) and its input beside itself,
@@ -56,11 +50,11 @@ public:
     bool ran(const std::string& tool) const { return fs::exists(dir_.path() / (tool + ".args")); }
     std::string arguments(const std::string& tool) const
     {
-        return readText(dir_.path() / (tool + ".args"));
+        return readTestFile(dir_.path() / (tool + ".args"));
     }
     std::string input(const std::string& tool) const
     {
-        return readText(dir_.path() / (tool + ".stdin"));
+        return readTestFile(dir_.path() / (tool + ".stdin"));
     }
     const fs::path& folder() const { return dir_.path(); }
 

@@ -16,15 +16,9 @@ using namespace Platform;
 using ZsTest::ScopedEnvironment;
 namespace fs = std::filesystem;
 
-namespace {
+using ZsTest::readTestFile;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace {
 
 void setPrintFile(const std::u16string& file)
 {
@@ -84,7 +78,7 @@ TEST(PostScriptPrintDevice, ADocumentIsWrittenWholeToThePrintFile)
     PostScriptPrintDevice device({PrintDestination::Kind::File, {}, file.string()});
     ASSERT_EQ(printOnePage(device, u"(Gr\u00FC\u00DFe) \\ \u20AC"), 1);
 
-    const std::string ps = readText(file);
+    const std::string ps = readTestFile(file);
     EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
     EXPECT_NE(ps.find("%%Title: Test job\n"), std::string::npos);
     EXPECT_NE(ps.find("%%Pages: 1\n"), std::string::npos);
@@ -133,8 +127,8 @@ TEST(PostScriptPrintDevice, APrinterGetsTheJobThroughLp)
 
     PostScriptPrintDevice device({PrintDestination::Kind::Printer, "lab", {}});
     ASSERT_EQ(printOnePage(device, u"text"), 1);
-    EXPECT_EQ(readText(args), "-s\n-t\nTest job\n-d\nlab\n");
-    EXPECT_EQ(readText(input).rfind("%!PS-Adobe-3.0\n", 0), 0u);
+    EXPECT_EQ(readTestFile(args), "-s\n-t\nTest job\n-d\nlab\n");
+    EXPECT_EQ(readTestFile(input).rfind("%!PS-Adobe-3.0\n", 0), 0u);
 
     // A spooler that refuses the job fails it.
     ZsTest::writeTestFile(tools.path() / "lp", "#!/bin/sh\nexit 1\n", fs::perms::owner_all);

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include "support/SettingsSandbox.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,9 @@ using namespace Platform;
 using ZsTest::ScopedEnvironment;
 namespace fs = std::filesystem;
 
-namespace {
+using ZsTest::readTestFile;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+namespace {
 
 void writeText(const fs::path& path, const std::string& text)
 {
@@ -96,7 +91,7 @@ TEST_F(Settings, RoundTripThroughTheUserFile)
                                 &disposition),
               SettingsSuccess);
     EXPECT_EQ(disposition, SettingsOpenedExistingKey);
-    EXPECT_NE(readText(userFile).find("RdhDiskPath=/home/anna/bank-V0001.key\n"),
+    EXPECT_NE(readTestFile(userFile).find("RdhDiskPath=/home/anna/bank-V0001.key\n"),
               std::string::npos);
 }
 
@@ -155,7 +150,7 @@ TEST_F(Settings, MachineHiveIsOnlyRead)
     ASSERT_EQ(openSettingsKey(SettingsHive::LocalMachine, u"Software", SettingsKeyRead, key),
               SettingsSuccess);
     EXPECT_EQ(setString(key, u"X", u"y"), SettingsAccessDenied);
-    EXPECT_EQ(readText(machineFile), machineText);
+    EXPECT_EQ(readTestFile(machineFile), machineText);
 }
 
 TEST_F(Settings, UserFileIsPrivateAndReplacedWhole)
@@ -208,6 +203,30 @@ TEST_F(Settings, DamagedUserFileStillServesItsGoodLines)
     EXPECT_NE(createSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess, key,
                                 nullptr),
               SettingsSuccess);
+}
+
+// A file that is there but cannot be read holds settings all the same:
+// writing would replace them with only the new value.
+TEST_F(Settings, UnreadableUserFileIsNeverReplaced)
+{
+    const std::string saved = "[Software]\nKept=1\n";
+    writeText(userFile, saved);
+    ZsTest::runUnprivileged(sandbox.folder(), [&] {
+        ASSERT_EQ(::chmod(userFile.c_str(), 0200), 0);
+        EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software", u"Kept"), u"<no key>");
+        SettingsKey key;
+        EXPECT_EQ(createSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess,
+                                    key, nullptr),
+                  SettingsAccessDenied);
+        ASSERT_EQ(::chmod(userFile.c_str(), 0600), 0);
+        ASSERT_EQ(
+            openSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess, key),
+            SettingsSuccess);
+        ASSERT_EQ(::chmod(userFile.c_str(), 0200), 0);
+        EXPECT_EQ(setString(key, u"New", u"2"), SettingsAccessDenied);
+        ASSERT_EQ(::chmod(userFile.c_str(), 0600), 0);
+        EXPECT_EQ(readTestFile(userFile), saved);
+    });
 }
 
 TEST_F(Settings, LocationsFollowTheEnvironment)

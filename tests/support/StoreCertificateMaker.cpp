@@ -1,7 +1,10 @@
 #include "support/StoreCertificateMaker.h"
 
+#include "support/CertificateMaker.h"
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/obj_mac.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -38,34 +41,16 @@ std::string bioText(BIO* bio)
 
 } // namespace
 
-StoreCertificate makeSelfSignedCertificate(EVP_PKEY* key, const std::string& commonName)
+StoreCertificate makeStoreCertificate(EVP_PKEY* key, const std::string& commonName)
 {
-    std::unique_ptr<X509, X509Deleter> x509(X509_new());
-    static long serial = 1;
-    if (!x509 || X509_set_version(x509.get(), 2) != 1 ||
-        ASN1_INTEGER_set(X509_get_serialNumber(x509.get()), serial++) != 1 ||
-        X509_gmtime_adj(X509_getm_notBefore(x509.get()), 0) == nullptr ||
-        X509_gmtime_adj(X509_getm_notAfter(x509.get()), 365L * 24 * 3600) == nullptr ||
-        X509_set_pubkey(x509.get(), key) != 1) {
-        fail("certificate fields");
-    }
-    X509_NAME* name = X509_get_subject_name(x509.get());
-    if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1,
-                                   -1, 0) != 1 ||
-        X509_set_issuer_name(x509.get(), name) != 1 ||
-        X509_sign(x509.get(), key, EVP_sha256()) <= 0) {
-        fail("certificate signature");
-    }
-
     StoreCertificate result;
-    unsigned char* der = nullptr;
-    const int length = i2d_X509(x509.get(), &der);
-    if (length <= 0) {
-        fail("i2d_X509");
+    result.der = makeSelfSignedCertificate(key, {{NID_commonName, commonName}}).toStdString();
+    const auto* der = reinterpret_cast<const unsigned char*>(result.der.data());
+    std::unique_ptr<X509, X509Deleter> x509(
+        d2i_X509(nullptr, &der, static_cast<long>(result.der.size())));
+    if (!x509) {
+        fail("d2i_X509");
     }
-    result.der.assign(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
-    OPENSSL_free(der);
 
     BioPtr bio(BIO_new(BIO_s_mem()));
     if (PEM_write_bio_X509(bio.get(), x509.get()) != 1) {

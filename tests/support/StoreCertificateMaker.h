@@ -16,8 +16,9 @@ struct StoreCertificate {
     std::string sha1Hex; // upper-case hexadecimal
 };
 
-// Subject and issuer carry the common name; valid from now for a year.
-StoreCertificate makeSelfSignedCertificate(EVP_PKEY* key, const std::string& commonName);
+// Self-signed (see makeSelfSignedCertificate): subject and issuer carry the
+// common name; valid from now for a year.
+StoreCertificate makeStoreCertificate(EVP_PKEY* key, const std::string& commonName);
 
 // The private key as unencrypted PKCS#8, PEM or DER.
 std::string privateKeyPkcs8Pem(EVP_PKEY* key);

@@ -1,6 +1,8 @@
 #include "support/TestPaths.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,14 @@ std::filesystem::path sharedDir()
 {
     const char* dir = std::getenv("ZS_SHARED_DIR");
     return dir ? std::filesystem::path(dir) : std::filesystem::path("../shared");
+}
+
+std::string readTestFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 TempDir::TempDir()

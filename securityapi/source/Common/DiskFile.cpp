@@ -2,17 +2,16 @@
 
 #include "Common/FileIoException.h"
 #include "Common/Raise.h"
+#include "platform/FileDescriptor.h"
 #include "platform/TextConversion.h"
+#include "platform/UserFiles.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <string>
-#include <sys/random.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,47 +22,6 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/Common/DiskFile"};
 
-// Closes the descriptor on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return fd_; }
-    // Closes now; returns the close result (0 on success).
-    int close() noexcept { return ::close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
-
-// Removes the temporary file unless the write got through.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const noexcept { return path_; }
-    void keep() noexcept { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
 std::string cutAtNul(std::string text)
 {
     const size_t nul = text.find('\0');
@@ -71,23 +29,6 @@ std::string cutAtNul(std::string text)
         text.resize(nul);
     }
     return text;
-}
-
-// Writes all bytes; false when the system takes fewer.
-bool writeAll(int fd, const unsigned char* data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Reads exactly `length` bytes; false when the file ends or fails first.
@@ -105,24 +46,6 @@ bool readAll(int fd, unsigned char* data, size_t length)
         length -= static_cast<size_t>(got);
     }
     return true;
-}
-
-// A name part that another writer of the same file will not pick. Drawn
-// without opening a file, so it works when no descriptor is left.
-std::string randomSuffix()
-{
-    static std::atomic<uint64_t> counter{0};
-    uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != sizeof value) {
-        value = (uint64_t(::getpid()) << 32) ^ uint64_t(std::time(nullptr));
-    }
-    value ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
-    static const char digits[] = "0123456789abcdef";
-    std::string suffix;
-    for (int i = 0; i < 12; ++i) {
-        suffix += digits[(value >> (4 * i)) & 15];
-    }
-    return suffix;
 }
 
 } // namespace
@@ -152,8 +75,8 @@ std::string DiskFile::getFileName() const
 void DiskFile::readInto(ByteBuffer& buffer) const
 {
     const std::string path = systemPath();
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
         const int error = errno; // before anything else can change it
         raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingInternalErrorcode,
                                getFileName(), std::to_string(error));
@@ -181,7 +104,7 @@ void DiskFile::readInto(ByteBuffer& buffer) const
     if (!readAll(file.get(), buffer.data(), size)) {
         raise<FileIoException>(kSource, MessageId::ErrorReadingFile, getFileName());
     }
-    if (file.close() != 0) {
+    if (::close(file.release()) != 0) {
         raise<FileIoException>(kSource, MessageId::ErrorClosingFile);
     }
 }
@@ -195,7 +118,7 @@ ByteArray DiskFile::read() const
 
 void DiskFile::write(const ByteArray& bytes) const
 {
-    std::string target = systemPath();
+    const std::string path = systemPath();
     const auto failOpen = [this](int error,
                                  std::source_location where = std::source_location::current()) {
         raise<FileIoException>({kSource, where},
@@ -203,75 +126,37 @@ void DiskFile::write(const ByteArray& bytes) const
                                std::to_string(error));
     };
 
-    // Through a symbolic link the file it names is replaced, not the link.
-    struct stat status {};
-    if (::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    const bool replacing = ::stat(target.c_str(), &status) == 0;
     // A file that may not be written stays as it is, although the folder
     // would allow replacing it.
-    if (replacing && ::access(target.c_str(), W_OK) != 0) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && ::access(path.c_str(), W_OK) != 0) {
         failOpen(errno);
     }
 
-    const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Hidden, and short enough for the file system's name limit.
-    const std::string tempStem = folder + "." + name.substr(0, 200) + ".tmp-";
-
-    std::string tempPath;
-    int fd = -1;
-    for (int attempt = 0;; ++attempt) {
-        tempPath = tempStem + randomSuffix();
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            break;
-        }
-        if (errno != EEXIST || attempt >= 100) {
-            failOpen(errno);
-        }
-    }
-    Descriptor file(fd);
-    TemporaryFile temporary(tempPath);
-
-    if (replacing) {
-        // Keep who may read the file: its mode and, where allowed, its owner.
-        ::fchmod(file.get(), status.st_mode & 07777);
-        if (::fchown(file.get(), status.st_uid, status.st_gid) != 0) {
-            // Only a privileged process may give files away; others keep their own.
-        }
-    }
-    if (!writeAll(file.get(), bytes.get(), bytes.size()) || ::fsync(file.get()) != 0) {
+    // Key files hold private keys: whoever made the file, only its owner may
+    // read the new content.
+    using Step = Platform::FileReplaceResult::Step;
+    const Platform::FileReplaceResult result = Platform::replaceFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.get()), bytes.size()), 0600);
+    switch (result.failedStep) {
+    case Step::None:
+        return;
+    case Step::Write:
         raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingWriting, getFileName());
-    }
-    if (file.close() != 0) {
+    case Step::Close:
         raise<FileIoException>(kSource, MessageId::ErrorClosingFile);
-    }
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
-        failOpen(errno);
-    }
-    temporary.keep();
-
-    // Make the rename itself durable; the new content is complete either way.
-    Descriptor directory(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
+    case Step::CreateTemporary:
+    case Step::Rename:
+        failOpen(result.error);
     }
 }
 
 bool DiskFile::exists() const
 {
     const std::string path = systemPath();
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    return file.get() >= 0 && ::fstat(file.get(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return file.valid() && ::fstat(file.get(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 bool DiskFile::isReadable() const

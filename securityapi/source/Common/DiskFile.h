@@ -40,7 +40,10 @@ public:
     // Creates the file or replaces its content. The new content goes to a
     // temporary file in the same folder, which is flushed to disk and then
     // renamed over the file, so a failing write leaves the old content whole:
-    // key files hold the user's only copy of their keys.
+    // key files hold the user's only copy of their keys. The file gets mode
+    // 0600 (it holds private keys), keeps its owner where allowed, and
+    // through a symbolic link the file it names is replaced. A file that
+    // exists but may not be written is refused.
     void write(const ByteArray& bytes) const;
 
     // True when the file can be opened for reading; false for a folder.

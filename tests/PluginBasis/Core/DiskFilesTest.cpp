@@ -3,6 +3,7 @@
 #include "Common/FileIoException.h"
 
 #include "support/TestPaths.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,14 @@ TEST(DiskFiles, TestsReadAndDelete)
 
 TEST(DiskFiles, ReadOnlyFileIsNotWritable)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file";
-    }
     ZsTest::TempDir temp;
     const std::string path = (temp.path() / "bank.key").string();
     std::ofstream(path) << "x";
-    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
-    EXPECT_TRUE(isFileReadable(path));
-    EXPECT_FALSE(isFileWritable(path));
+    ZsTest::runUnprivileged(temp.path(), [&] {
+        ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+        EXPECT_TRUE(isFileReadable(path));
+        EXPECT_FALSE(isFileWritable(path));
+    });
 }
 
 TEST(DiskFiles, TimestampIsTheLocalModificationTime)

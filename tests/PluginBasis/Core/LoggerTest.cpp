@@ -21,6 +21,8 @@ using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
 namespace fs = std::filesystem;
 
+using ZsTest::readTestFile;
+
 namespace {
 
 // Lets a test write a line at a chosen time.
@@ -84,14 +86,6 @@ std::vector<std::string> lines(const std::string& text)
         result.push_back(line);
     }
     return result;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 void setTraceFile(const std::string& path)
@@ -175,12 +169,12 @@ TEST_F(LoggerTest, TraceFileIsEmptiedThenAppendedLineByLine)
     setTraceFile("  " + traceFile.string() + "\n");
 
     const auto logger = makeHeapObject<Logger>();
-    EXPECT_EQ(readText(traceFile), logger->getTraceText());
+    EXPECT_EQ(readTestFile(traceFile), logger->getTraceText());
     logger->error("an error");
     logger->warning("a warning\nover two lines");
-    EXPECT_EQ(readText(traceFile), logger->getTraceText());
-    EXPECT_EQ(lines(readText(traceFile))[0].substr(45), kBanner);
-    EXPECT_EQ(readText(traceFile).find("earlier"), std::string::npos);
+    EXPECT_EQ(readTestFile(traceFile), logger->getTraceText());
+    EXPECT_EQ(lines(readTestFile(traceFile))[0].substr(45), kBanner);
+    EXPECT_EQ(readTestFile(traceFile).find("earlier"), std::string::npos);
 
     fs::remove(traceFile);
     const auto second = makeHeapObject<Logger>();
@@ -251,7 +245,7 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole)
         thread.join();
     }
     const std::string trace = logger->getTraceText();
-    EXPECT_EQ(readText(traceFile), trace);
+    EXPECT_EQ(readTestFile(traceFile), trace);
     const std::vector<std::string> all = lines(trace);
     ASSERT_EQ(all.size(), 1u + 2u * kThreads * kLines);
     for (size_t i = 1; i < all.size(); i += 2) {

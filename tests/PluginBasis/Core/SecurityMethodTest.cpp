@@ -3,6 +3,7 @@
 #include "Common/HashFunctions.h"
 #include "Common/NotSupportedException.h"
 #include "Common/SimpleException.h"
+#include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,9 @@
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
 
-namespace {
+using ZsTest::exactMessageOf;
 
-template <class Exception, class Call> std::string messageOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getName(), Exception::Name);
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return {};
-}
+namespace {
 
 } // namespace
 
@@ -75,7 +66,7 @@ TEST(SecurityMethod, RefusesOtherTextsWithTheNormalisedText)
         {"RDH99999999999", false, "Security method not supported: RDH99999999999"},
     };
     for (const auto& c : cases) {
-        const std::string message = messageOf<SecurityApi::NotSupportedException>([&] {
+        const std::string message = exactMessageOf<SecurityApi::NotSupportedException>([&] {
             c.ebics ? SecurityMethod::parseEbics(c.text) : SecurityMethod::parseHbci(c.text);
         });
         EXPECT_EQ(message, c.message);
@@ -89,10 +80,11 @@ TEST(SecurityMethod, EmptyAndPartialValues)
     const SecurityMethod empty;
     EXPECT_FALSE(empty.isValid());
     EXPECT_EQ(empty.toString(), "unknown");
-    EXPECT_EQ(messageOf<SecurityApi::SimpleException>([&] { empty.getAuthSignatureType(); }),
+    EXPECT_EQ(exactMessageOf<SecurityApi::SimpleException>([&] { empty.getAuthSignatureType(); }),
               "invalid SecurityMethod");
-    EXPECT_EQ(messageOf<SecurityApi::SimpleException>([&] { empty.getDigitalSignatureType(); }),
-              "invalid SecurityMethod");
+    EXPECT_EQ(
+        exactMessageOf<SecurityApi::SimpleException>([&] { empty.getDigitalSignatureType(); }),
+        "invalid SecurityMethod");
 
     const SecurityMethod authOnly{AuthSignatureType(AuthSignatureType::X001)};
     EXPECT_TRUE(authOnly.isValid());
@@ -127,11 +119,11 @@ TEST(SignatureTypes, TablesFlagsAndRefusals)
     EXPECT_EQ(AuthSignatureType::nameOf(-1), "unknown");
     EXPECT_EQ(DigitalSignatureType::nameOf(12), "RDH10");
 
-    EXPECT_EQ(messageOf<SecurityApi::NotSupportedException>([] { AuthSignatureType(2); }),
+    EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { AuthSignatureType(2); }),
               "invalid type 'DES1' for auth signature");
-    EXPECT_EQ(messageOf<SecurityApi::NotSupportedException>([] { AuthSignatureType(12); }),
+    EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { AuthSignatureType(12); }),
               "invalid type 'unknown' for auth signature");
-    EXPECT_EQ(messageOf<SecurityApi::NotSupportedException>([] { DigitalSignatureType(3); }),
+    EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { DigitalSignatureType(3); }),
               "invalid type 'DES1' for digital signature");
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/HeapObjectPtr.h"
 #include "Dialog/ZipException.h"
+#include "support/ExceptionMessage.h"
 #include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +15,13 @@ using SecurityApi::makeHeapObject;
 using ZsTest::makeZip;
 using ZsTest::ZipEntry;
 
+using ZsTest::messageOf;
+
 namespace {
 
 auto unzipper(const std::vector<ZipEntry>& entries)
 {
     return makeHeapObject<Unzipper>(ByteArray(makeZip(entries)));
-}
-
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ZipException& e) {
-        return e.getMessage();
-    }
-    return "no exception";
 }
 
 } // namespace
@@ -56,14 +49,15 @@ TEST(Unzipper, ReadsWholeEntries)
 
 TEST(Unzipper, NonArchiveIsRefused)
 {
-    EXPECT_EQ(messageOf([] { makeHeapObject<Unzipper>(ByteArray(std::string("PK but no zip"))); }),
+    EXPECT_EQ(messageOf<ZipException>(
+                  [] { makeHeapObject<Unzipper>(ByteArray(std::string("PK but no zip"))); }),
               "ZIP file content is invalid");
 }
 
 TEST(Unzipper, ChecksumErrorIsRaisedAndTheArchiveStaysUsable)
 {
     const auto zip = unzipper({{"bad.txt", "content", true, 0xDEADBEEF}, {"good.txt", "fine"}});
-    EXPECT_EQ(messageOf([&] { zip->readEntry("bad.txt"); }),
+    EXPECT_EQ(messageOf<ZipException>([&] { zip->readEntry("bad.txt"); }),
               "Function 'unzCloseCurrentFile' failed: error=UNZ_CRCERROR");
     EXPECT_EQ(zip->readEntry("good.txt"), ByteArray(std::string("fine")));
 }
@@ -83,10 +77,13 @@ TEST(Unzipper, EntriesThatWouldUnpackTooFarAreRefused)
         {"after.txt", "still readable"},
     });
     EXPECT_EQ(zip->readEntry("limit.bin").size(), Unzipper::MaxEntrySize);
-    EXPECT_EQ(messageOf([&] { zip->readEntry("over.bin"); }), "ZIP entry exceeds 16M");
-    EXPECT_EQ(messageOf([&] { zip->readEntry("claims-2g.bin"); }), "ZIP entry exceeds 2G");
-    EXPECT_EQ(messageOf([&] { zip->readEntry("claims-4g.bin"); }), "ZIP entry exceeds 2G");
-    EXPECT_EQ(messageOf([&] { zip->readEntry("understated.bin"); }),
+    EXPECT_EQ(messageOf<ZipException>([&] { zip->readEntry("over.bin"); }),
+              "ZIP entry exceeds 16M");
+    EXPECT_EQ(messageOf<ZipException>([&] { zip->readEntry("claims-2g.bin"); }),
+              "ZIP entry exceeds 2G");
+    EXPECT_EQ(messageOf<ZipException>([&] { zip->readEntry("claims-4g.bin"); }),
+              "ZIP entry exceeds 2G");
+    EXPECT_EQ(messageOf<ZipException>([&] { zip->readEntry("understated.bin"); }),
               "Function 'unzCloseCurrentFile' failed: error=UNZ_CRCERROR");
     EXPECT_EQ(zip->readEntry("after.txt"), ByteArray(std::string("still readable")));
 }

@@ -353,10 +353,7 @@ TEST_F(PrintJob, ATwoPageDocumentReachesThePrintFileAsPostScript)
     ASSERT_TRUE(result.started);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     auto pageText = [&](int n) {
-        std::ifstream in(dir.path() / ("page-" + std::to_string(n) + ".txt"));
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        return ZsTest::readTestFile(dir.path() / ("page-" + std::to_string(n) + ".txt"));
     };
     EXPECT_TRUE(fs::exists(dir.path() / "page-1.txt"));
     EXPECT_TRUE(fs::exists(dir.path() / "page-2.txt"));

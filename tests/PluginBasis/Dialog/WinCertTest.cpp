@@ -62,9 +62,9 @@ protected:
     ZsTest::TempDir data;
     ScopedEnvironment dataHome{"XDG_DATA_HOME", data.path().string()};
     ZsTest::StoreCertificate anna =
-        ZsTest::makeSelfSignedCertificate(ZsTest::rsaTestKey(1024).openssl.get(), "Anna Muster");
+        ZsTest::makeStoreCertificate(ZsTest::rsaTestKey(1024).openssl.get(), "Anna Muster");
     ZsTest::StoreCertificate bob =
-        ZsTest::makeSelfSignedCertificate(ZsTest::rsaTestKey(1536).openssl.get(), "Bob Beispiel");
+        ZsTest::makeStoreCertificate(ZsTest::rsaTestKey(1536).openssl.get(), "Bob Beispiel");
     std::shared_ptr<Platform::ScriptedSystemDialogs> dialogs =
         std::make_shared<Platform::ScriptedSystemDialogs>();
     HeapObjectPtr<GuiOperationFactory> factory = makeHeapObject<GuiOperationFactory>(dialogs);

@@ -1,6 +1,7 @@
 #include "Dialog/ZipContainer.h"
 
 #include "Dialog/ZipException.h"
+#include "support/ExceptionMessage.h"
 #include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,10 @@ std::string readToEnd(ZipContainer& zip)
 
 std::string messageOf(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const ZipException& e) {
+    return ZsTest::messageOf<ZipException>(action, [](const ZipException& e) {
         EXPECT_EQ(e.getName(), "ZipException");
         EXPECT_EQ(e.getSourceFile(), "PluginBasis/MinizipAccess");
-        return e.getMessage();
-    }
-    return "no exception";
+    });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Signing/IniLetter.h"
 #endif
 #include "SecurityBox/UnsupportedOperationException.h"
+#include "support/ExceptionMessage.h"
 #include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
@@ -377,18 +378,6 @@ std::string outcome(const Operation& operation, Box& box, int32_t* line)
     }
 }
 
-template <class Exception, class Call> std::string failureOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.getName(), Exception::Name);
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "nothing thrown";
-    return {};
-}
-
 // Fixed answers count together.
 std::string kindOf(const std::string& expected)
 {
@@ -496,9 +485,10 @@ TEST(BaseSecurityBox, MissingPartsFailOnlyWhereTheyAreRead)
     EXPECT_EQ(authBox.getSignatureTypeName(), "X002");
     EXPECT_EQ(authBox.getPaddingKind(), 1);
     EXPECT_EQ(authBox.getHashKind(), 1);
-    EXPECT_EQ(failureOf<SecurityApi::SimpleException>([&] { authBox.getDigitalPaddingKind(); }),
+    EXPECT_EQ(ZsTest::exactMessageOf<SecurityApi::SimpleException>(
+                  [&] { authBox.getDigitalPaddingKind(); }),
               "invalid SecurityMethod");
-    EXPECT_EQ(failureOf<SecurityApi::SimpleException>(
+    EXPECT_EQ(ZsTest::exactMessageOf<SecurityApi::SimpleException>(
                   [&] { authBox.getDigitalSignatureTypeName(std::nullopt); }),
               "invalid SecurityMethod");
     // A given type is named even when the box has no digital part.
@@ -509,7 +499,7 @@ TEST(BaseSecurityBox, MissingPartsFailOnlyWhereTheyAreRead)
     for (auto call :
          {+[](Box& b) { b.getSignatureTypeName(); }, +[](Box& b) { b.getPaddingKind(); },
           +[](Box& b) { b.getHashKind(); }, +[](Box& b) { b.getDigitalHashKind(); }}) {
-        EXPECT_EQ(failureOf<SecurityApi::SimpleException>([&] { call(digitalBox); }),
+        EXPECT_EQ(ZsTest::exactMessageOf<SecurityApi::SimpleException>([&] { call(digitalBox); }),
                   "invalid SecurityMethod");
     }
     EXPECT_EQ(digitalBox.getAuthSignatureTypeName(), "X002");

@@ -5,6 +5,7 @@
 #include "Common/NotSupportedException.h"
 #include "Common/ParameterException.h"
 #include "Common/SimpleException.h"
+#include "support/ExceptionMessage.h"
 #include "support/FakeMedia.h"
 #include "support/ScriptedCallbacks.h"
 
@@ -18,18 +19,9 @@ using namespace ZsTest;
 
 namespace {
 
-template <class E> std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no " << E::Name;
-    return {};
-}
-
 BankingAccount bank(const char* country, const char* bankCode, const char* user,
-                    uint8_t service = 2) {
+                    uint8_t service = 2)
+{
     BankingAccount account;
     account.setCountryCode(country);
     account.setBankCode(bankCode);
@@ -51,7 +43,8 @@ protected:
 
 } // namespace
 
-TEST_F(BankManagerTest, EntriesAreCheckedWhenRead) {
+TEST_F(BankManagerTest, EntriesAreCheckedWhenRead)
+{
     medium().putEntry(1, bank("280", "12030000", ""));
     medium().putEntry(2, bank("280", "", "user"));
     medium().putEntry(3, bank("000", "12030000", "user"));
@@ -65,7 +58,8 @@ TEST_F(BankManagerTest, EntriesAreCheckedWhenRead) {
     }
 }
 
-TEST_F(BankManagerTest, FindBankTakesTheFirstMatchAndSkipsBadPositions) {
+TEST_F(BankManagerTest, FindBankTakesTheFirstMatchAndSkipsBadPositions)
+{
     medium().putEntry(1, bank("280", "", "user"));          // invalid
     medium().putEntry(3, bank("280", "12030000", "alice")); // position 2 is empty
     medium().putEntry(4, bank("280", "12030000", "bob", 3));
@@ -89,12 +83,14 @@ TEST_F(BankManagerTest, FindBankTakesTheFirstMatchAndSkipsBadPositions) {
     }
 }
 
-TEST_F(BankManagerTest, FindBankMatchesEntriesWithoutUserByTheEmptyUserText) {
+TEST_F(BankManagerTest, FindBankMatchesEntriesWithoutUserByTheEmptyUserText)
+{
     medium().putEntry(2, bank("280", "12030000", ""));
     EXPECT_EQ(banks().findBank("280", "12030000", "{EmptyUser}", 255).getBankReference(), 2);
 }
 
-TEST_F(BankManagerTest, BankReferenceIgnoresTheGivenReference) {
+TEST_F(BankManagerTest, BankReferenceIgnoresTheGivenReference)
+{
     medium().putEntry(2, bank("280", "12030000", "alice"));
     medium().putEntry(4, bank("280", "12030000", "bob"));
     BankingAccount wanted = bank("280", "12030000", "bob");
@@ -105,7 +101,8 @@ TEST_F(BankManagerTest, BankReferenceIgnoresTheGivenReference) {
         formatMessage(19));
 }
 
-TEST_F(BankManagerTest, InvalidEntriesAreNeitherAddedNorUpdated) {
+TEST_F(BankManagerTest, InvalidEntriesAreNeitherAddedNorUpdated)
+{
     const BankingAccount valid = bank("280", "12030000", "alice");
     const BankingAccount invalid = bank("280", "", "bob");
     EXPECT_EQ(messageOf<ParameterException>([&] { banks().addBank(invalid); }), formatMessage(8));
@@ -127,7 +124,8 @@ TEST_F(BankManagerTest, InvalidEntriesAreNeitherAddedNorUpdated) {
     EXPECT_EQ(banks().getUsedBankCount(), 0);
 }
 
-TEST_F(BankManagerTest, StorageFailuresPassThroughUnchanged) {
+TEST_F(BankManagerTest, StorageFailuresPassThroughUnchanged)
+{
     medium().putEntry(1, bank("280", "12030000", "alice"));
     factory->bankManager().failNext([] { throw SimpleException("disk full", 1, "test"); });
     EXPECT_EQ(messageOf<SimpleException>([&] { banks().addBank(bank("280", "1", "x")); }),
@@ -138,7 +136,8 @@ TEST_F(BankManagerTest, StorageFailuresPassThroughUnchanged) {
     EXPECT_THROW(banks().findBank("280", "12030000", "", 255), SimpleException);
 }
 
-TEST_F(BankManagerTest, SeccosOnlyOperationsAreRefused) {
+TEST_F(BankManagerTest, SeccosOnlyOperationsAreRefused)
+{
     medium().putEntry(1, bank("280", "12030000", "alice"));
     const BankingAccount account = banks().getBankingAccount(1);
     const HashValueInfo info(ByteArray::fromHex("AA"), 1, 1, 1);

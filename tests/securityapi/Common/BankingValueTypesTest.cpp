@@ -13,6 +13,7 @@
 #include "Common/TwoByteNumber.h"
 #include "Common/X509CertificatePtr.h"
 #include "support/CertificateMaker.h"
+#include "support/ExceptionMessage.h"
 #include "support/RsaKeyMaker.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ namespace {
 
 const std::string kX509(Constants::X509CertificateType);
 
-std::vector<bool> flagsOf(const KeyState& s) {
+std::vector<bool> flagsOf(const KeyState& s)
+{
     return {s.isUserCipherKeyActive(),
             s.isUserSigningKeyActive(),
             s.isBankCipherKeyValidated(),
@@ -41,19 +43,10 @@ std::vector<bool> flagsOf(const KeyState& s) {
 }
 
 // Runs `call` and returns the message of the exception of class E it raises.
-template <class E> std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no " << E::Name;
-    return {};
-}
-
 } // namespace
 
-TEST(KeyState, FlagsKeepTheirPositionsThroughConstructorSettersAndCopies) {
+TEST(KeyState, FlagsKeepTheirPositionsThroughConstructorSettersAndCopies)
+{
     EXPECT_EQ(flagsOf(KeyState()), std::vector<bool>(8, false));
     // Each flag alone, so a swapped pair of flags shows.
     for (int i = 0; i < 8; ++i) {
@@ -77,7 +70,8 @@ TEST(KeyState, FlagsKeepTheirPositionsThroughConstructorSettersAndCopies) {
               std::vector<bool>({true, true, true, true, true, true, false, true}));
 }
 
-TEST(PublicKeyRSA, StripsZerosTrimsTheNameAndIsCompleteOnlyWithNumberAndVersion) {
+TEST(PublicKeyRSA, StripsZerosTrimsTheNameAndIsCompleteOnlyWithNumberAndVersion)
+{
     const ByteArray modulus = ByteArray::fromHex("0000C1FF01");
     const PublicKeyRSA key(modulus, ByteArray::fromHex("00010001"), 2, 3, " bank key\t");
     EXPECT_EQ(key.getModulus(), ByteArray::fromHex("C1FF01"));
@@ -99,7 +93,8 @@ TEST(PublicKeyRSA, StripsZerosTrimsTheNameAndIsCompleteOnlyWithNumberAndVersion)
     EXPECT_FALSE(PublicKeyRSA(modulus, ByteArray(), 1, 1, "").isComplete());
 }
 
-TEST(HashValueInfo, NumbersAreHeldAsDecimalTexts) {
+TEST(HashValueInfo, NumbersAreHeldAsDecimalTexts)
+{
     const ByteArray hash = ByteArray::fromHex("0102030405");
     const HashValueInfo info(hash, 3, 12, 2);
     EXPECT_EQ(info.getKeyNumber(), ByteArray::fromHex("33"));
@@ -115,7 +110,8 @@ TEST(HashValueInfo, NumbersAreHeldAsDecimalTexts) {
         ByteArray(std::string_view("-1")));
 }
 
-TEST(HashValueInfo, WithoutKindOrHashEveryGetterRefuses) {
+TEST(HashValueInfo, WithoutKindOrHashEveryGetterRefuses)
+{
     const HashValueInfo noKind(ByteArray::fromHex("AA"), 3, 12, 0);
     const HashValueInfo noHash(ByteArray(), 3, 12, 1);
     for (const HashValueInfo* info : {&noKind, &noHash}) {
@@ -130,7 +126,8 @@ TEST(HashValueInfo, WithoutKindOrHashEveryGetterRefuses) {
     }
 }
 
-TEST(TwoByteNumber, HighByteFirst) {
+TEST(TwoByteNumber, HighByteFirst)
+{
     EXPECT_EQ(TwoByteNumber(0x12, 0x34).getValue(), 0x1234);
     EXPECT_EQ(TwoByteNumber(0x12, 0x34).getBytes(), ByteArray::fromHex("1234"));
     EXPECT_EQ(TwoByteNumber(uint16_t{0xABCD}).getBytes(), ByteArray::fromHex("ABCD"));
@@ -138,7 +135,8 @@ TEST(TwoByteNumber, HighByteFirst) {
     EXPECT_EQ(TwoByteNumber(0xFF, 0x00).getValue(), 0xFF00);
 }
 
-TEST(KeyInfo, UnknownByDefaultAndVersionFirst) {
+TEST(KeyInfo, UnknownByDefaultAndVersionFirst)
+{
     EXPECT_EQ(KeyInfo().getKeyNumber(), -1);
     EXPECT_EQ(KeyInfo().getKeyVersion(), -1);
     const KeyInfo info(1, 2);
@@ -157,7 +155,8 @@ protected:
     const NameEntries issuer = {{NID_organizationName, "Test Bank"}, {NID_commonName, "Bank CA"}};
 };
 
-TEST_F(CertificateTest, PublicKeyOfAnRsaCertificate) {
+TEST_F(CertificateTest, PublicKeyOfAnRsaCertificate)
+{
     const ByteArray der = makeCertificate(rsa.openssl.get(), subject, rsa.openssl.get(), issuer);
     const Certificate certificate(kX509, der);
     EXPECT_EQ(certificate.getType(), kX509);
@@ -168,7 +167,8 @@ TEST_F(CertificateTest, PublicKeyOfAnRsaCertificate) {
     EXPECT_EQ(key.getModulusBitLength(), 1024u);
 }
 
-TEST_F(CertificateTest, NoRsaKeyOrNoCertificateIsMessage79) {
+TEST_F(CertificateTest, NoRsaKeyOrNoCertificateIsMessage79)
+{
     const EvpPkeyPtr ec = makeEcTestKey();
     const ByteArray ecDer = makeSelfSignedCertificate(ec.get(), subject);
     ByteArray truncated = makeSelfSignedCertificate(rsa.openssl.get(), subject);
@@ -181,13 +181,15 @@ TEST_F(CertificateTest, NoRsaKeyOrNoCertificateIsMessage79) {
     }
 }
 
-TEST_F(CertificateTest, OtherTypesHaveNoPublicKey) {
+TEST_F(CertificateTest, OtherTypesHaveNoPublicKey)
+{
     const ByteArray der = makeSelfSignedCertificate(rsa.openssl.get(), subject);
     const Certificate certificate(std::string(CvCertificateType), der);
     EXPECT_THROW(certificate.getPublicKey(), NotSupportedException);
 }
 
-TEST_F(CertificateTest, X509HolderReadsNamesAndDer) {
+TEST_F(CertificateTest, X509HolderReadsNamesAndDer)
+{
     const ByteArray der = makeCertificate(rsa.openssl.get(), subject, rsa.openssl.get(), issuer);
     const X509CertificatePtr certificate = X509CertificatePtr::fromDer(der);
     ASSERT_FALSE(certificate.isNull());
@@ -203,7 +205,8 @@ TEST_F(CertificateTest, X509HolderReadsNamesAndDer) {
     EXPECT_EQ(empty.getSubjectEntry(NID_commonName), "");
 }
 
-TEST_F(CertificateTest, X509HolderRefusesBytesThatAreNoCertificate) {
+TEST_F(CertificateTest, X509HolderRefusesBytesThatAreNoCertificate)
+{
     for (const ByteArray& data :
          {ByteArray(), ByteArray::fromHex("308200"), ByteArray(std::string_view("text"))}) {
         EXPECT_EQ(messageOf<SimpleException>([&] { X509CertificatePtr::fromDer(data); }),
@@ -211,7 +214,8 @@ TEST_F(CertificateTest, X509HolderRefusesBytesThatAreNoCertificate) {
     }
 }
 
-TEST_F(CertificateTest, X509HolderMatchesOnlyItsOwnRsaKey) {
+TEST_F(CertificateTest, X509HolderMatchesOnlyItsOwnRsaKey)
+{
     const X509CertificatePtr certificate =
         X509CertificatePtr::fromDer(makeSelfSignedCertificate(rsa.openssl.get(), subject));
     EXPECT_TRUE(certificate.matchesPublicKey(rsa.openssl.get()));
@@ -229,7 +233,8 @@ TEST_F(CertificateTest, X509HolderMatchesOnlyItsOwnRsaKey) {
     EXPECT_FALSE(ecCertificate.matchesPublicKey(rsa.openssl.get()));
 }
 
-TEST_F(CertificateTest, X509HoldersShareOneCountedCertificate) {
+TEST_F(CertificateTest, X509HoldersShareOneCountedCertificate)
+{
     X509CertificatePtr first =
         X509CertificatePtr::fromDer(makeSelfSignedCertificate(rsa.openssl.get(), subject));
     X509* raw = first.get();

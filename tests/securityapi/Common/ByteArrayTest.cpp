@@ -3,6 +3,7 @@
 #include "Common/CardResponse.h"
 #include "Common/Messages.h"
 #include "Common/ParameterException.h"
+#include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,14 @@ ByteArray hex(const char* text)
 // Expects a ParameterException with the text of the given message id.
 void expectMessage(const std::function<void()>& action, int32_t id)
 {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected message " << id;
-    } catch (const ParameterException& e) {
-        EXPECT_EQ(e.getMessage(), formatMessage(id));
-        EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/ByteArray");
-        EXPECT_EQ(e.getName(), "ParameterException");
-    }
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  action,
+                  [](const ParameterException& e) {
+                      EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/ByteArray");
+                      EXPECT_EQ(e.getName(), "ParameterException");
+                  }),
+              formatMessage(id))
+        << "message " << id;
 }
 
 } // namespace
@@ -42,13 +43,43 @@ TEST(ByteArray, BoundViolationsRaiseTheirMessages)
     } cases[] = {
         {"subArray count 1 at end", [&] { (void)three.subArray(3, 1); }, 53},
         {"subArray one past end", [&] { (void)three.subArray(1, 3); }, 52},
-        {"replace one byte at end", [&] { ByteArray a = three; a.replace(3, ByteArray(0x01)); }, 50},
-        {"insert beyond end", [&] { ByteArray a = three; a.insert(4, three); }, 53},
-        {"remove beyond end", [&] { ByteArray a = three; a.remove(2, 2); }, 52},
-        {"remove at end", [&] { ByteArray a = three; a.remove(3, 1); }, 53},
+        {"replace one byte at end",
+         [&] {
+             ByteArray a = three;
+             a.replace(3, ByteArray(0x01));
+         },
+         50},
+        {"insert beyond end",
+         [&] {
+             ByteArray a = three;
+             a.insert(4, three);
+         },
+         53},
+        {"remove beyond end",
+         [&] {
+             ByteArray a = three;
+             a.remove(2, 2);
+         },
+         52},
+        {"remove at end",
+         [&] {
+             ByteArray a = three;
+             a.remove(3, 1);
+         },
+         53},
         {"at length", [&] { (void)three.at(3); }, 54},
-        {"padRight shorter", [&] { ByteArray a = three; a.padRight(2, 0); }, 51},
-        {"padLeft shorter", [&] { ByteArray a = three; a.padLeft(2, 0); }, 51},
+        {"padRight shorter",
+         [&] {
+             ByteArray a = three;
+             a.padRight(2, 0);
+         },
+         51},
+        {"padLeft shorter",
+         [&] {
+             ByteArray a = three;
+             a.padLeft(2, 0);
+         },
+         51},
         {"toStdString on empty", [&] { (void)ByteArray().toStdString(0, 5); }, 53},
         {"getUInt32 short", [&] { (void)three.getUInt32(0); }, 52},
         {"getUInt16 at end", [&] { (void)three.getUInt16(2); }, 52},

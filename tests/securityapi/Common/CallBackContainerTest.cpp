@@ -7,6 +7,7 @@
 #include "Common/PasswordLengthException.h"
 #include "Common/SequenceException.h"
 #include "Common/UserBreakException.h"
+#include "support/ExceptionMessage.h"
 #include "support/ScriptedCallbacks.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,12 @@ namespace {
 
 using C = ScriptedCallbacks;
 
-template <class E> std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no " << E::Name;
-    return {};
-}
-
 class Owner : public HeapObject {};
 
 } // namespace
 
-TEST(CallBackContainer, TheFirstMissingCallbackIsNamed) {
+TEST(CallBackContainer, TheFirstMissingCallbackIsNamed)
+{
     ScriptedCallbacks host;
     struct Case {
         CallBackContainer::StatusCallback status;
@@ -58,7 +50,8 @@ TEST(CallBackContainer, TheFirstMissingCallbackIsNamed) {
     EXPECT_NO_THROW(CallBackContainer(&host, &C::onStatus, &C::onMedia, &C::onPin, nullptr));
 }
 
-TEST(CallBackContainer, AnEmptyContainerNamesTheMissingCallbackOnUse) {
+TEST(CallBackContainer, AnEmptyContainerNamesTheMissingCallbackOnUse)
+{
     CallBackContainer empty;
     EXPECT_TRUE(empty.isActive());
     EXPECT_EQ(messageOf<ParameterException>([&] { empty.setStatus(3800004); }),
@@ -69,7 +62,8 @@ TEST(CallBackContainer, AnEmptyContainerNamesTheMissingCallbackOnUse) {
               formatMessage(56, "getPin"));
 }
 
-TEST(CallBackContainer, StatusAndMediumRequestsReachTheHostWithItsContext) {
+TEST(CallBackContainer, StatusAndMediumRequestsReachTheHostWithItsContext)
+{
     ScriptedCallbacks host;
     CallBackContainer callbacks = host.container();
     EXPECT_EQ(callbacks.getContext(), &host);
@@ -86,7 +80,8 @@ TEST(CallBackContainer, StatusAndMediumRequestsReachTheHostWithItsContext) {
     EXPECT_THROW(callbacks.getMedia(1), std::runtime_error);
 }
 
-TEST(CallBackContainer, PinLengthLimits) {
+TEST(CallBackContainer, PinLengthLimits)
+{
     struct Case {
         uint32_t min;
         int32_t max;
@@ -129,7 +124,8 @@ TEST(CallBackContainer, PinLengthLimits) {
     }
 }
 
-TEST(CallBackContainer, CancelledOrMissingPin) {
+TEST(CallBackContainer, CancelledOrMissingPin)
+{
     ScriptedCallbacks host;
     CallBackContainer callbacks = host.container();
     host.cancelPin(1);
@@ -143,7 +139,8 @@ TEST(CallBackContainer, CancelledOrMissingPin) {
     EXPECT_EQ(callbacks.getPin(4, 8, 1), sensitiveText("1234"));
 }
 
-TEST(CallBackContainer, AnExceptionOfThePinCallbackPassesAndClearsTheRequest) {
+TEST(CallBackContainer, AnExceptionOfThePinCallbackPassesAndClearsTheRequest)
+{
     ScriptedCallbacks host;
     CallBackContainer callbacks = host.container();
     host.answerPinAfter([] { throw std::runtime_error("dialog closed"); }, "");
@@ -152,7 +149,8 @@ TEST(CallBackContainer, AnExceptionOfThePinCallbackPassesAndClearsTheRequest) {
     EXPECT_EQ(callbacks.getPin(4, 8, 0), sensitiveText("4321"));
 }
 
-TEST(CallBackContainer, ANestedPinRequestIsRefused) {
+TEST(CallBackContainer, ANestedPinRequestIsRefused)
+{
     ScriptedCallbacks host;
     CallBackContainer callbacks = host.container();
     std::optional<std::string> nested;
@@ -170,7 +168,8 @@ TEST(CallBackContainer, ANestedPinRequestIsRefused) {
     EXPECT_EQ(callbacks.getPin(4, 8, 0), sensitiveText("1234"));
 }
 
-TEST(CallBackContainer, FallsSilentWithItsOwnerInEveryCopy) {
+TEST(CallBackContainer, FallsSilentWithItsOwnerInEveryCopy)
+{
     ScriptedCallbacks host;
     auto owner = makeHeapObject<Owner>();
     CallBackContainer callbacks = host.container();
@@ -200,7 +199,8 @@ TEST(CallBackContainer, FallsSilentWithItsOwnerInEveryCopy) {
     EXPECT_TRUE(host.pinRequests().empty());
 }
 
-TEST(CallBackContainer, ContextCanBeReplaced) {
+TEST(CallBackContainer, ContextCanBeReplaced)
+{
     ScriptedCallbacks host;
     ScriptedCallbacks other;
     CallBackContainer callbacks = host.container();
@@ -210,7 +210,8 @@ TEST(CallBackContainer, ContextCanBeReplaced) {
     EXPECT_EQ(other.statuses(), std::vector<int32_t>{3800006});
 }
 
-TEST(PinRequest, TraceNamesOfTheNamedRequests) {
+TEST(PinRequest, TraceNamesOfTheNamedRequests)
+{
     EXPECT_EQ(PinRequest::traceName(PinRequest::NewPin), "sec_verify_pin_");
     EXPECT_EQ(PinRequest::traceName(PinRequest::SignaturePin), "sec_enter_digital_pin_");
     EXPECT_EQ(PinRequest::traceName(PinRequest::NewSignaturePin), "sec_verify_digital_pin_");

@@ -2,7 +2,9 @@
 #include "Common/FileIoException.h"
 #include "Common/Messages.h"
 
+#include "support/ExceptionMessage.h"
 #include "support/TestPaths.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -21,18 +23,14 @@
 using namespace SecurityApi;
 namespace fs = std::filesystem;
 
+using ZsTest::readTestFile;
+
 namespace {
 
 void putFile(const fs::path& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
-}
-
-std::string getFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 size_t entriesIn(const fs::path& folder)
@@ -42,17 +40,12 @@ size_t entriesIn(const fs::path& folder)
 }
 
 // The message of the FileIoException that `action` raises.
-template <class Action> std::string fileError(Action action)
+std::string fileError(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const FileIoException& e) {
+    return ZsTest::messageOf<FileIoException>(action, [](const FileIoException& e) {
         EXPECT_EQ(e.getName(), FileIoException::Name);
         EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/DiskFile");
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no FileIoException";
-    return {};
+    });
 }
 
 // Lowers a resource limit for the lifetime of the object.
@@ -118,29 +111,56 @@ TEST(DiskFile, WriteReplacesALongerFileCompletelyAndLeavesNoTemporaryFile)
     putFile(path, std::string(1000, 'x'));
     DiskFile file(path.string());
     file.write(ByteArray(std::string("short")));
-    EXPECT_EQ(getFile(path), "short");
+    EXPECT_EQ(readTestFile(path), "short");
     file.write(ByteArray());
-    EXPECT_EQ(getFile(path), "");
+    EXPECT_EQ(readTestFile(path), "");
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 
     DiskFile((dir.path() / "new").string()).write(ByteArray(std::string("created")));
-    EXPECT_EQ(getFile(dir.path() / "new"), "created");
+    EXPECT_EQ(readTestFile(dir.path() / "new"), "created");
 }
 
-TEST(DiskFile, WriteKeepsTheModeOfTheFileAndWritesThroughLinks)
+// Key files hold private keys: a new one and one that others could read
+// both end readable by their owner only, whatever the umask.
+TEST(DiskFile, WriteMakesTheFilePrivateAndWritesThroughLinks)
 {
     ZsTest::TempDir dir;
     const fs::path real = dir.path() / "real.key";
     putFile(real, "old");
     ::chmod(real.c_str(), 0640);
     fs::create_symlink(real, dir.path() / "link.key");
+    const mode_t previousMask = ::umask(0);
 
     DiskFile((dir.path() / "link.key").string()).write(ByteArray(std::string("new")));
+    DiskFile((dir.path() / "new.key").string()).write(ByteArray(std::string("created")));
+    ::umask(previousMask);
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.key"));
-    EXPECT_EQ(getFile(real), "new");
-    struct stat status {};
-    ASSERT_EQ(::stat(real.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readTestFile(real), "new");
+    for (const fs::path& path : {real, dir.path() / "new.key"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << path;
+    }
+}
+
+// A privileged process writing a user's key file leaves it the user's.
+TEST(DiskFile, WriteKeepsTheOwnerOfTheFile)
+{
+    ZsTest::TempDir dir;
+    const fs::path path = dir.path() / "user.key";
+    putFile(path, "old");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        before.st_uid = 65534;
+        before.st_gid = 65534;
+    }
+    DiskFile(path.string()).write(ByteArray(std::string("new")));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
 // A write that fails part-way (here: the file-size limit stops it after
@@ -197,33 +217,33 @@ TEST(DiskFile, WriteRefusesFoldersMissingFoldersAndReadOnlyFiles)
     const std::string folder = (dir.path() / "sub").string();
     EXPECT_EQ(fileError([&] { DiskFile(folder).write(ByteArray(std::string("new"))); }),
               formatMessage(195, folder, std::to_string(EISDIR)));
-    EXPECT_EQ(getFile(dir.path() / "sub" / "inside"), "x");
+    EXPECT_EQ(readTestFile(dir.path() / "sub" / "inside"), "x");
     EXPECT_EQ(entriesIn(dir.path()), 1u);
 
     const std::string nowhere = (dir.path() / "no" / "file").string();
     EXPECT_EQ(fileError([&] { DiskFile(nowhere).write(ByteArray(std::string("new"))); }),
               formatMessage(195, nowhere, std::to_string(ENOENT)));
 
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "file permissions do not bind the super-user";
-    }
     const fs::path readOnly = dir.path() / "read-only.key";
     putFile(readOnly, "old");
-    ::chmod(readOnly.c_str(), 0444);
-    EXPECT_EQ(fileError([&] { DiskFile(readOnly.string()).write(ByteArray(std::string("new"))); }),
-              formatMessage(195, readOnly.string(), std::to_string(EACCES)));
-    EXPECT_EQ(getFile(readOnly), "old");
-
     const fs::path locked = dir.path() / "locked";
     fs::create_directory(locked);
     putFile(locked / "user.key", "old");
-    ::chmod(locked.c_str(), 0555);
-    EXPECT_EQ(fileError([&] {
-                  DiskFile((locked / "user.key").string()).write(ByteArray(std::string("new")));
-              }),
-              formatMessage(195, (locked / "user.key").string(), std::to_string(EACCES)));
-    EXPECT_EQ(getFile(locked / "user.key"), "old");
-    ::chmod(locked.c_str(), 0755);
+    ZsTest::runUnprivileged(dir.path(), [&] {
+        ::chmod(readOnly.c_str(), 0444);
+        EXPECT_EQ(
+            fileError([&] { DiskFile(readOnly.string()).write(ByteArray(std::string("new"))); }),
+            formatMessage(195, readOnly.string(), std::to_string(EACCES)));
+        EXPECT_EQ(readTestFile(readOnly), "old");
+
+        ::chmod(locked.c_str(), 0555);
+        EXPECT_EQ(fileError([&] {
+                      DiskFile((locked / "user.key").string()).write(ByteArray(std::string("new")));
+                  }),
+                  formatMessage(195, (locked / "user.key").string(), std::to_string(EACCES)));
+        EXPECT_EQ(readTestFile(locked / "user.key"), "old");
+        ::chmod(locked.c_str(), 0755);
+    });
 }
 
 TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252)
@@ -236,7 +256,7 @@ TEST(DiskFile, WidePathsReachUtf8NamesAndReportWindows1252)
     EXPECT_EQ(fileError([&] { file.read(); }), formatMessage(194, ansiName, "2"));
 
     file.write(ByteArray(std::string("content")));
-    EXPECT_EQ(getFile(dir.path() / "Schl\xC3\xBCssel \xE2\x82\xAC.key"), "content");
+    EXPECT_EQ(readTestFile(dir.path() / "Schl\xC3\xBCssel \xE2\x82\xAC.key"), "content");
     // The same file through a narrow path in Windows-1252.
     EXPECT_EQ(DiskFile(ansiName).read(), ByteArray(std::string("content")));
     EXPECT_TRUE(DiskFile::fileExists(wide));

@@ -12,6 +12,7 @@
 #include "Common/SimpleException.h"
 #include "Common/UserBreakException.h"
 #include "Common/VerificationException.h"
+#include "support/ExceptionMessage.h"
 #include "support/FakeMedia.h"
 #include "support/ScriptedCallbacks.h"
 
@@ -27,19 +28,10 @@ namespace {
 
 const char* const kTestSource = "MediaTest";
 
-template <class E> std::string messageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no " << E::Name;
-    return {};
-}
-
 class MediaTest : public ::testing::Test {
 protected:
-    FakeMediaFactory& makeFactory(FakeMediumSettings settings = {}) {
+    FakeMediaFactory& makeFactory(FakeMediumSettings settings = {})
+    {
         factory = FakeMediaFactory::create(host.container(), std::move(settings));
         return *factory;
     }
@@ -51,7 +43,8 @@ protected:
 
 } // namespace
 
-TEST_F(MediaTest, MediumIdOnlyAfterStart) {
+TEST_F(MediaTest, MediumIdOnlyAfterStart)
+{
     makeFactory();
     EXPECT_EQ(messageOf<SequenceException>([&] { medium().getMediaId(); }), formatMessage(304));
     medium().start();
@@ -59,7 +52,8 @@ TEST_F(MediaTest, MediumIdOnlyAfterStart) {
     EXPECT_EQ(messageOf<InitMediaException>([&] { medium().start(); }), formatMessage(307));
 }
 
-TEST_F(MediaTest, LastRetryCounterIsUnknownUntilSet) {
+TEST_F(MediaTest, LastRetryCounterIsUnknownUntilSet)
+{
     makeFactory();
     EXPECT_EQ(messageOf<SimpleException>([&] { medium().getLastRetryCounter(); }),
               formatMessage(391));
@@ -69,7 +63,8 @@ TEST_F(MediaTest, LastRetryCounterIsUnknownUntilSet) {
     EXPECT_THROW(medium().getLastRetryCounter(), SimpleException);
 }
 
-TEST_F(MediaTest, VerifyAsksAgainAfterTwoWrongPins) {
+TEST_F(MediaTest, VerifyAsksAgainAfterTwoWrongPins)
+{
     makeFactory();
     host.answerPin("9999");
     host.answerPin("0000");
@@ -83,7 +78,8 @@ TEST_F(MediaTest, VerifyAsksAgainAfterTwoWrongPins) {
     EXPECT_THROW(medium().getLastRetryCounter(), SimpleException); // cleared on success
 }
 
-TEST_F(MediaTest, WrongPinsUntilTheMediumBlocks) {
+TEST_F(MediaTest, WrongPinsUntilTheMediumBlocks)
+{
     FakeMediumSettings settings;
     settings.pinTries = 2;
     makeFactory(settings);
@@ -98,7 +94,8 @@ TEST_F(MediaTest, WrongPinsUntilTheMediumBlocks) {
     EXPECT_EQ(host.pinRequests(), std::vector<int32_t>({0, 1}));
 }
 
-TEST_F(MediaTest, VerifyRetriesEveryKindOfWrongPin) {
+TEST_F(MediaTest, VerifyRetriesEveryKindOfWrongPin)
+{
     makeFactory();
     medium().scriptVerification([] { throw PasswordLengthException("short", 1, kTestSource); });
     medium().scriptVerification([] { throw PasswordInvalidException("invalid", 1, kTestSource); });
@@ -109,7 +106,8 @@ TEST_F(MediaTest, VerifyRetriesEveryKindOfWrongPin) {
     EXPECT_EQ(host.statuses(), std::vector<int32_t>({3800004, 3800005}));
 }
 
-TEST_F(MediaTest, ABlockedPinEndsVerifyWithPinKindOne) {
+TEST_F(MediaTest, ABlockedPinEndsVerifyWithPinKindOne)
+{
     makeFactory();
     medium().scriptVerification(
         [] { throw AuthenticationBlockedException("blocked", 1, kTestSource, 0); });
@@ -123,7 +121,8 @@ TEST_F(MediaTest, ABlockedPinEndsVerifyWithPinKindOne) {
     EXPECT_EQ(host.statuses(), std::vector<int32_t>{3800004});
 }
 
-TEST_F(MediaTest, ACancelledPinEndsVerifyUnchanged) {
+TEST_F(MediaTest, ACancelledPinEndsVerifyUnchanged)
+{
     makeFactory();
     host.answerPin("9999");
     host.cancelPin();
@@ -131,7 +130,8 @@ TEST_F(MediaTest, ACancelledPinEndsVerifyUnchanged) {
     EXPECT_EQ(host.statuses(), std::vector<int32_t>{3800004});
 }
 
-TEST_F(MediaTest, OnAKeypadTheHostLearnsOfEachWrongPin) {
+TEST_F(MediaTest, OnAKeypadTheHostLearnsOfEachWrongPin)
+{
     FakeMediumSettings settings;
     settings.keypad = true;
     settings.pinEntryOnKeypad = true;
@@ -156,7 +156,8 @@ TEST_F(MediaTest, OnAKeypadTheHostLearnsOfEachWrongPin) {
     EXPECT_EQ(host.statuses(), std::vector<int32_t>({3800004, 3800005, 3800004}));
 }
 
-TEST_F(MediaTest, GetPinUsesTheMediumsLimits) {
+TEST_F(MediaTest, GetPinUsesTheMediumsLimits)
+{
     FakeMediumSettings settings;
     settings.minPinLength = 5;
     settings.maxPinLength = 6;
@@ -169,7 +170,8 @@ TEST_F(MediaTest, GetPinUsesTheMediumsLimits) {
     EXPECT_EQ(host.pinRequests(), std::vector<int32_t>({0, 3}));
 }
 
-TEST_F(MediaTest, RefusalsOfTheBase) {
+TEST_F(MediaTest, RefusalsOfTheBase)
+{
     makeFactory();
     Media& m = medium();
     const std::string noSignaturePin = formatMessage(157);
@@ -209,7 +211,8 @@ TEST_F(MediaTest, RefusalsOfTheBase) {
     m.endUpdate();
 }
 
-TEST_F(MediaTest, TheFactoryBecomesTheContextOfCallbacksWithoutOne) {
+TEST_F(MediaTest, TheFactoryBecomesTheContextOfCallbacksWithoutOne)
+{
     makeFactory();
     EXPECT_EQ(medium().getCallBackContainer().getContext(), &host);
 
@@ -220,7 +223,8 @@ TEST_F(MediaTest, TheFactoryBecomesTheContextOfCallbacksWithoutOne) {
               static_cast<MediaFactory*>(own.get()));
 }
 
-TEST_F(MediaTest, CertificateManagerSupportIsAskedOnce) {
+TEST_F(MediaTest, CertificateManagerSupportIsAskedOnce)
+{
     using Mode = FakeMediaFactory::CertificateManagerMode;
     struct Case {
         Mode mode;
@@ -244,7 +248,8 @@ namespace {
 class FlakyCertificateFactory : public FakeMediaFactory {
 public:
     using FakeMediaFactory::FakeMediaFactory;
-    CertificateManager* getCertificateManager() override {
+    CertificateManager* getCertificateManager() override
+    {
         if (++requests_ == 1) {
             throw ParameterException("card gone", 1, kTestSource);
         }
@@ -257,7 +262,8 @@ private:
 
 } // namespace
 
-TEST_F(MediaTest, OtherFailuresLeaveCertificateManagerSupportOpen) {
+TEST_F(MediaTest, OtherFailuresLeaveCertificateManagerSupportOpen)
+{
     auto flaky = makeHeapObject<FlakyCertificateFactory>(host.container());
     EXPECT_THROW(flaky->isCertificateManagerSupported(), ParameterException);
     EXPECT_TRUE(flaky->isCertificateManagerSupported());

@@ -12,6 +12,7 @@
 #include "Common/ParameterException.h"
 #include "Common/RSASSAPSSPadding.h"
 #include "Common/SecurityApiConstants.h"
+#include "support/ExceptionMessage.h"
 #include "support/RsaKeyMaker.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,18 @@ using namespace SecurityApi;
 
 namespace {
 
-ByteArray hex(std::string_view text) {
+ByteArray hex(std::string_view text)
+{
     return ByteArray::fromHex(text);
 }
 
-template <class E> void expectMessage(const std::function<void()>& call, int32_t id) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected message " << id;
-    } catch (const E& e) {
-        EXPECT_EQ(e.getMessage(), formatMessage(id));
-    }
+template <class E> void expectMessage(const std::function<void()>& call, int32_t id)
+{
+    EXPECT_EQ(ZsTest::messageOf<E>(call), formatMessage(id)) << "message " << id;
 }
 
-ByteArray counting(uint32_t length, unsigned char start) {
+ByteArray counting(uint32_t length, unsigned char start)
+{
     ByteArray bytes(length, 0);
     for (uint32_t i = 0; i < length; ++i) {
         bytes.at(i) = static_cast<unsigned char>(start + i);
@@ -45,13 +44,15 @@ ByteArray counting(uint32_t length, unsigned char start) {
 
 } // namespace
 
-TEST(DigestInfoPrefixes, AreTheDerHeadersOfSha1AndSha256) {
+TEST(DigestInfoPrefixes, AreTheDerHeadersOfSha1AndSha256)
+{
     EXPECT_EQ(Constants::toByteArray(Constants::Sha1DigestInfoPrefix).size(), 15u);
     EXPECT_EQ(Constants::toByteArray(Constants::Sha256DigestInfoPrefix),
               hex("3031300D060960864801650304020105000420"));
 }
 
-TEST(PKCS1Type1Padding, BlockLayout) {
+TEST(PKCS1Type1Padding, BlockLayout)
+{
     ByteArray digestInfo(Constants::toByteArray(Constants::Sha1DigestInfoPrefix));
     digestInfo.append(sha1(ByteArray(std::string_view("abc"))));
     const ByteArray block = PKCS1Type1Padding().pad(128, digestInfo);
@@ -66,7 +67,8 @@ TEST(PKCS1Type1Padding, BlockLayout) {
                                     367);
 }
 
-TEST(ISO9796V2Padding, BlockLayout) {
+TEST(ISO9796V2Padding, BlockLayout)
+{
     const ByteArray hash = counting(20, 0xA0);
     const ByteArray block = ISO9796V2Padding(128).pad(hash);
     ASSERT_EQ(block.size(), 128u);
@@ -83,7 +85,8 @@ TEST(ISO9796V2Padding, BlockLayout) {
     expectMessage<PaddingException>([] { ISO9796V2Padding(128).pad(counting(119, 1)); }, 154);
 }
 
-TEST(ISO9796V2Padding, BlocksCompareWithoutTheirRandomPart) {
+TEST(ISO9796V2Padding, BlocksCompareWithoutTheirRandomPart)
+{
     const ByteArray hash = counting(32, 0x10);
     const ByteArray a = ISO9796V2Padding(96).pad(hash);
     const ByteArray b = ISO9796V2Padding(96).pad(hash);
@@ -104,7 +107,8 @@ TEST(ISO9796V2Padding, BlocksCompareWithoutTheirRandomPart) {
     EXPECT_FALSE(compareIso9796V2Blocks(hex("0000"), hex("0000")));
 }
 
-TEST(ISO9796V1Padding, RepresentativeOfAShortKeyWorkedByHand) {
+TEST(ISO9796V1Padding, RepresentativeOfAShortKeyWorkedByHand)
+{
     // k = 64, hash 01 02 03 04: hash bytes alternate with their shadows
     // (S(0) = E), the length marker flips bit 0 of the top byte's shadow,
     // the top bits become 01, the last nibble becomes 6.
@@ -114,7 +118,8 @@ TEST(ISO9796V1Padding, RepresentativeOfAShortKeyWorkedByHand) {
     EXPECT_EQ(ISO9796V1Padding(65).pad(hex("01020304")), hex("00E201E502E803E946"));
 }
 
-TEST(ISO9796V1Padding, ShapeForA1024BitKeyAndLimits) {
+TEST(ISO9796V1Padding, ShapeForA1024BitKeyAndLimits)
+{
     const ByteArray representative = ISO9796V1Padding(1024).pad(counting(20, 0x31));
     ASSERT_EQ(representative.size(), 128u);
     EXPECT_EQ(representative.at(127) & 0x0F, 0x06);
@@ -125,7 +130,8 @@ TEST(ISO9796V1Padding, ShapeForA1024BitKeyAndLimits) {
     expectMessage<PaddingException>([] { ISO9796V1Padding(1024).pad(ByteArray()); }, 227);
 }
 
-TEST(AnnexA, MinimumComplementAndRecover) {
+TEST(AnnexA, MinimumComplementAndRecover)
+{
     const ISO9796V2AnnexA annex;
     const ByteArray n = hex("B5");                     // 181, least significant byte first
     EXPECT_EQ(annex.minimum(n, hex("64")), hex("51")); // 100 > 90: 181 - 100
@@ -145,7 +151,8 @@ TEST(AnnexA, MinimumComplementAndRecover) {
     EXPECT_EQ(annex1.recover(hex("0123"), hex("ED")), hex("36"));
 }
 
-TEST(Padding, FFPaddingLayouts) {
+TEST(Padding, FFPaddingLayouts)
+{
     ByteArray three = Padding::addFFPadding(hex("010203"));
     EXPECT_EQ(three, hex("010203FFFFFFFFFFFFFFFFFFFFFFFF0D"));
     EXPECT_EQ(Padding::addFFPadding(counting(8, 1)).subArray(8, 8), hex("FFFFFFFFFFFFFF08"));
@@ -164,7 +171,8 @@ TEST(Padding, FFPaddingLayouts) {
     expectMessage<ParameterException>([] { Padding::removeFFPadding(ByteArray()); }, 54);
 }
 
-TEST(Padding, BlockPaddingLayouts) {
+TEST(Padding, BlockPaddingLayouts)
+{
     EXPECT_EQ(Padding::addBlockPadding(counting(8, 1)).subArray(8, 8), ByteArray(8, 0x08));
     EXPECT_EQ(Padding::addBlockPadding(hex("0102030405")), hex("0102030405030303"));
     EXPECT_EQ(Padding::removeBlockPadding(hex("0102030405030303")), hex("0102030405"));
@@ -174,7 +182,8 @@ TEST(Padding, BlockPaddingLayouts) {
     expectMessage<ParameterException>([] { Padding::removeBlockPadding(ByteArray()); }, 54);
 }
 
-TEST(RSASSAPSSPadding, EncodingLengthTrailerAndFreshSalt) {
+TEST(RSASSAPSSPadding, EncodingLengthTrailerAndFreshSalt)
+{
     const ByteArray hash = sha256(ByteArray(std::string_view("document")));
     const auto& key2048 = ZsTest::rsaTestKey(2048);
     const OpensslRsaPtr rsa(key2048.publicKey);
@@ -191,7 +200,8 @@ TEST(RSASSAPSSPadding, EncodingLengthTrailerAndFreshSalt) {
     EXPECT_EQ(longer.at(256), 0xBC);
 }
 
-TEST(RSASSAPSSPadding, RefusesShortHashesAndShortKeys) {
+TEST(RSASSAPSSPadding, RefusesShortHashesAndShortKeys)
+{
     const OpensslRsaPtr rsa(ZsTest::rsaTestKey(1024).publicKey);
     expectMessage<PaddingException>([&] { RSASSAPSSPadding().pad(rsa, ByteArray(20, 0x01)); }, 395);
     // 512 bits leave no room for a 32-byte hash and a 32-byte salt.

@@ -13,6 +13,7 @@
 #include "Common/SecurityApiConstants.h"
 #include "Common/SimpleException.h"
 #include "RdhDisk/RsaDeCypher.h"
+#include "support/ExceptionMessage.h"
 #include "support/RsaKeyMaker.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +28,21 @@ namespace {
 const ByteArray kDocument(std::string_view("<OrderData>payment batch 4711</OrderData>"));
 const ByteArray kOtherDocument(std::string_view("<OrderData>payment batch 4712</OrderData>"));
 
-template <class E> void expectMessage(const std::function<void()>& call, int32_t id) {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected message " << id;
-    } catch (const E& e) {
-        EXPECT_EQ(e.getMessage(), formatMessage(id));
-    }
+template <class E> void expectMessage(const std::function<void()>& call, int32_t id)
+{
+    EXPECT_EQ(ZsTest::messageOf<E>(call), formatMessage(id)) << "message " << id;
 }
 
 // Our signer side: a representative made by our paddings, raised to d by
 // our private-key operation.
-ByteArray signRepresentative(const TestRsaKey& key, ByteArray representative) {
+ByteArray signRepresentative(const TestRsaKey& key, ByteArray representative)
+{
     representative.padLeft(key.publicKey.getModulus().size(), 0x00);
     return RsaDeCypher::decipher(key.privateKey, representative);
 }
 
-ByteArray ourPkcs1Signature(const TestRsaKey& key, const ByteArray& data) {
+ByteArray ourPkcs1Signature(const TestRsaKey& key, const ByteArray& data)
+{
     ByteArray digestInfo(Constants::toByteArray(Constants::Sha256DigestInfoPrefix));
     digestInfo.append(sha256(data));
     return signRepresentative(
@@ -51,18 +50,21 @@ ByteArray ourPkcs1Signature(const TestRsaKey& key, const ByteArray& data) {
                                      digestInfo));
 }
 
-ByteArray ourPssSignature(const TestRsaKey& key, const ByteArray& data) {
+ByteArray ourPssSignature(const TestRsaKey& key, const ByteArray& data)
+{
     return signRepresentative(key, RSASSAPSSPadding().pad(key.openssl.get(), sha256(data)));
 }
 
-ByteArray tampered(ByteArray signature) {
+ByteArray tampered(ByteArray signature)
+{
     signature.at(signature.size() / 2) ^= 0x01;
     return signature;
 }
 
 // The modulus least significant byte first, as the signers hand it to
 // AnnexA.
-ByteArray reversedModulus(const TestRsaKey& key) {
+ByteArray reversedModulus(const TestRsaKey& key)
+{
     ByteArray modulus = key.publicKey.getModulus();
     modulus.reverse();
     return modulus;
@@ -70,7 +72,8 @@ ByteArray reversedModulus(const TestRsaKey& key) {
 
 } // namespace
 
-TEST(SoftVerifier, OurPkcs1SignatureVerifiesWithOpenssl) {
+TEST(SoftVerifier, OurPkcs1SignatureVerifiesWithOpenssl)
+{
     const TestRsaKey& key = ZsTest::rsaTestKey(2048);
     const ByteArray signature = ourPkcs1Signature(key, kDocument);
     EXPECT_TRUE(ZsTest::opensslVerify(key, kDocument, signature, EVP_sha256(), false));
@@ -78,7 +81,8 @@ TEST(SoftVerifier, OurPkcs1SignatureVerifiesWithOpenssl) {
     EXPECT_TRUE(SoftVerifier::verify(key.publicKey, kDocument, signature, 1, 1, false));
 }
 
-TEST(SoftVerifier, OpensslPkcs1SignaturesVerify) {
+TEST(SoftVerifier, OpensslPkcs1SignaturesVerify)
+{
     const TestRsaKey& key = ZsTest::rsaTestKey(2048);
     const ByteArray sha256Signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), false);
     const ByteArray sha1Signature = ZsTest::opensslSign(key, kDocument, EVP_sha1(), false);
@@ -98,7 +102,8 @@ TEST(SoftVerifier, OpensslPkcs1SignaturesVerify) {
         [&] { SoftVerifier::verify(key.publicKey, kDocument, sha256Signature, 1, 2, false); }, 224);
 }
 
-TEST(SoftVerifier, OurPssSignatureVerifiesWithOpenssl) {
+TEST(SoftVerifier, OurPssSignatureVerifiesWithOpenssl)
+{
     for (int bits : {2048, 2049}) {
         SCOPED_TRACE(bits);
         const TestRsaKey& key = ZsTest::rsaTestKey(bits);
@@ -110,7 +115,8 @@ TEST(SoftVerifier, OurPssSignatureVerifiesWithOpenssl) {
     }
 }
 
-TEST(SoftVerifier, OpensslPssSignaturesVerifyAndTamperingIsRejected) {
+TEST(SoftVerifier, OpensslPssSignaturesVerifyAndTamperingIsRejected)
+{
     const TestRsaKey& key = ZsTest::rsaTestKey(2048);
     const ByteArray sha256Signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), true);
     const ByteArray sha1Signature = ZsTest::opensslSign(key, kDocument, EVP_sha1(), true);
@@ -125,7 +131,8 @@ TEST(SoftVerifier, OpensslPssSignaturesVerifyAndTamperingIsRejected) {
         SoftVerifier::verify(key.publicKey, kDocument, key.publicKey.getModulus(), 0, 1, false));
 }
 
-TEST(SoftVerifier, LeadingZerosDoNotMatterButExtraBytesDo) {
+TEST(SoftVerifier, LeadingZerosDoNotMatterButExtraBytesDo)
+{
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);
     ByteArray signature = ZsTest::opensslSign(key, kDocument, EVP_sha256(), true);
     ByteArray padded(signature);
@@ -136,7 +143,8 @@ TEST(SoftVerifier, LeadingZerosDoNotMatterButExtraBytesDo) {
     EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kDocument, longer, 1, 1, false));
 }
 
-TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA) {
+TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA)
+{
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);
     for (int32_t hashId : {0, 1, 2}) {
         SCOPED_TRACE(hashId);
@@ -156,7 +164,8 @@ TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA) {
     }
 }
 
-TEST(SoftVerifier, Iso9796V1RoundTripsWithAndWithoutAnnexA) {
+TEST(SoftVerifier, Iso9796V1RoundTripsWithAndWithoutAnnexA)
+{
     // 1025 bits: the representative has a leading zero byte that a
     // recovered complement does not.
     for (int bits : {1024, 1025}) {
@@ -174,7 +183,8 @@ TEST(SoftVerifier, Iso9796V1RoundTripsWithAndWithoutAnnexA) {
     }
 }
 
-TEST(SoftVerifier, UnknownHashOrPaddingIsRefused) {
+TEST(SoftVerifier, UnknownHashOrPaddingIsRefused)
+{
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);
     const ByteArray signature = ZsTest::opensslSign(key, kDocument, EVP_sha1(), false);
     expectMessage<NotSupportedException>(
@@ -188,7 +198,8 @@ TEST(SoftVerifier, UnknownHashOrPaddingIsRefused) {
         [&] { SoftVerifier::verify(key.publicKey, kDocument, signature, 0, 2, false); }, 224);
 }
 
-TEST(SoftVerifier, PssHashMustHaveTheDigestLength) {
+TEST(SoftVerifier, PssHashMustHaveTheDigestLength)
+{
     // A hash of another length than the digest is no match; it must never
     // reach OpenSSL, which reads as many bytes as the digest has.
     const TestRsaKey& key = ZsTest::rsaTestKey(1024);

@@ -1,7 +1,8 @@
+#include "Common/StringFunctions.h"
 #include "Common/Messages.h"
 #include "Common/ParameterException.h"
-#include "Common/StringFunctions.h"
 #include "Common/StringTokenizer.h"
+#include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,12 @@ namespace {
 
 void expectParameterException(const std::function<void()>& action, const std::string& message)
 {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const ParameterException& e) {
-        EXPECT_EQ(e.getMessage(), message);
-        EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/StringFunctions");
-    }
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  action,
+                  [](const ParameterException& e) {
+                      EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/StringFunctions");
+                  }),
+              message);
 }
 
 std::vector<std::string> tokens(const std::string& text, char delimiter, int32_t flags)

@@ -2,6 +2,7 @@
 #include "Common/Messages.h"
 #include "Common/OpensslProviders.h"
 #include "Common/ParameterException.h"
+#include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,13 @@ ByteArray hex(std::string_view text)
 
 void expectMessage(const std::function<void()>& call, int32_t id)
 {
-    try {
-        call();
-        ADD_FAILURE() << "no exception, expected message " << id;
-    } catch (const ParameterException& e) {
-        EXPECT_EQ(e.getMessage(), formatMessage(id));
-        EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/TripleDes");
-    }
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  call,
+                  [](const ParameterException& e) {
+                      EXPECT_EQ(e.getSourceFile(), "../securityapi/source/Common/TripleDes");
+                  }),
+              formatMessage(id))
+        << "message " << id;
 }
 
 // C_i = E_K1(D_K2(E_K1(P_i xor C_i-1))), C_0 = start vector, written out
