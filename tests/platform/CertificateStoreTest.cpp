@@ -121,7 +121,7 @@ TEST_F(CertificateStoreTest, CertificatesAreListedByFileNameInBothEncodings)
 
 TEST_F(CertificateStoreTest, AStoreClosesOnceAndListsNothingAfterwards)
 {
-    const auto anna = ZsTest::makeSelfSignedCertificate(annaKey, "Anna Muster");
+    const auto anna = ZsTest::makeStoreCertificate(annaKey, "Anna Muster");
     const auto store = openMy();
     writeTestFile(storeFolder() / "a-anna.pem", anna.pem);
     const auto before = store->certificates();
