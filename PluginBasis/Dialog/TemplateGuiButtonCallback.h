@@ -50,13 +50,16 @@ public:
 
     void invoke() override
     {
-        Main* main = target_.get();
-        if (main == nullptr || memberFunction_ == nullptr) {
+        if (memberFunction_ == nullptr) {
             return;
         }
-        const SecurityApi::HeapObjectPtr<Main> keep =
-            SecurityApi::HeapObjectPtr<Main>::retain(main);
-        (main->*memberFunction_)();
+        // Null once the target's last reference has gone, even while its
+        // destructor runs.
+        const SecurityApi::HeapObjectPtr<Main> keep = target_.lock();
+        if (!keep) {
+            return;
+        }
+        (keep.get()->*memberFunction_)();
     }
 
     SecurityApi::HeapObject* target() const override { return target_.get(); }

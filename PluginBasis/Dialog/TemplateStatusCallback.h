@@ -32,13 +32,16 @@ public:
 
     void invoke(int32_t status) override
     {
-        Main* main = target_.get();
-        if (main == nullptr || memberFunction_ == nullptr) {
+        if (memberFunction_ == nullptr) {
             return;
         }
-        const SecurityApi::HeapObjectPtr<Main> keep =
-            SecurityApi::HeapObjectPtr<Main>::retain(main);
-        (main->*memberFunction_)(status);
+        // Null once the target's last reference has gone, even while its
+        // destructor runs.
+        const SecurityApi::HeapObjectPtr<Main> keep = target_.lock();
+        if (!keep) {
+            return;
+        }
+        (keep.get()->*memberFunction_)(status);
     }
 
     std::unique_ptr<AbstractStatusCallback> clone() const override

@@ -14,6 +14,9 @@ template <class T> class PaymorphObjectPtr {
 public:
     PaymorphObjectPtr() noexcept = default;
     PaymorphObjectPtr(std::nullptr_t) noexcept {}
+    // Adds a reference to the object (a fresh one goes from 0 to 1). Unlike
+    // SecurityApi::HeapObjectPtr(T*), which adopts the caller's reference
+    // without adding one.
     explicit PaymorphObjectPtr(T* object) noexcept : ptr_(object) { addRef(ptr_); }
 
     PaymorphObjectPtr(const PaymorphObjectPtr& other) noexcept : ptr_(other.ptr_) { addRef(ptr_); }

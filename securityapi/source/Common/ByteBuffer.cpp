@@ -72,6 +72,11 @@ void ByteBuffer::truncate(uint32_t n)
     }
 }
 
+ByteArray ByteBuffer::content() const
+{
+    return ByteArray(get(), used_, isSensitive());
+}
+
 void ByteBuffer::moveTo(ByteArray& target)
 {
     truncate(used_);

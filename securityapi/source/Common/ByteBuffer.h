@@ -7,7 +7,11 @@ namespace SecurityApi {
 // A ByteArray with a separate used size, for data that arrives in pieces.
 // The inherited length is the capacity. Growth is exact (used + n): callers
 // that append many small pieces reserve a capacity up front.
-class ByteBuffer : public ByteArray {
+//
+// The base is private: seen as a ByteArray, the buffer's spare capacity
+// would pass for content and ByteArray::clear would bypass the used size.
+// content(), moveTo() and toByteArray() hand out the used bytes only.
+class ByteBuffer : private ByteArray {
 public:
     explicit ByteBuffer(bool sensitive = false);
     ByteBuffer(uint32_t capacity, bool sensitive);
@@ -26,6 +30,12 @@ public:
     void clear() noexcept { used_ = 0; }
     void truncate(uint32_t n);
 
+    using ByteArray::hasStorage;
+    using ByteArray::isSensitive;
+    using ByteArray::setSensitive;
+
+    // A copy of the used bytes, sensitive when the buffer is.
+    ByteArray content() const;
     // Hands the used bytes to the target; the buffer holds no storage after.
     void moveTo(ByteArray& target);
     ByteArray toByteArray();

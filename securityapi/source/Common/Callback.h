@@ -43,12 +43,16 @@ public:
 
     void invoke(Arg arg) override
     {
-        Owner* owner = owner_.get();
-        if (owner == nullptr || member_ == nullptr) {
+        if (member_ == nullptr) {
             return;
         }
-        // Keep the owner alive for the duration of the call.
-        HeapObjectPtr<Owner> keep = HeapObjectPtr<Owner>::retain(owner);
+        // Keeps the owner alive for the duration of the call; null once the
+        // owner's last reference has gone, even while its destructor runs.
+        const HeapObjectPtr<Owner> keep = owner_.lock();
+        if (!keep) {
+            return;
+        }
+        Owner* owner = keep.get();
         if constexpr (std::is_same_v<Arg, NullType>) {
             (owner->*member_)();
         } else {

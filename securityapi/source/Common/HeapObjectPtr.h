@@ -16,6 +16,10 @@ public:
 
     HeapObjectPtr() noexcept = default;
     HeapObjectPtr(std::nullptr_t) noexcept {}
+    // Adopts the reference the caller already holds: it adds NO reference
+    // (a fresh object's count of 1 becomes this pointer's). Unlike
+    // Paymorph::PaymorphObjectPtr(T*), which adds one. To share an object
+    // that is owned elsewhere, use retain().
     explicit HeapObjectPtr(T* adopted) noexcept : ptr_(adopted) {}
 
     HeapObjectPtr(const HeapObjectPtr& other) noexcept : ptr_(other.ptr_) { addRef(ptr_); }

@@ -46,10 +46,15 @@ public:
     // object's last release cannot happen while it uses the pointer.
     T* get() const noexcept { return isValid() ? object_ : nullptr; }
 
-    // A strong reference to the object while it lives, else null.
+    // A strong reference to the object while its count is above 0, else
+    // null. Safe on any thread, also while the object is being destroyed:
+    // the reference is taken on the guard, never on the object's memory.
     HeapObjectPtr<T> lock() const noexcept
     {
-        return isValid() ? HeapObjectPtr<T>::retain(object_) : HeapObjectPtr<T>();
+        if (guard_ && guard_->tryAddObjectReference()) {
+            return HeapObjectPtr<T>(object_); // adopts the reference just taken
+        }
+        return HeapObjectPtr<T>();
     }
 
     void reset() noexcept

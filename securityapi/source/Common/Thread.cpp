@@ -43,6 +43,8 @@ public:
     std::atomic<uint8_t> running{1};
     // Set by terminate(): this start is given up and runs no callbacks.
     std::atomic<bool> abandoned{false};
+    // Set once the body and the finishing step are done.
+    std::atomic<bool> ended{false};
     pthread_t systemThread{};
     bool created = false;
     bool joined = false;
@@ -52,8 +54,9 @@ public:
 
 Thread::Thread() : stateMonitor_(Mutex::create()), callbackMonitor_(Mutex::create()) {}
 
-// Members go in reverse order: callbacks, callback monitor, handle (the
-// system thread is neither waited for nor stopped), state monitor.
+// Members go in reverse order: callbacks, callback monitor, abandoned handle
+// and handle (the system thread is neither waited for nor stopped), state
+// monitor.
 Thread::~Thread() = default;
 
 void Thread::start()
@@ -61,6 +64,14 @@ void Thread::start()
     MutexLock lock(stateMonitor_);
     if (handle_) {
         return;
+    }
+    if (abandoned_) {
+        // The system thread of a terminated start cannot be stopped; a new
+        // body would run beside it on the same object.
+        if (!abandoned_->ended.load(std::memory_order_acquire)) {
+            return;
+        }
+        abandoned_ = nullptr;
     }
     addReference(); // for the system thread
     HeapObjectPtr<Handle> handle = makeHeapObject<Handle>(this);
@@ -106,6 +117,7 @@ void* Thread::threadMain(void* argument)
         {
             Thread* thread = handle.thread;
             handle.thread = nullptr;
+            handle.ended.store(true, std::memory_order_release);
             thread->dropReference();
         }
     } release{*handle};
@@ -179,7 +191,7 @@ void Thread::terminate()
         return;
     }
     handle_->abandoned = true;
-    handle_ = nullptr;
+    abandoned_ = std::move(handle_);
 }
 
 std::optional<uint32_t> Thread::getThreadId()

@@ -25,7 +25,9 @@ public:
     ~Thread() override;
 
     // Starts a system thread running run(); does nothing while a handle
-    // exists (the thread was started and neither joined nor terminated).
+    // exists (the thread was started and neither joined nor terminated) and
+    // while a terminated body still runs, so that no two bodies ever run on
+    // one object.
     void start();
     // Waits without time-out until the started thread ends; returns at once
     // when there is no handle. Must not be called from run() or from a
@@ -34,7 +36,7 @@ public:
     // Gives up the running thread without waiting for it: the handle is
     // dropped and no finished callback runs for this start. The system
     // thread cannot be killed safely, so it is detached and run() goes on
-    // to its end on its own; afterwards start() may start a new one.
+    // to its end on its own; once it has ended, start() may start a new one.
     void terminate();
     // The system id of the started thread; empty while it was never started.
     std::optional<uint32_t> getThreadId();
@@ -53,6 +55,8 @@ private:
 
     HeapObjectPtr<Mutex> stateMonitor_;
     HeapObjectPtr<Handle> handle_;
+    // The start given up by terminate() until start() sees its body ended.
+    HeapObjectPtr<Handle> abandoned_;
     std::optional<uint32_t> threadId_;
     HeapObjectPtr<Mutex> callbackMonitor_;
     HeapArrayStorage<HeapObjectPtr<FinishedCallback>> finishedCallbacks_;

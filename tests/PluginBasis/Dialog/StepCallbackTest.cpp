@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
@@ -144,6 +145,41 @@ TEST(StatusCallback, PassesTheStatusWhileTheModeLives)
     mode = nullptr;
     clone->invoke(1);
     EXPECT_EQ(clone->target(), nullptr);
+}
+
+// A mode that reports to its own step and status handler while it is torn
+// down: neither may take the dying mode back to life.
+class SelfReportingMode : public SecurityApi::HeapObject {
+public:
+    explicit SelfReportingMode(int* destructions)
+        : destructions_(destructions), step_(TemplateGuiButtonCallback<SelfReportingMode>::create(
+                                           this, &SelfReportingMode::next)),
+          status_(
+              TemplateStatusCallback<SelfReportingMode>::create(this, &SelfReportingMode::status))
+    {
+    }
+    ~SelfReportingMode() override
+    {
+        ++*destructions_;
+        step_.invoke();
+        status_->invoke(1);
+    }
+    void next() { ++calls; }
+    void status(int32_t) { ++calls; }
+    int calls = 0;
+
+private:
+    int* destructions_;
+    GuiButtonCallbackPtr step_;
+    std::unique_ptr<AbstractStatusCallback> status_;
+};
+
+TEST(StepCallback, FiredFromTheModesDestructorDoesNotReviveIt)
+{
+    int destructions = 0;
+    auto mode = makeHeapObject<SelfReportingMode>(&destructions);
+    mode.release();
+    EXPECT_EQ(destructions, 1);
 }
 
 } // namespace

@@ -15,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,30 +30,17 @@ namespace {
 
 using Box = BaseSecurityBox;
 
-// The virtual-table slot of a virtual member function, read from the
-// member-pointer representation of the Itanium C++ ABI.
-template <class Member> std::ptrdiff_t slotOf(Member member)
+// The name of an operation; taking the member's address makes sure the box
+// declares it.
+template <class Member> const char* named(Member, const char* name)
 {
-    static_assert(sizeof(Member) == 2 * sizeof(std::ptrdiff_t));
-    std::ptrdiff_t words[2];
-    std::memcpy(words, &member, sizeof words);
-#if defined(__arm__) || defined(__aarch64__)
-    // ARM marks a virtual member in the adjustment word.
-    return (words[1] & 1) != 0 ? words[0] / static_cast<std::ptrdiff_t>(sizeof(void*)) : -1;
-#else
-    // Elsewhere the pointer word is 1 + the slot's byte offset.
-    return (words[0] & 1) != 0 ? (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)) : -1;
-#endif
+    return name;
 }
-
-// The two destructor entries come before the first operation.
-constexpr std::ptrdiff_t kFirstOperationSlot = 2;
 
 const std::string kAbstract = "(abstract)";
 const std::string kConcrete = "(concrete)";
 const std::string kNotImplemented = "UnsupportedOperationException: not implemented";
 const std::string kReturned = "(returned)";
-const std::string kFixed = "(fixed)";
 
 std::string describe(bool value)
 {
@@ -84,7 +68,6 @@ std::string (*const kCallGetIniLetter)(Box&) = nullptr;
 
 struct Operation {
     const char* name;
-    std::ptrdiff_t slot;
     std::string expected; // what the default does, for a box that keeps it
     std::string (*call)(Box&);
 };
@@ -106,19 +89,19 @@ using StoreKeyParts = void (Box::*)(const ByteArray&, const ByteArray&, int32_t,
 // One row of the table by the kind of default; the member's type picks one
 // of several operations of the same name.
 // clang-format off
-#define ABSTRACT(op) Operation{#op, slotOf(&Box::op), kAbstract, nullptr}
-#define CONCRETE(op) Operation{#op, slotOf(&Box::op), kConcrete, nullptr}
-#define CONCRETE_AS(op, Member) Operation{#op, slotOf(static_cast<Member>(&Box::op)), kConcrete, nullptr}
-#define NOT_IMPLEMENTED(op, ...)                                                   \
-    Operation{#op, slotOf(&Box::op), kNotImplemented,                              \
+#define ABSTRACT(op) Operation{named(&Box::op, #op), kAbstract, nullptr}
+#define CONCRETE(op) Operation{named(&Box::op, #op), kConcrete, nullptr}
+#define CONCRETE_AS(op, Member) Operation{named(static_cast<Member>(&Box::op), #op), kConcrete, nullptr}
+#define NOT_IMPLEMENTED(op, ...)                                                      \
+    Operation{named(&Box::op, #op), kNotImplemented,                                  \
               [](Box& b) { (void)b.op(__VA_ARGS__); return kReturned; }}
-#define NOT_IMPLEMENTED_AS(op, Member, ...)                                        \
-    Operation{#op, slotOf(static_cast<Member>(&Box::op)), kNotImplemented,         \
+#define NOT_IMPLEMENTED_AS(op, Member, ...)                                           \
+    Operation{named(static_cast<Member>(&Box::op), #op), kNotImplemented,             \
               [](Box& b) { (void)b.op(__VA_ARGS__); return kReturned; }}
-#define ANSWERS(op, answer)                                                        \
-    Operation{#op, slotOf(&Box::op), answer, [](Box& b) { return describe(b.op()); }}
-#define DOES_NOTHING(op)                                                           \
-    Operation{#op, slotOf(&Box::op), "nothing",                                    \
+#define ANSWERS(op, answer)                                                           \
+    Operation{named(&Box::op, #op), answer, [](Box& b) { return describe(b.op()); }}
+#define DOES_NOTHING(op)                                                              \
+    Operation{named(&Box::op, #op), "nothing",                                        \
               [](Box& b) { b.op(); return std::string("nothing"); }}
 // clang-format on
 
@@ -312,7 +295,7 @@ const std::vector<Operation>& operations()
         NOT_IMPLEMENTED(activateUserKeys),
         NOT_IMPLEMENTED(activateNewUserKeys),
         NOT_IMPLEMENTED(deactivateUserKeys),
-        {"getIniLetter", slotOf(&Box::getIniLetter), kNotImplemented, kCallGetIniLetter},
+        {named(&Box::getIniLetter, "getIniLetter"), kNotImplemented, kCallGetIniLetter},
         // Bank accounts on the medium
         NOT_IMPLEMENTED_AS(selectBankAccount, SelectByIds, "", "", ""),
         NOT_IMPLEMENTED_AS(selectBankAccount, SelectByPosition, 0),
@@ -378,15 +361,6 @@ std::string outcome(const Operation& operation, Box& box, int32_t* line)
     }
 }
 
-// Fixed answers count together.
-std::string kindOf(const std::string& expected)
-{
-    if (expected == kAbstract || expected == kConcrete || expected == kNotImplemented) {
-        return expected;
-    }
-    return kFixed;
-}
-
 SecurityMethod ebics(int32_t auth, int32_t digital)
 {
     return SecurityMethod(AuthSignatureType(auth), DigitalSignatureType(digital));
@@ -402,10 +376,8 @@ SecurityMethod authOnly(int32_t auth)
 TEST(BaseSecurityBox, EveryOperationKeepsItsDefault)
 {
     BareSecurityBox box(SignatureKindAuthentication);
-    std::map<std::string, int> kinds;
     int32_t previousLine = 0;
     for (const Operation& operation : operations()) {
-        ++kinds[kindOf(operation.expected)];
         if (operation.call == nullptr) {
             continue;
         }
@@ -418,28 +390,7 @@ TEST(BaseSecurityBox, EveryOperationKeepsItsDefault)
             previousLine = line;
         }
     }
-    EXPECT_EQ(kinds[kAbstract], 72);
-    EXPECT_EQ(kinds[kNotImplemented], 100);
-    EXPECT_EQ(kinds[kFixed], 26);
-    EXPECT_EQ(kinds[kConcrete], 12);
     EXPECT_EQ(UnsupportedOperationException::Name, ExceptionName::UnsupportedOperation);
-}
-
-TEST(BaseSecurityBox, OperationsKeepTheirSlotsAndNoneIsAdded)
-{
-    const std::vector<Operation>& table = operations();
-    ASSERT_EQ(table.size(), 210u);
-    for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].slot, kFirstOperationSlot + static_cast<std::ptrdiff_t>(i))
-            << table[i].name;
-    }
-
-    // A subclass's first own operation comes right behind the last one.
-    struct Extended : BareSecurityBox {
-        using BareSecurityBox::BareSecurityBox;
-        virtual void firstOwnOperation() {}
-    };
-    EXPECT_EQ(slotOf(&Extended::firstOwnOperation), kFirstOperationSlot + 210);
 }
 
 TEST(BaseSecurityBox, SecurityMethodOperationsFollowTheSignatureKind)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 using namespace SecurityApi;
 
@@ -200,6 +201,28 @@ TEST(ByteBuffer, GrowsExactlyAndHandsOverItsBytes)
     truncated.truncate(1);
     EXPECT_EQ(truncated.capacity(), 1u);
     EXPECT_EQ(truncated.size(), 1u);
+}
+
+// Seen as a ByteArray, a buffer would show its spare capacity as content
+// (CAFE in a capacity of 8 appended to 0020 gave 0020CAFE000000000000) and
+// ByteArray::clear would bypass the used size; only the used bytes go out.
+TEST(ByteBuffer, HandsOutOnlyItsUsedBytes)
+{
+    EXPECT_FALSE((std::is_convertible_v<ByteBuffer&, ByteArray&>));
+    EXPECT_FALSE((std::is_convertible_v<const ByteBuffer&, const ByteArray&>));
+
+    ByteBuffer buffer(8, false);
+    buffer.append(hex("CAFE"));
+    ByteArray joined = hex("0020");
+    joined.append(buffer.content());
+    EXPECT_EQ(joined, hex("0020CAFE"));
+    EXPECT_EQ(buffer.capacity(), 8u); // content() leaves the buffer as it was
+
+    ByteBuffer secret(8, true);
+    secret.append(hex("0102"));
+    EXPECT_TRUE(secret.content().isSensitive());
+    secret.clear();
+    EXPECT_EQ(secret.content(), ByteArray("", 0));
 }
 
 TEST(CardResponse, StatusWordAndData)

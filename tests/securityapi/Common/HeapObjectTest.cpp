@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace SecurityApi;
@@ -145,4 +147,92 @@ TEST(Callback, DoesNothingOnceOwnerIsGoneOrReset)
     owner.release();
     none->invoke(); // must not touch the dead owner
     EXPECT_EQ(log, std::vector<int>{1});
+}
+
+namespace {
+
+// Fires a weak callback to itself from its own destructor, as an owner does
+// that notifies its listeners while it is torn down.
+class SelfNotifying : public HeapObject {
+public:
+    explicit SelfNotifying(int* destructions)
+        : destructions_(destructions),
+          callback_(makeCallback<SelfNotifying, NullType>(this, &SelfNotifying::hit))
+    {
+    }
+    ~SelfNotifying() override
+    {
+        ++*destructions_;
+        callback_->invoke();
+    }
+    void hit() { ++hits; }
+    int hits = 0;
+
+private:
+    int* destructions_;
+    HeapObjectPtr<Callback<NullType>> callback_;
+};
+
+class Counter : public HeapObject {
+public:
+    void hit() { hits.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> hits{0};
+};
+
+} // namespace
+
+TEST(Callback, FiredFromTheOwnersDestructorDoesNotReviveIt)
+{
+    int destructions = 0;
+    auto owner = makeHeapObject<SelfNotifying>(&destructions);
+    owner.release();
+    EXPECT_EQ(destructions, 1);
+}
+
+TEST(HeapObject, WeakLockFailsOnceTheLastReferenceIsGone)
+{
+    int destructions = 0;
+    auto owner = makeHeapObject<SelfNotifying>(&destructions);
+    const HeapObjectWeakPtr<SelfNotifying> weak(owner);
+    {
+        const HeapObjectPtr<SelfNotifying> locked = weak.lock();
+        ASSERT_EQ(locked.get(), owner.get());
+        EXPECT_EQ(owner->getReferenceCount(), 2);
+    }
+    EXPECT_TRUE(owner->tryAddReference());
+    owner->dropReference();
+    EXPECT_EQ(owner->getReferenceCount(), 1);
+    owner.release();
+    EXPECT_EQ(destructions, 1);
+    EXPECT_TRUE(weak.lock().isNull());
+}
+
+// The owner's last release on one thread races with the weak callback fired
+// on another: the callback either runs on a living owner or does nothing.
+// Under AddressSanitizer a reference taken on a dying owner shows as a
+// use after free or a double destruction.
+TEST(Callback, FiredOnAnotherThreadWhileTheOwnerIsReleased)
+{
+    constexpr int kRounds = 500;
+    for (int round = 0; round < kRounds; ++round) {
+        auto owner = makeHeapObject<Counter>();
+        auto callback = makeCallback<Counter, NullType>(owner.get(), &Counter::hit);
+        std::atomic<bool> firing{false};
+        std::atomic<bool> released{false};
+        std::thread other([&] {
+            callback->invoke();
+            firing.store(true);
+            while (!released.load()) {
+                callback->invoke();
+            }
+            callback->invoke();
+        });
+        while (!firing.load()) {
+            std::this_thread::yield();
+        }
+        EXPECT_GE(owner->hits.load(), 1);
+        owner.release();
+        released.store(true);
+        other.join();
+    }
 }

@@ -75,6 +75,23 @@ TEST_F(Messages, LanguageSwitchChoosesTheColumn)
     EXPECT_EQ(formatMessage(19), "Die angegebene Bank wurde nicht auf dem Medium gefunden.");
 }
 
+TEST_F(Messages, DiskAndSecoderVersionTextsAreWhole)
+{
+    setMessageLanguage(1);
+    const struct {
+        int32_t id;
+        const char* text;
+    } cases[] = {
+        {135, "Invalid date length in disk specification."},
+        {231, "Invalid header length in disk specification."},
+        {469, "Supported specification version of Secoder insufficient"},
+        {470, "Supported specification version missing"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatMessage(c.id), c.text) << c.id;
+    }
+}
+
 TEST_F(Messages, MissingIdGivesTheFixedTextWithTheId)
 {
     EXPECT_EQ(formatMessage(545), kMissingGerman);

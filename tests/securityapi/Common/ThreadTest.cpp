@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace SecurityApi;
@@ -212,7 +213,9 @@ TEST(Thread, TerminateAbandonsTheRunWithoutCallbacks)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST(Thread, StartsAnewAfterTerminate)
+// The system thread of a terminated start cannot be stopped: start() is
+// refused until its body has ended, so two bodies never run on one object.
+TEST(Thread, StartsAnewOnlyOnceTheTerminatedBodyHasEnded)
 {
     Gate release;
     Gate destroyed;
@@ -222,26 +225,26 @@ TEST(Thread, StartsAnewAfterTerminate)
     thread->addFinishedCallback(recordingCallback(calls, guard, 1));
     thread->start();
     ASSERT_TRUE(thread->entered.waitOpen());
-    const std::optional<uint32_t> first = thread->getThreadId();
     thread->terminate();
 
-    thread->start(); // a new system thread; the abandoned one is still held
-    const std::optional<uint32_t> second = thread->getThreadId();
-    ASSERT_TRUE(first.has_value());
-    ASSERT_TRUE(second.has_value());
-    EXPECT_NE(*first, *second);
+    thread->start(); // the abandoned body still runs: refused
+    thread->join();  // nothing was started: returns at once
+    EXPECT_EQ(thread->runs.load(), 1);
+
     release.open();
-    thread->join();
+    // The abandoned body ends on its own; each start before that is refused.
+    while (thread->runs.load() < 2) {
+        thread->start();
+        thread->join();
+        std::this_thread::yield();
+    }
     EXPECT_EQ(thread->runs.load(), 2);
     {
-        // Only the joined run called back; the abandoned one may still be
-        // ending, but it never calls.
+        // Only the joined run called back; the abandoned one never calls.
         MutexLock lock(guard);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].threadId, *second);
+        EXPECT_EQ(calls[0].threadId, thread->bodyThreadId.load());
     }
-    // The abandoned run holds the object until its body is done; wait for
-    // that, so it never outlives the gates on this stack.
     thread.release();
     ASSERT_TRUE(destroyed.waitOpen());
 }
