@@ -84,7 +84,14 @@ bool MessageService::tryParse(std::string_view text, Json::Value& value)
 {
     // Features::all(): comments allowed, any value at the top level.
     Json::Reader reader(Json::Features::all());
-    return reader.parse(text.data(), text.data() + text.size(), value, false);
+    try {
+        return reader.parse(text.data(), text.data() + text.size(), value, false);
+    } catch (const Json::Exception&) {
+        // The reader raises instead of answering false for some texts that
+        // are no use to us either, values nested too deep among them.
+        value = Json::Value();
+        return false;
+    }
 }
 
 void MessageService::wipeText(std::string& text) noexcept
