@@ -133,6 +133,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
         argumentPointers.push_back(argument.data());
     }
     argumentPointers.push_back(nullptr);
+    // A program named by its path is run as it is; execvp() would hand a
+    // file without a #! line to the shell.
+    const bool byPath = argv.front().find('/') != std::string::npos;
 
     std::array<int, 2> toChild{-1, -1};
     std::array<int, 2> fromChild{-1, -1};
@@ -175,7 +178,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
         // Descriptors opened elsewhere in this process without
         // close-on-exec stay ours.
         ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execvp(argumentPointers[0], argumentPointers.data());
+        if (byPath) {
+            ::execv(argumentPointers[0], argumentPointers.data());
+        } else {
+            ::execvp(argumentPointers[0], argumentPointers.data());
+        }
         const int error = errno;
         [[maybe_unused]] const ssize_t ignored = ::write(execFailure[1], &error, sizeof error);
         ::_exit(127);
