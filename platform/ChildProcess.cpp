@@ -367,6 +367,7 @@ bool ChildProcess::awaitEnd(Clock::time_point deadline)
 bool ChildProcess::awaitActivity(Clock::time_point deadline)
 {
     if (status_) {
+        drainOutput(); // what it wrote before its end
         return true;
     }
     const int events = pollBesideOutput(pidFd_, POLLIN, deadline);

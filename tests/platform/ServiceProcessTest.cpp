@@ -42,6 +42,8 @@ TEST(ServiceProcess, WaitsUntilReadyAndStopsTheServiceByItsPid)
 {
     ZsTest::TempDir dir;
     const auto marker = dir.path() / "ready";
+    // Each service takes a moment before it is ready, so the fixture has to
+    // wait for it.
     const struct {
         const char* name;
         std::vector<std::string> argv;
