@@ -4,7 +4,10 @@
 
 #include "Common/ByteArray.h"
 
+#include <charconv>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -30,6 +33,63 @@ const Json::StreamWriterBuilder& compactWriter()
         return b;
     }();
     return builder;
+}
+
+// The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
+int32_t escapedUnit(std::string_view text, size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
+        return -1;
+    }
+    uint16_t unit = 0;
+    const char* const digits = text.data() + at + 2;
+    const auto [end, error] = std::from_chars(digits, digits + 4, unit, 16);
+    return error == std::errc() && end == digits + 4 ? unit : -1;
+}
+
+bool isHighSurrogate(int32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(int32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Where, from `from` on, the next escape of a surrogate without its partner
+// begins; npos when there is none. Other escapes are skipped whole, so an
+// escaped backslash followed by "u" is no escape.
+size_t findUnpairedSurrogateEscape(std::string_view text, size_t from)
+{
+    for (size_t at = text.find('\\', from); at != std::string_view::npos;
+         at = text.find('\\', at)) {
+        const int32_t unit = escapedUnit(text, at);
+        if (unit < 0) {
+            at += 2;
+        } else if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(text, at + 6))) {
+            at += 12;
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            return at;
+        } else {
+            at += 6;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Reads a JSON text with comments and any value at the top level. The
+// reader raises instead of answering false for some texts that are no use
+// to us either, values nested too deep among them.
+bool readValue(std::string_view text, Json::Value& value)
+{
+    Json::Reader reader(Json::Features::all());
+    try {
+        return reader.parse(text.data(), text.data() + text.size(), value, false);
+    } catch (const Json::Exception&) {
+        value = Json::Value();
+        return false;
+    }
 }
 
 } // namespace
@@ -82,16 +142,20 @@ Json::Value MessageService::parse(std::string_view text)
 
 bool MessageService::tryParse(std::string_view text, Json::Value& value)
 {
-    // Features::all(): comments allowed, any value at the top level.
-    Json::Reader reader(Json::Features::all());
-    try {
-        return reader.parse(text.data(), text.data() + text.size(), value, false);
-    } catch (const Json::Exception&) {
-        // The reader raises instead of answering false for some texts that
-        // are no use to us either, values nested too deep among them.
-        value = Json::Value();
-        return false;
+    size_t at = findUnpairedSurrogateEscape(text, 0);
+    if (at == std::string_view::npos) {
+        return readValue(text, value);
     }
+    // The browser escapes a surrogate without its partner, which the reader
+    // would refuse or turn into bytes that are no UTF-8: it becomes U+FFFD,
+    // as everywhere else in the system. The copy may hold typed input.
+    std::string mended(text);
+    for (; at != std::string_view::npos; at = findUnpairedSurrogateEscape(mended, at + 6)) {
+        mended.replace(at, 6, "\\ufffd");
+    }
+    const bool parsed = readValue(mended, value);
+    wipeText(mended);
+    return parsed;
 }
 
 void MessageService::wipeText(std::string& text) noexcept

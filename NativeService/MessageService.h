@@ -37,9 +37,9 @@ public:
     // characters are escaped, every byte of 128 and above is written as it
     // is (the extension reads the frame as UTF-8).
     static std::string serialize(const Json::Value& value);
-    // Reads a JSON text (comments allowed, any value at the top level);
-    // raises BrowserCommunicationException "... Parse error" when it is
-    // none.
+    // Reads a JSON text (comments allowed, any value at the top level; an
+    // escaped surrogate without its partner reads as U+FFFD); raises
+    // BrowserCommunicationException "... Parse error" when it is none.
     static Json::Value parse(std::string_view text);
     // The same without raising: false when the text is no JSON or nests its
     // values deeper than the reader goes.

@@ -260,6 +260,9 @@ std::unique_ptr<CertificateStore> CertificateStore::openFolder(const std::string
 
 std::vector<std::unique_ptr<CertificateContext>> CertificateStore::certificates() const
 {
+    if (!open_) {
+        return {};
+    }
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
@@ -293,6 +296,13 @@ std::vector<std::unique_ptr<CertificateContext>> CertificateStore::certificates(
                                                             std::move(encoded), path, keyPath));
     }
     return list;
+}
+
+bool CertificateStore::close() noexcept
+{
+    const bool wasOpen = open_;
+    open_ = false;
+    return wasOpen;
 }
 
 } // namespace Platform

@@ -83,13 +83,19 @@ public:
 
     const std::string& folder() const { return folder_; }
 
-    // A fresh list of the certificates, ordered by file name.
+    // A fresh list of the certificates, ordered by file name; empty once the
+    // store is closed.
     std::vector<std::unique_ptr<CertificateContext>> certificates() const;
+
+    // Closes the store. False when it was closed already. Certificates taken
+    // from it stay usable.
+    bool close() noexcept;
 
 private:
     explicit CertificateStore(std::string folder) : folder_(std::move(folder)) {}
 
     std::string folder_;
+    bool open_ = true;
 };
 
 } // namespace Platform

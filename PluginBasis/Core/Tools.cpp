@@ -458,7 +458,10 @@ bool wildcardMatch(std::string_view pattern, std::string_view text)
 
 bool regexMatch(std::string_view pattern, std::string_view text)
 {
-    const Code code = compile("^(?:" + std::string(beforeNul(pattern)) + ")$", PCRE2_UTF);
+    // Anchored by options rather than by wrapping the pattern in "^(?:...)$":
+    // a wrapped pattern could close the group itself (")|(" etc.) and so
+    // escape the anchors.
+    const Code code = compile(pattern, PCRE2_UTF | PCRE2_ANCHORED | PCRE2_ENDANCHORED);
     if (!code) {
         return false;
     }
@@ -466,7 +469,12 @@ bool regexMatch(std::string_view pattern, std::string_view text)
     if (!data) {
         throw std::bad_alloc();
     }
-    return match(code, text, data.get()) >= 0;
+    const int result = match(code, text, data.get());
+    if (result != PCRE2_ERROR_NOMATCH || !text.ends_with('\n')) {
+        return result >= 0;
+    }
+    // As with "$", one line feed may end the text after the match.
+    return match(code, text.substr(0, text.size() - 1), data.get()) >= 0;
 }
 
 std::string regexExtract(std::string_view pattern, std::string_view text)

@@ -76,8 +76,9 @@ std::string replaceAll(std::string_view text, std::string_view search,
 
 // "*" matches any run of bytes, "?" exactly one; case-sensitive.
 bool wildcardMatch(std::string_view pattern, std::string_view text);
-// True when the whole UTF-8 text matches the regular expression. A pattern
-// that does not compile, invalid UTF-8 and a match that exceeds the
+// True when the whole UTF-8 text matches the regular expression, taken as it
+// is; one line feed may end the text after the match (as "$" allows). A
+// pattern that does not compile, invalid UTF-8 and a match that exceeds the
 // matching limits give false.
 bool regexMatch(std::string_view pattern, std::string_view text);
 // The first capture group of the first match (the whole match for a pattern

@@ -2,6 +2,7 @@
 
 #include "Dialog/WinCertException.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,8 @@ WinCertStore::create(SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger)
 
 WinCertStore::~WinCertStore()
 {
-    // Closing a folder store cannot fail.
-    store_.reset();
-    trace("WinCertStore: CertCloseStore returned: 1");
+    const bool closed = store_->close();
+    trace("WinCertStore: CertCloseStore returned: " + std::to_string(closed ? 1 : 0));
 }
 
 void WinCertStore::trace(const std::string& text) const

@@ -113,18 +113,21 @@ void XmlParser::parse(xercesc::ContentHandler& handler)
         const MemoryInputSource source(kSystemId, document_);
         reader_->parse(source);
     } catch (const xercesc::SAXParseException& e) {
+        // Xerces quotes offending input in its message (an invalid byte
+        // among it), so the message is converted leniently: a strict
+        // conversion would fail and lose the position of the error.
         PaymorphString message("Parse error on line ");
         XmlStringUtils::toString(message, e.getLineNumber());
         message.append(" column ");
         XmlStringUtils::toString(message, e.getColumnNumber());
-        message.append(": ").append(XmlStringUtils::toIso88591(e.getMessage()));
+        message.append(": ").append(XmlStringUtils::toIso88591Lenient(e.getMessage()));
         raiseParseError(message);
     } catch (const xercesc::OutOfMemoryException&) {
         throw;
     } catch (const xercesc::XMLException& e) {
         PaymorphString message("Parse error on line ");
         XmlStringUtils::toString(message, e.getSrcLine());
-        message.append(": ").append(XmlStringUtils::toIso88591(e.getMessage()));
+        message.append(": ").append(XmlStringUtils::toIso88591Lenient(e.getMessage()));
         raiseParseError(message);
     } catch (const EncodingException& e) {
         PaymorphString message("Parse error on line ");

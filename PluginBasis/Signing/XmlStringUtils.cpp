@@ -1,10 +1,12 @@
 #include "Signing/XmlStringUtils.h"
 
 #include "Common/EncodingException.h"
+#include "platform/TextConversion.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -126,16 +128,10 @@ int XmlStringUtils::encodeUtf8(int32_t codePoint, char* out)
 
 PaymorphString XmlStringUtils::utf16ToUtf8(const XMLCh* text, size_t count)
 {
-    PaymorphString out;
     if (text == nullptr) {
-        return out;
+        return PaymorphString();
     }
-    for (size_t i = 0; i < count; ++i) {
-        char bytes[4];
-        const int n = encodeUtf8(static_cast<int32_t>(text[i]), bytes);
-        out.append(bytes, n);
-    }
-    return out;
+    return PaymorphString::create(Platform::utf16ToUtf8(std::u16string_view(text, count)));
 }
 
 PaymorphString XmlStringUtils::utf16ToUtf8(const XMLCh* text)
@@ -154,6 +150,26 @@ PaymorphString XmlStringUtils::toIso88591(const XMLCh* text)
                 kSourceFile);
         }
         out.appendChar(static_cast<char>(text[i]));
+    }
+    return out;
+}
+
+PaymorphString XmlStringUtils::toIso88591Lenient(const XMLCh* text)
+{
+    const size_t n = lengthOf(text);
+    PaymorphString out;
+    for (size_t i = 0; i < n; ++i) {
+        const XMLCh unit = text[i];
+        if (unit <= 0xFF) {
+            out.appendChar(static_cast<char>(unit));
+            continue;
+        }
+        out.appendChar('?');
+        const bool pairFollows = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n &&
+                                 text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (pairFollows) {
+            ++i;
+        }
     }
     return out;
 }

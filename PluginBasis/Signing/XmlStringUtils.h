@@ -32,9 +32,9 @@ public:
     // Writes the UTF-8 form of one code point (1 to 4 bytes) and returns
     // its length; a negative value writes nothing.
     static int encodeUtf8(int32_t codePoint, char* out);
-    // UTF-16 units to UTF-8, each unit encoded by itself: a character
-    // outside the basic plane becomes two three-byte sequences. A null text
-    // gives the empty text.
+    // UTF-16 units to UTF-8: a surrogate pair becomes one four-byte
+    // sequence, an unpaired surrogate U+FFFD. A null text gives the empty
+    // text.
     static Paymorph::PaymorphString utf16ToUtf8(const XMLCh* text, size_t count);
     // The same for a zero-terminated text.
     static Paymorph::PaymorphString utf16ToUtf8(const XMLCh* text);
@@ -42,6 +42,10 @@ public:
     // raises EncodingException "Error converting data. Unsupported
     // non-ISO-8859-1 character found.".
     static Paymorph::PaymorphString toIso88591(const XMLCh* text);
+    // The same without failing: a character above U+00FF (a surrogate pair
+    // counting as one) becomes '?'. For texts that must get through whatever
+    // they hold, such as the parser's own error messages.
+    static Paymorph::PaymorphString toIso88591Lenient(const XMLCh* text);
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -94,11 +94,35 @@ TEST(MessageService, ReadsCommentsAndAnyValueAtTheTop)
     }
 }
 
+TEST(MessageService, EscapedSurrogatesWithoutTheirPartnerBecomeReplacementCharacters)
+{
+    const struct {
+        std::string json;
+        std::string_view utf8;
+    } cases[] = {
+        {"\"A\\ud83d\\ude00\"", "A\U0001F600"},
+        {"\"a\\ude00b\"", "a\uFFFDb"},          // lone low
+        {"\"a\\uD83Db\"", "a\uFFFDb"},          // lone high
+        {"\"a\\ud83d\\u0041\"", "a\uFFFDA"},    // high before no low
+        {"\"\\ude00\\ud83d\"", "\uFFFD\uFFFD"}, // reversed pair
+        {"\"a\\ud83d\"", "a\uFFFD"},            // high at the end
+        {"\"\\\\ud83d\"", "\\ud83d"},           // an escaped backslash
+        {"\"\\u00e4\\u20ac\"", "\u00E4\u20AC"},
+    };
+    for (const auto& c : cases) {
+        Channel channel;
+        channel.stream->incoming.push_back("[" + c.json + "]");
+        EXPECT_EQ(channel.service->receive()[0], textValue(c.utf8)) << c.json;
+        EXPECT_EQ(MessageService::parse(c.json), textValue(c.utf8)) << c.json;
+    }
+}
+
 TEST(MessageService, TextsThatAreNoJsonAreParseErrors)
 {
     for (const std::string& text :
          {std::string("{"), std::string("abc"), std::string("{\"a\":}"), std::string("[1,2,]"),
-          std::string("'single'"), nestedArrays(1001)}) {
+          std::string("'single'"), nestedArrays(1001),
+          "[\"\\ud800\"," + nestedArrays(1001) + "]"}) {
         Channel channel;
         channel.stream->incoming.push_back(text);
         EXPECT_EQ(failureOf([&] { channel.service->receive(); }),

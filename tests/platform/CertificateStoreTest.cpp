@@ -119,6 +119,20 @@ TEST_F(CertificateStoreTest, CertificatesAreListedByFileNameInBothEncodings)
     EXPECT_EQ(copy->path(), list[1]->path());
 }
 
+TEST_F(CertificateStoreTest, AStoreClosesOnceAndListsNothingAfterwards)
+{
+    const auto anna = ZsTest::makeSelfSignedCertificate(annaKey, "Anna Muster");
+    const auto store = openMy();
+    writeTestFile(storeFolder() / "a-anna.pem", anna.pem);
+    const auto before = store->certificates();
+    ASSERT_EQ(before.size(), 1u);
+
+    EXPECT_TRUE(store->close());
+    EXPECT_FALSE(store->close());
+    EXPECT_TRUE(store->certificates().empty());
+    EXPECT_EQ(before[0]->encoded(), anna.der);
+}
+
 TEST_F(CertificateStoreTest, PrivateKeysLieBesideTheirCertificates)
 {
     const auto anna = ZsTest::makeSelfSignedCertificate(annaKey, "Anna");

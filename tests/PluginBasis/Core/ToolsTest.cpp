@@ -213,6 +213,32 @@ TEST(Tools, RegularExpressions)
     EXPECT_TRUE(Tools::isValidRegex("\xE4+"));
 }
 
+// The pattern is taken as it is and must match the whole text, whatever
+// groups, comments or quoting it holds.
+TEST(Tools, RegularExpressionsMatchTheWholeText)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {")(", "", false},       // refused on its own
+        {"a)|(b", "axx", false}, // likewise
+        {"a)(?:b", "ab", false}, // likewise
+        {"a|b$", "axx", false},  // anchors at both ends for every branch
+        {"\\d{4}", "x1234", false},
+        {"(?x) \\d{4}  # four digits", "1234", true},
+        {"\\Q1+1", "1+1", true},
+        {"[0-9A-F]{8}", "0123ABCD", true},
+        {"[0-9A-F]{8}", "0123ABCD\n", true}, // one line feed may follow, as with "$"
+        {"[0-9A-F]{8}", "0123ABC\n", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Tools::regexMatch(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+    }
+}
+
 // A pattern from the page that backtracks exponentially ends as "no match"
 // under the matching limits instead of stalling the run.
 TEST(Tools, RegularExpressionsStopRunawayBacktracking)

@@ -150,11 +150,14 @@ TEST(MsgResolver, IdsOutsideTheCatalogueResolveThroughTheKeyUnknown)
 
 TEST(MsgResolver, UnreadableMessagesLeaveNoCustomTextsAndKeepTheReason)
 {
-    auto resolver = resolverWith("<properties><entry key='ButtonTextOk'>x</entry>");
-    EXPECT_FALSE(resolver->getCustomTexts());
-    EXPECT_EQ(resolver->getErrorText().rfind("ERR:Parse error on line 1 column ", 0), 0u)
-        << resolver->getErrorText();
-    EXPECT_EQ(textOf(resolver->resolve(Msg::forId(MsgId::ButtonTextOk))), "OK");
+    // Unclosed, and two bytes that are no UTF-8: both keep their position.
+    for (const char* document : {"<properties><entry key='ButtonTextOk'>x</entry>", "\xC4\xE0"}) {
+        auto resolver = resolverWith(document);
+        EXPECT_FALSE(resolver->getCustomTexts());
+        EXPECT_EQ(resolver->getErrorText().rfind("ERR:Parse error on line 1 column ", 0), 0u)
+            << resolver->getErrorText();
+        EXPECT_EQ(textOf(resolver->resolve(Msg::forId(MsgId::ButtonTextOk))), "OK");
+    }
 
     auto wrongRoot = resolverWith("<Properties/>");
     EXPECT_EQ(wrongRoot->getErrorText(),

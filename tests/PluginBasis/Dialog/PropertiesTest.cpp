@@ -72,6 +72,9 @@ TEST(Properties, ReadsEntriesInDocumentOrder)
          "<p:properties xmlns:p=\"urn:x\" version=\"1\"><p:entry id=\"7\" "
          "p:key=\"a\">v</p:entry></p:properties>",
          "a=v;"},
+        {"characters outside the basic plane",
+         "<properties><entry key=\"a\">A\xF0\x9F\x98\x80&#x1F600;</entry></properties>",
+         "a=A\xF0\x9F\x98\x80\xF0\x9F\x98\x80;"},
         {"ISO-8859-1 document",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><properties><entry "
          "key=\"\xE4\">\xE4</entry></properties>",

@@ -73,14 +73,13 @@ TEST(XmlParserContentHandler, ReportsWalkErrorsAsParseExceptionsOfThePlugin)
     }
 }
 
-TEST(XmlParserContentHandler, CollectsTextAsUtf8UnitByUnit)
+TEST(XmlParserContentHandler, CollectsTextAsUtf8)
 {
     std::vector<std::string> texts;
     ASSERT_EQ(run("<answer><code> \xC3\xA4<i>\xF0\x9F\x98\x80</i> "
                   "</code><extra><x>y</x></extra></answer>",
                   &texts),
               "accepted");
-    // A character outside the basic plane becomes two three-byte sequences.
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], " \xC3\xA4\xED\xA0\xBD\xED\xB8\x80 ");
+    EXPECT_EQ(texts[0], " \xC3\xA4\xF0\x9F\x98\x80 ");
 }

@@ -67,6 +67,18 @@ TEST(XmlParser, ReportsLineAndColumnOfSyntaxErrors)
     EXPECT_EQ(parseError(""), "Parse error on line 1 column 1: invalid document structure");
 }
 
+TEST(XmlParser, ReportsThePositionOfBytesThatAreNoText)
+{
+    // Xerces quotes the offending byte in its message as a character beyond
+    // ISO-8859-1; it decodes ahead of parsing, hence the position of the
+    // block that holds the byte.
+    for (const std::string xml : {"\xC4\xE0", "<a>\n\xC4\xE0</a>"}) {
+        EXPECT_EQ(
+            parseError(xml),
+            "Parse error on line 1 column 1: invalid byte '?' at position 2 of a 2-byte sequence");
+    }
+}
+
 TEST(XmlParser, ParsesFromMemoryAndCanParseAgain)
 {
     auto parser = XmlParser::create();
