@@ -4,8 +4,10 @@
 #include "Common/Raise.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +32,60 @@ std::atomic<uint32_t> chunkedMessageCount{0};
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The number of bytes a byte takes inside a text as serialize() writes it:
+// 1, or more for the quotation mark, the backslash and control characters.
+// Taken from the writer itself, which escapes every byte on its own.
+size_t escapedWidth(char c)
+{
+    static const std::array<uint8_t, 256> widths = [] {
+        std::array<uint8_t, 256> table{};
+        for (size_t byte = 0; byte < table.size(); ++byte) {
+            const std::string text(1, static_cast<char>(byte));
+            const size_t quotes = 2;
+            table[byte] =
+                static_cast<uint8_t>(MessageService::serialize(Json::Value(text)).size() - quotes);
+        }
+        return table;
+    }();
+    return widths[static_cast<unsigned char>(c)];
+}
+
+// The room a chunk frame leaves for the escaped piece: the frame of an
+// empty piece with the longest message number and lastChunk false takes the
+// rest of the browser's limit.
+size_t contentBudget()
+{
+    static const size_t budget = [] {
+        Json::Value chunk(Json::objectValue);
+        chunk["transferMethod"] = "chunked";
+        chunk["msgNo"] = std::numeric_limits<int32_t>::min();
+        chunk["lastChunk"] = false;
+        chunk["content"] = "";
+        return ChunkedMessageService::kMaximumFrameLength - MessageService::serialize(chunk).size();
+    }();
+    return budget;
+}
+
+// The length of the unit of serialized text that starts the text and that
+// a cut must not split: an escape (a backslash and the letter after it, or
+// a backslash, "u" and four hex digits), a UTF-8 character, or else one
+// byte. A lead byte keeps the continuation bytes that follow it,
+// as many as it announces; bytes that are no UTF-8 stand alone.
+size_t unitLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text.front());
+    size_t length = 1;
+    if (lead == '\\') {
+        length = text.size() > 1 && text[1] == 'u' ? 6 : 2;
+    } else if (lead >= 0xC0) {
+        const size_t announced = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        while (length < announced && length < text.size() && isContinuationByte(text[length])) {
+            ++length;
+        }
+    }
+    return std::min(length, text.size());
 }
 
 bool isChunk(const Json::Value& message)
@@ -143,13 +199,18 @@ Json::Value ChunkedMessageService::receive()
     for (;;) {
         std::string text = readText();
         TypedTextGuard textGuard(text);
+        // Armed before the text is parsed: whatever way the parse goes, the
+        // frame's typed input is wiped.
+        bool hide = carriesTypedInput(text);
+        if (hide) {
+            textGuard.arm();
+        }
         Json::Value message;
         const bool parsed = tryParse(text, message);
         const bool chunk = parsed && isChunk(message);
         std::optional<std::string> piece = chunk ? pieceOf(message) : std::nullopt;
         TypedTextGuard pieceGuard(piece);
 
-        bool hide = carriesTypedInput(text);
         if (chunk) {
             hidePieces = hidePieces || hide || (piece && seamCarriesTypedInput(gathered, *piece));
             hide = hidePieces;
@@ -221,18 +282,22 @@ void ChunkedMessageService::send(const Json::Value& message)
 
 size_t ChunkedMessageService::pieceLength(std::string_view rest)
 {
-    if (rest.size() <= kMaximumPieceLength) {
-        return rest.size();
-    }
-    // A UTF-8 character is at most four bytes long, so its lead byte lies at
-    // most three bytes before the fixed cut.
-    for (size_t back = 0; back < 4; ++back) {
-        const size_t cut = kMaximumPieceLength - back;
-        if (!isContinuationByte(rest[cut])) {
-            return cut;
+    const size_t budget = contentBudget();
+    size_t length = 0;
+    size_t width = 0;
+    while (length < rest.size()) {
+        const std::string_view unit = rest.substr(length, unitLength(rest.substr(length)));
+        size_t unitWidth = 0;
+        for (const char c : unit) {
+            unitWidth += escapedWidth(c);
         }
+        if (length + unit.size() > kMaximumPieceLength || width + unitWidth > budget) {
+            break;
+        }
+        length += unit.size();
+        width += unitWidth;
     }
-    return kMaximumPieceLength;
+    return length;
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -20,6 +20,9 @@ public:
     // The longest serialized message that goes out in one frame, and the
     // longest piece of a longer one.
     static constexpr size_t kMaximumPieceLength = 819200;
+    // The longest frame the browser takes from a host; it closes the port
+    // on a longer one.
+    static constexpr size_t kMaximumFrameLength = 1048576;
 
     ChunkedMessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> stream,
                           SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger);
@@ -32,10 +35,13 @@ public:
     // kMaximumPieceLength bytes.
     void send(const Json::Value& message) override;
 
-    // The length of the next piece of an outgoing text: all of it when it
-    // fits, else kMaximumPieceLength bytes, shortened to the last UTF-8
-    // character boundary so that every chunk frame is valid UTF-8. Bytes
-    // that are no UTF-8 are cut where they fall.
+    // The length of the next piece of an outgoing text: as much of it as
+    // fits both kMaximumPieceLength bytes and, escaped again as the content
+    // of a chunk, a chunk frame of kMaximumFrameLength bytes. A piece never
+    // ends inside a UTF-8 character, so that every chunk frame is valid
+    // UTF-8, nor inside an escape of the text; bytes that are no UTF-8 are
+    // cut where they fall. Where nothing needs escaping the piece is
+    // kMaximumPieceLength bytes, less the part of a character it would cut.
     static size_t pieceLength(std::string_view rest);
 };
 

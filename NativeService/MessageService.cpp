@@ -79,6 +79,20 @@ size_t findUnpairedSurrogateEscape(std::string_view text, size_t from)
     return std::string_view::npos;
 }
 
+// Reads a JSON text with comments and any value at the top level. The
+// reader raises instead of answering false for some texts that are no use
+// to us either, values nested too deep among them.
+bool readValue(std::string_view text, Json::Value& value)
+{
+    Json::Reader reader(Json::Features::all());
+    try {
+        return reader.parse(text.data(), text.data() + text.size(), value, false);
+    } catch (const Json::Exception&) {
+        value = Json::Value();
+        return false;
+    }
+}
+
 } // namespace
 
 MessageService::MessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> stream,
@@ -129,11 +143,9 @@ Json::Value MessageService::parse(std::string_view text)
 
 bool MessageService::tryParse(std::string_view text, Json::Value& value)
 {
-    // Features::all(): comments allowed, any value at the top level.
-    Json::Reader reader(Json::Features::all());
     size_t at = findUnpairedSurrogateEscape(text, 0);
     if (at == std::string_view::npos) {
-        return reader.parse(text.data(), text.data() + text.size(), value, false);
+        return readValue(text, value);
     }
     // The browser escapes a surrogate without its partner, which the reader
     // would refuse or turn into bytes that are no UTF-8: it becomes U+FFFD,
@@ -142,7 +154,7 @@ bool MessageService::tryParse(std::string_view text, Json::Value& value)
     for (; at != std::string_view::npos; at = findUnpairedSurrogateEscape(mended, at + 6)) {
         mended.replace(at, 6, "\\ufffd");
     }
-    const bool parsed = reader.parse(mended.data(), mended.data() + mended.size(), value, false);
+    const bool parsed = readValue(mended, value);
     wipeText(mended);
     return parsed;
 }

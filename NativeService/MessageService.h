@@ -41,7 +41,8 @@ public:
     // escaped surrogate without its partner reads as U+FFFD); raises
     // BrowserCommunicationException "... Parse error" when it is none.
     static Json::Value parse(std::string_view text);
-    // The same without raising: false when the text is no JSON.
+    // The same without raising: false when the text is no JSON or nests its
+    // values deeper than the reader goes.
     static bool tryParse(std::string_view text, Json::Value& value);
     // True when the text may carry what the user typed into the dialog, so
     // it must not reach a trace.

@@ -3,14 +3,13 @@
 #include "BrowserCommunicationException.h"
 #include "Common/Raise.h"
 
+#include "platform/PipeSignalGuard.h"
+
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <limits>
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -43,43 +42,6 @@ bool waitUntilReady(int fd, short events)
     }
 }
 
-// Keeps SIGPIPE away from the writing thread for the duration of one write,
-// so a browser that closed its end does not end the process. The signal is
-// blocked for this thread only; one that the write raised is taken back out
-// of the pending set before the old mask returns.
-class PipeSignalGuard {
-public:
-    PipeSignalGuard()
-    {
-        sigemptyset(&pipeSignal_);
-        sigaddset(&pipeSignal_, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipeSignal_, &previousMask_);
-    }
-    ~PipeSignalGuard()
-    {
-        if (brokenPipe_ && !wasPending_) {
-            const timespec noWait{};
-            while (sigtimedwait(&pipeSignal_, nullptr, &noWait) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-    }
-    PipeSignalGuard(const PipeSignalGuard&) = delete;
-    PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
-
-    void noteBrokenPipe() { brokenPipe_ = true; }
-
-private:
-    sigset_t pipeSignal_;
-    sigset_t previousMask_;
-    bool wasPending_ = false;
-    bool brokenPipe_ = false;
-};
-
 } // namespace
 
 StdBrowserIoStream::StdBrowserIoStream() : StdBrowserIoStream(STDIN_FILENO, STDOUT_FILENO) {}
@@ -101,7 +63,7 @@ void StdBrowserIoStream::write(const std::string& text)
         static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
         static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
 
-    PipeSignalGuard guard;
+    Platform::PipeSignalGuard guard;
     std::array<iovec, 2> parts = {iovec{prefix.data(), prefix.size()},
                                   iovec{const_cast<char*>(text.data()), text.size()}};
     size_t first = 0;

@@ -113,6 +113,13 @@ inline std::string frameOf(std::string_view text)
     return lengthPrefix(static_cast<uint32_t>(text.size())) + std::string(text);
 }
 
+// Valid JSON nested deeper than the reader goes: `depth` arrays, one inside
+// the other.
+inline std::string nestedArrays(size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
 // The message of the BrowserCommunicationException that the call raises;
 // fails the test when it raises nothing or something else.
 inline std::string failureOf(const std::function<void()>& call)

@@ -189,6 +189,58 @@ TEST(ChunkedMessageService, APieceNeverEndsInsideAUtf8Character)
     EXPECT_EQ(joined(sent.pieces), MessageService::serialize(event));
 }
 
+TEST(ChunkedMessageService, EveryChunkFrameFitsTheBrowsersLimitHoweverMuchIsEscaped)
+{
+    constexpr size_t kFrame = ChunkedMessageService::kMaximumFrameLength;
+    const struct {
+        const char* name;
+        std::string fill; // repeated to a text of 1.2 million characters
+    } cases[] = {
+        {"quotes and backslashes", "\"\\"},
+        {"quotes", "\""},
+        {"control characters", std::string("\x01\n\x1f\t\0", 5)},
+        {"escapes among multi-byte characters", "\"\xc3\xa4\\\xe2\x82\xac\x01\xf0\x9f\x98\x80\r"},
+        {"nothing to escape", "abc\xc3\xa4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        while (data.size() < 1200000) {
+            data += c.fill;
+        }
+        Channel channel;
+        const Json::Value event = makeEventMessage("e", data);
+        channel.service->send(event);
+        const std::string text = MessageService::serialize(event);
+        const SentChunks sent = chunksOf(channel.stream->written);
+        ASSERT_EQ(joined(sent.pieces), text);
+
+        // Where a cut may not fall: after the backslash of an escape.
+        std::vector<bool> insideEscape(text.size() + 1, false);
+        for (size_t i = 0; i < text.size();) {
+            const size_t length = text[i] != '\\' ? 1 : text[i + 1] == 'u' ? 6 : 2;
+            for (size_t k = 1; k < length; ++k) {
+                insideEscape[i + k] = true;
+            }
+            i += length;
+        }
+        size_t cut = 0;
+        for (size_t i = 0; i < sent.pieces.size(); ++i) {
+            const std::string& frame = channel.stream->written[i];
+            EXPECT_LE(frame.size(), kFrame) << i;
+            EXPECT_TRUE(ZsTools::isValidUtf8(frame)) << i;
+            cut += sent.pieces[i].size();
+            EXPECT_FALSE(insideEscape[cut]) << cut;
+            // A piece is cut short only by the frame limit, never more
+            // than one character or escape short of it.
+            if (!sent.last[i]) {
+                EXPECT_TRUE(sent.pieces[i].size() > kPiece - 4 || frame.size() > kFrame - 100)
+                    << i << ": " << sent.pieces[i].size() << " " << frame.size();
+            }
+        }
+    }
+}
+
 TEST(ChunkedMessageService, JoinsChunksAndHandlesEveryBrokenSequence)
 {
     const std::string object = "{\"eventName\":\"startPlugin\"}";
@@ -247,6 +299,11 @@ TEST(ChunkedMessageService, JoinsChunksAndHandlesEveryBrokenSequence)
          {chunk(1, false, "{"), "{\"transferMethod\":"},
          kPrefix + "Parse error"},
         {"end of input inside", {chunk(1, false, "{")}, kPrefix + "Browser disconnected (EOF)"},
+        {"frame nested too deep", {nestedArrays(1001)}, kPrefix + "Parse error"},
+        {"joined text nested too deep",
+         {chunk(1, false, nestedArrays(1001).substr(0, 1001)),
+          chunk(1, true, nestedArrays(1001).substr(1001))},
+         kPrefix + "Parse error"},
     };
     for (const auto& c : cases) {
         Channel channel;
@@ -331,4 +388,15 @@ TEST(ChunkedMessageService, TypedInputCutBetweenChunksStaysOutOfTheTrace)
                   "DBG Receiving message from browser: length=" +
                       std::to_string(chunk(9, true, click.substr(cut)).size()));
     }
+}
+
+TEST(ChunkedMessageService, ATypedFrameNestedTooDeepIsAParseErrorTracedByItsLengthAlone)
+{
+    const std::string frame = R"({"editBoxText":"4711","x":)" + nestedArrays(1001) + "}";
+    Channel channel;
+    channel.stream->incoming = {frame};
+    EXPECT_EQ(failureOf([&] { channel.service->receive(); }), kPrefix + "Parse error");
+    EXPECT_EQ(channel.logger->lines,
+              std::vector<std::string>{"DBG Receiving message from browser: length=" +
+                                       std::to_string(frame.size())});
 }

@@ -119,12 +119,15 @@ TEST(MessageService, EscapedSurrogatesWithoutTheirPartnerBecomeReplacementCharac
 
 TEST(MessageService, TextsThatAreNoJsonAreParseErrors)
 {
-    for (const std::string text : {"{", "abc", "{\"a\":}", "[1,2,]", "'single'"}) {
+    for (const std::string& text :
+         {std::string("{"), std::string("abc"), std::string("{\"a\":}"), std::string("[1,2,]"),
+          std::string("'single'"), nestedArrays(1001),
+          "[\"\\ud800\"," + nestedArrays(1001) + "]"}) {
         Channel channel;
         channel.stream->incoming.push_back(text);
         EXPECT_EQ(failureOf([&] { channel.service->receive(); }),
                   "Browser communication failed. Parse error")
-            << text;
+            << text.substr(0, 40);
     }
 }
 

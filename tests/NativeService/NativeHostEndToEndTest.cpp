@@ -226,6 +226,53 @@ TEST_F(NativeHost, MultiMegabyteEventsTravelInChunksBothWays)
     expectOrdinaryEnd();
 }
 
+TEST_F(NativeHost, ChunksOfATextThatIsAllEscapesStayWithinTheBrowsersFrameLimit)
+{
+    // The target comes back unchanged in the posted result; serialized, each
+    // of its characters takes two bytes, and four inside a chunk.
+    std::string target;
+    while (target.size() < 1200000) {
+        target += "\"\\";
+    }
+    Json::Value extra(Json::objectValue);
+    extra["bankcode"] = "12A";
+    Json::Value start = startPlugin(extra);
+    start["eventData"]["inputParameters"]["returntarget"] = target;
+
+    NativeMessagingDriver& host = this->start(kTestHost);
+    host.sendChunked(start, 400000);
+    expectEvent("setControls");
+    const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+    EXPECT_GE(post.frames.size(), 3u);
+    for (const std::string& frame : post.frames) {
+        EXPECT_LE(frame.size(), 1048576u);
+    }
+    EXPECT_TRUE(post.value["eventData"]["target"] == target);
+    expectOrdinaryEnd();
+}
+
+TEST_F(NativeHost, AFrameNestedTooDeepIsTracedByItsLengthAndEndsTheRunAsAParseError)
+{
+    const std::string frame =
+        R"({"eventData":{"buttonName":"button1","editBoxText":"8462051937","x":)" +
+        std::string(1001, '[') + std::string(1001, ']') + R"(},"eventName":"buttonClick"})";
+    NativeMessagingDriver& host = start(kTestHost);
+    host.send(startPlugin());
+    expectEvent("guiSetup");
+    expectEvent("setControls");
+    host.sendFrame(frame);
+    expectOrdinaryEnd();
+
+    const std::string text = trace();
+    const size_t received =
+        text.find("Receiving message from browser: length=" + std::to_string(frame.size()) + "\n");
+    EXPECT_NE(received, std::string::npos) << text;
+    EXPECT_NE(text.find("Browser communication failed. Parse error", received), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("8462051937"), std::string::npos);
+    EXPECT_EQ(text.find("stackLimit"), std::string::npos) << text;
+}
+
 TEST_F(NativeHost, AStopEndsTheProgramWithoutReadingFurther)
 {
     NativeMessagingDriver& host = start(kTestHost);

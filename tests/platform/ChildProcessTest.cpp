@@ -1,12 +1,18 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/FileDescriptor.h"
+
 #include "support/ScopedEnvironment.h"
 #include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+
+#include <fcntl.h>
 
 using namespace Platform;
 using ZsTest::ScopedEnvironment;
@@ -66,6 +72,29 @@ TEST(ChildProcess, ReportsExitCodesAndProgramsThatCannotStart)
     EXPECT_FALSE(missing.started);
 
     EXPECT_FALSE(runChildProcess({"cat"}, "", true).started); // no full path
+
+    // A file without a #! line is no program; no shell reads it instead.
+    const fs::path text = dir.path() / "text";
+    std::ofstream(text) << "echo started\n";
+    fs::permissions(text, kExecutable);
+    const ChildProcessResult script = runChildProcess({text.string()}, "", true);
+    EXPECT_FALSE(script.started) << script.output;
+}
+
+TEST(ChildProcess, AProgramStartsWithOnlyTheStandardDescriptors)
+{
+    // Open without close-on-exec, as a library might.
+    const FileDescriptor open(::open("/dev/null", O_RDONLY));
+    ASSERT_TRUE(open.valid());
+    const std::string probe =
+        "test -e /proc/$$/fd/" + std::to_string(open.get()) + " && echo inherited || echo closed";
+    ChildProcess program({"/bin/sh", "-c", probe}, ChildProcess::Options{"/dev/null"});
+    program.closeInput();
+    const auto deadline = ChildProcess::Clock::now() + std::chrono::seconds(30);
+    while (program.readMore(deadline)) {
+    }
+    EXPECT_EQ(program.pending(), "closed\n");
+    EXPECT_TRUE(program.wait(deadline).isExitCode(0));
 }
 
 TEST(ChildProcess, AProgramThatIgnoresItsInputDoesNotEndOurs)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nmdriver/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <json/json.h>
 
@@ -13,6 +13,14 @@
 #include <vector>
 
 namespace ZsTools {
+
+using Clock = Platform::ChildProcess::Clock;
+using Platform::ChildProcess;
+using Platform::ExitStatus;
+using Platform::InputClosedError;
+// Everything that goes wrong while driving a program: it cannot be started,
+// a wait ran out of time, its output broke the protocol.
+using DriverError = Platform::ProcessError;
 
 // A message as the browser side received it: the frames it came in (one,
 // or the chunks of a chunked message), the joined serialized text and its
