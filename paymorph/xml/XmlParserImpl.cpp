@@ -56,6 +56,16 @@ PaymorphString withPath(PaymorphString message, const PaymorphString& path)
 
 } // namespace
 
+void XmlParserImpl::abandonProgressiveParse(xercesc::XMLPScanToken& token) noexcept
+{
+    // A parse that failed before its first step has no scan to reset, and
+    // the reader says so by raising; the first failure is the one to report.
+    try {
+        reader_->parseReset(token);
+    } catch (...) {
+    }
+}
+
 PaymorphObjectPtr<XmlParser> XmlParser::create()
 {
     try {
@@ -202,7 +212,7 @@ SepaDocumentInfo XmlParserImpl::getDocumentInfo()
         return info;
     } catch (...) {
         if (started) {
-            reader_->parseReset(token);
+            abandonProgressiveParse(token);
         }
         translateParseException(VARIANT_UNKNOWN, preParseHandler_.getFullPath());
     }

@@ -8,6 +8,7 @@
 #include "xml/XmlParser.h"
 #include "xml/XmlSchemaResolver.h"
 
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
@@ -63,6 +64,7 @@ public:
 
 private:
     void setValidationFeatures(bool on);
+    void abandonProgressiveParse(xercesc::XMLPScanToken& token) noexcept;
     std::unique_ptr<xercesc::InputSource> makeInputSource() const;
 
     bool variantsFixed_ = false;
