@@ -5,7 +5,7 @@
 #include "xml/SchemaBindings.h"
 #include "xml/XmlParser.h"
 
-#include "ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
