@@ -239,6 +239,8 @@ TEST(XmlSchemaResolver, UnequalListsLeaveItEmpty)
 
 TEST(XmlSchemaResolver, AnswersOnlyKnownNamespacesWithKnownNames)
 {
+    // The input sources live on the reader library's heap.
+    XercesInitializer::ensureInitialized();
     XmlSchemaResolver resolver;
     PaymorphArray<PaymorphString> namespaces;
     PaymorphArray<PaymorphString> files;
