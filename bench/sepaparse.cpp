@@ -1,0 +1,147 @@
+// The SEPA library's validating parse (parseDocument) against xmllint
+// --noout --schema over the same generated credit transfer of 100,000
+// transactions (about 33 MB), valid under the newest variant so that the
+// first candidate wins. Both sides compile the schema and read the file from
+// disk in every iteration; the two rows of the report stand side by side.
+#include "base/PaymorphString.h"
+#include "base/SepaParseException.h"
+#include "platform/ChildProcess.h"
+#include "xml/EmbeddedSchemas.h"
+#include "xml/XmlParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kTransactions = 100000;
+
+std::string creditTransfer()
+{
+    const std::string count = std::to_string(kTransactions);
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
+                      "<CstmrCdtTrfInitn><GrpHdr><MsgId>BENCH-1</MsgId>"
+                      "<CreDtTm>2024-01-01T10:00:00</CreDtTm><NbOfTxs>" +
+                      count + "</NbOfTxs><CtrlSum>" + count +
+                      ".00</CtrlSum><InitgPty><Nm>Initiator</Nm></InitgPty></GrpHdr>"
+                      "<PmtInf><PmtInfId>PMT-1</PmtInfId><PmtMtd>TRF</PmtMtd><NbOfTxs>" +
+                      count + "</NbOfTxs><CtrlSum>" + count +
+                      ".00</CtrlSum><PmtTpInf><SvcLvl><Cd>SEPA</Cd></SvcLvl></PmtTpInf>"
+                      "<ReqdExctnDt>2024-01-02</ReqdExctnDt><Dbtr><Nm>Debtor</Nm></Dbtr>"
+                      "<DbtrAcct><Id><IBAN>DE87200500001234567890</IBAN></Id></DbtrAcct>"
+                      "<DbtrAgt><FinInstnId><BIC>BANKDEFFXXX</BIC></FinInstnId></DbtrAgt>"
+                      "<ChrgBr>SLEV</ChrgBr>\n";
+    char number[16];
+    for (int i = 0; i < kTransactions; ++i) {
+        std::snprintf(number, sizeof(number), "%08d", i);
+        xml += std::string("<CdtTrfTxInf><PmtId><EndToEndId>E2E-") + number +
+               "</EndToEndId></PmtId><Amt><InstdAmt Ccy=\"EUR\">1.00</InstdAmt></Amt>"
+               "<CdtrAgt><FinInstnId><BIC>SPUEDE2UXXX</BIC></FinInstnId></CdtrAgt>"
+               "<Cdtr><Nm>Creditor " +
+               number +
+               "</Nm></Cdtr><CdtrAcct><Id><IBAN>DE21500500009876543210</IBAN></Id>"
+               "</CdtrAcct><RmtInf><Ustrd>Invoice " +
+               number + " of the month</Ustrd></RmtInf></CdtTrfTxInf>\n";
+    }
+    return xml + "</PmtInf></CstmrCdtTrfInitn></Document>\n";
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+// The input file and the schema xmllint reads, in a folder of their own
+// that is removed at the end of the run.
+class Fixture {
+public:
+    Fixture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zs-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        dir_ = pattern;
+        const std::string document = creditTransfer();
+        size_ = static_cast<int64_t>(document.size());
+        writeFile(documentPath(), document);
+        writeFile(schemaPath(),
+                  Paymorph::EmbeddedSchemas::find("Document_CreditTransfer_zka7.xsd").view());
+    }
+    ~Fixture()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+
+    std::filesystem::path documentPath() const { return dir_ / "pain.001.xml"; }
+    std::filesystem::path schemaPath() const { return dir_ / "Document_CreditTransfer_zka7.xsd"; }
+    int64_t size() const { return size_; }
+
+private:
+    std::filesystem::path dir_;
+    int64_t size_ = 0;
+};
+
+const Fixture& fixture()
+{
+    static const Fixture instance;
+    return instance;
+}
+
+void parseDocument(benchmark::State& state)
+{
+    const Fixture& files = fixture();
+    const Paymorph::PaymorphString path(files.documentPath().c_str());
+    for (auto _ : state) {
+        const Paymorph::PaymorphObjectPtr<Paymorph::XmlParser> parser =
+            Paymorph::XmlParser::create();
+        parser->setInputFile(path);
+        if (parser->parseDocument().variant != Paymorph::VARIANT_ZKA007) {
+            state.SkipWithError("the document did not validate under the newest variant");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * files.size());
+}
+
+void xmllintSchema(benchmark::State& state)
+{
+    const Fixture& files = fixture();
+    const std::string xmllint = Platform::findExecutable("xmllint");
+    if (xmllint.empty()) {
+        state.SkipWithError("xmllint (libxml2-utils) is missing");
+        return;
+    }
+    for (auto _ : state) {
+        const Platform::ChildProcessResult result =
+            Platform::runChildProcess({xmllint, "--noout", "--schema", files.schemaPath().string(),
+                                       files.documentPath().string()},
+                                      "", false);
+        if (result.exitCode != 0) {
+            state.SkipWithError("xmllint refused the document");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * files.size());
+}
+
+} // namespace
+
+BENCHMARK(parseDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(xmllintSchema)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BENCHMARK_MAIN();

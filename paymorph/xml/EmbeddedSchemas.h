@@ -1,0 +1,22 @@
+#pragma once
+
+#include "base/PaymorphString.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace Paymorph {
+
+// The 26 schema texts the library carries, served by file name.
+class EmbeddedSchemas {
+public:
+    static constexpr int32_t kCount = 26;
+
+    // The file name at the index (0 to kCount - 1).
+    static const char* getName(int32_t index) noexcept;
+    // The text of the file name (exact, case-sensitive comparison); empty
+    // when the name is not one of the 26.
+    static PaymorphString find(std::string_view fileName);
+};
+
+} // namespace Paymorph

@@ -1,0 +1,7 @@
+#include "xml/SepaContainerHeader.h"
+
+namespace Paymorph {
+
+SepaContainerHeader::~SepaContainerHeader() = default;
+
+} // namespace Paymorph

@@ -1,0 +1,7 @@
+#include "xml/SepaContainerId.h"
+
+namespace Paymorph {
+
+SepaContainerId::~SepaContainerId() = default;
+
+} // namespace Paymorph

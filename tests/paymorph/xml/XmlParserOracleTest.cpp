@@ -1,0 +1,174 @@
+#include "PaymorphTestFiles.h"
+#include "base/SepaParseException.h"
+#include "support/TestPaths.h"
+#include "xml/EmbeddedSchemas.h"
+#include "xml/SchemaBindings.h"
+#include "xml/XmlParser.h"
+
+#include "platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Paymorph;
+
+// xmllint is the reference: for every input the parser takes the first
+// candidate variant whose schema xmllint accepts, and refuses the input when
+// xmllint accepts none.
+namespace {
+
+bool xmllintAccepts(const std::filesystem::path& schema, const std::filesystem::path& document)
+{
+    const std::string xmllint = Platform::findExecutable("xmllint");
+    EXPECT_FALSE(xmllint.empty()) << "xmllint (libxml2-utils) is missing";
+    const Platform::ChildProcessResult result = Platform::runChildProcess(
+        {xmllint, "--noout", "--nonet", "--schema", schema.string(), document.string()}, "", false);
+    EXPECT_TRUE(result.started);
+    return result.exitCode == 0;
+}
+
+void writeSchema(const std::filesystem::path& path, const PaymorphString& fileName)
+{
+    PaymorphTest::writeFile(path, std::string(EmbeddedSchemas::find(fileName.view()).view()));
+}
+
+// The file name under which a container schema imports a namespace:
+// "urn:iso:std:iso:20022:tech:xsd:pain.001.001.03" -> "pain.001.001.03.xsd".
+std::string importName(const PaymorphString& nameSpace)
+{
+    std::string name(nameSpace.view());
+    name = name.substr(name.rfind(':') + 1);
+    if (!name.empty() && name[0] == '$') {
+        name.erase(0, 1);
+    }
+    return name + ".xsd";
+}
+
+// Writes the schemas of the variant for the input into `dir` as xmllint needs
+// them and returns the main schema; nothing when the variant has none.
+std::optional<std::filesystem::path> schemaFor(const SepaDocumentInfo& info, SepaVariant variant,
+                                               const std::filesystem::path& dir)
+{
+    const SchemaBindings bindings =
+        SchemaBindings::of(info.container, info.getDocumentType(), variant);
+    if (bindings.fileNames.getCount() == 0) {
+        return std::nullopt;
+    }
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path main = dir / std::string(bindings.fileNames[0].view());
+    writeSchema(main, bindings.fileNames[0]);
+    for (int32_t i = 1; i < bindings.fileNames.getCount(); ++i) {
+        writeSchema(dir / importName(bindings.namespaces[i]), bindings.fileNames[i]);
+    }
+    return main;
+}
+
+// Checks the parser's choice for one input file against xmllint's and
+// returns the variant both took (VARIANT_UNKNOWN when both refuse).
+SepaVariant checkAgainstXmllint(const std::filesystem::path& input)
+{
+    SCOPED_TRACE(input.filename().string());
+    const PaymorphObjectPtr<XmlParser> parser = XmlParser::create();
+    parser->setInputFile(PaymorphString(input.c_str()));
+    const SepaDocumentInfo info = parser->getDocumentInfo();
+    const SepaVariants candidates = info.getCandidateVariants();
+
+    const ZsTest::TempDir schemas;
+    std::optional<SepaVariant> expected;
+    for (int32_t i = 0; i < candidates.getCount() && !expected; ++i) {
+        const std::string folder(getVariantName(candidates.get(i)).view());
+        const auto schema = schemaFor(info, candidates.get(i), schemas.path() / folder);
+        if (schema && xmllintAccepts(*schema, input)) {
+            expected = candidates.get(i);
+        }
+    }
+    try {
+        const SepaParseResult result = parser->parseDocument();
+        EXPECT_EQ(expected, std::optional<SepaVariant>(result.variant));
+        EXPECT_EQ(result.container, info.container);
+        EXPECT_EQ(result.containerType, info.containerType);
+        return result.variant;
+    } catch (const SepaParseException& e) {
+        EXPECT_FALSE(expected) << "the parser refused what xmllint accepts: "
+                               << e.getMessage().c_str();
+        return VARIANT_UNKNOWN;
+    }
+}
+
+TEST(XmlParserOracle, SamplesTakeTheFirstCandidateXmllintAccepts)
+{
+    int accepted = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(PaymorphTest::sampleFile("").parent_path())) {
+        if (entry.path().extension() != ".xml") {
+            continue;
+        }
+        const SepaVariant variant = checkAgainstXmllint(entry.path());
+        accepted += variant != VARIANT_UNKNOWN ? 1 : 0;
+        const std::string name = entry.path().filename().string();
+        if (name == "sepa_king-pain.001.001.03.xml" || name == "sepa_king-pain.008.001.02.xml") {
+            // Both lack the group header's control sum that the newer
+            // variants demand.
+            EXPECT_EQ(variant, VARIANT_ZKA005) << name;
+        }
+    }
+    EXPECT_EQ(accepted, 6);
+}
+
+// A container of one message of the sample, its namespace declared on the
+// container and its header complete.
+std::string containerOf(const std::string& nameSpace, const std::string& messageElement,
+                        const std::string& sample)
+{
+    const std::string text = PaymorphTest::readFile(PaymorphTest::sampleFile(sample));
+    const std::string document = text.substr(text.find("<Document"));
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<conxml xmlns=\"" + nameSpace +
+           "\"><ContainerId><SenderId>SENDER</SenderId><IdType>EBIC</IdType>"
+           "<TimeStamp>093047000</TimeStamp></ContainerId>"
+           "<CreDtTm>2010-11-11T09:30:47.000Z</CreDtTm><" +
+           messageElement + ">" + document + "</" + messageElement + "></conxml>";
+}
+
+TEST(XmlParserOracle, ContainersOfEveryNamespaceTakeTheFirstCandidateXmllintAccepts)
+{
+    struct Case {
+        const char* nameSpace;
+        const char* messageElement;
+        const char* sample;
+        int32_t containerType;
+        SepaVariant expected;
+    };
+    const Case cases[] = {
+        {"urn:conxml:xsd:container.nnn.001.02", "MsgPain001", "sepa_king-pain.001.001.03.xml", 0,
+         VARIANT_ZKA005},
+        {"urn:conxml:xsd:container.nnn.001.02", "MsgPain008", "sepa_king-pain.008.001.02.xml", 1,
+         VARIANT_ZKA005},
+        {"urn:conxml:xsd:container.nnn.003.02", "MsgPain001", "sepa_king-pain.001.003.03.xml", 0,
+         VARIANT_ZKA004},
+        {"urn:conxml:xsd:container.nnn.003.02", "MsgPain008", "sepa_king-pain.008.003.02.xml", 1,
+         VARIANT_ZKA004},
+        {"urn:conxml:xsd:container.nnn.002.02", "MsgPain008", "sepa_king-pain.008.002.02.xml", 1,
+         VARIANT_ZKA003},
+        // The only sample of the older SWIFT namespace has an empty body.
+        {"urn:conxml:xsd:container.nnn.002", "MsgPain001", "hbci4java-test-pain-parse-00100202.xml",
+         0, VARIANT_UNKNOWN},
+    };
+    const ZsTest::TempDir dir;
+    for (const Case& c : cases) {
+        const std::filesystem::path file = dir.path() / "container.xml";
+        PaymorphTest::writeFile(file, containerOf(c.nameSpace, c.messageElement, c.sample));
+        const PaymorphObjectPtr<XmlParser> parser = XmlParser::create();
+        parser->setInputFile(PaymorphString(file.c_str()));
+        const SepaDocumentInfo info = parser->getDocumentInfo();
+        EXPECT_TRUE(info.container);
+        EXPECT_EQ(std::string(info.rootPath.view()), "/conxml");
+        EXPECT_EQ(info.containerType, c.containerType) << c.sample;
+        EXPECT_EQ(checkAgainstXmllint(file), c.expected) << c.nameSpace << " " << c.sample;
+    }
+}
+
+} // namespace
