@@ -1,9 +1,11 @@
 // Message templates: custom texts and catalogue texts with "${name}"
-// placeholders and "$$". The input is a template and the message's values,
-// separated by zero bytes: template, name, value, name, value, ...
+// placeholders and "$$", and the security library's printf-style message
+// texts. The input is a template and the message's values, separated by
+// zero bytes: template, name, value, name, value, ...
 // A template without "$" is its own text, and inserted values are taken
 // literally: filling in markers and then swapping the markers for the
-// values gives the same text as filling in the values.
+// values gives the same text as filling in the values. A formatted message
+// text never exceeds its limit, and one without "%" is its own text.
 
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/Msg.h"
@@ -11,6 +13,8 @@
 #include "Dialog/MsgResolver.h"
 
 #include "support/FuzzCheck.h"
+
+#include "Common/Messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +25,9 @@
 using namespace ZeroradaRudazazUdozar;
 
 namespace {
+
+// The longest formatted message text.
+constexpr size_t kFormattedLimit = 1024;
 
 constexpr char kMarkerStart = '\x01';
 constexpr char kMarkerEnd = '\x02';
@@ -88,6 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             MsgResolver::substitutePlaceholders(text, Msg::forId(MsgId::ButtonTextOk, markers));
         ZsFuzz::check(unmarked(marked, valueList) == filled,
                       "inserted values are taken literally, never read as placeholders");
+    }
+
+    // Values from outside (card answers, server texts) meet the fixed
+    // conversions of a message text; a text from outside may also be printed
+    // through it by trace code.
+    const std::string first = valueList.empty() ? std::string() : valueList.front();
+    const std::string formatted = SecurityApi::formatMessageText(
+        text, {SecurityApi::MessageArg(first), SecurityApi::MessageArg(int64_t{-4711}),
+               SecurityApi::MessageArg(first)});
+    ZsFuzz::check(formatted.size() <= kFormattedLimit, "a formatted message text keeps its limit");
+    if (text.find('%') == std::string::npos) {
+        ZsFuzz::check(formatted == text.substr(0, kFormattedLimit),
+                      "a message text without conversions is its own text");
     }
     return 0;
 }
