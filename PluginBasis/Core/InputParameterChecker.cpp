@@ -557,16 +557,16 @@ void InputParameterChecker::checkSignAndLogin(const ModeCheckOptions& options,
         const bool hashValue = isSet(ParamName::SigHashValue);
         const bool hashValueList = isSet(ParamName::SigHashValueList);
         if (!isSet(ParamName::SigFragment) && !hashValue && !hashValueList) {
-            missing("Missing plugin parameter 'SigFragment' or 'SigHashValue' or "
-                    "'SigHashValueList'.");
+            missing(
+                "Missing plugin parameter 'SigFragment' or 'SigHashValue' or 'SigHashValueList'.");
         }
         if ((hashValue || hashValueList) && fragments) {
-            notAllowed("Plugin parameter 'SigFragment' and 'HashFragment' must not be set, when "
-                       "'SigHashValue' or 'SigHashValueList' is set.");
+            notAllowed(
+                "Plugin parameter 'SigFragment' and 'HashFragment' must not be set, when 'SigHashValue' or 'SigHashValueList' is set.");
         }
         if (hashValue && hashValueList) {
-            notAllowed("Plugin parameter 'SigHashValueList' must not be set, when 'SigHashValue' "
-                       "is set.");
+            notAllowed(
+                "Plugin parameter 'SigHashValueList' must not be set, when 'SigHashValue' is set.");
         }
     } else {
         requireParameter(ParamName::SigFragment);
@@ -579,8 +579,8 @@ void InputParameterChecker::checkSignAndLogin(const ModeCheckOptions& options,
 
     if (options.secoderSupported == 1) {
         if (base64Decode(get(ParamName::SecoderTransactionDescription)).empty() && readerClassS) {
-            invalidFormat("Secoder card reader requested but plugin parameter "
-                          "'SecoderTransactionDescription' missing");
+            invalidFormat(
+                "Secoder card reader requested but plugin parameter 'SecoderTransactionDescription' missing");
         }
         if (!readerClassS) {
             requireParameter(ParamName::TransactionDescription);
@@ -638,12 +638,12 @@ void InputParameterChecker::checkChipTan() const
     if (challenge && (isSet(ParamName::HhdVersion) || isSet(ParamName::HhdStartCode) ||
                       isSet(ParamName::HhdDisplayData1) || isSet(ParamName::HhdDisplayData2) ||
                       isSet(ParamName::HhdDisplayData3))) {
-        notAllowed("Plugin parameters HhdVersion, HhdStartCode, HhdDisplayData1,2,3 are not "
-                   "allowed if HhdChallenge is given");
+        notAllowed(
+            "Plugin parameters HhdVersion, HhdStartCode, HhdDisplayData1,2,3 are not allowed if HhdChallenge is given");
     }
     if (!challenge && (!isSet(ParamName::HhdVersion) || !isSet(ParamName::HhdStartCode))) {
-        missing("Either the plugin parameters HhdChallenge or HhdVersion & HhdStartCode must be "
-                "set.");
+        missing(
+            "Either the plugin parameters HhdChallenge or HhdVersion & HhdStartCode must be set.");
     }
 }
 

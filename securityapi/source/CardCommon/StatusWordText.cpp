@@ -77,12 +77,12 @@ constexpr Sw2Text kTable6A[] = {
 constexpr Sw2Text kTable6F[] = {
     {0x01, "The user pressed the cancel key"},
     {0x02, "Number of VisData entries exceeds 255"},
-    {0x03, "Size of VisData content exceeds 246 bytes or entry length exceeds entry length field "
-           "size"},
+    {0x03,
+     "Size of VisData content exceeds 246 bytes or entry length exceeds entry length field size"},
     {0x04, "VisData structure does not comply with Secoder command parameters"},
     {0x05, "VisData value does not comply with Secoder command parameters"},
-    {0x06, "Length at position 4, POF or Controlbyte error (HHdUC) OR Invalid Secoder command "
-           "input (unspecific)"},
+    {0x06,
+     "Length at position 4, POF or Controlbyte error (HHdUC) OR Invalid Secoder command input (unspecific)"},
     {0x07, "Data block exceeds display size (Secoder command input)"},
     {0x0A, "IC card error (unspecific), communication with ICC not possible"},
     {0x0B, "Invalid IC card response"},
@@ -117,8 +117,7 @@ constexpr Sw2Text kTable6F[] = {
 std::string table63Text(uint8_t sw2)
 {
     if (sw2 >= 0xC0 && sw2 <= 0xDF) {
-        return "Counter provided by 'X' (valued from 0 to 15) (exact meaning depending on the "
-               "command) :: " +
+        return "Counter provided by 'X' (valued from 0 to 15) (exact meaning depending on the command) :: " +
                std::to_string(sw2 & 0x0F);
     }
     return sw2Text(kTable63, sw2);
@@ -130,18 +129,15 @@ std::string explanation(uint8_t sw1, uint8_t sw2)
     case 0x61:
         return "SW2 indicates the number of response bytes still available (see text below) ";
     case 0x62:
-        return "State of non-volatile memory unchanged (further qualification in SW2, see table "
-               "13) ::" +
+        return "State of non-volatile memory unchanged (further qualification in SW2, see table 13) ::" +
                sw2Text(kTable62, sw2);
     case 0x63:
-        return "State of non-volatile memory changed (further qualification in SW2, see table "
-               "14) ::" +
+        return "State of non-volatile memory changed (further qualification in SW2, see table 14) ::" +
                table63Text(sw2);
     case 0x64:
         return "State of non-volatile memory unchanged (SW2=:00:, other values are RFU) ";
     case 0x65:
-        return "State of non-volatile memory changed (further qualification in SW2, see table "
-               "15) ::" +
+        return "State of non-volatile memory changed (further qualification in SW2, see table 15) ::" +
                sw2Text(kTable65, sw2);
     case 0x66:
         return "Reserved for security-related issues (not defined in this part of ISO/IEC 7816) ";
