@@ -23,7 +23,7 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/ChunkedMessageService"
 std::atomic<uint32_t> chunkedMessageCount{0};
 
 [[noreturn]] void fail(const std::string& reason,
-                       std::source_location where = std::source_location::current())
+                       SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<BrowserCommunicationException>({kSource, where},
                                                       "Browser communication failed. " + reason);

@@ -20,7 +20,7 @@ namespace {
 constexpr SecurityApi::ErrorSource kSource{"NativeService/StdBrowserIoStream"};
 
 [[noreturn]] void fail(const std::string& reason,
-                       std::source_location where = std::source_location::current())
+                       SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<BrowserCommunicationException>({kSource, where},
                                                       "Browser communication failed. " + reason);

@@ -22,20 +22,20 @@ namespace {
 constexpr SecurityApi::ErrorSource kSourceFile{InputParameterChecker::SourceFile.data()};
 
 [[noreturn]] void invalidFormat(std::string message,
-                                std::source_location where = std::source_location::current())
+                                SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<InvalidInputParameterFormatException>({kSourceFile, where},
                                                              std::move(message));
 }
 
 [[noreturn]] void notAllowed(std::string message,
-                             std::source_location where = std::source_location::current())
+                             SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<InputParameterNotAllowedException>({kSourceFile, where}, std::move(message));
 }
 
 [[noreturn]] void missing(std::string message,
-                          std::source_location where = std::source_location::current())
+                          SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<MissingInputParameterException>({kSourceFile, where}, std::move(message));
 }

@@ -18,7 +18,7 @@ std::string normalized(std::string_view text)
 }
 
 [[noreturn]] void refuse(const std::string& normalizedText,
-                         std::source_location where = std::source_location::current())
+                         SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<SecurityApi::NotSupportedException>(
         {kSource, where}, "Security method not supported: " + normalizedText);

@@ -44,7 +44,7 @@ private:
 };
 
 [[noreturn]] void tooLarge(uint64_t size,
-                           std::source_location where = std::source_location::current())
+                           SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<ZipException>({kSourceFile, where}, size >= kTwoGigabytes
                                                                ? "ZIP entry exceeds 2G"

@@ -42,7 +42,7 @@ std::string failureText(const char* function, int result)
 }
 
 [[noreturn]] void fail(const char* function, int result,
-                       std::source_location where = std::source_location::current())
+                       SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     SecurityApi::raise<ZipException>({kSourceFile, where}, failureText(function, result));
 }

@@ -30,7 +30,7 @@ BaseSecurityBox::~BaseSecurityBox()
     inputParameters_.release();
 }
 
-void BaseSecurityBox::notImplemented(std::source_location where)
+void BaseSecurityBox::notImplemented(SecurityApi::SourceLine where)
 {
     SecurityApi::raise<UnsupportedOperationException>({kSourceFile, where}, "not implemented");
 }

@@ -20,7 +20,6 @@
 #include "SecurityBox/SignatureKind.h"
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -477,7 +476,7 @@ protected:
 
 private:
     [[noreturn]] static void
-    notImplemented(std::source_location where = std::source_location::current());
+    notImplemented(SecurityApi::SourceLine where = SecurityApi::SourceLine::current());
 
     bool signsDigitally() const noexcept { return signatureKind_ == SignatureKindDigital; }
 

@@ -26,7 +26,7 @@ struct BnCtxDeleter {
 using BnCtxPtr = std::unique_ptr<BN_CTX, BnCtxDeleter>;
 
 [[noreturn]] void failStep(const char* step,
-                           std::source_location where = std::source_location::current())
+                           SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     ERR_clear_error();
     raise<SimpleException>({kSource, where}, MessageId::ErrorExecuting, step);

@@ -14,7 +14,7 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/Common/BankManager"};
 
 [[noreturn]] void seccosOnly(MessageId id,
-                             std::source_location where = std::source_location::current())
+                             SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     raise<NotSupportedException>({kSource, where}, id);
 }
@@ -23,7 +23,8 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/BankManager"};
 
 BankManager::~BankManager() = default;
 
-BankingAccount BankManager::getBankingAccount(int32_t position) {
+BankingAccount BankManager::getBankingAccount(int32_t position)
+{
     BankingAccount account = readEntry(position);
     if (account.getUserId().empty()) {
         account.setUserId(std::string(Constants::EmptyUserId));
@@ -34,11 +35,13 @@ BankingAccount BankManager::getBankingAccount(int32_t position) {
     return account;
 }
 
-HashValueInfo BankManager::getHashValueInfo(const BankingAccount&) {
+HashValueInfo BankManager::getHashValueInfo(const BankingAccount&)
+{
     seccosOnly(MessageId::GetHashValueInfoSupportedSeccosChipcardsOnly);
 }
 
-void BankManager::updateBank(const BankingAccount& oldAccount, const BankingAccount& newAccount) {
+void BankManager::updateBank(const BankingAccount& oldAccount, const BankingAccount& newAccount)
+{
     if (!isValidBank(oldAccount)) {
         raise<ParameterException>(kSource, MessageId::OldBankEntryInvalidBecauseBankCode);
     }
@@ -48,20 +51,24 @@ void BankManager::updateBank(const BankingAccount& oldAccount, const BankingAcco
     updateBankingAccount(oldAccount, newAccount);
 }
 
-void BankManager::updateHashValueInfo(const BankingAccount&, const HashValueInfo&) {
+void BankManager::updateHashValueInfo(const BankingAccount&, const HashValueInfo&)
+{
     seccosOnly(MessageId::UpdateHashValueInfoSupportedSeccosChipcardsOnly);
 }
 
 void BankManager::updateInfoUserKey(const BankingAccount&, const KeyInfo&, const KeyInfo&,
-                                    const KeyInfo&) {
+                                    const KeyInfo&)
+{
     seccosOnly(MessageId::UpdateInfoUserKeySupportedSeccosChipcardsOnly);
 }
 
-void BankManager::updateInfoUserKeyToRDH5(const BankingAccount&) {
+void BankManager::updateInfoUserKeyToRDH5(const BankingAccount&)
+{
     seccosOnly(MessageId::UpdateInfoUserKeyToRDH5SupportedSeccosChipcardsOnly);
 }
 
-void BankManager::addBank(const BankingAccount& account) {
+void BankManager::addBank(const BankingAccount& account)
+{
     if (!isValidBank(account)) {
         raise<ParameterException>(kSource, MessageId::BankInvalidCodesNotSet);
     }
@@ -69,7 +76,8 @@ void BankManager::addBank(const BankingAccount& account) {
 }
 
 BankingAccount BankManager::findBank(const std::string& countryCode, const std::string& bankCode,
-                                     const std::string& userId, uint8_t communicationService) {
+                                     const std::string& userId, uint8_t communicationService)
+{
     const std::string wantedCountry = stripLeadingZeros(countryCode);
     const int32_t count = getBankCount();
     for (int32_t position = 1; position <= count; ++position) {
@@ -95,7 +103,8 @@ BankingAccount BankManager::findBank(const std::string& countryCode, const std::
     raise<BankNotFoundException>(kSource, MessageId::BankNotFoundMedium);
 }
 
-uint16_t BankManager::getBankReference(const BankingAccount& account) {
+uint16_t BankManager::getBankReference(const BankingAccount& account)
+{
     const int32_t count = getBankCount();
     for (int32_t position = 1; position <= count; ++position) {
         try {
@@ -108,7 +117,8 @@ uint16_t BankManager::getBankReference(const BankingAccount& account) {
     raise<BankNotFoundException>(kSource, MessageId::BankNotFoundMedium);
 }
 
-bool BankManager::isValidBank(const BankingAccount& account) const {
+bool BankManager::isValidBank(const BankingAccount& account) const
+{
     return account.isComplete();
 }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/Common/ByteArray"};
 
 [[noreturn]] void fail(MessageId messageId,
-                       std::source_location where = std::source_location::current())
+                       SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     raise<ParameterException>({kSource, where}, messageId);
 }

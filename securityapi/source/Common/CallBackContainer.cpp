@@ -16,21 +16,24 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/Common/CallBackContainer"};
 
-void* allocatePin(size_t size) {
+void* allocatePin(size_t size)
+{
     return std::malloc(size);
 }
 
 // The PIN text of a callback answer: overwritten, then given back with the
 // deallocator that matches allocatePin.
-void releasePin(char* text) noexcept {
+void releasePin(char* text) noexcept
+{
     if (text != nullptr) {
         wipeMemory(text, std::strlen(text));
         std::free(text);
     }
 }
 
-[[noreturn]] void missingCallback(const char* name,
-                                  std::source_location where = std::source_location::current())
+[[noreturn]] void
+missingCallback(const char* name,
+                SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     raise<ParameterException>({kSource, where}, MessageId::CallbackNotSet, name);
 }
@@ -39,7 +42,8 @@ void releasePin(char* text) noexcept {
 
 CallBackContainer::CallBackContainer(void* context, StatusCallback status, MediaCallback media,
                                      PinCallback pin, TraceCallback trace)
-    : context_(context), status_(status), media_(media), pin_(pin), trace_(trace) {
+    : context_(context), status_(status), media_(media), pin_(pin), trace_(trace)
+{
     if (status_ == nullptr) {
         missingCallback("setStatus");
     }
@@ -53,16 +57,19 @@ CallBackContainer::CallBackContainer(void* context, StatusCallback status, Media
 
 CallBackContainer::~CallBackContainer() = default;
 
-void CallBackContainer::setOwner(HeapObject* owner) {
+void CallBackContainer::setOwner(HeapObject* owner)
+{
     owner_ = HeapObjectWeakPtr<HeapObject>(owner);
     bound_ = true;
 }
 
-bool CallBackContainer::isActive() const {
+bool CallBackContainer::isActive() const
+{
     return !bound_ || owner_.isValid();
 }
 
-void CallBackContainer::setStatus(int32_t status) const {
+void CallBackContainer::setStatus(int32_t status) const
+{
     if (!isActive()) {
         return;
     }
@@ -72,7 +79,8 @@ void CallBackContainer::setStatus(int32_t status) const {
     status_(context_, status);
 }
 
-void CallBackContainer::getMedia(int32_t request) const {
+void CallBackContainer::getMedia(int32_t request) const
+{
     if (!isActive()) {
         return;
     }
@@ -84,7 +92,8 @@ void CallBackContainer::getMedia(int32_t request) const {
     }
 }
 
-ByteArray CallBackContainer::getPin(uint32_t minLength, int32_t maxLength, int32_t request) {
+ByteArray CallBackContainer::getPin(uint32_t minLength, int32_t maxLength, int32_t request)
+{
     if (!isActive()) {
         return ByteArray();
     }
@@ -127,11 +136,13 @@ ByteArray CallBackContainer::getPin(uint32_t minLength, int32_t maxLength, int32
     return pin;
 }
 
-CallBackContainer::StatusCallback CallBackContainer::getStatusCallback() const {
+CallBackContainer::StatusCallback CallBackContainer::getStatusCallback() const
+{
     return isActive() ? status_ : nullptr;
 }
 
-CallBackContainer::TraceCallback CallBackContainer::getTraceCallback() const {
+CallBackContainer::TraceCallback CallBackContainer::getTraceCallback() const
+{
     return isActive() ? trace_ : nullptr;
 }
 

@@ -29,7 +29,8 @@ struct BnDeleter {
     void operator()(BIGNUM* bn) const noexcept { BN_free(bn); }
 };
 
-[[noreturn]] void notACertificate(std::source_location where = std::source_location::current())
+[[noreturn]] void
+notACertificate(SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     ERR_clear_error();
     raise<ContentException>({kSource, where}, MessageId::Missing0x300x82BeginningCertificate);
@@ -37,7 +38,7 @@ struct BnDeleter {
 
 // A key parameter as a big-endian string of exactly (bits + 7) / 8 bytes.
 ByteArray rsaParameter(const EVP_PKEY* key, const char* name,
-                       std::source_location where = std::source_location::current())
+                       SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     BIGNUM* raw = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &raw) != 1) {
@@ -53,20 +54,24 @@ ByteArray rsaParameter(const EVP_PKEY* key, const char* name,
 
 } // namespace
 
-Certificate::Certificate(const std::string& type, const ByteArray& data)
-    : data_(data), type_(type) {}
+Certificate::Certificate(const std::string& type, const ByteArray& data) : data_(data), type_(type)
+{
+}
 
 Certificate::~Certificate() = default;
 
-std::string Certificate::getType() const {
+std::string Certificate::getType() const
+{
     return type_;
 }
 
-ByteArray Certificate::getData() const {
+ByteArray Certificate::getData() const
+{
     return data_;
 }
 
-RsaPublicKey Certificate::getPublicKey() const {
+RsaPublicKey Certificate::getPublicKey() const
+{
     if (type_ != Constants::X509CertificateType) {
         raise<NotSupportedException>(kSource, "Only X.509 certificates carry a public key.");
     }

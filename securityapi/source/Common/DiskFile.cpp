@@ -119,8 +119,8 @@ ByteArray DiskFile::read() const
 void DiskFile::write(const ByteArray& bytes) const
 {
     const std::string path = systemPath();
-    const auto failOpen = [this](int error,
-                                 std::source_location where = std::source_location::current()) {
+    const auto failOpen = [this](int error, SecurityApi::SourceLine where =
+                                                SecurityApi::SourceLine::current()) {
         raise<FileIoException>({kSource, where},
                                MessageId::ErrorOpeningFileWritingInternalErrorcode, getFileName(),
                                std::to_string(error));

@@ -16,12 +16,12 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/Common/Media"};
 
 [[noreturn]] void notSupported(MessageId id,
-                               std::source_location where = std::source_location::current())
+                               SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     raise<NotSupportedException>({kSource, where}, id);
 }
 
-[[noreturn]] void noSignaturePin(std::source_location where = std::source_location::current())
+[[noreturn]] void noSignaturePin(SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     notSupported(MessageId::SignaturePinMissing, where);
 }
@@ -32,61 +32,74 @@ Media::Media(const CallBackContainer& callbacks) : callbacks_(callbacks) {}
 
 Media::~Media() = default;
 
-CallBackContainer Media::getCallBackContainer() const {
+CallBackContainer Media::getCallBackContainer() const
+{
     return callbacks_;
 }
 
-ByteArray Media::getMediaId() const {
+ByteArray Media::getMediaId() const
+{
     if (mediaId_.empty()) {
         raise<SequenceException>(kSource, MessageId::MediumIdNotReadYet);
     }
     return mediaId_;
 }
 
-bool Media::hasDigitalPin() const {
+bool Media::hasDigitalPin() const
+{
     return false;
 }
 
-bool Media::isDigitalPinChangeSupported() const {
+bool Media::isDigitalPinChangeSupported() const
+{
     noSignaturePin();
 }
 
-void Media::changeDigitalPin() {
+void Media::changeDigitalPin()
+{
     noSignaturePin();
 }
 
-int32_t Media::getMaxDigitalPinLength() const {
+int32_t Media::getMaxDigitalPinLength() const
+{
     noSignaturePin();
 }
 
-int32_t Media::getMinDigitalPinLength() const {
+int32_t Media::getMinDigitalPinLength() const
+{
     noSignaturePin();
 }
 
-bool Media::isDigitalPinNumeric() const {
+bool Media::isDigitalPinNumeric() const
+{
     noSignaturePin();
 }
 
-bool Media::isDigitalPinValid(const ByteArray&) const {
+bool Media::isDigitalPinValid(const ByteArray&) const
+{
     noSignaturePin();
 }
 
-uint16_t Media::getPinRetryCounter() {
+uint16_t Media::getPinRetryCounter()
+{
     notSupported(MessageId::RetryCounterNotSet);
 }
 
-uint16_t Media::getDigitalPinRetryCounter() {
+uint16_t Media::getDigitalPinRetryCounter()
+{
     notSupported(MessageId::RetryCounterNotSet);
 }
 
-uint16_t Media::getLastRetryCounter() const {
+uint16_t Media::getLastRetryCounter() const
+{
     if (lastRetryCounter_ == UnknownRetryCounter) {
         raise<SimpleException>(kSource, MessageId::RetryCounterNotSet);
     }
     return lastRetryCounter_;
 }
 
-void Media::verify() {
+void Media::verify()
+{
     setStatus(MediaStatus::VerifyBegin);
     int32_t request = PinRequest::CurrentPin;
     for (;;) {
@@ -111,68 +124,84 @@ void Media::verify() {
     setStatus(MediaStatus::VerifyEnd);
 }
 
-void Media::setStatus(int32_t status) {
+void Media::setStatus(int32_t status)
+{
     callbacks_.setStatus(status);
 }
 
-bool Media::canResetPinRetryCounter() const {
+bool Media::canResetPinRetryCounter() const
+{
     return false;
 }
 
-bool Media::canResetDigitalPinRetryCounter() const {
+bool Media::canResetDigitalPinRetryCounter() const
+{
     return false;
 }
 
-void Media::resetPinRetryCounter() {
+void Media::resetPinRetryCounter()
+{
     notSupported(MessageId::RetryCounterCannotResetted);
 }
 
-void Media::resetDigitalPinRetryCounter() {
+void Media::resetDigitalPinRetryCounter()
+{
     notSupported(MessageId::RetryCounterSignaturePinCannotResetted);
 }
 
-bool Media::isDigitalSignatureSupported() const {
+bool Media::isDigitalSignatureSupported() const
+{
     return false;
 }
 
-int32_t Media::getMaxPukLength() const {
+int32_t Media::getMaxPukLength() const
+{
     notSupported(MessageId::PukMissing);
 }
 
-int32_t Media::getMinPukLength() const {
+int32_t Media::getMinPukLength() const
+{
     notSupported(MessageId::PukMissing);
 }
 
-int32_t Media::getMaxDigitalPukLength() const {
+int32_t Media::getMaxDigitalPukLength() const
+{
     notSupported(MessageId::DigitalPukMissing);
 }
 
-int32_t Media::getMinDigitalPukLength() const {
+int32_t Media::getMinDigitalPukLength() const
+{
     notSupported(MessageId::DigitalPukMissing);
 }
 
-bool Media::isPinInitial() {
+bool Media::isPinInitial()
+{
     return false;
 }
 
-bool Media::isDigitalPinInitial() {
+bool Media::isDigitalPinInitial()
+{
     return false;
 }
 
-bool Media::isTransportPinSupported() const {
+bool Media::isTransportPinSupported() const
+{
     return false;
 }
 
-bool Media::isDigitalTransportPinSupported() const {
+bool Media::isDigitalTransportPinSupported() const
+{
     return false;
 }
 
-void Media::changeTransportPin() {
+void Media::changeTransportPin()
+{
     raise<NotSupportedException>(kSource, MessageId::FunctionNamedNotSupportedMedium,
                                  "changeTransportPin");
 }
 
-void Media::changeTransportDigitalPin() {
+void Media::changeTransportDigitalPin()
+{
     raise<NotSupportedException>(kSource, MessageId::FunctionNamedNotSupportedMedium,
                                  "changeTransportDigitalPin");
 }
@@ -181,21 +210,25 @@ void Media::beginUpdate() {}
 
 void Media::endUpdate() {}
 
-ByteArray Media::getPin(int32_t request) {
+ByteArray Media::getPin(int32_t request)
+{
     const int32_t minLength = getMinPinLength();
     return callbacks_.getPin(minLength > 0 ? static_cast<uint32_t>(minLength) : 0u,
                              getMaxPinLength(), request);
 }
 
-void Media::getMedia(int32_t request) {
+void Media::getMedia(int32_t request)
+{
     callbacks_.getMedia(request);
 }
 
-void Media::setRetryCounter(uint16_t counter) {
+void Media::setRetryCounter(uint16_t counter)
+{
     lastRetryCounter_ = counter;
 }
 
-void Media::clearRetryCounter() {
+void Media::clearRetryCounter()
+{
     lastRetryCounter_ = UnknownRetryCounter;
 }
 

@@ -4,7 +4,6 @@
 #include "Common/Messages.h"
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -26,15 +25,34 @@ private:
     const char* text_;
 };
 
+// The line of a call, taken as a defaulted argument (`SourceLine where =
+// SourceLine::current()`) so that it names the caller's line. This stands in
+// for std::source_location, which clang 14 cannot evaluate with the standard
+// library of this system; __builtin_LINE() in a default argument gives the
+// caller's line on every compiler we build with, also through nested defaults.
+class SourceLine {
+public:
+    static constexpr SourceLine current(int32_t line = __builtin_LINE()) noexcept
+    {
+        return SourceLine(line);
+    }
+
+    constexpr int32_t line() const noexcept { return line_; }
+
+private:
+    constexpr explicit SourceLine(int32_t line) noexcept : line_(line) {}
+
+    int32_t line_;
+};
+
 // Where an exception is raised: the file's source text and the line of the
 // raising call. Made implicitly from an ErrorSource at the call, so the line
 // is that of the call itself; helpers that raise on behalf of their caller
-// take a std::source_location defaulted at their own call and pass it on.
+// take a SourceLine defaulted at their own call and pass it on.
 class RaiseSite {
 public:
-    RaiseSite(const ErrorSource& source,
-              std::source_location where = std::source_location::current()) noexcept
-        : file_(source.text()), line_(static_cast<int32_t>(where.line()))
+    RaiseSite(const ErrorSource& source, SourceLine where = SourceLine::current()) noexcept
+        : file_(source.text()), line_(where.line())
     {
     }
 

@@ -85,7 +85,7 @@ bool sameBytes(const ByteArray& a, const ByteArray& b)
 }
 
 ByteArray checked(const ByteArray& component,
-                  std::source_location where = std::source_location::current())
+                  SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     if (component.empty()) {
         raise<ContentException>({kSource, where}, MessageId::ValueMissing);

@@ -14,8 +14,9 @@ namespace {
 constexpr ErrorSource kSource{"../tests/RaiseTest"};
 
 // A helper that raises for its caller reports the caller's line.
-[[noreturn]] void missingCallback(const char* name,
-                                  std::source_location where = std::source_location::current())
+[[noreturn]] void
+missingCallback(const char* name,
+                SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
     raise<ParameterException>({kSource, where}, MessageId::CallbackNotSet, name);
 }
