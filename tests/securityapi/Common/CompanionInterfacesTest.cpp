@@ -25,7 +25,8 @@ using namespace ZsTest;
 
 namespace {
 
-template <class E> std::string messageOf(const std::function<void()>& call) {
+template <class E> std::string messageOf(const std::function<void()>& call)
+{
     try {
         call();
     } catch (const E& e) {
@@ -35,7 +36,8 @@ template <class E> std::string messageOf(const std::function<void()>& call) {
     return {};
 }
 
-std::vector<bool> flagsOf(const KeyState& s) {
+std::vector<bool> flagsOf(const KeyState& s)
+{
     return {s.isUserCipherKeyActive(),
             s.isUserSigningKeyActive(),
             s.isBankCipherKeyValidated(),
@@ -46,7 +48,8 @@ std::vector<bool> flagsOf(const KeyState& s) {
             s.isRah()};
 }
 
-BankingAccount bank(const char* bankCode) {
+BankingAccount bank(const char* bankCode)
+{
     BankingAccount account;
     account.setCountryCode("280");
     account.setBankCode(bankCode);
@@ -56,7 +59,8 @@ BankingAccount bank(const char* bankCode) {
 
 class CompanionTest : public ::testing::Test {
 protected:
-    CompanionTest() : factory(FakeMediaFactory::create(host.container())) {
+    CompanionTest() : factory(FakeMediaFactory::create(host.container()))
+    {
         factory->medium().putEntry(1, bank("12030000"));
         account = factory->getBankManager()->getBankingAccount(1);
     }
@@ -70,7 +74,8 @@ protected:
 
 } // namespace
 
-TEST_F(CompanionTest, KeyManagerNamesEachKeyType) {
+TEST_F(CompanionTest, KeyManagerNamesEachKeyType)
+{
     KeyManager& keys = *factory->getKeyManager();
     using Make = std::function<HeapObjectPtr<KeyIdentifier>()>;
     const std::pair<Make, int32_t> cases[] = {
@@ -99,7 +104,8 @@ TEST_F(CompanionTest, KeyManagerNamesEachKeyType) {
     EXPECT_EQ(KeyType::UserDigitalSigningBuffer, 7);
 }
 
-TEST_F(CompanionTest, OnlyBankKeysGoIntoThePublicKeyStore) {
+TEST_F(CompanionTest, OnlyBankKeysGoIntoThePublicKeyStore)
+{
     PublicKeyStore& store = *factory->getPublicKeyStore();
     KeyManager& keys = *factory->getKeyManager();
     store.setKey(*keys.getVerifySignKey(account), bankKey);
@@ -116,7 +122,8 @@ TEST_F(CompanionTest, OnlyBankKeysGoIntoThePublicKeyStore) {
     }
 }
 
-TEST_F(CompanionTest, ActivatingABankKeyNeedsTheKey) {
+TEST_F(CompanionTest, ActivatingABankKeyNeedsTheKey)
+{
     KeyStateManager& states = *factory->getKeyStateManager();
     KeyManager& keys = *factory->getKeyManager();
     EXPECT_EQ(messageOf<KeyNotValidatedException>(
@@ -133,7 +140,8 @@ TEST_F(CompanionTest, ActivatingABankKeyNeedsTheKey) {
     EXPECT_FALSE(states.getKeyState(account).isBankCipherKeyValidated());
 }
 
-TEST_F(CompanionTest, UserKeysAreActivatedAndDeactivatedTogether) {
+TEST_F(CompanionTest, UserKeysAreActivatedAndDeactivatedTogether)
+{
     KeyStateManager& states = *factory->getKeyStateManager();
     states.activateKey(*factory->getKeyManager()->getSigningKey(account));
     const KeyState active = states.getKeyState(account);
@@ -143,7 +151,8 @@ TEST_F(CompanionTest, UserKeysAreActivatedAndDeactivatedTogether) {
     EXPECT_EQ(flagsOf(states.getKeyState(account)), std::vector<bool>(8, false));
 }
 
-TEST(KeyStateManager, SharedActivationRules) {
+TEST(KeyStateManager, SharedActivationRules)
+{
     const KeyState none;
     const KeyState all(true, true, true, true, true, true, true, true);
     struct Case {
@@ -188,10 +197,12 @@ namespace {
 
 class FixedKeyEncrypter : public HybridEncrypter {
 public:
-    ByteArray encryptMessageKey(const KeyIdentifier&, const ByteArray& messageKey) override {
+    ByteArray encryptMessageKey(const KeyIdentifier&, const ByteArray& messageKey) override
+    {
         return messageKey;
     }
-    ByteArray makeMessageKey() override {
+    ByteArray makeMessageKey() override
+    {
         ++made;
         return ByteArray(reinterpret_cast<const unsigned char*>("0123456789ABCDEF"), 16, true);
     }
@@ -201,9 +212,10 @@ public:
 class RecordingDecrypter : public HybridDecrypter {
 public:
     ByteArray deCryptMessageKey(const KeyIdentifier& key, const ByteArray& encrypted,
-                                int32_t kind) override {
+                                int32_t keyKind) override
+    {
         keyType = key.getKeyType();
-        this->kind = kind;
+        kind = keyKind;
         return encrypted;
     }
     int32_t keyType = -1;
@@ -213,28 +225,32 @@ public:
 // Signs by returning what it was asked to sign, so the defaults show.
 class EchoSigner : public Signer {
 public:
-    ByteArray signData(const KeyIdentifier&, const ByteArray& data, int32_t, int32_t) override {
+    ByteArray signData(const KeyIdentifier&, const ByteArray& data, int32_t, int32_t) override
+    {
         return data;
     }
-    ByteArray signHashValue(const KeyIdentifier&, const ByteArray& hash, int32_t,
-                            int32_t) override {
+    ByteArray signHashValue(const KeyIdentifier&, const ByteArray& hash, int32_t, int32_t) override
+    {
         return hash;
     }
-    ByteArray signHashValueDefault(const KeyIdentifier&, const ByteArray& hash) override {
+    ByteArray signHashValueDefault(const KeyIdentifier&, const ByteArray& hash) override
+    {
         return hash;
     }
 };
 
 class NoCertificates : public CertificateManager {
 public:
-    Certificate readCertificate(const KeyIdentifier&) override {
+    Certificate readCertificate(const KeyIdentifier&) override
+    {
         return Certificate(std::string(Constants::X509CertificateType), ByteArray());
     }
 };
 
 } // namespace
 
-TEST_F(CompanionTest, MessageKeysOfKindOneOnly) {
+TEST_F(CompanionTest, MessageKeysOfKindOneOnly)
+{
     FixedKeyEncrypter encrypter;
     const ByteArray key = encrypter.generateMessageKey(1);
     EXPECT_EQ(key.size(), 16u);
@@ -246,7 +262,8 @@ TEST_F(CompanionTest, MessageKeysOfKindOneOnly) {
     EXPECT_EQ(encrypter.made, 1);
 }
 
-TEST_F(CompanionTest, ShortDecryptionUsesTheDefaultKind) {
+TEST_F(CompanionTest, ShortDecryptionUsesTheDefaultKind)
+{
     RecordingDecrypter decrypter;
     const auto key = factory->getKeyManager()->getDecryptionKey(account);
     EXPECT_EQ(decrypter.decryptMessageKeyDefault(*key, ByteArray::fromHex("AABB")),
@@ -255,7 +272,8 @@ TEST_F(CompanionTest, ShortDecryptionUsesTheDefaultKind) {
     EXPECT_EQ(decrypter.kind, HybridDecrypter::DefaultMessageKeyKind);
 }
 
-TEST_F(CompanionTest, DefaultSignatureIsOverTheRipemd160OfTheData) {
+TEST_F(CompanionTest, DefaultSignatureIsOverTheRipemd160OfTheData)
+{
     EchoSigner signer;
     const auto key = factory->getKeyManager()->getSigningKey(account);
     const ByteArray data(std::string_view("order data"));
@@ -263,7 +281,8 @@ TEST_F(CompanionTest, DefaultSignatureIsOverTheRipemd160OfTheData) {
     EXPECT_EQ(signer.signDataDefault(*key, data), ripemd160(data));
 }
 
-TEST_F(CompanionTest, NoMediumChangesCertificates) {
+TEST_F(CompanionTest, NoMediumChangesCertificates)
+{
     NoCertificates certificates;
     const auto key = factory->getKeyManager()->getSigningKey(account);
     EXPECT_EQ(messageOf<NotSupportedException>([&] {
@@ -272,7 +291,8 @@ TEST_F(CompanionTest, NoMediumChangesCertificates) {
               formatMessage(77));
 }
 
-TEST_F(CompanionTest, MissingCompanionsAreRefusedByName) {
+TEST_F(CompanionTest, MissingCompanionsAreRefusedByName)
+{
     struct Case {
         std::function<void()> get;
         const char* name;

@@ -16,12 +16,14 @@ struct X509Deleter {
     void operator()(X509* certificate) const noexcept { X509_free(certificate); }
 };
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void fail(const char* what)
+{
     ERR_print_errors_fp(stderr);
     throw std::runtime_error(std::string("certificate test fixture: ") + what);
 }
 
-void addEntries(X509_NAME* name, const NameEntries& entries) {
+void addEntries(X509_NAME* name, const NameEntries& entries)
+{
     for (const auto& [nid, value] : entries) {
         if (X509_NAME_add_entry_by_NID(name, nid, MBSTRING_UTF8,
                                        reinterpret_cast<const unsigned char*>(value.data()),
@@ -33,7 +35,8 @@ void addEntries(X509_NAME* name, const NameEntries& entries) {
 
 } // namespace
 
-EvpPkeyPtr makeEcTestKey() {
+EvpPkeyPtr makeEcTestKey()
+{
     EvpPkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     if (!key) {
         fail("EC key");
@@ -42,7 +45,8 @@ EvpPkeyPtr makeEcTestKey() {
 }
 
 ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject, EVP_PKEY* issuerKey,
-                          const NameEntries& issuer) {
+                          const NameEntries& issuer)
+{
     std::unique_ptr<X509, X509Deleter> certificate(X509_new());
     if (!certificate || X509_set_version(certificate.get(), 2) != 1 ||
         ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1) != 1 ||
@@ -66,7 +70,8 @@ ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject, EVP_
     return bytes;
 }
 
-ByteArray makeSelfSignedCertificate(EVP_PKEY* key, const NameEntries& subject) {
+ByteArray makeSelfSignedCertificate(EVP_PKEY* key, const NameEntries& subject)
+{
     return makeCertificate(key, subject, key, subject);
 }
 
