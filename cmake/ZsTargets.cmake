@@ -1,34 +1,74 @@
 # Helpers shared by the folder CMakeLists.
 
 # Warnings for our own code; warnings are errors.
-set(ZS_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter)
+set(ZS_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter
+    -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast)
 # g++ 12 reports std::string copies inlined at -O2/-O3 as overlapping memcpy
 # calls (-Wrestrict), a false positive of that compiler version.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND ZS_WARNINGS -Wno-restrict)
 endif()
 
-# zs_library(<target> <source-root> [DEPS ...] [PUBLIC_DEPS ...])
+# zs_include_root(<target> <prefix> <folder>)
+# Gives <target> (and what links it) an include root of its own in the build
+# tree holding only <prefix>, a link to <folder>: headers are then included as
+# "<prefix>/X.h" and nothing else beside <folder> is found through it.
+function(zs_include_root name prefix folder)
+  set(include_root "${CMAKE_BINARY_DIR}/include/${name}")
+  file(MAKE_DIRECTORY "${include_root}")
+  file(CREATE_LINK "${folder}" "${include_root}/${prefix}" SYMBOLIC)
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE "${include_root}")
+  else()
+    target_include_directories(${name} PUBLIC "${include_root}")
+  endif()
+endfunction()
+
+# zs_library(<target> <source-root> [PREFIX <name>] [DEPS ...] [PUBLIC_DEPS ...])
 # A static library of every .cpp under <source-root>; headers are included
-# relative to <source-root>.
+# relative to <source-root>, or as "<name>/X.h" with PREFIX.
 function(zs_library name root)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "DEPS;PUBLIC_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${root}/*.cpp" "${root}/*.c")
   if(NOT srcs)
     # Nothing built here yet: headers only.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${root}")
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
-    return()
+  else()
+    add_library(${name} STATIC ${srcs})
+    target_compile_options(${name} PRIVATE ${ZS_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   endif()
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC "${root}")
-  target_compile_options(${name} PRIVATE ${ZS_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+  if(ARG_PREFIX)
+    zs_include_root(${name} "${ARG_PREFIX}" "${root}")
+  elseif(srcs)
+    target_include_directories(${name} PUBLIC "${root}")
+  else()
+    target_include_directories(${name} INTERFACE "${root}")
+  endif()
 endfunction()
+
+# zs_test_support(<target> <folder> [DEPS ...])
+# The test support of one layer: a static library of every .cpp under
+# <folder>, whose headers are included as "support/X.h". A layer's support
+# links the support of the layers below it and nothing above.
+function(zs_test_support name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${folder}/*.cpp")
+  add_library(${name} STATIC ${srcs} ${ARG_UNPARSED_ARGUMENTS})
+  zs_include_root(${name} support "${folder}")
+  target_compile_options(${name} PRIVATE ${ZS_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+set(ZS_TEST_PRECOMPILED_HEADERS
+    <gmock/gmock.h> <gtest/gtest.h> <algorithm> <filesystem> <functional> <map> <memory>
+    <string> <string_view> <vector>)
 
 # zs_test(<target> <folder> DEPS ...)
 # One GoogleTest executable of every .cpp under <folder>, registered with CTest.
+# DEPS name the library under test and the test support of its layer.
 function(zs_test name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${folder}/*.cpp")
@@ -37,7 +77,10 @@ function(zs_test name folder)
   endif()
   add_executable(${name} ${srcs})
   target_compile_options(${name} PRIVATE ${ZS_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} zs_test_support GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers and the heavy standard headers dominate the
+  # compile time of a test source; each suite compiles them once.
+  target_precompile_headers(${name} PRIVATE ${ZS_TEST_PRECOMPILED_HEADERS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZS_SHARED_DIR=${ZS_SHARED_DIR}")
 endfunction()

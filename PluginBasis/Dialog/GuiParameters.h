@@ -30,7 +30,7 @@ public:
 
     // The archive's images for the drawn dialog, read on demand. Only the
     // container lives here; reading and decoding belong to that dialog.
-    class ImageMap : public SecurityApi::Logger::Invoker {
+    class ImageMap final : public SecurityApi::Logger::Invoker {
     public:
         explicit ImageMap(SecurityApi::HeapObjectPtr<Unzipper> unzipper)
             : unzipper_(std::move(unzipper))

@@ -13,8 +13,8 @@
 #include "Dialog/InputField.h"
 #include "Dialog/Printer.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
-#include "platform/ScriptedSystemDialogs.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScriptedSystemDialogs.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "Common/HeapObjectPtr.h"
 #include "Common/SimpleException.h"
-#include "platform/RecordingPrintDevice.h"
+#include "support/RecordingPrintDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/CertificateStore.h"
 
 #include "platform/SystemMessages.h"
-#include "support/RsaKeyMaker.h"
+#include "support/OpensslKeyMaker.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
@@ -47,8 +47,10 @@ class CertificateStoreTest : public ::testing::Test {
 protected:
     ZsTest::TempDir data;
     ScopedEnvironment dataHome{"XDG_DATA_HOME", data.path().string()};
-    EVP_PKEY* annaKey = ZsTest::rsaTestKey(1024).openssl.get();
-    EVP_PKEY* otherKey = ZsTest::rsaTestKey(1536).openssl.get();
+    const ZsTest::EvpPkeyPtr annaKeyPair = ZsTest::makeOpensslRsaKey(1024);
+    const ZsTest::EvpPkeyPtr otherKeyPair = ZsTest::makeOpensslRsaKey(1536);
+    EVP_PKEY* annaKey = annaKeyPair.get();
+    EVP_PKEY* otherKey = otherKeyPair.get();
 
     fs::path storeFolder() const { return data.path() / "zantrel-sign/certstore/MY"; }
 

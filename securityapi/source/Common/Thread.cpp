@@ -26,8 +26,8 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/Thread"};
 // the last reference goes.
 class Thread::Handle final : public HeapObject {
 public:
-    explicit Handle(Thread* thread)
-        : thread(thread), monitor(Mutex::create()), idMonitor(Mutex::create())
+    explicit Handle(Thread* owner)
+        : thread(owner), monitor(Mutex::create()), idMonitor(Mutex::create())
     {
     }
     ~Handle() override

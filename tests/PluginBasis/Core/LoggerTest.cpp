@@ -256,8 +256,8 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole)
 
 TEST_F(LoggerTest, InvokersWriteOnlyWithALogger)
 {
-    struct Traced : SecurityApi::Logger::Invoker {};
-    struct Main : SecurityApi::Logger::GenericInvoker<Logger> {};
+    struct Traced final : SecurityApi::Logger::Invoker {};
+    struct Main final : SecurityApi::Logger::GenericInvoker<Logger> {};
 
     Traced traced;
     traced.logError("nobody listens"); // no logger attached: nothing happens

@@ -2,7 +2,7 @@
 
 #include "Common/SimpleException.h"
 #include "Dialog/GuiOperationFactory.h"
-#include "platform/ScriptedSystemDialogs.h"
+#include "support/ScriptedSystemDialogs.h"
 
 #include <gtest/gtest.h>
 

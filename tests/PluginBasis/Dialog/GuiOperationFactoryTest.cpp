@@ -1,7 +1,7 @@
 #include "Dialog/GuiOperationFactory.h"
 
 #include "Dialog/Clipboard.h"
-#include "platform/ScriptedSystemDialogs.h"
+#include "support/ScriptedSystemDialogs.h"
 
 #include <gtest/gtest.h>
 

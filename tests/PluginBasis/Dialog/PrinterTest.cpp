@@ -6,8 +6,8 @@
 #include "Dialog/PrintOperation.h"
 #include "platform/ChildProcess.h"
 #include "platform/PostScriptPrintDevice.h"
-#include "platform/RecordingPrintDevice.h"
-#include "platform/ScriptedSystemDialogs.h"
+#include "support/RecordingPrintDevice.h"
+#include "support/ScriptedSystemDialogs.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

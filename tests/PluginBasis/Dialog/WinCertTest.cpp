@@ -7,10 +7,10 @@
 #include "Common/SimpleException.h"
 #include "Common/UserBreakException.h"
 #include "Dialog/GuiOperationFactory.h"
-#include "platform/ScriptedSystemDialogs.h"
 #include "platform/SystemMessages.h"
 #include "support/RsaKeyMaker.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScriptedSystemDialogs.h"
 #include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 

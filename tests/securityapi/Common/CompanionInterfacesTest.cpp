@@ -202,10 +202,10 @@ public:
 class RecordingDecrypter : public HybridDecrypter {
 public:
     ByteArray deCryptMessageKey(const KeyIdentifier& key, const ByteArray& encrypted,
-                                int32_t kind) override
+                                int32_t keyKind) override
     {
         keyType = key.getKeyType();
-        this->kind = kind;
+        kind = keyKind;
         return encrypted;
     }
     int32_t keyType = -1;

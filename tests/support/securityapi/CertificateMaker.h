@@ -2,25 +2,15 @@
 
 #include "Common/ByteArray.h"
 #include "support/RsaKeyMaker.h"
+#include "support/X509Maker.h"
 
 #include <openssl/evp.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
 namespace ZsTest {
 
-// Name entries of a certificate in order: (NID, value), for example
-// {NID_countryName, "DE"}, {NID_commonName, "12030000"}.
-using NameEntries = std::vector<std::pair<int, std::string>>;
-
-// A fresh EC key on P-256, for certificates that hold no RSA key.
-EvpPkeyPtr makeEcTestKey();
-
 // An X.509 v3 certificate in DER for `subjectKey`, with the given subject
-// and issuer names, signed with `issuerKey` (SHA-256). Made by OpenSSL at
-// test time, so no private key is ever checked in.
+// and issuer names, signed with `issuerKey` (SHA-256), as the library's
+// byte array (see makeCertificateDer).
 SecurityApi::ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject,
                                        EVP_PKEY* issuerKey, const NameEntries& issuer);
 

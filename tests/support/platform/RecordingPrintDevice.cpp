@@ -1,4 +1,4 @@
-#include "platform/RecordingPrintDevice.h"
+#include "support/RecordingPrintDevice.h"
 
 #include "platform/TextConversion.h"
 

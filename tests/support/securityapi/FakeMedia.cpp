@@ -25,11 +25,13 @@ namespace {
 
 const char* const kSource = "tests/support/FakeMedia";
 
-[[noreturn]] void refusedCompanion(const char* getter) {
+[[noreturn]] void refusedCompanion(const char* getter)
+{
     throw NotSupportedException(formatMessage(208, getter), __LINE__, kSource);
 }
 
-template <class T> T* installedOrRefused(const std::unique_ptr<T>& companion, const char* getter) {
+template <class T> T* installedOrRefused(const std::unique_ptr<T>& companion, const char* getter)
+{
     if (!companion) {
         refusedCompanion(getter);
     }
@@ -43,9 +45,12 @@ template <class T> T* installedOrRefused(const std::unique_ptr<T>& companion, co
 FakeMedia::FakeMedia(const CallBackContainer& callbacks, FakeMediumSettings settings)
     : Media(callbacks), settings_(std::move(settings)), pin_(sensitiveText("1234")),
       remainingTries_(settings_.pinTries),
-      entries_(static_cast<size_t>(settings_.bankCount > 0 ? settings_.bankCount : 0)) {}
+      entries_(static_cast<size_t>(settings_.bankCount > 0 ? settings_.bankCount : 0))
+{
+}
 
-void FakeMedia::start() {
+void FakeMedia::start()
+{
     if (started_) {
         throw InitMediaException(formatMessage(307), __LINE__, kSource);
     }
@@ -53,37 +58,43 @@ void FakeMedia::start() {
     started_ = true;
 }
 
-void FakeMedia::create() {
+void FakeMedia::create()
+{
     pin_ = getPin(PinRequest::NewPin);
     setMediaId(readMediaId());
     started_ = true;
 }
 
-void FakeMedia::changePin() {
+void FakeMedia::changePin()
+{
     if (getPin(PinRequest::CurrentPin) != pin_) {
         throw VerificationException(remainingTries_, "Wrong PIN.", __LINE__, kSource, 0);
     }
     pin_ = getPin(PinRequest::NewPin);
 }
 
-bool FakeMedia::isPinValid(const ByteArray& pin) const {
+bool FakeMedia::isPinValid(const ByteArray& pin) const
+{
     const auto length = static_cast<int32_t>(pin.size());
     return length >= settings_.minPinLength && length <= settings_.maxPinLength &&
            (!settings_.pinNumeric || isNumeric(pin));
 }
 
-std::string FakeMedia::getFileName() const {
+std::string FakeMedia::getFileName() const
+{
     if (settings_.fileName.empty()) {
         throw NotSupportedException(formatMessage(215), __LINE__, kSource);
     }
     return settings_.fileName;
 }
 
-ByteArray FakeMedia::readMediaId() {
+ByteArray FakeMedia::readMediaId()
+{
     return ByteArray(settings_.mediumId);
 }
 
-void FakeMedia::verifyMediaPassword(int32_t request) {
+void FakeMedia::verifyMediaPassword(int32_t request)
+{
     verifyRequests_.push_back(request);
     if (!verificationScript_.empty()) {
         std::function<void()> outcome = std::move(verificationScript_.front());
@@ -105,22 +116,26 @@ void FakeMedia::verifyMediaPassword(int32_t request) {
     remainingTries_ = settings_.pinTries;
 }
 
-void FakeMedia::setPin(std::string_view pin) {
+void FakeMedia::setPin(std::string_view pin)
+{
     pin_ = sensitiveText(pin);
 }
 
-void FakeMedia::scriptVerification(std::function<void()> outcome) {
+void FakeMedia::scriptVerification(std::function<void()> outcome)
+{
     verificationScript_.push_back(std::move(outcome));
 }
 
-std::optional<FakeBankEntry>& FakeMedia::entryAt(int32_t position) {
+std::optional<FakeBankEntry>& FakeMedia::entryAt(int32_t position)
+{
     if (position < 1 || position > static_cast<int32_t>(entries_.size())) {
         throw ParameterException(formatMessage(174), __LINE__, kSource);
     }
     return entries_[static_cast<size_t>(position - 1)];
 }
 
-void FakeMedia::putEntry(int32_t position, const BankingAccount& account) {
+void FakeMedia::putEntry(int32_t position, const BankingAccount& account)
+{
     std::optional<FakeBankEntry>& slot = entryAt(position);
     if (!slot) {
         slot.emplace();
@@ -129,11 +144,13 @@ void FakeMedia::putEntry(int32_t position, const BankingAccount& account) {
     slot->account.setBankReference(static_cast<int16_t>(position));
 }
 
-FakeBankEntry& FakeMedia::entryFor(const BankingAccount& account) {
+FakeBankEntry& FakeMedia::entryFor(const BankingAccount& account)
+{
     return entryAtReference(account.getBankReference());
 }
 
-FakeBankEntry& FakeMedia::entryAtReference(uint16_t bankReference) {
+FakeBankEntry& FakeMedia::entryAtReference(uint16_t bankReference)
+{
     if (bankReference < 1 || bankReference > entries_.size() || !entries_[bankReference - 1u]) {
         throw BankNotFoundException(formatMessage(19), __LINE__, kSource);
     }
@@ -144,15 +161,18 @@ FakeBankEntry& FakeMedia::entryAtReference(uint16_t bankReference) {
 
 FakeBankManager::FakeBankManager(FakeMedia* medium) : BankManager(medium) {}
 
-FakeMedia& FakeBankManager::medium() const {
+FakeMedia& FakeBankManager::medium() const
+{
     return *static_cast<FakeMedia*>(getMedium());
 }
 
-void FakeBankManager::failNext(std::function<void()> failure) {
+void FakeBankManager::failNext(std::function<void()> failure)
+{
     failure_ = std::move(failure);
 }
 
-void FakeBankManager::runScriptedFailure() {
+void FakeBankManager::runScriptedFailure()
+{
     if (failure_) {
         std::function<void()> failure = std::move(failure_);
         failure_ = nullptr;
@@ -160,16 +180,19 @@ void FakeBankManager::runScriptedFailure() {
     }
 }
 
-void FakeBankManager::deleteBank(const BankingAccount& account) {
+void FakeBankManager::deleteBank(const BankingAccount& account)
+{
     runScriptedFailure();
     medium().entryAt(getBankReference(account)).reset();
 }
 
-int32_t FakeBankManager::getBankCount() {
+int32_t FakeBankManager::getBankCount()
+{
     return medium().settings().bankCount;
 }
 
-int32_t FakeBankManager::getUsedBankCount() {
+int32_t FakeBankManager::getUsedBankCount()
+{
     int32_t used = 0;
     for (int32_t position = 1; position <= getBankCount(); ++position) {
         const std::optional<FakeBankEntry>& entry = medium().entryAt(position);
@@ -178,19 +201,23 @@ int32_t FakeBankManager::getUsedBankCount() {
     return used;
 }
 
-int32_t FakeBankManager::getMaxCustomerIdCount() {
+int32_t FakeBankManager::getMaxCustomerIdCount()
+{
     return medium().settings().maxCustomerIdCount;
 }
 
-int32_t FakeBankManager::getMaxCustomerIdsPerBank() {
+int32_t FakeBankManager::getMaxCustomerIdsPerBank()
+{
     return medium().settings().maxCustomerIdsPerBank;
 }
 
-int32_t FakeBankManager::getMediumLimit() {
+int32_t FakeBankManager::getMediumLimit()
+{
     return medium().settings().mediumLimit;
 }
 
-BankingAccount FakeBankManager::readEntry(int32_t position) {
+BankingAccount FakeBankManager::readEntry(int32_t position)
+{
     readPositions_.push_back(position);
     runScriptedFailure();
     const std::optional<FakeBankEntry>& entry = medium().entryAt(position);
@@ -200,12 +227,14 @@ BankingAccount FakeBankManager::readEntry(int32_t position) {
 }
 
 void FakeBankManager::updateBankingAccount(const BankingAccount& oldAccount,
-                                           const BankingAccount& newAccount) {
+                                           const BankingAccount& newAccount)
+{
     runScriptedFailure();
     medium().putEntry(getBankReference(oldAccount), newAccount);
 }
 
-void FakeBankManager::addBankingAccount(const BankingAccount& account) {
+void FakeBankManager::addBankingAccount(const BankingAccount& account)
+{
     runScriptedFailure();
     for (int32_t position = 1; position <= getBankCount(); ++position) {
         const std::optional<FakeBankEntry>& entry = medium().entryAt(position);
@@ -220,64 +249,75 @@ void FakeBankManager::addBankingAccount(const BankingAccount& account) {
 // --- FakeKeyManager ------------------------------------------------------------
 
 FakeKeyManager::KeyIdentifierPtr FakeKeyManager::make(int32_t keyType, const char* operation,
-                                                      const BankingAccount& account) const {
+                                                      const BankingAccount& account) const
+{
     if (refused_.count(keyType) != 0) {
         throw NotSupportedException(formatMessage(208, operation), __LINE__, kSource);
     }
     return KeyIdentifier::create(keyType, account);
 }
 
-FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getEncryptionKey(const BankingAccount& account) {
+FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getEncryptionKey(const BankingAccount& account)
+{
     return make(KeyType::BankEncryption, "getEncryptionKey", account);
 }
 
-FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getDecryptionKey(const BankingAccount& account) {
+FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getDecryptionKey(const BankingAccount& account)
+{
     return make(KeyType::UserDecryption, "getDecryptionKey", account);
 }
 
-FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getSigningKey(const BankingAccount& account) {
+FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getSigningKey(const BankingAccount& account)
+{
     return make(KeyType::UserSigning, "getSigningKey", account);
 }
 
-FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getVerifySignKey(const BankingAccount& account) {
+FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getVerifySignKey(const BankingAccount& account)
+{
     return make(KeyType::BankSignature, "getVerifySignKey", account);
 }
 
-FakeKeyManager::KeyIdentifierPtr
-FakeKeyManager::getSigningKeyBuffer(const BankingAccount& account) {
+FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getSigningKeyBuffer(const BankingAccount& account)
+{
     return make(KeyType::UserSigningBuffer, "getSigningKeyBuffer", account);
 }
 
 FakeKeyManager::KeyIdentifierPtr
-FakeKeyManager::getDecryptionKeyBuffer(const BankingAccount& account) {
+FakeKeyManager::getDecryptionKeyBuffer(const BankingAccount& account)
+{
     return make(KeyType::UserDecryptionBuffer, "getDecryptionKeyBuffer", account);
 }
 
-FakeKeyManager::KeyIdentifierPtr
-FakeKeyManager::getDigitalSigningKey(const BankingAccount& account) {
+FakeKeyManager::KeyIdentifierPtr FakeKeyManager::getDigitalSigningKey(const BankingAccount& account)
+{
     return make(KeyType::UserDigitalSigning, "getDigitalSigningKey", account);
 }
 
 FakeKeyManager::KeyIdentifierPtr
-FakeKeyManager::getDigitalSigningKeyBuffer(const BankingAccount& account) {
+FakeKeyManager::getDigitalSigningKeyBuffer(const BankingAccount& account)
+{
     return make(KeyType::UserDigitalSigningBuffer, "getDigitalSigningKeyBuffer", account);
 }
 
 // --- FakeKeyStateManager -------------------------------------------------------
 
-KeyState FakeKeyStateManager::getKeyState(const BankingAccount& account) {
+KeyState FakeKeyStateManager::getKeyState(const BankingAccount& account)
+{
     return medium_->entryFor(account).keyState;
 }
 
-void FakeKeyStateManager::lockKeys(const BankingAccount& account) {
+void FakeKeyStateManager::lockKeys(const BankingAccount& account)
+{
     medium_->entryFor(account).keyState.setLocked(true);
 }
 
-void FakeKeyStateManager::unlockKeys(const BankingAccount& account) {
+void FakeKeyStateManager::unlockKeys(const BankingAccount& account)
+{
     medium_->entryFor(account).keyState.setLocked(false);
 }
 
-void FakeKeyStateManager::activateKey(const KeyIdentifier& key) {
+void FakeKeyStateManager::activateKey(const KeyIdentifier& key)
+{
     FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
     const int32_t type = key.getKeyType();
     if (type == KeyType::UserSigningBuffer || type == KeyType::UserDecryptionBuffer) {
@@ -290,18 +330,21 @@ void FakeKeyStateManager::activateKey(const KeyIdentifier& key) {
     entry.keyState = activatedState(entry.keyState, type, entry.bankKeys.count(type) != 0);
 }
 
-void FakeKeyStateManager::deactivateKey(const KeyIdentifier& key) {
+void FakeKeyStateManager::deactivateKey(const KeyIdentifier& key)
+{
     FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
     entry.keyState = deactivatedState(entry.keyState, key.getKeyType());
 }
 
-void FakeKeyStateManager::setRah(uint16_t bankReference, bool rah) {
+void FakeKeyStateManager::setRah(uint16_t bankReference, bool rah)
+{
     medium_->entryAtReference(bankReference).keyState.setRah(rah);
 }
 
 // --- FakePublicKeyStore --------------------------------------------------------
 
-PublicKeyRSA FakePublicKeyStore::getKey(const KeyIdentifier& key) {
+PublicKeyRSA FakePublicKeyStore::getKey(const KeyIdentifier& key)
+{
     const int32_t type = key.getKeyType();
     if (type != KeyType::BankSignature && type != KeyType::BankEncryption) {
         throw ParameterException(formatMessage(287), __LINE__, kSource);
@@ -314,14 +357,16 @@ PublicKeyRSA FakePublicKeyStore::getKey(const KeyIdentifier& key) {
     return found->second;
 }
 
-void FakePublicKeyStore::setKey(const KeyIdentifier& key, const PublicKeyRSA& publicKey) {
+void FakePublicKeyStore::setKey(const KeyIdentifier& key, const PublicKeyRSA& publicKey)
+{
     requireBankKey(key);
     medium_->entryFor(key.getBankingAccount()).bankKeys[key.getKeyType()] = publicKey;
 }
 
 // --- FakeCertificateManager ----------------------------------------------------
 
-Certificate FakeCertificateManager::readCertificate(const KeyIdentifier& key) {
+Certificate FakeCertificateManager::readCertificate(const KeyIdentifier& key)
+{
     const auto found = certificates_.find(key.getKeyType());
     if (found == certificates_.end() || found->second.empty()) {
         throw CertificateNotFoundException(formatMessage(82), __LINE__, kSource);
@@ -329,14 +374,15 @@ Certificate FakeCertificateManager::readCertificate(const KeyIdentifier& key) {
     return Certificate(std::string(Constants::X509CertificateType), found->second);
 }
 
-void FakeCertificateManager::putCertificate(int32_t keyType, const ByteArray& der) {
+void FakeCertificateManager::putCertificate(int32_t keyType, const ByteArray& der)
+{
     certificates_[keyType] = der;
 }
 
 // --- FakeMediaFactory ----------------------------------------------------------
 
-FakeMediaFactory::FakeMediaFactory(const CallBackContainer& callbacks,
-                                   FakeMediumSettings settings) {
+FakeMediaFactory::FakeMediaFactory(const CallBackContainer& callbacks, FakeMediumSettings settings)
+{
     medium_ = std::make_unique<FakeMedia>(withFactoryContext(callbacks), std::move(settings));
     bankManager_ = std::make_unique<FakeBankManager>(medium_.get());
     keyManager_ = std::make_unique<FakeKeyManager>();
@@ -348,39 +394,48 @@ FakeMediaFactory::FakeMediaFactory(const CallBackContainer& callbacks,
 FakeMediaFactory::~FakeMediaFactory() = default;
 
 HeapObjectPtr<FakeMediaFactory> FakeMediaFactory::create(const CallBackContainer& callbacks,
-                                                         FakeMediumSettings settings) {
+                                                         FakeMediumSettings settings)
+{
     return makeHeapObject<FakeMediaFactory>(callbacks, std::move(settings));
 }
 
-HybridEncrypter* FakeMediaFactory::getHybridEncrypter() {
+HybridEncrypter* FakeMediaFactory::getHybridEncrypter()
+{
     return installedOrRefused(hybridEncrypter_, "getHybridEncrypter");
 }
 
-HybridDecrypter* FakeMediaFactory::getHybridDecrypter() {
+HybridDecrypter* FakeMediaFactory::getHybridDecrypter()
+{
     return installedOrRefused(hybridDecrypter_, "getHybridDecrypter");
 }
 
-Signer* FakeMediaFactory::getSigner() {
+Signer* FakeMediaFactory::getSigner()
+{
     return installedOrRefused(signer_, "getSigner");
 }
 
-SignatureVerifier* FakeMediaFactory::getSignatureVerifier() {
+SignatureVerifier* FakeMediaFactory::getSignatureVerifier()
+{
     return installedOrRefused(signatureVerifier_, "getSignatureVerifier");
 }
 
-SignatureCountManager* FakeMediaFactory::getSignatureCountManager() {
+SignatureCountManager* FakeMediaFactory::getSignatureCountManager()
+{
     return installedOrRefused(signatureCountManager_, "getSignatureCountManager");
 }
 
-KeyGenerator* FakeMediaFactory::getKeyGenerator() {
+KeyGenerator* FakeMediaFactory::getKeyGenerator()
+{
     return installedOrRefused(keyGenerator_, "getKeyGenerator");
 }
 
-KeyInfoManager* FakeMediaFactory::getKeyInfoManager() {
+KeyInfoManager* FakeMediaFactory::getKeyInfoManager()
+{
     return installedOrRefused(keyInfoManager_, "getKeyInfoManager");
 }
 
-CertificateManager* FakeMediaFactory::getCertificateManager() {
+CertificateManager* FakeMediaFactory::getCertificateManager()
+{
     ++certificateRequests_;
     switch (certificateMode_) {
     case CertificateManagerMode::Present:
@@ -393,31 +448,38 @@ CertificateManager* FakeMediaFactory::getCertificateManager() {
     throw NotSupportedException(formatMessage(81), __LINE__, kSource);
 }
 
-void FakeMediaFactory::setHybridEncrypter(std::unique_ptr<HybridEncrypter> encrypter) {
+void FakeMediaFactory::setHybridEncrypter(std::unique_ptr<HybridEncrypter> encrypter)
+{
     hybridEncrypter_ = std::move(encrypter);
 }
 
-void FakeMediaFactory::setHybridDecrypter(std::unique_ptr<HybridDecrypter> decrypter) {
+void FakeMediaFactory::setHybridDecrypter(std::unique_ptr<HybridDecrypter> decrypter)
+{
     hybridDecrypter_ = std::move(decrypter);
 }
 
-void FakeMediaFactory::setSigner(std::unique_ptr<Signer> signer) {
+void FakeMediaFactory::setSigner(std::unique_ptr<Signer> signer)
+{
     signer_ = std::move(signer);
 }
 
-void FakeMediaFactory::setSignatureVerifier(std::unique_ptr<SignatureVerifier> verifier) {
+void FakeMediaFactory::setSignatureVerifier(std::unique_ptr<SignatureVerifier> verifier)
+{
     signatureVerifier_ = std::move(verifier);
 }
 
-void FakeMediaFactory::setSignatureCountManager(std::unique_ptr<SignatureCountManager> manager) {
+void FakeMediaFactory::setSignatureCountManager(std::unique_ptr<SignatureCountManager> manager)
+{
     signatureCountManager_ = std::move(manager);
 }
 
-void FakeMediaFactory::setKeyGenerator(std::unique_ptr<KeyGenerator> generator) {
+void FakeMediaFactory::setKeyGenerator(std::unique_ptr<KeyGenerator> generator)
+{
     keyGenerator_ = std::move(generator);
 }
 
-void FakeMediaFactory::setKeyInfoManager(std::unique_ptr<KeyInfoManager> manager) {
+void FakeMediaFactory::setKeyInfoManager(std::unique_ptr<KeyInfoManager> manager)
+{
     keyInfoManager_ = std::move(manager);
 }
 

@@ -10,58 +10,69 @@ using SecurityApi::CallBackContainer;
 
 namespace ZsTest {
 
-ByteArray sensitiveText(std::string_view text) {
+ByteArray sensitiveText(std::string_view text)
+{
     return ByteArray(text.data(), static_cast<uint32_t>(text.size()), true);
 }
 
 ScriptedCallbacks::ScriptedCallbacks() = default;
 
-CallBackContainer ScriptedCallbacks::container() {
+CallBackContainer ScriptedCallbacks::container()
+{
     return CallBackContainer(this, &onStatus, &onMedia, &onPin, &onTrace);
 }
 
-void ScriptedCallbacks::answerPin(std::string_view pin) {
+void ScriptedCallbacks::answerPin(std::string_view pin)
+{
     answerPinAfter(nullptr, pin);
 }
 
-void ScriptedCallbacks::cancelPin(int32_t result) {
+void ScriptedCallbacks::cancelPin(int32_t result)
+{
     PinAnswer answer;
     answer.kind = PinAnswer::Kind::Cancel;
     answer.result = result;
     pinScript_.push_back(std::move(answer));
 }
 
-void ScriptedCallbacks::answerNoPin() {
+void ScriptedCallbacks::answerNoPin()
+{
     PinAnswer answer;
     answer.kind = PinAnswer::Kind::NoText;
     pinScript_.push_back(std::move(answer));
 }
 
-void ScriptedCallbacks::answerPinAfter(std::function<void()> action, std::string_view pin) {
+void ScriptedCallbacks::answerPinAfter(std::function<void()> action, std::string_view pin)
+{
     PinAnswer answer;
     answer.text = sensitiveText(pin);
     answer.before = std::move(action);
     pinScript_.push_back(std::move(answer));
 }
 
-void ScriptedCallbacks::alwaysAnswerPin(std::string_view pin) {
+void ScriptedCallbacks::alwaysAnswerPin(std::string_view pin)
+{
     defaultPin_ = sensitiveText(pin);
     hasDefaultPin_ = true;
 }
 
-void ScriptedCallbacks::answerMedia(int32_t result) {
+void ScriptedCallbacks::answerMedia(int32_t result)
+{
     answerMediaAfter(nullptr, result);
 }
 
-void ScriptedCallbacks::answerMediaAfter(std::function<void()> action, int32_t result) {
+void ScriptedCallbacks::answerMediaAfter(std::function<void()> action, int32_t result)
+{
     mediaScript_.push_back(MediaAnswer{result, std::move(action)});
 }
 
-void ScriptedCallbacks::onStatus(void* context, int32_t status) {
+void ScriptedCallbacks::onStatus(void* context, int32_t status)
+{
     static_cast<ScriptedCallbacks*>(context)->statuses_.push_back(status);
 }
 
-int32_t ScriptedCallbacks::onMedia(void* context, int32_t request) {
+int32_t ScriptedCallbacks::onMedia(void* context, int32_t request)
+{
     auto* self = static_cast<ScriptedCallbacks*>(context);
     self->mediaRequests_.push_back(request);
     if (self->mediaScript_.empty()) {
@@ -76,7 +87,8 @@ int32_t ScriptedCallbacks::onMedia(void* context, int32_t request) {
 }
 
 int32_t ScriptedCallbacks::onPin(void* context, int32_t request,
-                                 CallBackContainer::PinAllocator allocate, char** pin) {
+                                 CallBackContainer::PinAllocator allocate, char** pin)
+{
     auto* self = static_cast<ScriptedCallbacks*>(context);
     self->pinRequests_.push_back(request);
     PinAnswer answer;
@@ -110,7 +122,8 @@ int32_t ScriptedCallbacks::onPin(void* context, int32_t request,
     return 0;
 }
 
-void ScriptedCallbacks::onTrace(void* context, const CallBackContainer::TraceRecord& record) {
+void ScriptedCallbacks::onTrace(void* context, const CallBackContainer::TraceRecord& record)
+{
     static_cast<ScriptedCallbacks*>(context)->traceLines_.emplace_back(record.text ? record.text
                                                                                    : "");
 }

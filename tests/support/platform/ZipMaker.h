@@ -12,11 +12,11 @@ namespace ZsTest {
 // entry (in the local header and the central directory alike), to test how
 // readers cope with damaged or hostile archives.
 struct ZipEntry {
-    ZipEntry(std::string name, std::string data, bool deflate = true,
-             std::optional<uint32_t> declaredCrc = std::nullopt,
-             std::optional<uint32_t> declaredSize = std::nullopt)
-        : name(std::move(name)), data(std::move(data)), deflate(deflate), declaredCrc(declaredCrc),
-          declaredSize(declaredSize)
+    ZipEntry(std::string entryName, std::string entryData, bool deflated = true,
+             std::optional<uint32_t> crc = std::nullopt,
+             std::optional<uint32_t> size = std::nullopt)
+        : name(std::move(entryName)), data(std::move(entryData)), deflate(deflated),
+          declaredCrc(crc), declaredSize(size)
     {
     }
 

@@ -4,16 +4,13 @@
 #include "Common/RsaPublicKey.h"
 #include "RdhDisk/RsaPrivateKey.h"
 
+#include "support/OpensslKeyMaker.h"
+
 #include <openssl/evp.h>
 
 #include <memory>
 
 namespace ZsTest {
-
-struct EvpPkeyDeleter {
-    void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
-};
-using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
 
 // An RSA key pair made by OpenSSL at test time, in OpenSSL's form and in
 // ours. OpenSSL acts as the independent party of the cross-checks.

@@ -1,6 +1,6 @@
 #include "support/StoreCertificateMaker.h"
 
-#include "support/CertificateMaker.h"
+#include "support/X509Maker.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -44,7 +44,8 @@ std::string bioText(BIO* bio)
 StoreCertificate makeStoreCertificate(EVP_PKEY* key, const std::string& commonName)
 {
     StoreCertificate result;
-    result.der = makeSelfSignedCertificate(key, {{NID_commonName, commonName}}).toStdString();
+    const NameEntries name = {{NID_commonName, commonName}};
+    result.der = makeCertificateDer(key, name, key, name);
     const auto* der = reinterpret_cast<const unsigned char*>(result.der.data());
     std::unique_ptr<X509, X509Deleter> x509(
         d2i_X509(nullptr, &der, static_cast<long>(result.der.size())));

@@ -1,4 +1,4 @@
-#include "platform/ScriptedSystemDialogs.h"
+#include "support/ScriptedSystemDialogs.h"
 
 #include <utility>
 

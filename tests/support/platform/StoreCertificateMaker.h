@@ -16,7 +16,7 @@ struct StoreCertificate {
     std::string sha1Hex; // upper-case hexadecimal
 };
 
-// Self-signed (see makeSelfSignedCertificate): subject and issuer carry the
+// Self-signed (see makeCertificateDer): subject and issuer carry the
 // common name; valid from now for a year.
 StoreCertificate makeStoreCertificate(EVP_PKEY* key, const std::string& commonName);
 
