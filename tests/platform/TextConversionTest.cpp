@@ -18,10 +18,14 @@ TEST(TextConversion, InvalidInputBecomesReplacementCharacter)
         std::string in;
         std::u16string out;
     } cases[] = {
-        {"a\xFF" "b", u"a\uFFFDb"},
-        {"\xC3", u"\uFFFD"},                 // truncated sequence
-        {"\xE2\x82" "x", u"\uFFFDx"},        // truncated three-byte sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
+        {"\xC3", u"\uFFFD"}, // truncated sequence
+        {"\xE2\x82"
+         "x",
+         u"\uFFFDx"},                            // truncated three-byte sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
     };
     for (const Case& c : cases) {

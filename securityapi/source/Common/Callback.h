@@ -18,11 +18,7 @@ public:
     virtual void invoke(Arg arg) = 0;
     virtual void reset() = 0;
 
-    void invoke()
-        requires std::is_same_v<Arg, NullType>
-    {
-        invoke(NullType{});
-    }
+    void invoke() requires std::is_same_v<Arg, NullType> { invoke(NullType{}); }
 };
 
 namespace detail {

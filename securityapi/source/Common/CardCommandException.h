@@ -9,7 +9,8 @@ class CardCommandException : public BaseException {
 public:
     static constexpr std::string_view Name = "CardCommandException";
 
-    CardCommandException(std::string message, CardResponse response, int32_t line, std::string sourceFile);
+    CardCommandException(std::string message, CardResponse response, int32_t line,
+                         std::string sourceFile);
 
     const CardResponse& getCardResponse() const noexcept { return response_; }
 

@@ -4,7 +4,10 @@
 
 namespace SecurityApi {
 
-CardReaderCommunicationException::CardReaderCommunicationException(std::string message, int32_t line, std::string sourceFile, int32_t readerReturnCode)
+CardReaderCommunicationException::CardReaderCommunicationException(std::string message,
+                                                                   int32_t line,
+                                                                   std::string sourceFile,
+                                                                   int32_t readerReturnCode)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setCode(readerReturnCode);

@@ -8,8 +8,8 @@ class CardReaderCommunicationException : public BaseException {
 public:
     static constexpr std::string_view Name = "CardReaderCommunicationException";
 
-    CardReaderCommunicationException(std::string message, int32_t line, std::string sourceFile, int32_t readerReturnCode);
-
+    CardReaderCommunicationException(std::string message, int32_t line, std::string sourceFile,
+                                     int32_t readerReturnCode);
 };
 
 } // namespace SecurityApi

@@ -4,7 +4,9 @@
 
 namespace ZeroradaRudazazUdozar {
 
-CardReaderIsTanGeneratorException::CardReaderIsTanGeneratorException(std::string message, int32_t line, std::string sourceFile)
+CardReaderIsTanGeneratorException::CardReaderIsTanGeneratorException(std::string message,
+                                                                     int32_t line,
+                                                                     std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

@@ -33,7 +33,8 @@ void CardResponse::setBytes(const ByteArray& bytes)
 {
     bytes_ = bytes;
     const uint32_t n = bytes_.size();
-    statusWord_ = n < 2 ? 0 : static_cast<uint16_t>(bytes_.get()[n - 2] * 256 + bytes_.get()[n - 1]);
+    statusWord_ =
+        n < 2 ? 0 : static_cast<uint16_t>(bytes_.get()[n - 2] * 256 + bytes_.get()[n - 1]);
 }
 
 ByteArray CardResponse::getData() const

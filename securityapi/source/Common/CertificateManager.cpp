@@ -11,7 +11,8 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/CertificateManager"}
 
 CertificateManager::~CertificateManager() = default;
 
-void CertificateManager::changeCertificate(const KeyIdentifier&, const Certificate&) {
+void CertificateManager::changeCertificate(const KeyIdentifier&, const Certificate&)
+{
     raise<NotSupportedException>(kSource, MessageId::ChangingCertificatesNotSupported);
 }
 

@@ -4,7 +4,8 @@
 
 namespace SecurityApi {
 
-DllLoaderException::DllLoaderException(std::string message, std::string dllName, int32_t line, std::string sourceFile)
+DllLoaderException::DllLoaderException(std::string message, std::string dllName, int32_t line,
+                                       std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile)), dllName_(std::move(dllName))
 {
     setName(Name);

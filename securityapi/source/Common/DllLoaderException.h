@@ -8,7 +8,8 @@ class DllLoaderException : public BaseException {
 public:
     static constexpr std::string_view Name = "DllLoaderException";
 
-    DllLoaderException(std::string message, std::string dllName, int32_t line, std::string sourceFile);
+    DllLoaderException(std::string message, std::string dllName, int32_t line,
+                       std::string sourceFile);
 
     std::string getDllName() const { return dllName_; }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // Every exception class of the security library.
-#include "Common/BaseException.h"
 #include "Common/ActionNotAllowedException.h"
 #include "Common/AuthenticationBlockedException.h"
 #include "Common/BankKeysNotFoundException.h"
 #include "Common/BankNotFoundException.h"
+#include "Common/BaseException.h"
 #include "Common/CardCommandException.h"
 #include "Common/CardCommandOrCardPinException.h"
 #include "Common/CardCommandOrSigPinException.h"

@@ -87,7 +87,10 @@ public:
         return HeapObjectPtr<U>::retain(dynamic_cast<U*>(ptr_));
     }
 
-    friend bool operator==(const HeapObjectPtr& a, std::nullptr_t) noexcept { return a.ptr_ == nullptr; }
+    friend bool operator==(const HeapObjectPtr& a, std::nullptr_t) noexcept
+    {
+        return a.ptr_ == nullptr;
+    }
     template <class U> bool operator==(const HeapObjectPtr<U>& other) const noexcept
     {
         return ptr_ == other.get();

@@ -5,7 +5,8 @@ namespace SecurityApi {
 HybridDecrypter::~HybridDecrypter() = default;
 
 ByteArray HybridDecrypter::decryptMessageKeyDefault(const KeyIdentifier& key,
-                                                    const ByteArray& encryptedMessageKey) {
+                                                    const ByteArray& encryptedMessageKey)
+{
     return deCryptMessageKey(key, encryptedMessageKey, DefaultMessageKeyKind);
 }
 

@@ -11,7 +11,8 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/HybridEncrypter"};
 
 HybridEncrypter::~HybridEncrypter() = default;
 
-ByteArray HybridEncrypter::generateMessageKey(int32_t kind) {
+ByteArray HybridEncrypter::generateMessageKey(int32_t kind)
+{
     if (kind != 1) {
         raise<ParameterException>(kSource, MessageId::FunctionNotSupportedMedium);
     }

@@ -8,7 +8,8 @@ class InitialPasswordException : public BaseException {
 public:
     static constexpr std::string_view Name = "InitialPasswordException";
 
-    InitialPasswordException(int32_t pinKind, std::string message, int32_t line, std::string sourceFile);
+    InitialPasswordException(int32_t pinKind, std::string message, int32_t line,
+                             std::string sourceFile);
 
     int32_t getPinKind() const noexcept { return pinKind_; }
 

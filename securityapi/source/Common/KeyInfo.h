@@ -9,8 +9,9 @@ namespace SecurityApi {
 class KeyInfo {
 public:
     KeyInfo() = default;
-    KeyInfo(int32_t keyVersion, int32_t keyNumber)
-        : keyVersion_(keyVersion), keyNumber_(keyNumber) {}
+    KeyInfo(int32_t keyVersion, int32_t keyNumber) : keyVersion_(keyVersion), keyNumber_(keyNumber)
+    {
+    }
     KeyInfo(const KeyInfo&) = default;
     KeyInfo& operator=(const KeyInfo&) = default;
     virtual ~KeyInfo();

@@ -4,7 +4,8 @@
 
 namespace SecurityApi {
 
-KeyNotFoundException::KeyNotFoundException(std::string message, int32_t line, std::string sourceFile)
+KeyNotFoundException::KeyNotFoundException(std::string message, int32_t line,
+                                           std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

@@ -4,7 +4,8 @@
 
 namespace SecurityApi {
 
-KeyNotValidatedException::KeyNotValidatedException(std::string message, int32_t line, std::string sourceFile)
+KeyNotValidatedException::KeyNotValidatedException(std::string message, int32_t line,
+                                                   std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

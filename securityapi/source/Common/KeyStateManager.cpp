@@ -15,7 +15,8 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/KeyStateManager"};
 
 KeyStateManager::~KeyStateManager() = default;
 
-KeyState KeyStateManager::activatedState(const KeyState& state, int32_t keyType, bool keyExists) {
+KeyState KeyStateManager::activatedState(const KeyState& state, int32_t keyType, bool keyExists)
+{
     KeyState result(state);
     switch (keyType) {
     case KeyType::BankSignature:
@@ -38,7 +39,8 @@ KeyState KeyStateManager::activatedState(const KeyState& state, int32_t keyType,
     }
 }
 
-KeyState KeyStateManager::deactivatedState(const KeyState& state, int32_t keyType) {
+KeyState KeyStateManager::deactivatedState(const KeyState& state, int32_t keyType)
+{
     KeyState result(state);
     switch (keyType) {
     case KeyType::BankSignature:

@@ -2,7 +2,8 @@
 
 namespace SecurityApi::PinRequest {
 
-std::string_view traceName(int32_t request) {
+std::string_view traceName(int32_t request)
+{
     switch (request) {
     case NewPin:
         return "sec_verify_pin_";

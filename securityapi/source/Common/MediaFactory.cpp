@@ -6,7 +6,8 @@ namespace SecurityApi {
 
 MediaFactory::~MediaFactory() = default;
 
-bool MediaFactory::isCertificateManagerSupported() {
+bool MediaFactory::isCertificateManagerSupported()
+{
     if (!certificateManagerSupported_) {
         try {
             certificateManagerSupported_ = getCertificateManager() != nullptr;
@@ -17,7 +18,8 @@ bool MediaFactory::isCertificateManagerSupported() {
     return *certificateManagerSupported_;
 }
 
-CallBackContainer MediaFactory::withFactoryContext(CallBackContainer callbacks) {
+CallBackContainer MediaFactory::withFactoryContext(CallBackContainer callbacks)
+{
     if (callbacks.getContext() == nullptr) {
         callbacks.setContext(this);
     }

@@ -74,8 +74,8 @@ std::string formatInteger(const std::string& flagsAndWidth, char conversion, int
         const long long v = longs >= 1 ? value : static_cast<int32_t>(value);
         std::snprintf(buffer, sizeof buffer, format.c_str(), v);
     } else {
-        const unsigned long long v = longs >= 2 ? static_cast<uint64_t>(value)
-                                                : static_cast<uint32_t>(value);
+        const unsigned long long v =
+            longs >= 2 ? static_cast<uint64_t>(value) : static_cast<uint32_t>(value);
         std::snprintf(buffer, sizeof buffer, format.c_str(), v);
     }
     return buffer;

@@ -21,8 +21,8 @@ public:
     MessageArg(std::string text) : value_(std::move(text)) {}
     MessageArg(std::string_view text) : value_(std::string(text)) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    MessageArg(T number) : value_(static_cast<int64_t>(number))
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) MessageArg(T number)
+        : value_(static_cast<int64_t>(number))
     {
     }
 

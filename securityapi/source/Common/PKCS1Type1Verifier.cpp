@@ -19,7 +19,8 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/PKCS1Type1Verifier"}
 PKCS1TYPE1Verifier::~PKCS1TYPE1Verifier() = default;
 
 bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                                const ByteArray& signature, int32_t hashAlgorithm) const {
+                                const ByteArray& signature, int32_t hashAlgorithm) const
+{
     ByteArray result;
     if (!rsaPublicOperation(key, signature, result)) {
         raise<SimpleException>(kSource, MessageId::SignatureGenerationFailed);
@@ -51,7 +52,8 @@ bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
 }
 
 bool PKCS1TYPE1Verifier::verify(const RsaPublicKey& key, const ByteArray& hash,
-                                const ByteArray& signature) const {
+                                const ByteArray& signature) const
+{
     return verify(key, hash, signature, HashAlgorithmSha1);
 }
 

@@ -4,7 +4,9 @@
 
 namespace SecurityApi {
 
-PinEgAuthenticationBlockedException::PinEgAuthenticationBlockedException(std::string message, int32_t line, std::string sourceFile)
+PinEgAuthenticationBlockedException::PinEgAuthenticationBlockedException(std::string message,
+                                                                         int32_t line,
+                                                                         std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

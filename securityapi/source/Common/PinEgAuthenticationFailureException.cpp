@@ -4,7 +4,9 @@
 
 namespace SecurityApi {
 
-PinEgAuthenticationFailureException::PinEgAuthenticationFailureException(std::string message, int32_t line, std::string sourceFile)
+PinEgAuthenticationFailureException::PinEgAuthenticationFailureException(std::string message,
+                                                                         int32_t line,
+                                                                         std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

@@ -12,11 +12,13 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/PublicKeyStore"};
 
 PublicKeyStore::~PublicKeyStore() = default;
 
-RsaPublicKey PublicKeyStore::getRsaPublicKey(const KeyIdentifier& key) {
+RsaPublicKey PublicKeyStore::getRsaPublicKey(const KeyIdentifier& key)
+{
     return getKey(key).toRsaPublicKey();
 }
 
-void PublicKeyStore::requireBankKey(const KeyIdentifier& key) {
+void PublicKeyStore::requireBankKey(const KeyIdentifier& key)
+{
     const int32_t type = key.getKeyType();
     if (type != KeyType::BankSignature && type != KeyType::BankEncryption) {
         raise<ParameterException>(kSource, MessageId::OnlyPublicBankKeysCanAdded);

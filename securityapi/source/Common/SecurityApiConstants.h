@@ -88,11 +88,11 @@ inline constexpr CardFileConstant DF_SIG__EF_RCD = {"DF_SIG__EF_RCD", {0x00, 0x3
 inline constexpr CardFileConstant MF__EF_PWDD = {"MF__EF_PWDD", {0x00, 0x15}};
 
 // Card file names without an identifier constant.
-inline constexpr std::string_view DF_NOTEPAD_EF_NP = "DF_NOTEPAD_EF_NP"; // SECCOS notepad
-inline constexpr std::string_view MF_EF_GDO = "MF_EF_GDO";               // BDB card
-inline constexpr std::string_view EF_KEY_LOG = "EF_KEY_LOG";             // BDB card
-inline constexpr std::string_view EF_KD_ID = "EF_KD_ID";                 // BDB card
-inline constexpr std::string_view DF_BANKING_IPF = "DF_BANKING_IPF";     // BDB card
+inline constexpr std::string_view DF_NOTEPAD_EF_NP = "DF_NOTEPAD_EF_NP";   // SECCOS notepad
+inline constexpr std::string_view MF_EF_GDO = "MF_EF_GDO";                 // BDB card
+inline constexpr std::string_view EF_KEY_LOG = "EF_KEY_LOG";               // BDB card
+inline constexpr std::string_view EF_KD_ID = "EF_KD_ID";                   // BDB card
+inline constexpr std::string_view DF_BANKING_IPF = "DF_BANKING_IPF";       // BDB card
 inline constexpr std::string_view DF_BANKING_EF_BNK = "DF_BANKING_EF_BNK"; // BDB card
 } // namespace CardFile
 

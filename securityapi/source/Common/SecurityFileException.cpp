@@ -4,7 +4,8 @@
 
 namespace SecurityApi {
 
-SecurityFileException::SecurityFileException(std::string message, int32_t line, std::string sourceFile)
+SecurityFileException::SecurityFileException(std::string message, int32_t line,
+                                             std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

@@ -6,11 +6,13 @@ namespace SecurityApi {
 
 Signer::~Signer() = default;
 
-ByteArray Signer::signDataDefault(const KeyIdentifier& key, const ByteArray& data) {
+ByteArray Signer::signDataDefault(const KeyIdentifier& key, const ByteArray& data)
+{
     return signHashValueDefault(key, hashData(key, data));
 }
 
-ByteArray Signer::hashData(const KeyIdentifier&, const ByteArray& data) {
+ByteArray Signer::hashData(const KeyIdentifier&, const ByteArray& data)
+{
     return ripemd160(data);
 }
 

@@ -13,7 +13,8 @@ class StringTokenizer {
 public:
     // Flag bits.
     static constexpr int32_t KeepWhitespace = 1; // no blank/tab/CR/LF trimming
-    static constexpr int32_t KeepEmptyTokens = 2; // no removal of leading, trailing or doubled delimiters
+    static constexpr int32_t KeepEmptyTokens =
+        2; // no removal of leading, trailing or doubled delimiters
 
     StringTokenizer(std::string text, char delimiter, int32_t flags = 0);
 

@@ -4,7 +4,8 @@
 
 namespace SecurityApi {
 
-TimeoutOrSigPinException::TimeoutOrSigPinException(std::string message, int32_t line, std::string sourceFile)
+TimeoutOrSigPinException::TimeoutOrSigPinException(std::string message, int32_t line,
+                                                   std::string sourceFile)
     : BaseException(std::move(message), line, std::move(sourceFile))
 {
     setName(Name);

@@ -8,7 +8,8 @@ class VerificationException : public BaseException {
 public:
     static constexpr std::string_view Name = "VerificationException";
 
-    VerificationException(int32_t remainingTries, std::string message, int32_t line, std::string sourceFile, int32_t pinKind);
+    VerificationException(int32_t remainingTries, std::string message, int32_t line,
+                          std::string sourceFile, int32_t pinKind);
 
     // 255 when the card reported no retry counter.
     int32_t getRemainingTries() const noexcept { return remainingTries_; }

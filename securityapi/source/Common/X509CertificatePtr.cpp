@@ -28,7 +28,8 @@ struct BnDeleter {
 };
 using BnPtr = std::unique_ptr<BIGNUM, BnDeleter>;
 
-std::string firstEntry(const X509_NAME* name, int nid) {
+std::string firstEntry(const X509_NAME* name, int nid)
+{
     if (name == nullptr) {
         return {};
     }
@@ -44,7 +45,8 @@ std::string firstEntry(const X509_NAME* name, int nid) {
                        static_cast<size_t>(ASN1_STRING_length(value)));
 }
 
-BnPtr rsaParameter(const EVP_PKEY* key, const char* name) {
+BnPtr rsaParameter(const EVP_PKEY* key, const char* name)
+{
     BIGNUM* value = nullptr;
     if (EVP_PKEY_get_bn_param(key, name, &value) != 1) {
         ERR_clear_error();
@@ -53,40 +55,49 @@ BnPtr rsaParameter(const EVP_PKEY* key, const char* name) {
     return BnPtr(value);
 }
 
-bool isRsa(const EVP_PKEY* key) {
+bool isRsa(const EVP_PKEY* key)
+{
     return key != nullptr && EVP_PKEY_get_id(key) == EVP_PKEY_RSA;
 }
 
 } // namespace
 
-X509CertificatePtr::X509CertificatePtr(X509* certificate) noexcept {
+X509CertificatePtr::X509CertificatePtr(X509* certificate) noexcept
+{
     reset(certificate);
 }
 
-X509CertificatePtr::X509CertificatePtr(const X509CertificatePtr& other) noexcept {
+X509CertificatePtr::X509CertificatePtr(const X509CertificatePtr& other) noexcept
+{
     reset(other.certificate_);
 }
 
 X509CertificatePtr::X509CertificatePtr(X509CertificatePtr&& other) noexcept
-    : certificate_(std::exchange(other.certificate_, nullptr)) {}
+    : certificate_(std::exchange(other.certificate_, nullptr))
+{
+}
 
-X509CertificatePtr& X509CertificatePtr::operator=(const X509CertificatePtr& other) noexcept {
+X509CertificatePtr& X509CertificatePtr::operator=(const X509CertificatePtr& other) noexcept
+{
     reset(other.certificate_);
     return *this;
 }
 
-X509CertificatePtr& X509CertificatePtr::operator=(X509CertificatePtr&& other) noexcept {
+X509CertificatePtr& X509CertificatePtr::operator=(X509CertificatePtr&& other) noexcept
+{
     if (this != &other) {
         X509_free(std::exchange(certificate_, std::exchange(other.certificate_, nullptr)));
     }
     return *this;
 }
 
-X509CertificatePtr::~X509CertificatePtr() {
+X509CertificatePtr::~X509CertificatePtr()
+{
     X509_free(certificate_);
 }
 
-void X509CertificatePtr::reset(X509* certificate) noexcept {
+void X509CertificatePtr::reset(X509* certificate) noexcept
+{
     // The new reference first: handing in the held certificate must not
     // free it on the way.
     if (certificate != nullptr) {
@@ -95,7 +106,8 @@ void X509CertificatePtr::reset(X509* certificate) noexcept {
     X509_free(std::exchange(certificate_, certificate));
 }
 
-X509CertificatePtr X509CertificatePtr::fromDer(const ByteArray& der) {
+X509CertificatePtr X509CertificatePtr::fromDer(const ByteArray& der)
+{
     static const unsigned char none = 0;
     BioPtr bio(BIO_new_mem_buf(der.empty() ? &none : der.get(), static_cast<int>(der.size())));
     X509* parsed = bio ? d2i_X509_bio(bio.get(), nullptr) : nullptr;
@@ -108,7 +120,8 @@ X509CertificatePtr X509CertificatePtr::fromDer(const ByteArray& der) {
     return holder;
 }
 
-ByteArray X509CertificatePtr::toDer() const {
+ByteArray X509CertificatePtr::toDer() const
+{
     if (certificate_ == nullptr) {
         return {};
     }
@@ -122,17 +135,20 @@ ByteArray X509CertificatePtr::toDer() const {
     return length > 0 ? ByteArray(data, static_cast<uint32_t>(length)) : ByteArray();
 }
 
-std::string X509CertificatePtr::getSubjectEntry(int nid) const {
+std::string X509CertificatePtr::getSubjectEntry(int nid) const
+{
     return certificate_ == nullptr ? std::string()
                                    : firstEntry(X509_get_subject_name(certificate_), nid);
 }
 
-std::string X509CertificatePtr::getIssuerEntry(int nid) const {
+std::string X509CertificatePtr::getIssuerEntry(int nid) const
+{
     return certificate_ == nullptr ? std::string()
                                    : firstEntry(X509_get_issuer_name(certificate_), nid);
 }
 
-bool X509CertificatePtr::matchesPublicKey(const EVP_PKEY* key) const {
+bool X509CertificatePtr::matchesPublicKey(const EVP_PKEY* key) const
+{
     if (certificate_ == nullptr || !isRsa(key)) {
         return false;
     }
@@ -150,7 +166,8 @@ bool X509CertificatePtr::matchesPublicKey(const EVP_PKEY* key) const {
            BN_cmp(ownExponent.get(), exponent.get()) == 0;
 }
 
-bool X509CertificatePtr::matchesPublicKey(const OpensslRsaPtr& key) const {
+bool X509CertificatePtr::matchesPublicKey(const OpensslRsaPtr& key) const
+{
     return matchesPublicKey(key.get());
 }
 

@@ -1,6 +1,6 @@
+#include "Common/Messages.h"
 #include "CardCommon/StatusWordText.h"
 #include "Common/MessageTable.h"
-#include "Common/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ std::vector<std::string> placeholders(const std::string& text)
     std::vector<std::string> found;
     for (size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i)) {
         size_t j = i + 1;
-        while (j < text.size() && std::string_view("-+ #0123456789.lh").find(text[j]) !=
-                                      std::string_view::npos) {
+        while (j < text.size() &&
+               std::string_view("-+ #0123456789.lh").find(text[j]) != std::string_view::npos) {
             ++j;
         }
         found.push_back(text.substr(i, j + 1 - i));
@@ -97,7 +97,8 @@ TEST_F(Messages, MissingIdGivesTheFixedTextWithTheId)
     EXPECT_EQ(formatMessage(545), kMissingGerman);
     EXPECT_EQ(formatMessage(545, "ignored", 3), kMissingGerman);
     EXPECT_EQ(getMessageText(545), kMissingGerman);
-    EXPECT_EQ(formatMessage(-1), "Keinen passenden Text in der Map 'messagetextGerman' gefunden fuer -1");
+    EXPECT_EQ(formatMessage(-1),
+              "Keinen passenden Text in der Map 'messagetextGerman' gefunden fuer -1");
     setMessageLanguage(1);
     EXPECT_EQ(formatMessage(545), kMissingEnglish);
     EXPECT_EQ(getMessageText(545), kMissingEnglish);
@@ -137,13 +138,15 @@ TEST_F(Messages, NumbersAreFormattedByWhatTheConversionStandsFor)
          "SCardConnect: no chipcard inserted. Return code: 0x8010000c (SCARD_E_NO_SMARTCARD)"},
         {398, formatMessage(398, int32_t{-2146435060}, "x"),
          "SCardConnect failed. Return code: 0x8010000c (x)"},
-        {398, formatMessage(398, long{-1}, "x"), "SCardConnect failed. Return code: 0xffffffff (x)"},
+        {398, formatMessage(398, long{-1}, "x"),
+         "SCardConnect failed. Return code: 0xffffffff (x)"},
         {422, formatMessage(422, 0x1F), "SCardEstablishContext failed. Return code: 0000001f."},
         {129, formatMessage(129, "R", "ctpcsc.so", "T", 1, 2, 3),
          "CtApiCardreader: R, DLL: ctpcsc.so, Type: T, Port: 1, Terminal: 2, Class: 3"},
         // Mismatched kinds never read garbage: a number for "%s" is its
         // decimal text, a text for "%d" is 0, a missing value is "(null)"/0.
-        {134, formatMessage(134, 10), "Maximum number of customer ids exceeded. Maximum number = 10"},
+        {134, formatMessage(134, 10),
+         "Maximum number of customer ids exceeded. Maximum number = 10"},
         {72, formatMessage(72, "three"), "Successful initialisation of card type 0."},
         {11, formatMessage(11, "A"), "Bank keys missing. Bank code: 'A', country code: '(null)'."},
         {72, formatMessage(72), "Successful initialisation of card type 0."},
@@ -191,9 +194,9 @@ TEST_F(Messages, StatusTextIsAppendedAfterTheMessage)
 
     // Only the message is cut; the separator and status text always follow.
     const std::string formatted = formatMessageWithStatusText(29, 0x9000, std::string(2000, 'x'));
-    EXPECT_EQ(formatted,
-              formatMessage(29, std::string(2000, 'x')) + " Internal errortext: RetCode:[9000] :No "
-                                                          "further qualification ");
+    EXPECT_EQ(formatted, formatMessage(29, std::string(2000, 'x')) +
+                             " Internal errortext: RetCode:[9000] :No "
+                             "further qualification ");
 }
 
 TEST_F(Messages, StatusTextForMissingIdIsOnlyTheFixedText)
