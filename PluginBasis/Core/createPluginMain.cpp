@@ -12,9 +12,9 @@ namespace ZeroradaRudazazUdozar {
 
 #ifdef ZS_PLUGIN_TYPE
 
-static_assert(!deliverableName(PluginType::ZS_PLUGIN_TYPE).empty(),
-              "only the EBICS chip-card, EBICS key-file, Secoder and HBCI chip-card types are "
-              "built as plug-in deliverables");
+static_assert(
+    !deliverableName(PluginType::ZS_PLUGIN_TYPE).empty(),
+    "only the EBICS chip-card, EBICS key-file, Secoder and HBCI chip-card types are built as plug-in deliverables");
 
 SecurityApi::HeapObjectPtr<PluginMain>
 createPluginMain(const SecurityApi::HeapObjectPtr<InputParameters>& parameters,
