@@ -3,6 +3,7 @@
 #include "Common/EncodingException.h"
 #include "Common/Raise.h"
 #include "platform/TextConversion.h"
+#include "xml/XmlConversions.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -101,30 +102,9 @@ void XmlStringUtils::appendAttribute(PaymorphString& out, const char* name,
 
 int XmlStringUtils::encodeUtf8(int32_t codePoint, char* out)
 {
-    const uint32_t c = static_cast<uint32_t>(codePoint);
-    if (codePoint < 0) {
-        return 0;
-    }
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c <= 0xFFFF) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
+    // The SEPA library's encoder serves both: one rule for what a code point
+    // becomes.
+    return Paymorph::encodeUtf8(codePoint, out);
 }
 
 PaymorphString XmlStringUtils::utf16ToUtf8(const XMLCh* text, size_t count)
