@@ -1,5 +1,6 @@
 #include "support/SepaDocumentBuilder.h"
 
+#include <initializer_list>
 #include <string>
 
 using namespace Paymorph;
@@ -13,7 +14,23 @@ PaymorphString at(const std::string& place, const char* element)
     return PaymorphString::create(place + "/" + element);
 }
 
-void fillShortAddress(PostalAddress002& address, const std::string& place)
+// Sets texts of `object` from (setter, element) rows, each to its place's
+// text.
+template <class T> struct TextRow {
+    void (T::*set)(const PaymorphString&);
+    const char* element;
+};
+
+template <class T>
+void setTexts(T& object, const std::string& place, std::initializer_list<TextRow<T>> rows)
+{
+    for (const TextRow<T>& row : rows) {
+        (object.*row.set)(at(place, row.element));
+    }
+}
+
+// PostalAddress002, and the end of PostalAddress001.
+template <class Address> void fillShortAddress(Address& address, const std::string& place)
 {
     address.setCountry("DE");
     address.addAddressLine(at(place, "AdrLine1"));
@@ -22,17 +39,16 @@ void fillShortAddress(PostalAddress002& address, const std::string& place)
 
 void fillFullAddress(PostalAddress001& address, const std::string& place)
 {
-    address.setAddressType(at(place, "AdrTp"));
-    address.setDepartment(at(place, "Dept"));
-    address.setSubDepartment(at(place, "SubDept"));
-    address.setStreetName(at(place, "StrtNm"));
-    address.setBuildingNumber(at(place, "BldgNb"));
-    address.setPostCode(at(place, "PstCd"));
-    address.setTownName(at(place, "TwnNm"));
-    address.setCountrySubDivision(at(place, "CtrySubDvsn"));
-    address.setCountry("DE");
-    address.addAddressLine(at(place, "AdrLine1"));
-    address.addAddressLine(at(place, "AdrLine2"));
+    setTexts(address, place,
+             {{&PostalAddress001::setAddressType, "AdrTp"},
+              {&PostalAddress001::setDepartment, "Dept"},
+              {&PostalAddress001::setSubDepartment, "SubDept"},
+              {&PostalAddress001::setStreetName, "StrtNm"},
+              {&PostalAddress001::setBuildingNumber, "BldgNb"},
+              {&PostalAddress001::setPostCode, "PstCd"},
+              {&PostalAddress001::setTownName, "TwnNm"},
+              {&PostalAddress001::setCountrySubDivision, "CtrySubDvsn"}});
+    fillShortAddress(address, place);
 }
 
 void fillOther(OtherIdentification& other, const std::string& place)
@@ -48,13 +64,14 @@ void fillOther(OtherIdentification& other, const std::string& place)
 void fillOrganisation(OrganisationIdentification001& organisation, const std::string& place)
 {
     organisation.setBIC("BANKDEFFXXX");
-    organisation.setIBEI(at(place, "IBEI"));
-    organisation.setBEI(at(place, "BEI"));
-    organisation.setEANGLN(at(place, "EANGLN"));
-    organisation.setUSCHU(at(place, "USCHU"));
-    organisation.setDUNS(at(place, "DUNS"));
-    organisation.setBankPartyIdentification(at(place, "BkPtyId"));
-    organisation.setTaxIdentificationNumber(at(place, "TaxIdNb"));
+    setTexts(organisation, place,
+             {{&OrganisationIdentification001::setIBEI, "IBEI"},
+              {&OrganisationIdentification001::setBEI, "BEI"},
+              {&OrganisationIdentification001::setEANGLN, "EANGLN"},
+              {&OrganisationIdentification001::setUSCHU, "USCHU"},
+              {&OrganisationIdentification001::setDUNS, "DUNS"},
+              {&OrganisationIdentification001::setBankPartyIdentification, "BkPtyId"},
+              {&OrganisationIdentification001::setTaxIdentificationNumber, "TaxIdNb"}});
     const auto proprietary = organisation.createProprietaryIdentification();
     proprietary->setIdentification(at(place, "PrtryId/Id"));
     proprietary->setIssuer(at(place, "PrtryId/Issr"));
@@ -64,14 +81,15 @@ void fillOrganisation(OrganisationIdentification001& organisation, const std::st
 
 void fillPerson(PersonIdentification001& person, const std::string& place)
 {
-    person.setDriversLicenseNumber(at(place, "DrvrsLicNb"));
-    person.setCustomerNumber(at(place, "CstmrNb"));
-    person.setSocialSecurityNumber(at(place, "SclSctyNb"));
-    person.setAlienRegistrationNumber(at(place, "AlnRegnNb"));
-    person.setPassportNumber(at(place, "PsptNb"));
-    person.setTaxIdentificationNumber(at(place, "TaxIdNb"));
-    person.setIdentityCardNumber(at(place, "IdntyCardNb"));
-    person.setEmployerIdentificationNumber(at(place, "MplyrIdNb"));
+    setTexts(person, place,
+             {{&PersonIdentification001::setDriversLicenseNumber, "DrvrsLicNb"},
+              {&PersonIdentification001::setCustomerNumber, "CstmrNb"},
+              {&PersonIdentification001::setSocialSecurityNumber, "SclSctyNb"},
+              {&PersonIdentification001::setAlienRegistrationNumber, "AlnRegnNb"},
+              {&PersonIdentification001::setPassportNumber, "PsptNb"},
+              {&PersonIdentification001::setTaxIdentificationNumber, "TaxIdNb"},
+              {&PersonIdentification001::setIdentityCardNumber, "IdntyCardNb"},
+              {&PersonIdentification001::setEmployerIdentificationNumber, "MplyrIdNb"}});
     const auto birth = person.createDateAndPlaceOfBirth();
     birth->setBirthDate("1970-01-31");
     birth->setProvinceOfBirth(at(place, "PrvcOfBirth"));
