@@ -3,6 +3,7 @@
 // transactions (about 33 MB), valid under the newest variant so that the
 // first candidate wins. Both sides compile the schema and read the file from
 // disk in every iteration; the two rows of the report stand side by side.
+#include "SepaBenchDocument.h"
 #include "base/PaymorphString.h"
 #include "base/SepaParseException.h"
 #include "platform/ChildProcess.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,39 +19,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kTransactions = 100000;
-
-std::string creditTransfer()
-{
-    const std::string count = std::to_string(kTransactions);
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:pain.001.001.03\">"
-                      "<CstmrCdtTrfInitn><GrpHdr><MsgId>BENCH-1</MsgId>"
-                      "<CreDtTm>2024-01-01T10:00:00</CreDtTm><NbOfTxs>" +
-                      count + "</NbOfTxs><CtrlSum>" + count +
-                      ".00</CtrlSum><InitgPty><Nm>Initiator</Nm></InitgPty></GrpHdr>"
-                      "<PmtInf><PmtInfId>PMT-1</PmtInfId><PmtMtd>TRF</PmtMtd><NbOfTxs>" +
-                      count + "</NbOfTxs><CtrlSum>" + count +
-                      ".00</CtrlSum><PmtTpInf><SvcLvl><Cd>SEPA</Cd></SvcLvl></PmtTpInf>"
-                      "<ReqdExctnDt>2024-01-02</ReqdExctnDt><Dbtr><Nm>Debtor</Nm></Dbtr>"
-                      "<DbtrAcct><Id><IBAN>DE87200500001234567890</IBAN></Id></DbtrAcct>"
-                      "<DbtrAgt><FinInstnId><BIC>BANKDEFFXXX</BIC></FinInstnId></DbtrAgt>"
-                      "<ChrgBr>SLEV</ChrgBr>\n";
-    char number[16];
-    for (int i = 0; i < kTransactions; ++i) {
-        std::snprintf(number, sizeof(number), "%08d", i);
-        xml += std::string("<CdtTrfTxInf><PmtId><EndToEndId>E2E-") + number +
-               "</EndToEndId></PmtId><Amt><InstdAmt Ccy=\"EUR\">1.00</InstdAmt></Amt>"
-               "<CdtrAgt><FinInstnId><BIC>SPUEDE2UXXX</BIC></FinInstnId></CdtrAgt>"
-               "<Cdtr><Nm>Creditor " +
-               number +
-               "</Nm></Cdtr><CdtrAcct><Id><IBAN>DE21500500009876543210</IBAN></Id>"
-               "</CdtrAcct><RmtInf><Ustrd>Invoice " +
-               number + " of the month</Ustrd></RmtInf></CdtTrfTxInf>\n";
-    }
-    return xml + "</PmtInf></CstmrCdtTrfInitn></Document>\n";
-}
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes)
 {
@@ -73,7 +40,7 @@ public:
             throw std::runtime_error("cannot create a temporary folder");
         }
         dir_ = pattern;
-        const std::string document = creditTransfer();
+        const std::string document = SepaBench::creditTransfer(SepaBench::kTransactions);
         size_ = static_cast<int64_t>(document.size());
         writeFile(documentPath(), document);
         writeFile(schemaPath(),

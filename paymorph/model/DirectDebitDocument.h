@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/DirectDebitPaymentInformation.h"
+#include "model/GroupHeaderSepa.h"
+#include "model/SepaDocument.h"
+#include "model/SepaMembers.h"
+
+namespace Paymorph {
+
+// A SEPA direct-debit initiation: a group header and the creditors' collections. A new one holds
+// variant 1; the reader sets the variant it parses, a program sets the one it wants written.
+class DirectDebitDocument final : public SepaDocument {
+public:
+    static PaymorphObjectPtr<DirectDebitDocument> create();
+    ~DirectDebitDocument() override;
+
+    int getDocumentType() const override { return 1; }
+    int getVariant() const override { return variant_; }
+    void setVariant(int variant) override { variant_ = variant; }
+
+private:
+    DirectDebitDocument() noexcept = default;
+
+    int variant_ = 1;
+
+    PAYMORPH_CHILD(GroupHeaderSepa, GroupHeader,
+                   "Paymorph::DirectDebitDocument::getGroupHeader(): Invalid element pointer.")
+    PAYMORPH_OBJECT_LIST(
+        DirectDebitPaymentInformation, PaymentInformation,
+        "Paymorph::DirectDebitDocument::getPaymentInformation(int index): Parameter 'index' out of range.")
+};
+
+} // namespace Paymorph
