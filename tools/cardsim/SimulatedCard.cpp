@@ -11,6 +11,7 @@ namespace {
 constexpr uint16_t kOk = 0x9000;
 constexpr uint16_t kEndOfFile = 0x6282;
 constexpr uint16_t kWrongLength = 0x6700;
+constexpr uint16_t kIncompatibleFile = 0x6981;
 constexpr uint16_t kSecurityNotSatisfied = 0x6982;
 constexpr uint16_t kBlocked = 0x6983;
 constexpr uint16_t kNoCurrentEf = 0x6986;
@@ -53,6 +54,14 @@ Bytes digitsOf(const Bytes& block)
 Response status(uint16_t sw)
 {
     return Response{{}, sw};
+}
+
+// One try fewer; the answer tells how many are left, or that none is.
+Response wrongAttempt(PinObject& pin)
+{
+    --pin.triesLeft;
+    return status(pin.triesLeft == 0 ? kBlocked
+                                     : static_cast<uint16_t>(kTriesLeftBase | pin.triesLeft));
 }
 
 } // namespace
@@ -251,7 +260,7 @@ bool SimulatedCard::accessAllowed(const File& file) const
     return it != verified_.end() && it->second;
 }
 
-Response SimulatedCard::readBinary(const CommandApdu& apdu)
+SimulatedCard::Target SimulatedCard::binaryTarget(const CommandApdu& apdu)
 {
     const bool bySfi = (apdu.p1 & 0x80) != 0;
     const auto sfi = bySfi ? std::optional<uint8_t>(apdu.p1 & 0x1F) : std::nullopt;
@@ -259,91 +268,91 @@ Response SimulatedCard::readBinary(const CommandApdu& apdu)
     uint16_t fid = 0;
     File* file = addressedFile(sfi, &fid);
     if (!file) {
-        return status(bySfi ? kFileNotFound : kNoCurrentEf);
+        return {nullptr, 0, bySfi ? kFileNotFound : kNoCurrentEf};
     }
     if (file->recordFile) {
-        return status(0x6981);
+        return {nullptr, 0, kIncompatibleFile};
     }
     if (!accessAllowed(*file)) {
-        return status(kSecurityNotSatisfied);
+        return {nullptr, 0, kSecurityNotSatisfied};
     }
     if (bySfi) {
         currentDf_ = file->parent;
         currentEf_ = fid;
     }
     if (offset > file->content.size()) {
-        return status(kWrongOffset);
+        return {nullptr, 0, kWrongOffset};
     }
+    return {file, offset, kOk};
+}
+
+SimulatedCard::Target SimulatedCard::recordTarget(const CommandApdu& apdu)
+{
+    if ((apdu.p2 & 0x07) != 0x04) {
+        return {nullptr, 0, kWrongP1P2};
+    }
+    const uint8_t sfi = apdu.p2 >> 3;
+    File* file = addressedFile(sfi == 0 ? std::nullopt : std::optional<uint8_t>(sfi));
+    if (!file) {
+        return {nullptr, 0, sfi == 0 ? kNoCurrentEf : kFileNotFound};
+    }
+    if (!file->recordFile) {
+        return {nullptr, 0, kIncompatibleFile};
+    }
+    if (!accessAllowed(*file)) {
+        return {nullptr, 0, kSecurityNotSatisfied};
+    }
+    if (apdu.p1 == 0 || apdu.p1 > file->records.size()) {
+        return {nullptr, 0, kRecordNotFound};
+    }
+    return {file, size_t(apdu.p1) - 1, kOk};
+}
+
+Response SimulatedCard::readBinary(const CommandApdu& apdu)
+{
+    const Target target = binaryTarget(apdu);
+    if (!target.file) {
+        return status(target.refusal);
+    }
+    const Bytes& content = target.file->content;
     const size_t wanted = apdu.le.value_or(256);
-    const size_t available = file->content.size() - offset;
-    const size_t count = std::min(wanted, available);
-    Response response{Bytes(file->content.begin() + static_cast<ptrdiff_t>(offset),
-                            file->content.begin() + static_cast<ptrdiff_t>(offset + count)),
-                      count < wanted ? kEndOfFile : kOk};
-    return response;
+    const size_t count = std::min(wanted, content.size() - target.position);
+    const auto first = content.begin() + static_cast<ptrdiff_t>(target.position);
+    return Response{Bytes(first, first + static_cast<ptrdiff_t>(count)),
+                    count < wanted ? kEndOfFile : kOk};
 }
 
 Response SimulatedCard::updateBinary(const CommandApdu& apdu)
 {
-    const bool bySfi = (apdu.p1 & 0x80) != 0;
-    const auto sfi = bySfi ? std::optional<uint8_t>(apdu.p1 & 0x1F) : std::nullopt;
-    const size_t offset = bySfi ? apdu.p2 : (size_t(apdu.p1) << 8) | apdu.p2;
-    uint16_t fid = 0;
-    File* file = addressedFile(sfi, &fid);
-    if (!file) {
-        return status(bySfi ? kFileNotFound : kNoCurrentEf);
+    const Target target = binaryTarget(apdu);
+    if (!target.file) {
+        return status(target.refusal);
     }
-    if (!accessAllowed(*file)) {
-        return status(kSecurityNotSatisfied);
-    }
-    if (offset + apdu.data.size() > file->content.size()) {
+    Bytes& content = target.file->content;
+    if (target.position + apdu.data.size() > content.size()) {
         return status(kNotEnoughMemory);
     }
     std::copy(apdu.data.begin(), apdu.data.end(),
-              file->content.begin() + static_cast<ptrdiff_t>(offset));
-    if (bySfi) {
-        currentDf_ = file->parent;
-        currentEf_ = fid;
-    }
+              content.begin() + static_cast<ptrdiff_t>(target.position));
     return status(kOk);
 }
 
 Response SimulatedCard::readRecord(const CommandApdu& apdu)
 {
-    if ((apdu.p2 & 0x07) != 0x04) {
-        return status(kWrongP1P2);
+    const Target target = recordTarget(apdu);
+    if (!target.file) {
+        return status(target.refusal);
     }
-    const uint8_t sfi = apdu.p2 >> 3;
-    File* file = addressedFile(sfi == 0 ? std::nullopt : std::optional<uint8_t>(sfi));
-    if (!file) {
-        return status(sfi == 0 ? kNoCurrentEf : kFileNotFound);
-    }
-    if (!accessAllowed(*file)) {
-        return status(kSecurityNotSatisfied);
-    }
-    if (apdu.p1 == 0 || apdu.p1 > file->records.size()) {
-        return status(kRecordNotFound);
-    }
-    return Response{file->records[apdu.p1 - 1], kOk};
+    return Response{target.file->records[target.position], kOk};
 }
 
 Response SimulatedCard::updateRecord(const CommandApdu& apdu)
 {
-    if ((apdu.p2 & 0x07) != 0x04) {
-        return status(kWrongP1P2);
+    const Target target = recordTarget(apdu);
+    if (!target.file) {
+        return status(target.refusal);
     }
-    const uint8_t sfi = apdu.p2 >> 3;
-    File* file = addressedFile(sfi == 0 ? std::nullopt : std::optional<uint8_t>(sfi));
-    if (!file) {
-        return status(sfi == 0 ? kNoCurrentEf : kFileNotFound);
-    }
-    if (!accessAllowed(*file)) {
-        return status(kSecurityNotSatisfied);
-    }
-    if (apdu.p1 == 0 || apdu.p1 > file->records.size()) {
-        return status(kRecordNotFound);
-    }
-    file->records[apdu.p1 - 1] = apdu.data;
+    target.file->records[target.position] = apdu.data;
     return status(kOk);
 }
 
@@ -366,10 +375,8 @@ Response SimulatedCard::verify(const CommandApdu& apdu)
         return status(static_cast<uint16_t>(kTriesLeftBase | pin.triesLeft));
     }
     if (apdu.data != comparable(pin)) {
-        --pin.triesLeft;
         verified_[apdu.p2] = false;
-        return status(pin.triesLeft == 0 ? kBlocked
-                                         : static_cast<uint16_t>(kTriesLeftBase | pin.triesLeft));
+        return wrongAttempt(pin);
     }
     pin.triesLeft = pin.maxTries;
     verified_[apdu.p2] = true;
@@ -389,9 +396,7 @@ Response SimulatedCard::changeReferenceData(const CommandApdu& apdu)
     const Bytes current = comparable(pin);
     if (apdu.data.size() <= current.size() ||
         !std::equal(current.begin(), current.end(), apdu.data.begin())) {
-        --pin.triesLeft;
-        return status(pin.triesLeft == 0 ? kBlocked
-                                         : static_cast<uint16_t>(kTriesLeftBase | pin.triesLeft));
+        return wrongAttempt(pin);
     }
     const Bytes fresh(apdu.data.begin() + static_cast<ptrdiff_t>(current.size()), apdu.data.end());
     if (pin.format2 && fresh.size() != kPinBlock) {

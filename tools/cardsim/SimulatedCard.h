@@ -79,6 +79,13 @@ private:
         bool recordFile = false;
         std::optional<uint8_t> pinReference;
     };
+    // The file a READ or UPDATE addresses and the offset or record index in
+    // it, or no file and the status word that refuses the command.
+    struct Target {
+        File* file;
+        size_t position;
+        uint16_t refusal;
+    };
     struct Scripted {
         Bytes prefix;
         Response response;
@@ -95,6 +102,8 @@ private:
     Response resetRetryCounter(const CommandApdu& apdu);
     Response getChallenge(const CommandApdu& apdu);
 
+    Target binaryTarget(const CommandApdu& apdu);
+    Target recordTarget(const CommandApdu& apdu);
     // The EF a command addresses: by SFI under the current DF, else the
     // current EF. Null when there is none.
     File* addressedFile(std::optional<uint8_t> sfi, uint16_t* fid = nullptr);

@@ -20,7 +20,6 @@ constexpr uint32_t kMaxAidLength = 16;
 constexpr uint32_t kPinBlockLength = 8;
 constexpr uint32_t kMaxPinDigits = 14;
 constexpr uint32_t kEncipherBlockLength = 16;
-constexpr uint32_t kVisualAckPrefixLength = 20;
 constexpr std::string_view kVisualAckPrefix = "SECODERSECODERSECODE";
 
 ByteArray bytes(std::initializer_list<unsigned char> values, bool sensitive = false)

@@ -112,6 +112,8 @@ TEST_F(SimulatedCardTest, SelectsAndReadsFilesBySelectionAndSfi)
     EXPECT_EQ(send(Apdu::updateRecordApdu(3, 1, ByteArray(std::string_view("uno")))), 0x9000);
     EXPECT_EQ(data(Apdu::readRecordApdu(3, 1, 0)), ByteArray(std::string_view("uno")));
     EXPECT_EQ(send(Apdu::readRecordApdu(3, 3, 0)), 0x6A83);
+    EXPECT_EQ(send(Apdu::readRecordApdu(1, 1, 0)), 0x6981);    // transparent file
+    EXPECT_EQ(send(Apdu::readBinarySfiApdu(3, 0, 0)), 0x6981); // record file
     EXPECT_EQ(send(Apdu::selectEfApdu(ByteArray::fromHex("A6FF"))), 0x6A82);
     EXPECT_EQ(send(Apdu::selectMfApdu()), 0x9000);
     EXPECT_EQ(send(Apdu::readBinarySfiApdu(1, 0, 1)), 0x6A82); // SFI of another DF
