@@ -8,6 +8,7 @@
 
 #include "Common/Logger.h"
 #include "support/ExceptionMessage.h"
+#include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -43,26 +44,7 @@ public:
     }
 };
 
-// Keeps every trace line with its level.
-class RecordingLogger : public SecurityApi::Logger {
-public:
-    std::vector<std::string> lines; // "DBG text", "ERR text", ...
-
-    void error(std::string text) override { lines.push_back("ERR " + text); }
-    void warning(std::string text) override { lines.push_back("WRN " + text); }
-    void info(std::string text) override { lines.push_back("INF " + text); }
-    void debug(std::string text) override { lines.push_back("DBG " + text); }
-
-    bool anyLineContains(std::string_view part) const
-    {
-        for (const std::string& line : lines) {
-            if (line.find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
+using ZsTest::RecordingLogger;
 
 // An anonymous file in memory, open for reading and writing.
 class MemoryFile {

@@ -1,0 +1,207 @@
+#include "support/SimulatedCardReader.h"
+
+#include "CardCommon/CardApduTrace.h"
+#include "CardCommon/CardBaseFunctions.h"
+#include "Common/CardReaderCommunicationException.h"
+#include "Common/Messages.h"
+#include "Common/ParameterException.h"
+#include "Common/Raise.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+using namespace SecurityApi;
+
+namespace ZsTest {
+
+namespace {
+
+constexpr ErrorSource kSource{"SimulatedCardReader"};
+constexpr uint32_t kHeaderBytes = 4;
+constexpr int32_t kFormatAscii = 2;
+constexpr int32_t kFormatPinBlock = 3;
+constexpr uint16_t kOk = 0x9000;
+constexpr uint16_t kWrongLength = 0x6700;
+
+CardSim::Bytes toBytes(const ByteArray& bytes)
+{
+    return CardSim::Bytes(bytes.get(), bytes.get() + bytes.size());
+}
+
+// What a reader's driver reports when the slot is empty.
+[[noreturn]] void throwNoCard(SourceLine where = SourceLine::current())
+{
+    throw CardReaderCommunicationException(formatMessage(MessageId::NoChipcardInserted),
+                                           where.line(), kSource.text(), 0);
+}
+
+} // namespace
+
+SimulatedCardReader::SimulatedCardReader(CardSim::CardSlot& slot, Options options,
+                                         const CallBackContainer& callbacks)
+    : AbstractCardReader(options.name, callbacks), slot_(slot), options_(std::move(options))
+{
+}
+
+bool SimulatedCardReader::initializeOnce()
+{
+    if (!isInitialised()) {
+        ctExit();
+        ++opens_;
+        setInitialised(true);
+        evaluateCardReader();
+    }
+    return isInitialised();
+}
+
+void SimulatedCardReader::evaluateCardReader()
+{
+    setManufacturer(kManufacturerUnknown);
+    detectFunctionalUnits();
+}
+
+void SimulatedCardReader::detectFunctionalUnits()
+{
+    setKeypad(options_.keypad);
+    setDisplay(options_.display);
+}
+
+void SimulatedCardReader::resetCard()
+{
+    if (!slot_.isCardPresent()) {
+        throwNoCard();
+    }
+    slot_.card()->reset();
+}
+
+CardResponse SimulatedCardReader::terminalAnswer(uint16_t statusWord) const
+{
+    const ByteArray bytes(static_cast<int32_t>(statusWord), 2, false);
+    return CardResponse(bytes, 1);
+}
+
+CardResponse SimulatedCardReader::exchange(const ByteArray& command, const std::string& caller)
+{
+    initializeOnce();
+    if (!slot_.isCardPresent()) {
+        throwNoCard();
+    }
+    logDebug(caller + " command: " + CardApduTrace::describeCommand(command));
+    const CardSim::Bytes answer = slot_.card()->transmit(toBytes(command)).bytes();
+    CardResponse response(ByteArray(answer.data(), static_cast<uint32_t>(answer.size())), 0);
+    logDebug(caller + " answer: " + CardApduTrace::describeResponse(command, response));
+    return response;
+}
+
+CardResponse SimulatedCardReader::sendCardCommand(const ByteArray& command,
+                                                  const std::string& caller)
+{
+    return exchange(command, caller);
+}
+
+CardResponse SimulatedCardReader::sendRawTerminalCommand(unsigned char /*destination*/,
+                                                         const ByteArray& command,
+                                                         const std::string& caller)
+{
+    initializeOnce();
+    logDebug(caller + " terminal command: " + CardApduTrace::describeCommand(command));
+    if (command == CardBaseFunctions::resetIcc1Apdu() ||
+        command == CardBaseFunctions::requestIcc1Apdu()) {
+        if (!slot_.isCardPresent()) {
+            return terminalAnswer(0x6400);
+        }
+        CardSim::Bytes answer = slot_.card()->reset();
+        answer.push_back(0x90);
+        answer.push_back(0x00);
+        return CardResponse(ByteArray(answer.data(), static_cast<uint32_t>(answer.size())), 1);
+    }
+    if (command == CardBaseFunctions::getStatusIcc1Apdu()) {
+        const ByteArray answer =
+            ByteArray::fromHex(slot_.isCardPresent() ? "8001059000" : "8001009000");
+        return CardResponse(answer, 1);
+    }
+    return terminalAnswer(kOk);
+}
+
+CardResponse SimulatedCardReader::sendTerminalCommand(const ByteArray& command,
+                                                      const std::string& caller)
+{
+    const CardResponse response = sendRawTerminalCommand(0x01, command, caller);
+    if (!response.hasStatusWord()) {
+        raise<ParameterException>(kSource, MessageId::ReturnCodeResponseMessageMissing);
+    }
+    return response;
+}
+
+KeypadOutcome SimulatedCardReader::nextKeypad()
+{
+    if (keypad_.empty()) {
+        ADD_FAILURE() << "PIN entry on the keypad without a scripted outcome";
+        return KeypadOutcome{{}, {}, 0x6400};
+    }
+    KeypadOutcome outcome = std::move(keypad_.front());
+    keypad_.pop_front();
+    return outcome;
+}
+
+ByteArray SimulatedCardReader::pinField(const std::string& pin, int32_t pinFormat) const
+{
+    if (pinFormat == kFormatPinBlock) {
+        return CardBaseFunctions::format2PinBlock(pin);
+    }
+    ByteArray field(pin.data(), static_cast<uint32_t>(pin.size()), true);
+    if (pinFormat != kFormatAscii) {
+        ADD_FAILURE() << "PIN format " << pinFormat << " is typed as ASCII here";
+    }
+    return field;
+}
+
+CardResponse
+SimulatedCardReader::verifyPinClass2AndUp(const ByteArray& commandTemplate, unsigned char minLength,
+                                          unsigned char maxLength, unsigned char /*pinPosition*/,
+                                          int32_t pinFormat, const std::string& /*displayText*/,
+                                          int32_t /*messageIndex*/)
+{
+    initializeOnce();
+    const KeypadOutcome outcome = nextKeypad();
+    if (outcome.terminalStatus != 0) {
+        return terminalAnswer(outcome.terminalStatus);
+    }
+    if (outcome.pin.size() < minLength || outcome.pin.size() > maxLength) {
+        return terminalAnswer(kWrongLength);
+    }
+    ByteArray command = commandTemplate.subArray(0, kHeaderBytes);
+    command.setSensitive();
+    const ByteArray field = pinField(outcome.pin, pinFormat);
+    command.append(static_cast<unsigned char>(field.size()));
+    command.append(field);
+    return exchange(command, "verifyPinClass2AndUp");
+}
+
+CardResponse SimulatedCardReader::modifyPinClass2AndUp(
+    const ByteArray& commandTemplate, unsigned char minLength, unsigned char maxLength,
+    unsigned char /*oldPinPosition*/, unsigned char /*newPinPosition*/, int32_t pinFormat,
+    const std::string& /*displayText*/, int32_t /*messageIndex1*/, int32_t /*messageIndex2*/,
+    int32_t /*messageIndex3*/)
+{
+    initializeOnce();
+    const KeypadOutcome outcome = nextKeypad();
+    if (outcome.terminalStatus != 0) {
+        return terminalAnswer(outcome.terminalStatus);
+    }
+    for (const std::string* pin : {&outcome.pin, &outcome.newPin}) {
+        if (pin->size() < minLength || pin->size() > maxLength) {
+            return terminalAnswer(kWrongLength);
+        }
+    }
+    ByteArray command = commandTemplate.subArray(0, kHeaderBytes);
+    command.setSensitive();
+    ByteArray fields = pinField(outcome.pin, pinFormat);
+    fields.append(pinField(outcome.newPin, pinFormat));
+    command.append(static_cast<unsigned char>(fields.size()));
+    command.append(fields);
+    return exchange(command, "modifyPinClass2AndUp");
+}
+
+} // namespace ZsTest
