@@ -33,28 +33,6 @@ ByteArray padded(const std::string& text, uint32_t width)
     return bytes;
 }
 
-// The length and the bytes at `offset`, reversed; the offset moves behind.
-ByteArray readReversed(const ByteArray& value, uint32_t& offset)
-{
-    const uint32_t length = value.getUInt16LE(offset);
-    ByteArray bytes = value.subArray(offset + 2, length);
-    bytes.reverse();
-    offset += 2 + length;
-    return bytes;
-}
-
-ByteArray writeReversed(const ByteArray& bytes)
-{
-    if (bytes.size() > 0xFFFF) {
-        raise<ParameterException>(kSource, "Bank key too long for its length field.");
-    }
-    ByteArray field(static_cast<int32_t>(bytes.size()), 2, true);
-    ByteArray reversed(bytes);
-    reversed.reverse();
-    field.append(reversed);
-    return field;
-}
-
 } // namespace
 
 RdhDiskFileBankKey::RdhDiskFileBankKey(const std::string& countryCode, const std::string& bankCode,
@@ -135,8 +113,8 @@ void RdhDiskFileBankKey::parseKeyName(const RdhTlvCodec::Element& element)
 void RdhDiskFileBankKey::parseModulusAndExponent(const RdhTlvCodec::Element& element)
 {
     uint32_t offset = kModulusOffset;
-    modulus_ = readReversed(element.value, offset);
-    exponent_ = readReversed(element.value, offset);
+    modulus_ = RdhTlvCodec::readReversed(element.value, offset);
+    exponent_ = RdhTlvCodec::readReversed(element.value, offset);
 }
 
 ByteArray RdhDiskFileBankKey::getCountryCode() const
@@ -236,12 +214,12 @@ ByteArray RdhDiskFileBankKey::encodeKeyName() const
 
 ByteArray RdhDiskFileBankKey::encodeModulus() const
 {
-    return writeReversed(modulus_);
+    return RdhTlvCodec::writeReversed(modulus_);
 }
 
 ByteArray RdhDiskFileBankKey::encodeExponent() const
 {
-    return writeReversed(exponent_);
+    return RdhTlvCodec::writeReversed(exponent_);
 }
 
 } // namespace SecurityApi

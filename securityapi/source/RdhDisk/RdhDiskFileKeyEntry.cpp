@@ -23,38 +23,6 @@ const ByteArray& zeroStartVector()
     return vector;
 }
 
-// A 2-byte little-endian length and that many bytes behind it, reversed into
-// big-endian order. Neither may reach past the end of `value`.
-ByteArray readReversed(const ByteArray& value, uint32_t& position)
-{
-    if (uint64_t(position) + 2 > value.size()) {
-        raise<ParameterException>(kSource, MessageId::PositionTooHighByteArray);
-    }
-    const uint32_t length = value.getUInt16LE(position);
-    if (uint64_t(position) + 2 + length > value.size()) {
-        raise<ParameterException>(kSource, MessageId::PositionTooHighByteArray);
-    }
-    ByteArray bytes = value.subArray(position + 2, length);
-    if (value.isSensitive()) {
-        bytes.setSensitive();
-    }
-    bytes.reverse();
-    position += 2 + length;
-    return bytes;
-}
-
-ByteArray writeReversed(const ByteArray& bytes)
-{
-    if (bytes.size() > 0xFFFF) {
-        raise<ParameterException>(kSource, "Key component too long for its length field.");
-    }
-    ByteArray reversed(bytes);
-    reversed.reverse();
-    ByteArray field(static_cast<int32_t>(bytes.size()), 2, true);
-    field.append(reversed);
-    return field;
-}
-
 } // namespace
 
 RdhDiskFileKeyEntry::~RdhDiskFileKeyEntry() = default;
@@ -112,29 +80,29 @@ void RdhDiskFileKeyEntry::parseKeyVersion(const ByteArray& value)
 
 void RdhDiskFileKeyEntry::parsePublicExponent(const ByteArray& value, uint32_t& position)
 {
-    publicExponent_ = readReversed(value, position);
+    publicExponent_ = RdhTlvCodec::readReversed(value, position);
 }
 
 void RdhDiskFileKeyEntry::parseModulus(const ByteArray& value, uint32_t& position)
 {
-    modulus_ = readReversed(value, position);
+    modulus_ = RdhTlvCodec::readReversed(value, position);
 }
 
 void RdhDiskFileKeyEntry::parsePrivateKey(const ByteArray& value, uint32_t& position,
                                           const ByteArray& cipherKey)
 {
-    const ByteArray cipherText = readReversed(value, position);
+    const ByteArray cipherText = RdhTlvCodec::readReversed(value, position);
     ByteArray plain = TripleDes::decryptThreeKey(cipherKey, cipherText, zeroStartVector());
     plain.setSensitive();
     const ByteArray stored = Padding::removeBlockPadding(plain);
     uint32_t at = 0;
-    const ByteArray modulus = readReversed(stored, at);
-    const ByteArray prime1 = readReversed(stored, at);
-    const ByteArray prime2 = readReversed(stored, at);
-    const ByteArray exponent1 = readReversed(stored, at);
-    const ByteArray exponent2 = readReversed(stored, at);
-    const ByteArray crtFactorP = readReversed(stored, at);
-    const ByteArray crtFactorQ = readReversed(stored, at);
+    const ByteArray modulus = RdhTlvCodec::readReversed(stored, at);
+    const ByteArray prime1 = RdhTlvCodec::readReversed(stored, at);
+    const ByteArray prime2 = RdhTlvCodec::readReversed(stored, at);
+    const ByteArray exponent1 = RdhTlvCodec::readReversed(stored, at);
+    const ByteArray exponent2 = RdhTlvCodec::readReversed(stored, at);
+    const ByteArray crtFactorP = RdhTlvCodec::readReversed(stored, at);
+    const ByteArray crtFactorQ = RdhTlvCodec::readReversed(stored, at);
     privateKey_ =
         RsaPrivateKey(modulus, prime1, prime2, exponent1, exponent2, crtFactorP, crtFactorQ);
 }
@@ -229,7 +197,7 @@ ByteArray RdhDiskFileKeyEntry::encodePublicExponent() const
     if (publicExponent_.empty()) {
         raise<ContentException>(kSource, MessageId::ValuePublicExponentMissing);
     }
-    return writeReversed(publicExponent_);
+    return RdhTlvCodec::writeReversed(publicExponent_);
 }
 
 ByteArray RdhDiskFileKeyEntry::encodeModulus() const
@@ -237,7 +205,7 @@ ByteArray RdhDiskFileKeyEntry::encodeModulus() const
     if (modulus_.empty()) {
         raise<ContentException>(kSource, MessageId::ValuePublicModulusMissing);
     }
-    return writeReversed(modulus_);
+    return RdhTlvCodec::writeReversed(modulus_);
 }
 
 ByteArray RdhDiskFileKeyEntry::encodePrivateKey(const ByteArray& cipherKey) const
@@ -248,11 +216,11 @@ ByteArray RdhDiskFileKeyEntry::encodePrivateKey(const ByteArray& cipherKey) cons
          {privateKey_.getModulus(), privateKey_.getPrime1(), privateKey_.getPrime2(),
           privateKey_.getExponent1(), privateKey_.getExponent2(), privateKey_.getCrtFactorP(),
           privateKey_.getCrtFactorQ()}) {
-        plain.append(writeReversed(component));
+        plain.append(RdhTlvCodec::writeReversed(component));
     }
     ByteArray cipherText =
         TripleDes::encryptThreeKey(cipherKey, Padding::addBlockPadding(plain), zeroStartVector());
-    return writeReversed(cipherText);
+    return RdhTlvCodec::writeReversed(cipherText);
 }
 
 bool RdhDiskFileKeyEntry::operator==(const RdhDiskFileKeyEntry& other) const

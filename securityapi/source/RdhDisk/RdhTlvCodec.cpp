@@ -51,4 +51,34 @@ ByteArray RdhTlvCodec::encode(const ByteArray& value, const ByteArray& tag)
     return record;
 }
 
+ByteArray RdhTlvCodec::readReversed(const ByteArray& value, uint32_t& position)
+{
+    if (uint64_t(position) + kLengthWidth > value.size()) {
+        raise<ParameterException>(kSource, MessageId::PositionTooHighByteArray);
+    }
+    const uint32_t length = value.getUInt16LE(position);
+    if (uint64_t(position) + kLengthWidth + length > value.size()) {
+        raise<ParameterException>(kSource, MessageId::PositionTooHighByteArray);
+    }
+    ByteArray bytes = value.subArray(position + kLengthWidth, length);
+    if (value.isSensitive()) {
+        bytes.setSensitive();
+    }
+    bytes.reverse();
+    position += kLengthWidth + length;
+    return bytes;
+}
+
+ByteArray RdhTlvCodec::writeReversed(const ByteArray& bytes)
+{
+    if (bytes.size() > kMaxValueLength) {
+        raise<ParameterException>(kSource, "Byte string too long for its length field.");
+    }
+    ByteArray reversed(bytes);
+    reversed.reverse();
+    ByteArray field(static_cast<int32_t>(bytes.size()), kLengthWidth, true);
+    field.append(reversed);
+    return field;
+}
+
 } // namespace SecurityApi

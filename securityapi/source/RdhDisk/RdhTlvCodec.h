@@ -31,6 +31,14 @@ public:
     // field and raises ParameterException.
     static ByteArray encode(const ByteArray& value, const ByteArray& tag);
 
+    // A byte string inside a record value: its 2-byte little-endian length,
+    // then its bytes least significant first. The reader takes it at
+    // `position` into big-endian order and moves the position behind it;
+    // ParameterException 54 when the length or the bytes reach past the end.
+    // The writer refuses 65536 bytes or more with ParameterException.
+    static ByteArray readReversed(const ByteArray& value, uint32_t& position);
+    static ByteArray writeReversed(const ByteArray& bytes);
+
     // The tags of the key-file records.
     static ByteArray headerTag() { return ByteArray(std::string_view("VN")); }
     static ByteArray bankConnectionTag() { return ByteArray(std::string_view("KV")); }
