@@ -21,9 +21,12 @@ struct CipherContextDeleter {
 };
 
 ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& startVector,
-              int encrypt)
+              int encrypt, bool threeKeys)
 {
-    if (key.size() != 16) {
+    if (threeKeys && key.size() != 24) {
+        raise<ParameterException>(kSource, "Length of three-key triple DES key is not 24.");
+    }
+    if (!threeKeys && key.size() != 16) {
         raise<ParameterException>(kSource, MessageId::LengthTripleDesKeyNot16);
     }
     if (startVector.size() != 8) {
@@ -36,7 +39,8 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
         return ByteArray();
     }
     loadOpensslProviders();
-    // DES-EDE-CBC is the two-key variant: K1 = key bytes 0-7, K2 = 8-15, K3 = K1.
+    // DES-EDE-CBC is the two-key variant: K1 = key bytes 0-7, K2 = 8-15, K3 = K1;
+    // DES-EDE3-CBC takes K3 from bytes 16-23.
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
     ByteArray output(data.size(), 0);
     if (key.isSensitive() || data.isSensitive()) {
@@ -45,8 +49,8 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
     int written = 0;
     int finalWritten = 0;
     if (!context ||
-        EVP_CipherInit_ex(context.get(), EVP_des_ede_cbc(), nullptr, key.get(), startVector.get(),
-                          encrypt) != 1 ||
+        EVP_CipherInit_ex(context.get(), threeKeys ? EVP_des_ede3_cbc() : EVP_des_ede_cbc(),
+                          nullptr, key.get(), startVector.get(), encrypt) != 1 ||
         EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
         EVP_CipherUpdate(context.get(), output.get(), &written, data.get(),
                          static_cast<int>(data.size())) != 1 ||
@@ -63,13 +67,25 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
 ByteArray TripleDes::encrypt(const ByteArray& key, const ByteArray& data,
                              const ByteArray& startVector)
 {
-    return run(key, data, startVector, 1);
+    return run(key, data, startVector, 1, false);
 }
 
 ByteArray TripleDes::decrypt(const ByteArray& key, const ByteArray& data,
                              const ByteArray& startVector)
 {
-    return run(key, data, startVector, 0);
+    return run(key, data, startVector, 0, false);
+}
+
+ByteArray TripleDes::encryptThreeKey(const ByteArray& key, const ByteArray& data,
+                                     const ByteArray& startVector)
+{
+    return run(key, data, startVector, 1, true);
+}
+
+ByteArray TripleDes::decryptThreeKey(const ByteArray& key, const ByteArray& data,
+                                     const ByteArray& startVector)
+{
+    return run(key, data, startVector, 0, true);
 }
 
 } // namespace SecurityApi

@@ -20,6 +20,14 @@ public:
                              const ByteArray& startVector);
     static ByteArray decrypt(const ByteArray& key, const ByteArray& data,
                              const ByteArray& startVector);
+
+    // Three-key Triple-DES-CBC (K1, K2, K3 = key bytes 0-7, 8-15, 16-23),
+    // otherwise as above; a key of another length than 24 bytes raises
+    // ParameterException.
+    static ByteArray encryptThreeKey(const ByteArray& key, const ByteArray& data,
+                                     const ByteArray& startVector);
+    static ByteArray decryptThreeKey(const ByteArray& key, const ByteArray& data,
+                                     const ByteArray& startVector);
 };
 
 } // namespace SecurityApi

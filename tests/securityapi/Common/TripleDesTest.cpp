@@ -112,3 +112,23 @@ TEST(TripleDes, LengthChecks)
         [&] { TripleDes::encrypt(ByteArray(8, 0x11), ByteArray(8, 0), ByteArray(16, 0)); }, 511);
     EXPECT_THROW(TripleDes::encrypt(key16, ByteArray(7, 0), iv8), ParameterException);
 }
+
+TEST(TripleDes, ThreeKeyCbcUsesAllThreeKeys)
+{
+    // The value of "openssl enc -des-ede3-cbc -nopad" with a zero start vector.
+    const ByteArray key = hex("0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
+    const ByteArray iv(8, 0);
+    const ByteArray plain(std::string_view("Sixteen byte msg"));
+    const ByteArray cipher = TripleDes::encryptThreeKey(key, plain, iv);
+    EXPECT_EQ(cipher, hex("4B12ADBE16BEE314B3E9DCD2CDABC458"));
+    EXPECT_EQ(TripleDes::decryptThreeKey(key, cipher, iv), plain);
+
+    // With K3 = K1 it is the two-key form.
+    const ByteArray twoKey = hex("0123456789ABCDEFFEDCBA9876543210");
+    ByteArray k1k2k1(twoKey);
+    k1k2k1.append(twoKey.subArray(0, 8));
+    EXPECT_EQ(TripleDes::encryptThreeKey(k1k2k1, plain, iv), TripleDes::encrypt(twoKey, plain, iv));
+
+    EXPECT_THROW(TripleDes::encryptThreeKey(twoKey, plain, iv), ParameterException);
+    expectMessage([&] { TripleDes::decryptThreeKey(key, plain, ByteArray(16, 0)); }, 494);
+}

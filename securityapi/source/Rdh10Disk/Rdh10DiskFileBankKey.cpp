@@ -1,0 +1,7 @@
+#include "Rdh10Disk/Rdh10DiskFileBankKey.h"
+
+namespace SecurityApi {
+
+Rdh10DiskFileBankKey::~Rdh10DiskFileBankKey() = default;
+
+} // namespace SecurityApi

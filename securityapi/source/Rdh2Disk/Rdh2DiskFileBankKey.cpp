@@ -1,0 +1,7 @@
+#include "Rdh2Disk/Rdh2DiskFileBankKey.h"
+
+namespace SecurityApi {
+
+Rdh2DiskFileBankKey::~Rdh2DiskFileBankKey() = default;
+
+} // namespace SecurityApi
