@@ -73,6 +73,28 @@ void FakeMedia::changePin()
     pin_ = getPin(PinRequest::NewPin);
 }
 
+int32_t FakeMedia::getMaxPukLength() const
+{
+    return settings_.maxPukLength > 0 ? settings_.maxPukLength : Media::getMaxPukLength();
+}
+
+int32_t FakeMedia::getMinPukLength() const
+{
+    return settings_.maxPukLength > 0 ? settings_.minPukLength : Media::getMinPukLength();
+}
+
+int32_t FakeMedia::getMaxDigitalPukLength() const
+{
+    return settings_.maxDigitalPukLength > 0 ? settings_.maxDigitalPukLength
+                                             : Media::getMaxDigitalPukLength();
+}
+
+int32_t FakeMedia::getMinDigitalPukLength() const
+{
+    return settings_.maxDigitalPukLength > 0 ? settings_.minDigitalPukLength
+                                             : Media::getMinDigitalPukLength();
+}
+
 bool FakeMedia::isPinValid(const ByteArray& pin) const
 {
     const auto length = static_cast<int32_t>(pin.size());

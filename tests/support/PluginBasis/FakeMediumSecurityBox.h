@@ -1,0 +1,198 @@
+#pragma once
+
+#include "SecurityBox/SecurityBox.h"
+#include "support/FakeMedia.h"
+#include "support/FakeMediaProfiles.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace ZsTest {
+
+// A medium security box over the fake medium: initMedium starts a fake of
+// the profile with the box's own callbacks and selects the account at
+// position 1 (when one is stored by `prepare`). Everything the generic box
+// leaves to the card and key-file boxes answers a fixed value.
+class FakeMediumSecurityBox : public ZeroradaRudazazUdozar::SecurityBox {
+public:
+    using SecurityMethod = ZeroradaRudazazUdozar::SecurityMethod;
+    using AuthSignatureType = ZeroradaRudazazUdozar::AuthSignatureType;
+    using DigitalSignatureType = ZeroradaRudazazUdozar::DigitalSignatureType;
+    using Logger = ZeroradaRudazazUdozar::Logger;
+    using CardReaderClass = ZeroradaRudazazUdozar::CardReaderClass;
+    template <class T> using Optional = ZeroradaRudazazUdozar::Optional<T>;
+    template <class T> using Ptr = SecurityApi::HeapObjectPtr<T>;
+
+    struct Options {
+        FakeProfile profile = FakeProfile::Seccos;
+        // Whether the medium's bank entries are used (isBankAccountSupported).
+        bool bankDataUsed = true;
+        SecurityMethod method;
+        ZeroradaRudazazUdozar::SignatureKind kind =
+            ZeroradaRudazazUdozar::SignatureKindAuthentication;
+        const ZeroradaRudazazUdozar::AbstractStatusCallback* guiEvents = nullptr;
+        Ptr<Logger> logger;
+        // Runs on every fresh fake medium before the account is selected.
+        std::function<void(FakeMediaFactory&)> prepare;
+    };
+
+    explicit FakeMediumSecurityBox(Options options)
+        : SecurityBox(options.method, options.kind, nullptr, options.guiEvents, options.logger),
+          options_(std::move(options))
+    {
+        callBackContainer() = makeCallBackContainer();
+    }
+
+    // The fake behind the started medium; starts it when needed.
+    FakeMediaFactory& fake() { return static_cast<FakeMediaFactory&>(mediaFactory()); }
+    int starts() const { return starts_; }
+    bool started() const { return hasMediaFactory(); }
+    int32_t mediumType() const { return getMediumType(); }
+    using SecurityBox::callBackContainer;
+    using SecurityBox::recordBankAccess;
+
+    void initMedium() override
+    {
+        ++starts_;
+        Ptr<FakeMediaFactory> factory =
+            FakeMediaFactory::create(callBackContainer(), settingsOf(options_.profile));
+        equip(*factory, options_.profile);
+        if (options_.prepare) {
+            options_.prepare(*factory);
+        }
+        if (factory->medium().entryAt(1).has_value()) {
+            setBankAccount(factory->getBankManager()->getBankingAccount(1));
+        }
+        setMediaFactory(factory, mediumTypeOf(options_.profile));
+    }
+
+    bool isBankAccountSupported() override { return options_.bankDataUsed; }
+    bool isDesMedium() override
+    {
+        return options_.profile == FakeProfile::Des0 || options_.profile == FakeProfile::Des1;
+    }
+
+    void setCardReaderShared(bool) override {}
+    bool isBankKeySupported() override { return true; }
+    bool isMediumStoreSupported() override { return true; }
+    bool isBankKeyStoreSupported() override { return true; }
+    bool isUserIdSupported() override { return true; }
+    CardReaderClass getCardReaderClass() override { return CardReaderClass(); }
+    ByteArray getSecoderCardReaderId() override { return {}; }
+    bool isChipCard() override { return true; }
+    bool isCustSysIdSupported() override { return true; }
+    int32_t getUserSignKeyNumber() override { return 0; }
+    int32_t getUserSignKeyVersion() override { return 0; }
+    int32_t getUserDigSignKeyNumber() override { return 0; }
+    int32_t getUserDigSignKeyVersion() override { return 0; }
+    bool supportsDigitalSignature() override { return false; }
+    std::string getCardType() override { return {}; }
+    SecurityMethod parseSecurityMethod(const std::string&) override { return {}; }
+    bool isValidSecurityMethod(const std::string&) override { return false; }
+    int32_t getBankSignKeyNumber() override { return 0; }
+    int32_t getBankSignKeyVersion() override { return 0; }
+    ByteArray signAut(const ByteArray&, const Optional<AuthSignatureType>&) override { return {}; }
+    ByteArray signDig(const ByteArray&, const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray signHashValueAut(const ByteArray&, const Optional<AuthSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray signHashValueDig(const ByteArray&, const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray computeHashValueAut(const ByteArray&, const Optional<AuthSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray computeHashValueDig(const ByteArray&, const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray signDigitally(const ByteArray&, const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray signHashValueDigitally(const ByteArray&,
+                                     const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray computeHashValueDigitally(const ByteArray&,
+                                        const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    bool verifySignature(const ByteArray&, const ByteArray&, bool) override { return false; }
+    bool isUserSignKeyActive() override { return false; }
+    bool isUserCiphKeyActive() override { return false; }
+    PublicKeyRSA getPublicUserSignKey() override { return {}; }
+    PublicKeyRSA getNewPublicUserSignKey() override { return {}; }
+    std::string getPublicUserSignKeyModulus() override { return {}; }
+    std::string getPublicUserSignKeyExponent() override { return {}; }
+    PublicKeyRSA getPublicUserCiphKey() override { return {}; }
+    PublicKeyRSA getNewPublicUserCiphKey() override { return {}; }
+    std::string getPublicUserCiphKeyModulus() override { return {}; }
+    std::string getPublicUserCiphKeyExponent() override { return {}; }
+    PublicKeyRSA getPublicUserDigSignKey() override { return {}; }
+    PublicKeyRSA getNewPublicUserDigSignKey() override { return {}; }
+    std::string getPublicUserDigSignKeyModulus() override { return {}; }
+    std::string getPublicUserDigSignKeyExponent() override { return {}; }
+    bool isCertificateSupported() override { return false; }
+    bool hasUserSignKeyCertificate() override { return false; }
+    ByteArray getUserSignKeyCertificate() override { return {}; }
+    ByteArray getNewUserSignKeyCertificate() override { return {}; }
+    ByteArray getUserDigSignKeyCertificate() override { return {}; }
+    ByteArray getNewUserDigSignKeyCertificate() override { return {}; }
+    bool isPinValid(const ByteArray&) override { return false; }
+    bool isNewPinValid(const ByteArray&) override { return false; }
+    bool isDigitalPinValid(const ByteArray&) override { return false; }
+    bool isNewDigitalPinValid(const ByteArray&) override { return false; }
+    int32_t getMinPinLength() override { return 0; }
+    int32_t getMaxPinLength() override { return 0; }
+    bool isPinNumeric() override { return false; }
+    int32_t getMinDigitalPinLength() override { return 0; }
+    int32_t getMaxDigitalPinLength() override { return 0; }
+    bool isDigitalPinNumeric() override { return false; }
+
+    ByteArray computeAutSignature(const KeyIdentifier&, const ByteArray&,
+                                  const Optional<AuthSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray computeAutSignatureOfHashValue(const KeyIdentifier&, const ByteArray&,
+                                             const Optional<AuthSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray computeDigSignature(const KeyIdentifier&, const ByteArray&,
+                                  const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    ByteArray computeDigSignatureOfHashValue(const KeyIdentifier&, const ByteArray&,
+                                             const Optional<DigitalSignatureType>&) override
+    {
+        return {};
+    }
+    bool verifySignatureWithKey(const KeyIdentifier&, const ByteArray&, const ByteArray&,
+                                bool) override
+    {
+        return false;
+    }
+    Ptr<ZeroradaRudazazUdozar::SecurityMethodChecker>
+    createSecurityMethodChecker(Ptr<Logger>) override
+    {
+        return nullptr;
+    }
+
+private:
+    Options options_;
+    int starts_ = 0;
+};
+
+} // namespace ZsTest
