@@ -58,6 +58,7 @@ public:
         Ptr<FakeMediaFactory> factory =
             FakeMediaFactory::create(callBackContainer(), settingsOf(options_.profile));
         equip(*factory, options_.profile);
+        factory->medium().start();
         if (options_.prepare) {
             options_.prepare(*factory);
         }

@@ -1,6 +1,9 @@
 #include "support/FakeMediaProfiles.h"
 
+#include "Common/KeyIdentifier.h"
 #include "Common/KeyTypes.h"
+#include "Common/Messages.h"
+#include "Common/NotSupportedException.h"
 #include "support/CertificateMaker.h"
 
 #include <openssl/objects.h>
@@ -80,6 +83,27 @@ void equip(FakeMediaFactory& factory, FakeProfile profile)
             UserSigning,
             makeSelfSignedCertificate(rsaTestKey(2048).openssl.get(), {{NID_commonName, "user"}}));
         return;
+    }
+}
+
+int32_t FakeSignatureCountManager::getSignatureCounter(const SecurityApi::KeyIdentifier& key)
+{
+    check("getSignatureCounter");
+    return counters_[key.getKeyType()];
+}
+
+void FakeSignatureCountManager::setSignatureCounter(const SecurityApi::KeyIdentifier& key,
+                                                    int32_t value)
+{
+    check("setSignatureCounter");
+    counters_[key.getKeyType()] = value;
+}
+
+void FakeSignatureCountManager::check(const char* operation) const
+{
+    if (refused_) {
+        throw SecurityApi::NotSupportedException(SecurityApi::formatMessage(208, operation),
+                                                 __LINE__, "tests/support/FakeMediaProfiles");
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "support/FakeMedia.h"
 
+#include "Common/SignatureCountManager.h"
+
 #include <cstdint>
+#include <map>
 
 namespace ZsTest {
 
@@ -22,5 +25,22 @@ int32_t mediumTypeOf(FakeProfile profile);
 FakeMediumSettings settingsOf(FakeProfile profile);
 // Refuses the keys the profile lacks and installs its certificates.
 void equip(FakeMediaFactory& factory, FakeProfile profile);
+
+// Signature counters by key type; an unknown key type counts from 0. With
+// `refuse` every call raises NotSupportedException 208, as a medium without
+// counters answers.
+class FakeSignatureCountManager : public SecurityApi::SignatureCountManager {
+public:
+    int32_t getSignatureCounter(const SecurityApi::KeyIdentifier& key) override;
+    void setSignatureCounter(const SecurityApi::KeyIdentifier& key, int32_t value) override;
+
+    void refuse() { refused_ = true; }
+
+private:
+    void check(const char* operation) const;
+
+    std::map<int32_t, int32_t> counters_;
+    bool refused_ = false;
+};
 
 } // namespace ZsTest
