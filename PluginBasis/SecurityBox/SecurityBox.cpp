@@ -2,17 +2,21 @@
 
 #include "Common/BankManager.h"
 #include "Common/Certificate.h"
+#include "Common/CertificateManager.h"
+#include "Common/CertificateNotFoundException.h"
 #include "Common/KeyManager.h"
 #include "Common/KeyStateManager.h"
 #include "Common/Media.h"
 #include "Common/Messages.h"
 #include "Common/NotSupportedException.h"
 #include "Common/PublicKeyStore.h"
+#include "Common/Raise.h"
 #include "Common/SignatureCountManager.h"
 #include "Core/MissingMediaException.h"
 #include "Core/NewPinsNotEqualException.h"
 #include "Core/WrongPinException.h"
 #include "SecurityBox/SecurityApiUtil.h"
+#include "Signing/HashValues.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +29,8 @@ using SecurityApi::HeapObjectPtr;
 using SecurityApi::NotSupportedException;
 
 namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox"};
 
 // The source path the exceptions of the medium callbacks carry.
 constexpr const char* kCallbackSource = "pluginbasis/SecurityBox";
@@ -486,9 +492,115 @@ SecurityBox::KeyState SecurityBox::getKeyState()
     return factory.getKeyStateManager()->getKeyState(bankAccount_);
 }
 
+// --- User certificates, hash values and medium queries
+
+CardReaderClass SecurityBox::getCardReaderClass()
+{
+    SecurityApi::raise<NotSupportedException>(kSource, "CardReaderClass not supported by medium.");
+}
+
+SecurityBox::ByteArray SecurityBox::getSecoderCardReaderId()
+{
+    SecurityApi::raise<NotSupportedException>(kSource,
+                                              "SecoderCardReaderId not supported by medium.");
+}
+
+std::string SecurityBox::getCardType()
+{
+    SecurityApi::raise<NotSupportedException>(kSource, "CardType not supported by medium.");
+}
+
 SecurityMethod SecurityBox::getSecurityMethod()
 {
     return securityMethod_;
+}
+
+SecurityBox::ByteArray SecurityBox::computeHashValueAut(const ByteArray& data,
+                                                        const Optional<AuthSignatureType>& type)
+{
+    mediaFactory();
+    const AuthSignatureType chosen =
+        type.has_value() ? *type : securityMethod_.getAuthSignatureType();
+    return computeAuthHashValue(getLogger(), chosen, data);
+}
+
+SecurityBox::ByteArray SecurityBox::computeHashValueDig(const ByteArray& data,
+                                                        const Optional<DigitalSignatureType>& type)
+{
+    mediaFactory();
+    const DigitalSignatureType chosen =
+        type.has_value() ? *type : securityMethod_.getDigitalSignatureType();
+    return computeDigitalHashValueWithoutFilter(getLogger(), chosen, data);
+}
+
+SecurityBox::ByteArray
+SecurityBox::computeHashValueDigitally(const ByteArray& data,
+                                       const Optional<DigitalSignatureType>& type)
+{
+    return computeHashValueDig(data, type);
+}
+
+bool SecurityBox::isCertificateSupported()
+{
+    return mediaFactory().isCertificateManagerSupported();
+}
+
+// Which key a certificate getter reads and the lines it writes.
+struct SecurityBox::CertificateTexts {
+    SecurityApi::HeapObjectPtr<KeyIdentifier> (SecurityApi::KeyManager::*key)(
+        const BankingAccount&);
+    const char* reading;
+    const char* notFound;
+    const char* notSupported;
+};
+
+SecurityBox::ByteArray SecurityBox::readUserCertificate(const CertificateTexts& texts)
+{
+    MediaFactory& factory = mediaFactory();
+    if (!isCertificateSupported()) {
+        return ByteArray();
+    }
+    trace(texts.reading);
+    try {
+        SecurityApi::KeyManager& keys = *factory.getKeyManager();
+        const HeapObjectPtr<KeyIdentifier> key = (keys.*texts.key)(bankAccount_);
+        return factory.getCertificateManager()->readCertificate(*key).getData();
+    } catch (const SecurityApi::CertificateNotFoundException&) {
+        trace(texts.notFound);
+    } catch (const NotSupportedException&) {
+        trace(texts.notSupported);
+    }
+    return ByteArray();
+}
+
+SecurityBox::ByteArray SecurityBox::getUserSignKeyCertificate()
+{
+    return readUserCertificate(
+        {&SecurityApi::KeyManager::getSigningKey, "Getting user sign key certificate...",
+         "User sign key certificate not found", "User sign key certificate not supported"});
+}
+
+SecurityBox::ByteArray SecurityBox::getNewUserSignKeyCertificate()
+{
+    return readUserCertificate(
+        {&SecurityApi::KeyManager::getSigningKeyBuffer, "Getting new user sign key certificate...",
+         "New user sign key certificate not found", "New user sign key certificate not supported"});
+}
+
+SecurityBox::ByteArray SecurityBox::getUserDigSignKeyCertificate()
+{
+    return readUserCertificate({&SecurityApi::KeyManager::getDigitalSigningKey,
+                                "Getting user digital sign key certificate...",
+                                "User digital sign key certificate not found",
+                                "User digital sign key certificate not supported"});
+}
+
+SecurityBox::ByteArray SecurityBox::getNewUserDigSignKeyCertificate()
+{
+    return readUserCertificate({&SecurityApi::KeyManager::getDigitalSigningKeyBuffer,
+                                "Getting new user digital sign key certificate...",
+                                "New user digital sign key certificate not found",
+                                "New user digital sign key certificate not supported"});
 }
 
 // --- The medium's callbacks

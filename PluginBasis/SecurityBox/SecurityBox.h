@@ -101,9 +101,30 @@ public:
                            const std::vector<std::string>& customerIds) override;
     KeyState getKeyState() override;
 
+    // --- User certificates, hash values and medium queries
+
+    // Only card boxes know their reader and card type.
+    CardReaderClass getCardReaderClass() override;
+    ByteArray getSecoderCardReaderId() override;
+    std::string getCardType() override;
+    SecurityMethod getSecurityMethod() override;
+    // Hashes in software for the given type, or the box's own, never with the
+    // EBICS hashing filter.
+    ByteArray computeHashValueAut(const ByteArray& data,
+                                  const Optional<AuthSignatureType>& type) override;
+    ByteArray computeHashValueDig(const ByteArray& data,
+                                  const Optional<DigitalSignatureType>& type) override;
+    ByteArray computeHashValueDigitally(const ByteArray& data,
+                                        const Optional<DigitalSignatureType>& type) override;
+    bool isCertificateSupported() override;
+    // The certificates of the user's keys; empty when the medium has none.
+    ByteArray getUserSignKeyCertificate() override;
+    ByteArray getNewUserSignKeyCertificate() override;
+    ByteArray getUserDigSignKeyCertificate() override;
+    ByteArray getNewUserDigSignKeyCertificate() override;
+
     // --- The medium
 
-    SecurityMethod getSecurityMethod() override;
     // Forgets the started medium; the next operation that needs it starts it
     // again.
     void releaseMedium() override;
@@ -175,6 +196,8 @@ private:
     void updateBankKey(bool signingKey, const ByteArray& modulus, const ByteArray& exponent,
                        int32_t number, int32_t version);
     const ByteArray& pinFor(int32_t request, const char*& name) const;
+    struct CertificateTexts;
+    ByteArray readUserCertificate(const CertificateTexts& texts);
 
     SecurityApi::HeapObjectPtr<MediaFactory> factory_;
     int32_t mediumType_ = 0;

@@ -79,8 +79,6 @@ public:
     bool isMediumStoreSupported() override { return true; }
     bool isBankKeyStoreSupported() override { return true; }
     bool isUserIdSupported() override { return true; }
-    CardReaderClass getCardReaderClass() override { return CardReaderClass(); }
-    ByteArray getSecoderCardReaderId() override { return {}; }
     bool isChipCard() override { return true; }
     bool isCustSysIdSupported() override { return true; }
     int32_t getUserSignKeyNumber() override { return 0; }
@@ -88,7 +86,6 @@ public:
     int32_t getUserDigSignKeyNumber() override { return 0; }
     int32_t getUserDigSignKeyVersion() override { return 0; }
     bool supportsDigitalSignature() override { return false; }
-    std::string getCardType() override { return {}; }
     SecurityMethod parseSecurityMethod(const std::string&) override { return {}; }
     bool isValidSecurityMethod(const std::string&) override { return false; }
     int32_t getBankSignKeyNumber() override { return 0; }
@@ -106,25 +103,12 @@ public:
     {
         return {};
     }
-    ByteArray computeHashValueAut(const ByteArray&, const Optional<AuthSignatureType>&) override
-    {
-        return {};
-    }
-    ByteArray computeHashValueDig(const ByteArray&, const Optional<DigitalSignatureType>&) override
-    {
-        return {};
-    }
     ByteArray signDigitally(const ByteArray&, const Optional<DigitalSignatureType>&) override
     {
         return {};
     }
     ByteArray signHashValueDigitally(const ByteArray&,
                                      const Optional<DigitalSignatureType>&) override
-    {
-        return {};
-    }
-    ByteArray computeHashValueDigitally(const ByteArray&,
-                                        const Optional<DigitalSignatureType>&) override
     {
         return {};
     }
@@ -143,12 +127,7 @@ public:
     PublicKeyRSA getNewPublicUserDigSignKey() override { return {}; }
     std::string getPublicUserDigSignKeyModulus() override { return {}; }
     std::string getPublicUserDigSignKeyExponent() override { return {}; }
-    bool isCertificateSupported() override { return false; }
     bool hasUserSignKeyCertificate() override { return false; }
-    ByteArray getUserSignKeyCertificate() override { return {}; }
-    ByteArray getNewUserSignKeyCertificate() override { return {}; }
-    ByteArray getUserDigSignKeyCertificate() override { return {}; }
-    ByteArray getNewUserDigSignKeyCertificate() override { return {}; }
     bool isPinValid(const ByteArray&) override { return false; }
     bool isNewPinValid(const ByteArray&) override { return false; }
     bool isDigitalPinValid(const ByteArray&) override { return false; }
