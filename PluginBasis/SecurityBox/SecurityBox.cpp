@@ -12,6 +12,7 @@
 #include "Common/PublicKeyStore.h"
 #include "Common/Raise.h"
 #include "Common/SignatureCountManager.h"
+#include "Core/MalformedPinException.h"
 #include "Core/MissingMediaException.h"
 #include "Core/NewPinsNotEqualException.h"
 #include "Core/WrongPinException.h"
@@ -295,16 +296,6 @@ void SecurityBox::setDigitalPin(const ByteArray& pin)
     storeSecret(digitalPin_, pin);
 }
 
-void SecurityBox::setNewPin(const ByteArray& pin)
-{
-    storeSecret(verificationPin_, pin);
-}
-
-void SecurityBox::setNewDigitalPin(const ByteArray& pin)
-{
-    storeSecret(digitalVerificationPin_, pin);
-}
-
 bool SecurityBox::isPinSet()
 {
     return pinSet_;
@@ -352,6 +343,107 @@ int32_t SecurityBox::getMinDigitalPukLength()
 int32_t SecurityBox::getMaxDigitalPukLength()
 {
     return mediaFactory().getMedia()->getMaxDigitalPukLength();
+}
+
+// --- PIN operations
+
+bool SecurityBox::isPinInitial()
+{
+    return mediaFactory().getMedia()->isPinInitial();
+}
+
+bool SecurityBox::isDigitalPinInitial()
+{
+    return mediaFactory().getMedia()->isDigitalPinInitial();
+}
+
+bool SecurityBox::isTransportPinSupported()
+{
+    return mediaFactory().getMedia()->isTransportPinSupported();
+}
+
+bool SecurityBox::isDigitalTransportPinSupported()
+{
+    return mediaFactory().getMedia()->isDigitalTransportPinSupported();
+}
+
+void SecurityBox::changeTransportDigitalPin()
+{
+    mediaFactory().getMedia()->changeTransportDigitalPin();
+}
+
+void SecurityBox::changeTransportPin()
+{
+    mediaFactory().getMedia()->changeTransportPin();
+}
+
+void SecurityBox::setNewPin(const ByteArray& pin)
+{
+    if (!isPinValid(pin)) {
+        throw MalformedPinException("Invalid pin format", 0, __LINE__, kSource.text());
+    }
+    storeSecret(verificationPin_, pin);
+}
+
+void SecurityBox::setNewDigitalPin(const ByteArray& pin)
+{
+    if (!isDigitalPinValid(pin)) {
+        throw MalformedPinException("Invalid pin format for signature pin", 1, __LINE__,
+                                    kSource.text());
+    }
+    storeSecret(digitalVerificationPin_, pin);
+}
+
+int32_t SecurityBox::getMinDigitalPinLength()
+{
+    return mediaFactory().getMedia()->getMinDigitalPinLength();
+}
+
+int32_t SecurityBox::getMaxDigitalPinLength()
+{
+    return mediaFactory().getMedia()->getMaxDigitalPinLength();
+}
+
+bool SecurityBox::isDigitalPinNumeric()
+{
+    return mediaFactory().getMedia()->isDigitalPinNumeric();
+}
+
+bool SecurityBox::hasDigitalPin()
+{
+    return mediaFactory().getMedia()->hasDigitalPin();
+}
+
+bool SecurityBox::isPinChangeSupported()
+{
+    return mediaFactory().getMedia()->isPinChangeSupported();
+}
+
+bool SecurityBox::isDigitalPinChangeSupported()
+{
+    MediaFactory& factory = mediaFactory();
+    return hasDigitalPin() && factory.getMedia()->isDigitalPinChangeSupported();
+}
+
+void SecurityBox::verifyPin()
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Verify pin...");
+    factory.getMedia()->verify();
+}
+
+void SecurityBox::changePin()
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Changing pin...");
+    factory.getMedia()->changePin();
+}
+
+void SecurityBox::changeDigitalPin()
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Changing digital pin...");
+    factory.getMedia()->changeDigitalPin();
 }
 
 // --- Bank access data

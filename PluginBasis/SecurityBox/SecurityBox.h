@@ -61,9 +61,6 @@ public:
 
     void setPin(const ByteArray& pin) override;
     void setDigitalPin(const ByteArray& pin) override;
-    // The PINs the medium asks for to confirm a new PIN or signature PIN.
-    void setNewPin(const ByteArray& pin) override;
-    void setNewDigitalPin(const ByteArray& pin) override;
     bool isPinSet() override;
     void setPuk(const ByteArray& puk) override;
     void setDigitalPuk(const ByteArray& puk) override;
@@ -74,6 +71,30 @@ public:
     int32_t getMaxPukLength() override;
     int32_t getMinDigitalPukLength() override;
     int32_t getMaxDigitalPukLength() override;
+
+    // --- PIN operations; the medium asks for the PINs through the callbacks
+
+    bool isPinInitial() override;
+    bool isDigitalPinInitial() override;
+    // Whether the user types a transport PIN that the medium replaces.
+    bool isTransportPinSupported() override;
+    bool isDigitalTransportPinSupported() override;
+    void changeTransportDigitalPin() override;
+    void changeTransportPin() override;
+    // The PINs the medium asks for to confirm a new PIN or signature PIN,
+    // after the box's own format check (MalformedPinException otherwise).
+    void setNewPin(const ByteArray& pin) override;
+    void setNewDigitalPin(const ByteArray& pin) override;
+    int32_t getMinDigitalPinLength() override;
+    int32_t getMaxDigitalPinLength() override;
+    bool isDigitalPinNumeric() override;
+    bool hasDigitalPin() override;
+    bool isPinChangeSupported() override;
+    // False without asking further when the medium has no digital PIN.
+    bool isDigitalPinChangeSupported() override;
+    void verifyPin() override;
+    void changePin() override;
+    void changeDigitalPin() override;
 
     // --- Bank access data and bank-key replacement
 

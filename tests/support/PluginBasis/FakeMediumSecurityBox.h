@@ -128,16 +128,17 @@ public:
     std::string getPublicUserDigSignKeyModulus() override { return {}; }
     std::string getPublicUserDigSignKeyExponent() override { return {}; }
     bool hasUserSignKeyCertificate() override { return false; }
-    bool isPinValid(const ByteArray&) override { return false; }
+    // The card box's format check: the medium's own rule.
+    bool isPinValid(const ByteArray& pin) override { return fake().medium().isPinValid(pin); }
     bool isNewPinValid(const ByteArray&) override { return false; }
-    bool isDigitalPinValid(const ByteArray&) override { return false; }
+    bool isDigitalPinValid(const ByteArray& pin) override
+    {
+        return fake().medium().isDigitalPinValid(pin);
+    }
     bool isNewDigitalPinValid(const ByteArray&) override { return false; }
     int32_t getMinPinLength() override { return 0; }
     int32_t getMaxPinLength() override { return 0; }
     bool isPinNumeric() override { return false; }
-    int32_t getMinDigitalPinLength() override { return 0; }
-    int32_t getMaxDigitalPinLength() override { return 0; }
-    bool isDigitalPinNumeric() override { return false; }
 
     ByteArray computeAutSignature(const KeyIdentifier&, const ByteArray&,
                                   const Optional<AuthSignatureType>&) override

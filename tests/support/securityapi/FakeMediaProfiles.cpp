@@ -40,6 +40,10 @@ FakeMediumSettings settingsOf(FakeProfile profile)
         settings.maxPukLength = 8;
         settings.minDigitalPukLength = 6;
         settings.maxDigitalPukLength = 8;
+        settings.minDigitalPinLength = 6;
+        settings.maxDigitalPinLength = 12;
+        settings.digitalPinNumeric = true;
+        settings.transportPin = true;
         break;
     case FakeProfile::Des0:
     case FakeProfile::Des1:
