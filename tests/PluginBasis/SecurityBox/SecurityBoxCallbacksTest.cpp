@@ -158,23 +158,6 @@ TEST_F(SecurityBoxCallbacks, KeypadReportsEndTheOperationWithTheModesExceptions)
     }
 }
 
-// The answer of the PIN callback as the medium receives it.
-struct PinAnswer {
-    std::string bytes; // with the terminating zero
-};
-
-PinAnswer askPin(SecurityBox& box, int32_t request)
-{
-    char* pin = nullptr;
-    EXPECT_EQ(SecurityBox::secapiGetPINCallback(&box, request, &std::malloc, &pin), 0);
-    PinAnswer answer;
-    if (pin != nullptr) {
-        answer.bytes.assign(pin, std::strlen(pin) + 1);
-        std::free(pin);
-    }
-    return answer;
-}
-
 TEST_F(SecurityBoxCallbacks, PinRequestsAreAnsweredFromTheStoredValuesAndTracedWithoutThem)
 {
     auto box = makeBox(nullptr);
@@ -201,8 +184,7 @@ TEST_F(SecurityBoxCallbacks, PinRequestsAreAnsweredFromTheStoredValuesAndTracedW
         {99, "11111111", "SecurityBox::secapiGetPINCallback:: 8"},
     };
     for (const auto& c : cases) {
-        const PinAnswer answer = askPin(*box, c.request);
-        EXPECT_EQ(answer.bytes, std::string(c.answer) + '\0') << c.request;
+        EXPECT_EQ(ZsTest::pinAnswerOf(*box, c.request), std::string(c.answer) + '\0') << c.request;
         const std::string trace = logger->getTraceText();
         EXPECT_NE(trace.find(std::string(c.traceLine) + "\n"), std::string::npos) << c.request;
     }

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 using namespace ZeroradaRudazazUdozar;
@@ -29,16 +27,6 @@ protected:
         options.logger = logger;
         options.prepare = [](FakeMediaFactory& factory) { factory.medium().setPin("12345678"); };
         return makeHeapObject<FakeMediumSecurityBox>(options);
-    }
-
-    // What the box answers the medium for a PIN request.
-    static std::string answer(SecurityBox& box, int32_t request)
-    {
-        char* pin = nullptr;
-        SecurityBox::secapiGetPINCallback(&box, request, &std::malloc, &pin);
-        std::string text(pin);
-        std::free(pin);
-        return text;
     }
 
     ZsTest::SettingsSandbox settings;
@@ -71,9 +59,9 @@ TEST_F(SecurityBoxPins, MalformedPinsAreRefusedAndKeepTheStoredValue)
                       }),
                   c.message);
     }
-    EXPECT_EQ(answer(*box, 3), "98765");
-    EXPECT_EQ(answer(*box, 7), "98765");
-    EXPECT_EQ(answer(*box, 6), "654321");
+    EXPECT_EQ(ZsTest::pinAnswerOf(*box, 3), std::string("98765") + '\0');
+    EXPECT_EQ(ZsTest::pinAnswerOf(*box, 7), std::string("98765") + '\0');
+    EXPECT_EQ(ZsTest::pinAnswerOf(*box, 6), std::string("654321") + '\0');
 }
 
 TEST_F(SecurityBoxPins, QueriesFollowTheMediumAndItsDigitalPin)

@@ -53,10 +53,7 @@ protected:
         return makeHeapObject<FakeMediumSecurityBox>(options);
     }
 
-    bool traced(const std::string& line) const
-    {
-        return logger->getTraceText().find(line + "\n") != std::string::npos;
-    }
+    bool traced(const std::string& line) const { return ZsTest::hasTraceLine(*logger, line); }
 
     ZsTest::SettingsSandbox settings;
     HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();

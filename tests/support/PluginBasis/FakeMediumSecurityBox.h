@@ -4,6 +4,8 @@
 #include "support/FakeMedia.h"
 #include "support/FakeMediaProfiles.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -175,5 +177,25 @@ private:
     Options options_;
     int starts_ = 0;
 };
+
+// The buffer the box's PIN callback hands the medium for a request, with
+// its terminating zero.
+inline std::string pinAnswerOf(ZeroradaRudazazUdozar::SecurityBox& box, int32_t request)
+{
+    char* pin = nullptr;
+    ZeroradaRudazazUdozar::SecurityBox::secapiGetPINCallback(&box, request, &std::malloc, &pin);
+    std::string bytes;
+    if (pin != nullptr) {
+        bytes.assign(pin, std::strlen(pin) + 1);
+        std::free(pin);
+    }
+    return bytes;
+}
+
+// Whether the logger holds `text` as the end of a line.
+inline bool hasTraceLine(const ZeroradaRudazazUdozar::Logger& logger, const std::string& text)
+{
+    return logger.getTraceText().find(text + "\n") != std::string::npos;
+}
 
 } // namespace ZsTest
