@@ -100,6 +100,9 @@ TEST_F(SecurityBoxCertificates, GettersAnswerTheCertificateOrEmptyWithTheirTrace
 
 TEST_F(SecurityBoxCertificates, CertificateBytesMustBeX509)
 {
+    // A box switches the library's messages to English; the function serves
+    // the plug-in, which always has one.
+    const auto box = makeBox(FakeProfile::Pkcs12);
     EXPECT_EQ(ZsTest::messageOf<SecurityApi::BaseException>(
                   [] { getRsaPublicKeyFromCertificate(ByteArray::fromHex("3081020000")); }),
               "Missing 0x30 0x82 at the beginning of the certificate.");
