@@ -345,6 +345,77 @@ int32_t SecurityBox::getMaxDigitalPukLength()
     return mediaFactory().getMedia()->getMaxDigitalPukLength();
 }
 
+// --- The bank's public keys
+
+SecurityApi::HeapObjectPtr<SecurityBox::KeyIdentifier> SecurityBox::bankKeyOf(MediaFactory& factory,
+                                                                              bool signingKey)
+{
+    SecurityApi::KeyManager& keys = *factory.getKeyManager();
+    return signingKey ? keys.getVerifySignKey(bankAccount_) : keys.getEncryptionKey(bankAccount_);
+}
+
+SecurityBox::PublicKeyRSA SecurityBox::getBankSignKey()
+{
+    MediaFactory& factory = mediaFactory();
+    if (isDesMedium()) {
+        return PublicKeyRSA();
+    }
+    trace("Getting bank signing key...");
+    return factory.getPublicKeyStore()->getKey(*bankKeyOf(factory, true));
+}
+
+SecurityBox::PublicKeyRSA SecurityBox::getBankCiphKey()
+{
+    MediaFactory& factory = mediaFactory();
+    if (isDesMedium()) {
+        return PublicKeyRSA();
+    }
+    trace("Getting bank cipher key...");
+    return factory.getPublicKeyStore()->getKey(*bankKeyOf(factory, false));
+}
+
+void SecurityBox::setBankSignKey(const PublicKeyRSA& key)
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Setting bank sign key");
+    factory.getPublicKeyStore()->setKey(*bankKeyOf(factory, true), key);
+}
+
+void SecurityBox::setBankSignKey(const ByteArray& modulus, const ByteArray& exponent,
+                                 int32_t number, int32_t version, const std::string& name)
+{
+    setBankSignKey(PublicKeyRSA(modulus, exponent, static_cast<uint16_t>(number),
+                                static_cast<uint16_t>(version), name));
+}
+
+void SecurityBox::setBankCiphKey(const PublicKeyRSA& key)
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Setting bank ciph key");
+    factory.getPublicKeyStore()->setKey(*bankKeyOf(factory, false), key);
+}
+
+void SecurityBox::setBankCiphKey(const ByteArray& modulus, const ByteArray& exponent,
+                                 int32_t number, int32_t version, const std::string& name)
+{
+    setBankCiphKey(PublicKeyRSA(modulus, exponent, static_cast<uint16_t>(number),
+                                static_cast<uint16_t>(version), name));
+}
+
+void SecurityBox::activateBankSignKey()
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Activating bank sign key...");
+    factory.getKeyStateManager()->activateKey(*bankKeyOf(factory, true));
+}
+
+void SecurityBox::activateBankCiphKey()
+{
+    MediaFactory& factory = mediaFactory();
+    trace("Activating bank ciph key...");
+    factory.getKeyStateManager()->activateKey(*bankKeyOf(factory, false));
+}
+
 // --- PIN operations
 
 bool SecurityBox::isPinInitial()
@@ -531,9 +602,7 @@ void SecurityBox::updateBankKey(bool signingKey, const ByteArray& modulus,
         return;
     }
     trace(signingKey ? "Updating bank signing key..." : "Updating bank cipher key...");
-    SecurityApi::KeyManager& keys = *factory.getKeyManager();
-    const HeapObjectPtr<KeyIdentifier> key =
-        signingKey ? keys.getVerifySignKey(bankAccount_) : keys.getEncryptionKey(bankAccount_);
+    const HeapObjectPtr<KeyIdentifier> key = bankKeyOf(factory, signingKey);
     SecurityApi::PublicKeyStore& store = *factory.getPublicKeyStore();
     const std::string name = store.getKey(*key).getName();
     // Key number and version are 16-bit on every medium.

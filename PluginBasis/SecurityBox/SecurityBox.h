@@ -72,6 +72,21 @@ public:
     int32_t getMinDigitalPukLength() override;
     int32_t getMaxDigitalPukLength() override;
 
+    // --- The bank's public keys of the selected account
+
+    // Empty on a DES card.
+    PublicKeyRSA getBankSignKey() override;
+    PublicKeyRSA getBankCiphKey() override;
+    void setBankSignKey(const PublicKeyRSA& key) override;
+    void setBankSignKey(const ByteArray& modulus, const ByteArray& exponent, int32_t number,
+                        int32_t version, const std::string& name) override;
+    void setBankCiphKey(const PublicKeyRSA& key) override;
+    void setBankCiphKey(const ByteArray& modulus, const ByteArray& exponent, int32_t number,
+                        int32_t version, const std::string& name) override;
+    // Has the medium record the key as validated.
+    void activateBankSignKey() override;
+    void activateBankCiphKey() override;
+
     // --- PIN operations; the medium asks for the PINs through the callbacks
 
     bool isPinInitial() override;
@@ -214,6 +229,7 @@ private:
     // Has the medium replace the selected account's entry by `changed`, then
     // selects `changed`.
     void replaceBankAccount(const BankingAccount& changed);
+    SecurityApi::HeapObjectPtr<KeyIdentifier> bankKeyOf(MediaFactory& factory, bool signingKey);
     void updateBankKey(bool signingKey, const ByteArray& modulus, const ByteArray& exponent,
                        int32_t number, int32_t version);
     const ByteArray& pinFor(int32_t request, const char*& name) const;

@@ -169,4 +169,47 @@ TEST_F(SecurityBoxBankAccess, DesCardsKeepTheirBankKeysSilently)
     }
 }
 
+TEST_F(SecurityBoxBankAccess, BankKeysAreReadStoredAndValidatedPerKind)
+{
+    const struct {
+        bool signingKey;
+        const char* storedName;
+        const char* reading;
+        const char* setting;
+        const char* activating;
+    } cases[] = {{true, "BANK-SIGN", "Getting bank signing key...", "Setting bank sign key",
+                  "Activating bank sign key..."},
+                 {false, "BANK-CIPH", "Getting bank cipher key...", "Setting bank ciph key",
+                  "Activating bank ciph key..."}};
+    for (const auto& c : cases) {
+        logger = makeHeapObject<Logger>();
+        auto box = makeBox();
+        SecurityBox& b = *box;
+        EXPECT_EQ((c.signingKey ? b.getBankSignKey() : b.getBankCiphKey()).getName(), c.storedName);
+        const ByteArray modulus(128, 0x5A);
+        if (c.signingKey) {
+            b.setBankSignKey(modulus, ByteArray(3, 0x01), 70000, 3, " NEW ");
+            b.activateBankSignKey();
+        } else {
+            b.setBankCiphKey(modulus, ByteArray(3, 0x01), 70000, 3, " NEW ");
+            b.activateBankCiphKey();
+        }
+        const PublicKeyRSA stored = c.signingKey ? b.getBankSignKey() : b.getBankCiphKey();
+        EXPECT_EQ(stored.getModulus(), modulus);
+        EXPECT_EQ(stored.getKeyNumber(), 4464);
+        EXPECT_EQ(stored.getName(), "NEW");
+        const SecurityApi::KeyState state = b.getKeyState();
+        EXPECT_TRUE(c.signingKey ? state.isBankSigningKeyValidated()
+                                 : state.isBankCipherKeyValidated());
+        for (const char* line : {c.reading, c.setting, c.activating}) {
+            EXPECT_TRUE(traced(line)) << line;
+        }
+    }
+
+    auto des = makeBox(FakeProfile::Des0);
+    EXPECT_TRUE(des->getBankSignKey().getModulus().empty());
+    EXPECT_TRUE(des->getBankCiphKey().getModulus().empty());
+    EXPECT_FALSE(traced("Getting bank signing key..."));
+}
+
 } // namespace
