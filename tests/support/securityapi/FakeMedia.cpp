@@ -73,6 +73,58 @@ void FakeMedia::changePin()
     pin_ = getPin(PinRequest::NewPin);
 }
 
+bool FakeMedia::isDigitalPinChangeSupported() const
+{
+    return hasDigitalPin() ? true : Media::isDigitalPinChangeSupported();
+}
+
+int32_t FakeMedia::getMaxDigitalPinLength() const
+{
+    return hasDigitalPin() ? settings_.maxDigitalPinLength : Media::getMaxDigitalPinLength();
+}
+
+int32_t FakeMedia::getMinDigitalPinLength() const
+{
+    return hasDigitalPin() ? settings_.minDigitalPinLength : Media::getMinDigitalPinLength();
+}
+
+bool FakeMedia::isDigitalPinNumeric() const
+{
+    return hasDigitalPin() ? settings_.digitalPinNumeric : Media::isDigitalPinNumeric();
+}
+
+bool FakeMedia::isDigitalPinValid(const ByteArray& pin) const
+{
+    if (!hasDigitalPin()) {
+        return Media::isDigitalPinValid(pin);
+    }
+    const auto length = static_cast<int32_t>(pin.size());
+    return length >= settings_.minDigitalPinLength && length <= settings_.maxDigitalPinLength &&
+           (!settings_.digitalPinNumeric || isNumeric(pin));
+}
+
+int32_t FakeMedia::getMaxPukLength() const
+{
+    return settings_.maxPukLength > 0 ? settings_.maxPukLength : Media::getMaxPukLength();
+}
+
+int32_t FakeMedia::getMinPukLength() const
+{
+    return settings_.maxPukLength > 0 ? settings_.minPukLength : Media::getMinPukLength();
+}
+
+int32_t FakeMedia::getMaxDigitalPukLength() const
+{
+    return settings_.maxDigitalPukLength > 0 ? settings_.maxDigitalPukLength
+                                             : Media::getMaxDigitalPukLength();
+}
+
+int32_t FakeMedia::getMinDigitalPukLength() const
+{
+    return settings_.maxDigitalPukLength > 0 ? settings_.minDigitalPukLength
+                                             : Media::getMinDigitalPukLength();
+}
+
 bool FakeMedia::isPinValid(const ByteArray& pin) const
 {
     const auto length = static_cast<int32_t>(pin.size());

@@ -59,6 +59,18 @@ struct FakeMediumSettings {
     int32_t maxCustomerIdCount = 5;
     int32_t maxCustomerIdsPerBank = 1;
     int32_t mediumLimit = 20;
+    // PUK length bounds; a maximum of 0 means the medium has no such PUK
+    // (NotSupportedException as the media base answers).
+    int32_t minPukLength = 0;
+    int32_t maxPukLength = 0;
+    int32_t minDigitalPukLength = 0;
+    int32_t maxDigitalPukLength = 0;
+    // The digital (signature) PIN; a maximum of 0 means the medium has none.
+    int32_t minDigitalPinLength = 0;
+    int32_t maxDigitalPinLength = 0;
+    bool digitalPinNumeric = false;
+    // Whether the user types a transport PIN that the medium replaces.
+    bool transportPin = false;
 };
 
 // One bank entry of the fake medium with what the media keep beside it.
@@ -88,6 +100,18 @@ public:
     bool hasDisplay() const override { return settings_.display; }
     bool isPinEntryOnKeypad() const override { return settings_.pinEntryOnKeypad; }
     bool isDisplayUsed() const override { return settings_.displayUsed; }
+    bool hasDigitalPin() const override { return settings_.maxDigitalPinLength > 0; }
+    bool isDigitalPinChangeSupported() const override;
+    int32_t getMaxDigitalPinLength() const override;
+    int32_t getMinDigitalPinLength() const override;
+    bool isDigitalPinNumeric() const override;
+    bool isDigitalPinValid(const SecurityApi::ByteArray& pin) const override;
+    bool isTransportPinSupported() const override { return settings_.transportPin; }
+    bool isDigitalTransportPinSupported() const override { return settings_.transportPin; }
+    int32_t getMaxPukLength() const override;
+    int32_t getMinPukLength() const override;
+    int32_t getMaxDigitalPukLength() const override;
+    int32_t getMinDigitalPukLength() const override;
     std::string getFileName() const override;
     SecurityApi::ByteArray readMediaId() override;
     // Compares the PIN from the callbacks with the medium's PIN, unless a

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "Common/HeapObjectPtr.h"
+#include "Core/AuthSignatureType.h"
+#include "Core/DigitalSignatureType.h"
+#include "Core/Logger.h"
+
+namespace ZeroradaRudazazUdozar {
+
+// The hash value a signature type prescribes for data. Each routine writes
+// one debug entry with the type and the digest when a logger is given.
+
+// With the EBICS hashing filter for the types that have it.
+SecurityApi::ByteArray computeDigitalHashValue(SecurityApi::HeapObjectPtr<Logger> logger,
+                                               DigitalSignatureType type,
+                                               const SecurityApi::ByteArray& data);
+// Never filtered, whatever the type.
+SecurityApi::ByteArray
+computeDigitalHashValueWithoutFilter(SecurityApi::HeapObjectPtr<Logger> logger,
+                                     DigitalSignatureType type, const SecurityApi::ByteArray& data);
+SecurityApi::ByteArray computeAuthHashValue(SecurityApi::HeapObjectPtr<Logger> logger,
+                                            AuthSignatureType type,
+                                            const SecurityApi::ByteArray& data);
+
+} // namespace ZeroradaRudazazUdozar
