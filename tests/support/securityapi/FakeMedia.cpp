@@ -298,6 +298,16 @@ void FakeBankManager::addBankingAccount(const BankingAccount& account)
     throw SimpleException(formatMessage(6), __LINE__, kSource);
 }
 
+void FakeBankManager::updateInfoUserKey(const BankingAccount& account, const KeyInfo& signingKey,
+                                        const KeyInfo& decryptionKey, const KeyInfo& digitalKey)
+{
+    if (!medium().settings().userKeyInfo) {
+        BankManager::updateInfoUserKey(account, signingKey, decryptionKey, digitalKey);
+        return;
+    }
+    medium().entryFor(account).userKeyInfo = {signingKey, decryptionKey, digitalKey};
+}
+
 // --- FakeKeyManager ------------------------------------------------------------
 
 FakeKeyManager::KeyIdentifierPtr FakeKeyManager::make(int32_t keyType, const char* operation,
@@ -372,6 +382,7 @@ void FakeKeyStateManager::activateKey(const KeyIdentifier& key)
 {
     FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
     const int32_t type = key.getKeyType();
+    medium_->note("activate " + std::to_string(type));
     if (type == KeyType::UserSigningBuffer || type == KeyType::UserDecryptionBuffer) {
         entry.keyState.setDecryptionKeyBuffered(false)
             .setSignatureKeyBuffered(false)
@@ -399,6 +410,14 @@ PublicKeyRSA FakePublicKeyStore::getKey(const KeyIdentifier& key)
 {
     const int32_t type = key.getKeyType();
     if (type != KeyType::BankSignature && type != KeyType::BankEncryption) {
+        try {
+            const FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
+            if (const auto user = entry.userKeys.find(type); user != entry.userKeys.end()) {
+                return user->second;
+            }
+        } catch (const BaseException&) {
+            // No entry: refused like any other user key.
+        }
         throw ParameterException(formatMessage(287), __LINE__, kSource);
     }
     const FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
