@@ -272,8 +272,12 @@ BankingAccount FakeBankManager::readEntry(int32_t position)
 {
     readPositions_.push_back(position);
     runScriptedFailure();
-    const std::optional<FakeBankEntry>& entry = medium().entryAt(position);
-    BankingAccount account = entry ? entry->account : BankingAccount();
+    BankingAccount account;
+    if (position >= 1 && position <= getBankCount()) {
+        if (const std::optional<FakeBankEntry>& entry = medium().entryAt(position); entry) {
+            account = entry->account;
+        }
+    }
     account.setBankReference(static_cast<int16_t>(position));
     return account;
 }

@@ -184,8 +184,8 @@ public:
     int32_t getMaxCustomerIdCount() override;
     int32_t getMaxCustomerIdsPerBank() override;
     int32_t getMediumLimit() override;
-    // An empty position reads as an empty account (refused as invalid by
-    // getBankingAccount).
+    // An empty position, or one beyond the last, reads as an empty account
+    // (refused as invalid by getBankingAccount).
     SecurityApi::BankingAccount readEntry(int32_t position) override;
     void updateBankingAccount(const SecurityApi::BankingAccount& oldAccount,
                               const SecurityApi::BankingAccount& newAccount) override;
