@@ -387,6 +387,11 @@ void FakeKeyStateManager::activateKey(const KeyIdentifier& key)
     FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
     const int32_t type = key.getKeyType();
     medium_->note("activate " + std::to_string(type));
+    if ((type == KeyType::UserDigitalSigning || type == KeyType::UserDigitalSigningBuffer) &&
+        medium_->settings().digitalSignatureKey) {
+        // The digital-signature key has no flag of its own in the key state.
+        return;
+    }
     if (type == KeyType::UserSigningBuffer || type == KeyType::UserDecryptionBuffer) {
         entry.keyState.setDecryptionKeyBuffered(false)
             .setSignatureKeyBuffered(false)

@@ -237,7 +237,8 @@ private:
 
 // Key flags kept with the fake medium's bank entries, changed by the shared
 // activation rules. Taking over a buffered key (types 4 and 5) activates the
-// user keys and clears both buffered flags.
+// user keys and clears both buffered flags; a medium with a digital-signature
+// key accepts the activation of that key (types 6 and 7) without a flag.
 class FakeKeyStateManager : public SecurityApi::KeyStateManager {
 public:
     explicit FakeKeyStateManager(FakeMedia* medium) : medium_(medium) {}
