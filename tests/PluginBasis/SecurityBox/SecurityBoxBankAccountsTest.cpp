@@ -3,9 +3,9 @@
 #include "Common/KeyTypes.h"
 #include "Common/ParameterException.h"
 #include "Common/PublicKeyStore.h"
+#include "SecurityBoxTestBase.h"
 #include "support/ExceptionMessage.h"
 #include "support/FakeMediumSecurityBox.h"
-#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ std::vector<std::string> bankCodesOf(const std::vector<BankingAccount>& accounts
     return codes;
 }
 
-class SecurityBoxBankAccounts : public ::testing::Test {
+class SecurityBoxBankAccounts : public ZsTest::SecurityBoxTestBase {
 protected:
     HeapObjectPtr<FakeMediumSecurityBox> makeBox(bool bankDataUsed = true)
     {
@@ -63,11 +63,6 @@ protected:
         options.prepare = fillMedium;
         return makeHeapObject<FakeMediumSecurityBox>(options);
     }
-
-    bool traced(const std::string& line) const { return ZsTest::hasTraceLine(*logger, line); }
-
-    ZsTest::SettingsSandbox settings;
-    HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
 };
 
 TEST_F(SecurityBoxBankAccounts, SelectionByCodesComparesCountryCodesWithoutLeadingZeros)
@@ -184,7 +179,7 @@ TEST_F(SecurityBoxBankAccounts, SearchMatchesByBankOrByPatternOrList)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.country) + "/" + c.bankCode + "/" + c.list + "/" + c.pattern);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox();
         const std::vector<BankingAccount> found =
             box->getBankAccounts(c.country, c.bankCode, c.userId, c.list, c.pattern);
@@ -243,7 +238,7 @@ TEST_F(SecurityBoxBankAccounts, WritingAnAccountReplacesTheRecordWithItsBankKeys
                  {"without cipher modulus", ByteArray(), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox();
         box->writeBankAccount(1, "280", "76050101", "user9", "addr", "SYS9", ByteArray(128, 0xC1),
                               ByteArray(3, 0x01), 3, 4, c.cipherModulus, ByteArray(3, 0x01), 5, 6,

@@ -1,10 +1,10 @@
 #include "Common/KeyInfo.h"
 #include "Common/KeyTypes.h"
 #include "Common/NotSupportedException.h"
+#include "SecurityBoxTestBase.h"
 #include "support/ExceptionMessage.h"
 #include "support/FakeMediaCompanions.h"
 #include "support/FakeMediumSecurityBox.h"
-#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
-using SecurityApi::BankingAccount;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::KeyInfo;
 using SecurityApi::makeHeapObject;
@@ -39,7 +38,7 @@ int32_t versionOf(int32_t keyType)
 
 enum class KeyInfoManagerKind { Present, Refusing, Missing };
 
-class SecurityBoxKeyInfo : public ::testing::Test {
+class SecurityBoxKeyInfo : public ZsTest::SecurityBoxTestBase {
 protected:
     HeapObjectPtr<FakeMediumSecurityBox>
     makeBox(FakeProfile profile, KeyInfoManagerKind kind = KeyInfoManagerKind::Present)
@@ -48,11 +47,7 @@ protected:
         options.profile = profile;
         options.logger = logger;
         options.prepare = [kind](FakeMediaFactory& factory) {
-            BankingAccount account;
-            account.setCountryCode("280");
-            account.setBankCode("12030000");
-            account.setUserId("user1");
-            factory.medium().putEntry(1, account);
+            factory.medium().putEntry(1, ZsTest::testBankAccount());
             if (kind == KeyInfoManagerKind::Missing) {
                 return;
             }
@@ -68,11 +63,6 @@ protected:
         };
         return makeHeapObject<FakeMediumSecurityBox>(options);
     }
-
-    bool traced(const std::string& line) const { return ZsTest::hasTraceLine(*logger, line); }
-
-    ZsTest::SettingsSandbox settings;
-    HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
 };
 
 using Getter = int32_t (SecurityBox::*)();
@@ -112,7 +102,7 @@ TEST_F(SecurityBoxKeyInfo, NumbersAndVersionsComeFromTheKeyInfoOfTheirKey)
 {
     for (const GetterCase& c : kGetters) {
         SCOPED_TRACE(c.before);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox(FakeProfile::Seccos);
         const int32_t expected = c.number ? numberOf(c.keyType) : versionOf(c.keyType);
         EXPECT_EQ(((*box).*c.getter)(), expected);
@@ -145,7 +135,7 @@ TEST_F(SecurityBoxKeyInfo, ADesCardStillAsksTheMediumForBankKeyInfo)
 TEST_F(SecurityBoxKeyInfo, DigitalKeyInfoNeedsADigitalSignatureKey)
 {
     for (const FakeProfile profile : {FakeProfile::Rdh2, FakeProfile::Des0}) {
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox(profile);
         EXPECT_EQ(ZsTest::messageOf<NotSupportedException>([&] { box->getUserDigSignKeyVersion(); },
                                                            [](const NotSupportedException& e) {

@@ -2,11 +2,11 @@
 #include "Common/KeyTypes.h"
 #include "Common/NotSupportedException.h"
 #include "Core/InvalidSignatureException.h"
+#include "SecurityBoxTestBase.h"
 #include "support/ExceptionMessage.h"
 #include "support/FakeMediaCompanions.h"
 #include "support/FakeMediumSecurityBox.h"
 #include "support/RsaKeyMaker.h"
-#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include <string>
 
 using namespace ZeroradaRudazazUdozar;
-using SecurityApi::BankingAccount;
 using SecurityApi::ByteArray;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
@@ -58,7 +57,7 @@ struct BoxSetup {
     bool verifier = true;
 };
 
-class SecurityBoxSigning : public ::testing::Test {
+class SecurityBoxSigning : public ZsTest::SecurityBoxTestBase {
 protected:
     HeapObjectPtr<FakeMediumSecurityBox> makeBox(BoxSetup setup = {})
     {
@@ -68,11 +67,7 @@ protected:
         options.method = SecurityMethod::parseEbics("X002/A005");
         options.logger = logger;
         options.prepare = [setup](FakeMediaFactory& factory) {
-            BankingAccount account;
-            account.setCountryCode("280");
-            account.setBankCode("12030000");
-            account.setUserId("user1");
-            factory.medium().putEntry(1, account);
+            factory.medium().putEntry(1, ZsTest::testBankAccount());
             factory.medium().entryAt(1)->keyState.setBankSigningKeyValidated(
                 setup.bankKeyValidated);
             auto signer = std::make_unique<ZsTest::FakeSigner>();
@@ -86,11 +81,6 @@ protected:
         };
         return makeHeapObject<FakeMediumSecurityBox>(options);
     }
-
-    bool traced(const std::string& line) const { return ZsTest::hasTraceLine(*logger, line); }
-
-    ZsTest::SettingsSandbox settings;
-    HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
 };
 
 TEST_F(SecurityBoxSigning, EachFormSignsWithItsKeyAndTracesItsLine)
@@ -119,7 +109,7 @@ TEST_F(SecurityBoxSigning, EachFormSignsWithItsKeyAndTracesItsLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox();
         const ByteArray signature = c.sign(*box);
         EXPECT_TRUE(signedBy(c.key, data, signature));
@@ -139,7 +129,7 @@ TEST_F(SecurityBoxSigning, TheDispatchersAlwaysUseTheUserSigningKey)
     } cases[] = {{SignatureKindDigital, "Signing (DIG format)..."},
                  {SignatureKindAuthentication, "Signing (AUT format)..."}};
     for (const auto& c : cases) {
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox({FakeProfile::Seccos, c.kind});
         EXPECT_TRUE(signedBy(userSigningKey(), data, box->sign(data, std::nullopt)));
         EXPECT_TRUE(traced(c.line)) << c.line;
@@ -180,7 +170,7 @@ TEST_F(SecurityBoxSigning, BankSignaturesAreVerifiedOrRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox({FakeProfile::Seccos, SignatureKindAuthentication, c.validated});
         if (c.valid) {
             EXPECT_TRUE(box->verifySignature(data, c.signature, c.unchecked));

@@ -1,8 +1,8 @@
 #include "Common/KeyTypes.h"
 #include "Common/NotSupportedException.h"
+#include "SecurityBoxTestBase.h"
 #include "support/ExceptionMessage.h"
 #include "support/FakeMediumSecurityBox.h"
-#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
-using SecurityApi::BankingAccount;
 using SecurityApi::ByteArray;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
@@ -60,7 +59,7 @@ struct BoxSetup {
     std::set<int32_t> refused{};
 };
 
-class SecurityBoxUserKeys : public ::testing::Test {
+class SecurityBoxUserKeys : public ZsTest::SecurityBoxTestBase {
 protected:
     HeapObjectPtr<FakeMediumSecurityBox> makeBox(BoxSetup setup = {})
     {
@@ -68,11 +67,7 @@ protected:
         options.profile = setup.profile;
         options.logger = logger;
         options.prepare = [setup](FakeMediaFactory& factory) {
-            BankingAccount account;
-            account.setCountryCode("280");
-            account.setBankCode("12030000");
-            account.setUserId("user1");
-            factory.medium().putEntry(1, account);
+            factory.medium().putEntry(1, ZsTest::testBankAccount());
             ZsTest::FakeBankEntry& entry = *factory.medium().entryAt(1);
             entry.keyState = setup.keyState;
             for (const int32_t type :
@@ -87,12 +82,6 @@ protected:
         };
         return makeHeapObject<FakeMediumSecurityBox>(options);
     }
-
-    bool traced(const std::string& line) const { return ZsTest::hasTraceLine(*logger, line); }
-    std::string trace() const { return logger->getTraceText(); }
-
-    ZsTest::SettingsSandbox settings;
-    HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
 };
 
 TEST_F(SecurityBoxUserKeys, CapabilitiesFollowTheMedium)
@@ -127,7 +116,7 @@ TEST_F(SecurityBoxUserKeys, KeyActivityIsReadFromTheKeyStateExceptOnDesCards)
         EXPECT_TRUE(traced(line)) << line;
     }
 
-    logger = makeHeapObject<Logger>();
+    newTrace();
     auto des = makeBox({FakeProfile::Des0});
     EXPECT_TRUE(des->isUserSignKeyActive());
     EXPECT_TRUE(des->isUserCiphKeyActive());
@@ -159,7 +148,7 @@ TEST_F(SecurityBoxUserKeys, PublicKeysAreTheStoredKeysOfTheirType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyType);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox();
         EXPECT_EQ(((*box).*c.getter)().getModulus(), userKeyOf(c.keyType).getModulus());
         EXPECT_TRUE(traced(c.line)) << c.line;
@@ -188,7 +177,7 @@ TEST_F(SecurityBoxUserKeys, KeyPartsAreTheRawBytesOfModulusAndExponent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox();
         EXPECT_EQ(((*box).*c.getter)(), c.expected);
         EXPECT_TRUE(traced(c.line));
@@ -231,7 +220,7 @@ TEST_F(SecurityBoxUserKeys, DigitalKeyGettersNeedADigitalSignatureKey)
         [](SecurityBox& b) { b.getPublicUserDigSignKeyExponent(); },
     };
     for (const auto& getter : getters) {
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox({FakeProfile::Rdh2});
         EXPECT_EQ(ZsTest::messageOf<NotSupportedException>([&] { getter(*box); }),
                   "Digital signature not supported by medium.");
@@ -289,7 +278,7 @@ TEST_F(SecurityBoxUserKeys, ActivationTriesEachKeyOnItsOwn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox(c.setup);
         box->activateUserKeys();
         EXPECT_EQ(box->fake().medium().journal(), c.activated);
@@ -300,7 +289,7 @@ TEST_F(SecurityBoxUserKeys, ActivationTriesEachKeyOnItsOwn)
         EXPECT_EQ(trace().find("[WRN]") != std::string::npos, c.warning) << trace();
     }
 
-    logger = makeHeapObject<Logger>();
+    newTrace();
     auto des = makeBox({FakeProfile::Des0});
     des->activateUserKeys();
     des->activateNewUserKeys();
@@ -336,7 +325,7 @@ TEST_F(SecurityBoxUserKeys, NewKeysAreActivatedInOneUpdateOfTheMedium)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logger = makeHeapObject<Logger>();
+        newTrace();
         auto box = makeBox(c.setup);
         box->activateNewUserKeys();
         EXPECT_EQ(box->fake().medium().journal(), c.journal);
