@@ -133,9 +133,10 @@ public:
     virtual int32_t getUserCiphKeyVersion() { notImplemented(); }
     // Derives the six values of updateUserKeyInfo from the security method.
     virtual void updateUserKeyInfoFromSecurityMethod() { notImplemented(); }
-    // Key numbers and versions of the three user keys of the selected account.
-    virtual void updateUserKeyInfo(int32_t /*version1*/, int32_t /*number1*/, int32_t /*version2*/,
-                                   int32_t /*number2*/, int32_t /*version3*/, int32_t /*number3*/)
+    // Key numbers and versions of the three user keys of the selected account:
+    // signing key, cipher key, digital-signature key, each number first.
+    virtual void updateUserKeyInfo(int32_t /*number1*/, int32_t /*version1*/, int32_t /*number2*/,
+                                   int32_t /*version2*/, int32_t /*number3*/, int32_t /*version3*/)
     {
         notImplemented();
     }

@@ -708,8 +708,7 @@ bool SecurityBox::isCertificateSupported()
 
 // Which key a certificate getter reads and the lines it writes.
 struct SecurityBox::CertificateTexts {
-    SecurityApi::HeapObjectPtr<KeyIdentifier> (SecurityApi::KeyManager::*key)(
-        const BankingAccount&);
+    KeyGetter key;
     const char* reading;
     const char* notFound;
     const char* notSupported;

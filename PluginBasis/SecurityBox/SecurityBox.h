@@ -48,6 +48,48 @@ public:
     std::vector<std::string> getCustomerIds() override;
     BankingAccount getSelectedBankAccount() override;
 
+    // --- The user's keys of the selected bank account
+
+    int32_t getUserSignKeyNumber() override;
+    int32_t getUserSignKeyVersion() override;
+    int32_t getUserCiphKeyNumber() override;
+    int32_t getUserCiphKeyVersion() override;
+    // Numbers first: signing number and version, cipher number and version,
+    // digital-signature number and version.
+    void updateUserKeyInfo(int32_t signNumber, int32_t signVersion, int32_t ciphNumber,
+                           int32_t ciphVersion, int32_t digSignNumber,
+                           int32_t digSignVersion) override;
+    // The digital-signature key operations fail with NotSupportedException
+    // on a medium without that key.
+    int32_t getUserDigSignKeyNumber() override;
+    int32_t getUserDigSignKeyVersion() override;
+    // Whether the medium holds a user digital-signature key.
+    bool supportsDigitalSignature() override;
+    // A DES card has no RSA user keys; several key operations answer a fixed
+    // value for it without asking the medium.
+    bool isDesMedium() override;
+    bool isUserSignKeyActive() override;
+    bool isUserCiphKeyActive() override;
+    PublicKeyRSA getPublicUserSignKey() override;
+    PublicKeyRSA getNewPublicUserSignKey() override;
+    std::string getPublicUserSignKeyModulus() override;
+    std::string getPublicUserSignKeyExponent() override;
+    PublicKeyRSA getPublicUserCiphKey() override;
+    PublicKeyRSA getNewPublicUserCiphKey() override;
+    // Empty when the medium has no user cipher key.
+    std::string getPublicUserCiphKeyModulus() override;
+    std::string getPublicUserCiphKeyExponent() override;
+    PublicKeyRSA getPublicUserDigSignKey() override;
+    PublicKeyRSA getNewPublicUserDigSignKey() override;
+    std::string getPublicUserDigSignKeyModulus() override;
+    std::string getPublicUserDigSignKeyExponent() override;
+    // Each key is activated on its own: a key that fails is traced as a
+    // warning and the next one is still tried.
+    void activateUserKeys() override;
+    void activateNewUserKeys() override;
+    // Bit length of the digital-signature key's modulus; 0 on a DES card.
+    int32_t getUserDigSignKeyBitLength();
+
     // --- Keys and counters
 
     bool isUserCiphKeySupported() override;
@@ -74,6 +116,10 @@ public:
 
     // --- The bank's public keys of the selected account
 
+    int32_t getBankSignKeyNumber() override;
+    int32_t getBankSignKeyVersion() override;
+    int32_t getBankCiphKeyNumber() override;
+    int32_t getBankCiphKeyVersion() override;
     // Empty on a DES card.
     PublicKeyRSA getBankSignKey() override;
     PublicKeyRSA getBankCiphKey() override;
@@ -110,6 +156,60 @@ public:
     void verifyPin() override;
     void changePin() override;
     void changeDigitalPin() override;
+
+    // --- Signing and verification with the keys of the selected account
+
+    // The AUT and DIG forms sign with the user signing key, the "digitally"
+    // forms with the user digital-signature key; the variant turns the type
+    // into the medium's signature.
+    ByteArray signAut(const ByteArray& data, const Optional<AuthSignatureType>& type) override;
+    ByteArray signDig(const ByteArray& data, const Optional<DigitalSignatureType>& type) override;
+    ByteArray signHashValueAut(const ByteArray& hashValue,
+                               const Optional<AuthSignatureType>& type) override;
+    ByteArray signHashValueDig(const ByteArray& hashValue,
+                               const Optional<DigitalSignatureType>& type) override;
+    ByteArray signDigitally(const ByteArray& data,
+                            const Optional<DigitalSignatureType>& type) override;
+    ByteArray signHashValueDigitally(const ByteArray& hashValue,
+                                     const Optional<DigitalSignatureType>& type) override;
+    // A check that fails by SimpleException counts as an invalid signature;
+    // other exceptions reach the caller.
+    bool verifySignature(const ByteArray& data, const ByteArray& signature,
+                         bool unchecked) override;
+
+    // --- Bank accounts on the medium
+
+    void selectBankAccount(const std::string& countryCode, const std::string& bankCode,
+                           const std::string& userId) override;
+    void selectBankAccount(int32_t position) override;
+    BankingAccount getBankAccount() override;
+    void selectBankAccountByBankCodePattern(const std::string& countryCode,
+                                            const std::string& bankCodePattern,
+                                            const std::string& userId) override;
+    void addBankAccount(const std::string& countryCode, const std::string& bankCode,
+                        const std::string& communicationAddress) override;
+    std::vector<BankingAccount> getBankAccounts(const std::string& countryCode,
+                                                const std::string& bankCode,
+                                                const std::string& userId,
+                                                const std::string& bankCodeList,
+                                                const std::string& bankCodePattern) override;
+    // The entries with bank code and country code, as the medium reads them.
+    std::vector<BankingAccount> getBankAccounts() override;
+    // One item per record; an unreadable record gives an empty account.
+    std::vector<BankingAccount> getAllBankAccounts() override;
+    // A missing record is no error. Deleting the selected entry clears the
+    // selection.
+    void deleteBankAccount(int32_t position) override;
+    // When the new entry cannot be added, the old one is put back.
+    void writeBankAccount(int32_t position, const std::string& countryCode,
+                          const std::string& bankCode, const std::string& userId,
+                          const std::string& communicationAddress, const std::string& custSysId,
+                          const ByteArray& bankSignKeyModulus, const ByteArray& bankSignKeyExponent,
+                          int32_t bankSignKeyNumber, int32_t bankSignKeyVersion,
+                          const ByteArray& bankCiphKeyModulus, const ByteArray& bankCiphKeyExponent,
+                          int32_t bankCiphKeyNumber, int32_t bankCiphKeyVersion,
+                          const std::string& bankSignKeyName,
+                          const std::string& bankCiphKeyName) override;
 
     // --- Bank access data and bank-key replacement
 
@@ -226,6 +326,25 @@ protected:
     void trace(const std::string& text) const;
 
 private:
+    using KeyGetter = SecurityApi::HeapObjectPtr<KeyIdentifier> (SecurityApi::KeyManager::*)(
+        const BankingAccount&);
+    struct KeyInfoTexts;
+    struct PublicKeyTexts;
+
+    SecurityApi::HeapObjectPtr<KeyIdentifier> keyOf(MediaFactory& factory, KeyGetter getter);
+    int32_t readKeyInfo(const KeyInfoTexts& texts);
+    PublicKeyRSA readPublicKey(const PublicKeyTexts& texts);
+    std::string readPublicKeyPart(const PublicKeyTexts& texts, bool modulus);
+    // Raises NotSupportedException when the medium has no digital-signature
+    // key.
+    void requireDigitalSignature();
+    bool isUserKeyActive(bool signingKey);
+    // One activation attempt; its failure is traced as a warning.
+    void tryActivate(MediaFactory& factory, KeyGetter getter, const char* activated);
+    void traceSelectedBankAccount();
+    // Selects an entry just added, with the record number the medium gave it.
+    void selectAdded(const BankingAccount& account);
+
     // Has the medium replace the selected account's entry by `changed`, then
     // selects `changed`.
     void replaceBankAccount(const BankingAccount& changed);

@@ -101,4 +101,59 @@ TEST_F(SecurityBoxPins, VerifyingTracesBeforeTheMediumAsksForThePin)
     EXPECT_EQ(trace.find("12345678"), std::string::npos);
 }
 
+TEST_F(SecurityBoxPins, APinChangeTracesItsLineAndTakesTheVerifiedNewPin)
+{
+    auto box = makeBox(FakeProfile::Seccos);
+    box->setPin(ByteArray(std::string("12345678")));
+    box->setNewPin(ByteArray(std::string("54321")));
+    box->changePin();
+    EXPECT_TRUE(ZsTest::hasTraceLine(*logger, "Changing pin..."));
+    EXPECT_EQ(box->fake().medium().pin(), ByteArray(std::string("54321")));
+}
+
+TEST_F(SecurityBoxPins, MediaWithoutTransportPinRefuseItsChange)
+{
+    const struct {
+        void (SecurityBox::*change)();
+        const char* message;
+    } cases[] = {
+        {&SecurityBox::changeTransportPin,
+         "Function 'changeTransportPin' is not supported by medium."},
+        {&SecurityBox::changeTransportDigitalPin,
+         "Function 'changeTransportDigitalPin' is not supported by medium."},
+    };
+    for (const auto& c : cases) {
+        auto box = makeBox(FakeProfile::Rdh2);
+        EXPECT_EQ(
+            ZsTest::messageOf<SecurityApi::NotSupportedException>([&] { ((*box).*c.change)(); }),
+            c.message);
+    }
+}
+
+TEST_F(SecurityBoxPins, NoPinOrPukReachesTheTrace)
+{
+    const char* const secrets[] = {"12345678", "54321", "987654", "11223344", "556677"};
+    for (const FakeProfile profile :
+         {FakeProfile::Seccos, FakeProfile::Des0, FakeProfile::Rdh2, FakeProfile::Pkcs12}) {
+        logger = makeHeapObject<Logger>();
+        auto box = makeBox(profile);
+        box->setPin(ByteArray(std::string(secrets[0])));
+        box->setNewPin(ByteArray(std::string(secrets[1])));
+        box->setDigitalPin(ByteArray(std::string(secrets[2])));
+        box->setPuk(ByteArray(std::string(secrets[3])));
+        box->setDigitalPuk(ByteArray(std::string(secrets[4])));
+        box->verifyPin();
+        box->changePin();
+        for (const int32_t request : {14, 15, 4}) {
+            ZsTest::pinAnswerOf(*box, request);
+        }
+        const std::string trace = logger->getTraceText();
+        EXPECT_NE(trace.find("SecurityBox::secapiGetPINCallback:sec_enter_puk_: 8"),
+                  std::string::npos);
+        for (const char* secret : secrets) {
+            EXPECT_EQ(trace.find(secret), std::string::npos) << secret << " in\n" << trace;
+        }
+    }
+}
+
 } // namespace

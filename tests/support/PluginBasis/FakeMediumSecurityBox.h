@@ -71,10 +71,6 @@ public:
     }
 
     bool isBankAccountSupported() override { return options_.bankDataUsed; }
-    bool isDesMedium() override
-    {
-        return options_.profile == FakeProfile::Des0 || options_.profile == FakeProfile::Des1;
-    }
 
     void setCardReaderShared(bool) override {}
     bool isBankKeySupported() override { return true; }
@@ -83,52 +79,8 @@ public:
     bool isUserIdSupported() override { return true; }
     bool isChipCard() override { return true; }
     bool isCustSysIdSupported() override { return true; }
-    int32_t getUserSignKeyNumber() override { return 0; }
-    int32_t getUserSignKeyVersion() override { return 0; }
-    int32_t getUserDigSignKeyNumber() override { return 0; }
-    int32_t getUserDigSignKeyVersion() override { return 0; }
-    bool supportsDigitalSignature() override { return false; }
     SecurityMethod parseSecurityMethod(const std::string&) override { return {}; }
     bool isValidSecurityMethod(const std::string&) override { return false; }
-    int32_t getBankSignKeyNumber() override { return 0; }
-    int32_t getBankSignKeyVersion() override { return 0; }
-    ByteArray signAut(const ByteArray&, const Optional<AuthSignatureType>&) override { return {}; }
-    ByteArray signDig(const ByteArray&, const Optional<DigitalSignatureType>&) override
-    {
-        return {};
-    }
-    ByteArray signHashValueAut(const ByteArray&, const Optional<AuthSignatureType>&) override
-    {
-        return {};
-    }
-    ByteArray signHashValueDig(const ByteArray&, const Optional<DigitalSignatureType>&) override
-    {
-        return {};
-    }
-    ByteArray signDigitally(const ByteArray&, const Optional<DigitalSignatureType>&) override
-    {
-        return {};
-    }
-    ByteArray signHashValueDigitally(const ByteArray&,
-                                     const Optional<DigitalSignatureType>&) override
-    {
-        return {};
-    }
-    bool verifySignature(const ByteArray&, const ByteArray&, bool) override { return false; }
-    bool isUserSignKeyActive() override { return false; }
-    bool isUserCiphKeyActive() override { return false; }
-    PublicKeyRSA getPublicUserSignKey() override { return {}; }
-    PublicKeyRSA getNewPublicUserSignKey() override { return {}; }
-    std::string getPublicUserSignKeyModulus() override { return {}; }
-    std::string getPublicUserSignKeyExponent() override { return {}; }
-    PublicKeyRSA getPublicUserCiphKey() override { return {}; }
-    PublicKeyRSA getNewPublicUserCiphKey() override { return {}; }
-    std::string getPublicUserCiphKeyModulus() override { return {}; }
-    std::string getPublicUserCiphKeyExponent() override { return {}; }
-    PublicKeyRSA getPublicUserDigSignKey() override { return {}; }
-    PublicKeyRSA getNewPublicUserDigSignKey() override { return {}; }
-    std::string getPublicUserDigSignKeyModulus() override { return {}; }
-    std::string getPublicUserDigSignKeyExponent() override { return {}; }
     bool hasUserSignKeyCertificate() override { return false; }
     // The card box's format check: the medium's own rule.
     bool isPinValid(const ByteArray& pin) override { return fake().medium().isPinValid(pin); }
@@ -142,30 +94,34 @@ public:
     int32_t getMaxPinLength() override { return 0; }
     bool isPinNumeric() override { return false; }
 
-    ByteArray computeAutSignature(const KeyIdentifier&, const ByteArray&,
+    // The variant's signatures: the medium's own procedure, whatever the
+    // type (install a FakeSigner and FakeSignatureVerifier in `prepare`).
+    ByteArray computeAutSignature(const KeyIdentifier& key, const ByteArray& data,
                                   const Optional<AuthSignatureType>&) override
     {
-        return {};
+        return fake().getSigner()->signDataDefault(key, data);
     }
-    ByteArray computeAutSignatureOfHashValue(const KeyIdentifier&, const ByteArray&,
+    ByteArray computeAutSignatureOfHashValue(const KeyIdentifier& key, const ByteArray& hashValue,
                                              const Optional<AuthSignatureType>&) override
     {
-        return {};
+        return fake().getSigner()->signHashValueDefault(key, hashValue);
     }
-    ByteArray computeDigSignature(const KeyIdentifier&, const ByteArray&,
+    ByteArray computeDigSignature(const KeyIdentifier& key, const ByteArray& data,
                                   const Optional<DigitalSignatureType>&) override
     {
-        return {};
+        return fake().getSigner()->signDataDefault(key, data);
     }
-    ByteArray computeDigSignatureOfHashValue(const KeyIdentifier&, const ByteArray&,
+    ByteArray computeDigSignatureOfHashValue(const KeyIdentifier& key, const ByteArray& hashValue,
                                              const Optional<DigitalSignatureType>&) override
     {
-        return {};
+        return fake().getSigner()->signHashValueDefault(key, hashValue);
     }
-    bool verifySignatureWithKey(const KeyIdentifier&, const ByteArray&, const ByteArray&,
-                                bool) override
+    bool verifySignatureWithKey(const KeyIdentifier& key, const ByteArray& data,
+                                const ByteArray& signature, bool unchecked) override
     {
-        return false;
+        SecurityApi::SignatureVerifier& verifier = *fake().getSignatureVerifier();
+        return unchecked ? verifier.verifyDataUncheckedDefault(key, data, signature)
+                         : verifier.verifyDataDefault(key, data, signature);
     }
     Ptr<ZeroradaRudazazUdozar::SecurityMethodChecker>
     createSecurityMethodChecker(Ptr<Logger>) override

@@ -272,8 +272,12 @@ BankingAccount FakeBankManager::readEntry(int32_t position)
 {
     readPositions_.push_back(position);
     runScriptedFailure();
-    const std::optional<FakeBankEntry>& entry = medium().entryAt(position);
-    BankingAccount account = entry ? entry->account : BankingAccount();
+    BankingAccount account;
+    if (position >= 1 && position <= getBankCount()) {
+        if (const std::optional<FakeBankEntry>& entry = medium().entryAt(position); entry) {
+            account = entry->account;
+        }
+    }
     account.setBankReference(static_cast<int16_t>(position));
     return account;
 }
@@ -296,6 +300,16 @@ void FakeBankManager::addBankingAccount(const BankingAccount& account)
         }
     }
     throw SimpleException(formatMessage(6), __LINE__, kSource);
+}
+
+void FakeBankManager::updateInfoUserKey(const BankingAccount& account, const KeyInfo& signingKey,
+                                        const KeyInfo& decryptionKey, const KeyInfo& digitalKey)
+{
+    if (!medium().settings().userKeyInfo) {
+        BankManager::updateInfoUserKey(account, signingKey, decryptionKey, digitalKey);
+        return;
+    }
+    medium().entryFor(account).userKeyInfo = {signingKey, decryptionKey, digitalKey};
 }
 
 // --- FakeKeyManager ------------------------------------------------------------
@@ -372,6 +386,12 @@ void FakeKeyStateManager::activateKey(const KeyIdentifier& key)
 {
     FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
     const int32_t type = key.getKeyType();
+    medium_->note("activate " + std::to_string(type));
+    if ((type == KeyType::UserDigitalSigning || type == KeyType::UserDigitalSigningBuffer) &&
+        medium_->settings().digitalSignatureKey) {
+        // The digital-signature key has no flag of its own in the key state.
+        return;
+    }
     if (type == KeyType::UserSigningBuffer || type == KeyType::UserDecryptionBuffer) {
         entry.keyState.setDecryptionKeyBuffered(false)
             .setSignatureKeyBuffered(false)
@@ -399,6 +419,14 @@ PublicKeyRSA FakePublicKeyStore::getKey(const KeyIdentifier& key)
 {
     const int32_t type = key.getKeyType();
     if (type != KeyType::BankSignature && type != KeyType::BankEncryption) {
+        try {
+            const FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());
+            if (const auto user = entry.userKeys.find(type); user != entry.userKeys.end()) {
+                return user->second;
+            }
+        } catch (const BaseException&) {
+            // No entry: refused like any other user key.
+        }
         throw ParameterException(formatMessage(287), __LINE__, kSource);
     }
     const FakeBankEntry& entry = medium_->entryFor(key.getBankingAccount());

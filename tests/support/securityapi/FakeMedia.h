@@ -10,6 +10,7 @@
 #include "Common/HybridDecrypter.h"
 #include "Common/HybridEncrypter.h"
 #include "Common/KeyGenerator.h"
+#include "Common/KeyInfo.h"
 #include "Common/KeyInfoManager.h"
 #include "Common/KeyManager.h"
 #include "Common/KeyState.h"
@@ -71,6 +72,12 @@ struct FakeMediumSettings {
     bool digitalPinNumeric = false;
     // Whether the user types a transport PIN that the medium replaces.
     bool transportPin = false;
+    // Whether the medium holds a user digital-signature key.
+    bool digitalSignatureKey = false;
+    // Whether the bank entries keep the user keys' numbers and versions
+    // (updateInfoUserKey); refused as on every medium but a SECCOS card
+    // otherwise.
+    bool userKeyInfo = false;
 };
 
 // One bank entry of the fake medium with what the media keep beside it.
@@ -78,6 +85,10 @@ struct FakeBankEntry {
     SecurityApi::BankingAccount account;
     SecurityApi::KeyState keyState;
     std::map<int32_t, SecurityApi::PublicKeyRSA> bankKeys; // by key type 1 and 2
+    // Public user keys the store answers, by key type.
+    std::map<int32_t, SecurityApi::PublicKeyRSA> userKeys;
+    // What updateInfoUserKey wrote: signing, decryption, digital key.
+    std::vector<SecurityApi::KeyInfo> userKeyInfo;
 };
 
 class FakeMedia : public SecurityApi::Media {
@@ -108,6 +119,10 @@ public:
     bool isDigitalPinValid(const SecurityApi::ByteArray& pin) const override;
     bool isTransportPinSupported() const override { return settings_.transportPin; }
     bool isDigitalTransportPinSupported() const override { return settings_.transportPin; }
+    bool isDigitalSignatureSupported() const override { return settings_.digitalSignatureKey; }
+    // Both only go to the journal.
+    void beginUpdate() override { journal_.emplace_back("beginUpdate"); }
+    void endUpdate() override { journal_.emplace_back("endUpdate"); }
     int32_t getMaxPukLength() const override;
     int32_t getMinPukLength() const override;
     int32_t getMaxDigitalPukLength() const override;
@@ -141,6 +156,11 @@ public:
 
     const FakeMediumSettings& settings() const { return settings_; }
 
+    // What changed the medium, in order: "beginUpdate", "endUpdate" and
+    // "activate <key type>".
+    const std::vector<std::string>& journal() const { return journal_; }
+    void note(std::string event) { journal_.push_back(std::move(event)); }
+
 private:
     FakeMediumSettings settings_;
     SecurityApi::ByteArray pin_;
@@ -149,6 +169,7 @@ private:
     int32_t remainingTries_;
     bool started_ = false;
     std::vector<std::optional<FakeBankEntry>> entries_;
+    std::vector<std::string> journal_;
 };
 
 // Bank entries stored in the fake medium. Storage operations can be made to
@@ -163,13 +184,18 @@ public:
     int32_t getMaxCustomerIdCount() override;
     int32_t getMaxCustomerIdsPerBank() override;
     int32_t getMediumLimit() override;
-    // An empty position reads as an empty account (refused as invalid by
-    // getBankingAccount).
+    // An empty position, or one beyond the last, reads as an empty account
+    // (refused as invalid by getBankingAccount).
     SecurityApi::BankingAccount readEntry(int32_t position) override;
     void updateBankingAccount(const SecurityApi::BankingAccount& oldAccount,
                               const SecurityApi::BankingAccount& newAccount) override;
     // Into the first position without a valid entry.
     void addBankingAccount(const SecurityApi::BankingAccount& account) override;
+    // Kept with the entry when the settings allow it (userKeyInfo).
+    void updateInfoUserKey(const SecurityApi::BankingAccount& account,
+                           const SecurityApi::KeyInfo& signingKey,
+                           const SecurityApi::KeyInfo& decryptionKey,
+                           const SecurityApi::KeyInfo& digitalKey) override;
 
     // The next storage operation (read, update, add, delete) runs `failure`
     // first, which normally throws.
@@ -211,7 +237,8 @@ private:
 
 // Key flags kept with the fake medium's bank entries, changed by the shared
 // activation rules. Taking over a buffered key (types 4 and 5) activates the
-// user keys and clears both buffered flags.
+// user keys and clears both buffered flags; a medium with a digital-signature
+// key accepts the activation of that key (types 6 and 7) without a flag.
 class FakeKeyStateManager : public SecurityApi::KeyStateManager {
 public:
     explicit FakeKeyStateManager(FakeMedia* medium) : medium_(medium) {}
@@ -227,13 +254,15 @@ private:
     FakeMedia* medium_;
 };
 
-// The banks' public keys kept with the fake medium's bank entries.
+// The banks' public keys kept with the fake medium's bank entries, and the
+// user's public keys a test put there.
 class FakePublicKeyStore : public SecurityApi::PublicKeyStore {
 public:
     explicit FakePublicKeyStore(FakeMedia* medium) : medium_(medium) {}
 
-    // ParameterException 287 for other than bank keys; KeyNotFoundException
-    // when the entry holds none.
+    // ParameterException 287 for other than bank keys (unless the entry holds
+    // that user key); KeyNotFoundException when the entry holds no such bank
+    // key.
     SecurityApi::PublicKeyRSA getKey(const SecurityApi::KeyIdentifier& key) override;
     void setKey(const SecurityApi::KeyIdentifier& key,
                 const SecurityApi::PublicKeyRSA& publicKey) override;

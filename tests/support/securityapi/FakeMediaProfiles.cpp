@@ -44,6 +44,8 @@ FakeMediumSettings settingsOf(FakeProfile profile)
         settings.maxDigitalPinLength = 12;
         settings.digitalPinNumeric = true;
         settings.transportPin = true;
+        settings.digitalSignatureKey = true;
+        settings.userKeyInfo = true;
         break;
     case FakeProfile::Des0:
     case FakeProfile::Des1:
