@@ -3,6 +3,8 @@
 #include "Common/Raise.h"
 #include "Core/DTAParseException.h"
 
+#include <vector>
+
 namespace ZeroradaRudazazUdozar {
 
 namespace {
@@ -16,6 +18,20 @@ constexpr long kRecordHead = 5;
 constexpr long kHeadAndTailLength = 256;
 
 enum RecordType : int32_t { Q = 0, T = 1, U = 2, V = 3, W = 4, Z = 5, Unknown = 6 };
+
+// Records Q and Z: exactly 256 bytes long and once per file, the length
+// checked first.
+void requireSingleRecord(long recordLength, bool seen, const char* wrongLength,
+                         const char* duplicate,
+                         SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
+{
+    if (recordLength != kHeadAndTailLength) {
+        SecurityApi::raise<DTAParseException>({kSource, where}, wrongLength);
+    }
+    if (seen) {
+        SecurityApi::raise<DTAParseException>({kSource, where}, duplicate);
+    }
+}
 
 } // namespace
 
@@ -41,12 +57,24 @@ int32_t DTAZVParser::getRecordType(std::string_view type)
 
 std::string DTAZVParser::reverseDate(std::string_view date)
 {
-    if (date.size() != 6) {
+    // Characters, not bytes: a letter of the national character set in a
+    // date field takes two bytes in UTF-8, and pairs of bytes would cut it.
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < date.size(); ++i) {
+        if ((static_cast<unsigned char>(date[i]) & 0xC0) != 0x80) {
+            starts.push_back(i);
+        }
+    }
+    if (starts.size() != 6) {
         return std::string(date);
     }
+    starts.push_back(date.size());
+    const auto pair = [&](size_t first) {
+        return date.substr(starts[first], starts[first + 2] - starts[first]);
+    };
     std::string reversed;
-    reversed.reserve(6);
-    reversed.append(date.substr(4, 2)).append(date.substr(2, 2)).append(date.substr(0, 2));
+    reversed.reserve(date.size());
+    reversed.append(pair(4)).append(pair(2)).append(pair(0));
     return reversed;
 }
 
@@ -65,14 +93,8 @@ DtazvSummary DTAZVParser::parse()
         const long recordLength = readNumber(4);
         switch (getRecordType(readText(1))) {
         case Q:
-            if (recordLength != kHeadAndTailLength) {
-                SecurityApi::raise<DTAParseException>(kSource,
-                                                      "Invalid DTAZV format. Record Q too short");
-            }
-            if (seenQ) {
-                SecurityApi::raise<DTAParseException>(kSource,
-                                                      "Invalid DTAZV format. Duplicate record Q");
-            }
+            requireSingleRecord(recordLength, seenQ, "Invalid DTAZV format. Record Q too short",
+                                "Invalid DTAZV format. Duplicate record Q");
             readRecordQ(summary);
             seenQ = true;
             break;
@@ -85,14 +107,8 @@ DtazvSummary DTAZVParser::parse()
             skip(static_cast<uint32_t>(recordLength - kRecordHead));
             break;
         case Z:
-            if (recordLength != kHeadAndTailLength) {
-                SecurityApi::raise<DTAParseException>(kSource,
-                                                      "Invalid DTAZV format. Record Z too short");
-            }
-            if (seenZ) {
-                SecurityApi::raise<DTAParseException>(kSource,
-                                                      "Invalid DTAZV format. Duplicate record Z");
-            }
+            requireSingleRecord(recordLength, seenZ, "Invalid DTAZV format. Record Z too short",
+                                "Invalid DTAZV format. Duplicate record Z");
             readRecordZ(summary);
             seenZ = true;
             break;

@@ -22,7 +22,8 @@ public:
     // 0 for "Q", 1 to 4 for "T", "U", "V", "W", 5 for "Z", 6 for anything
     // else; only the first byte counts.
     static int32_t getRecordType(std::string_view type);
-    // YYMMDD becomes DDMMYY; a text of any other length is returned as it is.
+    // YYMMDD becomes DDMMYY: the UTF-8 characters 5-6, 3-4 and 1-2 of a text
+    // of six; a text of any other length is returned as it is.
     static std::string reverseDate(std::string_view date);
 
 private:

@@ -139,8 +139,24 @@ TEST(DTAZVParser, RecordTypesAndDates)
                  {"12345", "12345"},
                  {"1234567", "1234567"},
                  {"", ""},
-                 {"      ", "      "}};
+                 {"      ", "      "},
+                 // Six characters in more bytes are moved whole.
+                 {"13\u00E4521", "21\u00E4513"},
+                 {"12\u20AC4\u00FC6", "\u00FC6\u20AC412"},
+                 {"234\u20AC", "234\u20AC"}}; // six bytes, four characters
     for (const auto& c : dates) {
         EXPECT_EQ(DTAZVParser::reverseDate(c.date), c.reversed) << c.date;
     }
+}
+
+// A date field is read as text like any other, national characters and all;
+// turning it around moves whole characters, so the summary stays UTF-8.
+TEST(DTAZVParser, DatesWithOtherCharactersStayText)
+{
+    RecordQ q;
+    q.creationDate = "13{521";
+    q.executionDate = std::string("234\x80\0\0", 6); // the text ends at the zero byte
+    const DtazvSummary s = parse(q.bytes() + kZ);
+    EXPECT_EQ(s.getCreationDate(), "21\u00E4513");
+    EXPECT_EQ(s.getExecutionDate(), "234\u20AC");
 }
