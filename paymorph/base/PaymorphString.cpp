@@ -55,11 +55,19 @@ PaymorphString::Block* PaymorphString::copyBlock(const Block* source, int32_t ca
     return block;
 }
 
+int32_t PaymorphString::checkedLength(size_t size)
+{
+    if (size > static_cast<size_t>(INT32_MAX)) {
+        throw OutOfMemoryException();
+    }
+    return static_cast<int32_t>(size);
+}
+
 PaymorphString::PaymorphString(const char* text)
 {
     const size_t n = text == nullptr ? 0 : std::strlen(text);
     if (n > 0) {
-        *this = create(text, static_cast<int32_t>(n));
+        *this = create(text, checkedLength(n));
     }
 }
 
@@ -237,7 +245,7 @@ PaymorphString& PaymorphString::append(const char* text)
     if (text == nullptr) {
         return *this;
     }
-    return append(text, static_cast<int32_t>(std::strlen(text)));
+    return append(text, checkedLength(std::strlen(text)));
 }
 
 PaymorphString& PaymorphString::append(const PaymorphString& other)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,11 +13,13 @@ namespace Paymorph {
 class PaymorphString {
 public:
     PaymorphString() noexcept = default;
+    // Texts and byte ranges longer than a length can say (2^31 - 1 bytes)
+    // are refused with OutOfMemoryException, never cut to what fits.
     PaymorphString(const char* text);
     static PaymorphString create(const char* bytes, int32_t length);
     static PaymorphString create(std::string_view bytes)
     {
-        return create(bytes.data(), static_cast<int32_t>(bytes.size()));
+        return create(bytes.data(), checkedLength(bytes.size()));
     }
 
     PaymorphString(const PaymorphString& other) noexcept;
@@ -54,7 +57,7 @@ public:
     PaymorphString& append(const PaymorphString& other);
     PaymorphString& append(std::string_view bytes)
     {
-        return append(bytes.data(), static_cast<int32_t>(bytes.size()));
+        return append(bytes.data(), checkedLength(bytes.size()));
     }
     PaymorphString& appendChar(char c);
     PaymorphString& appendInt(int32_t value);
@@ -64,6 +67,8 @@ public:
 
 private:
     struct Block;
+
+    static int32_t checkedLength(size_t size);
 
     explicit PaymorphString(Block* block) noexcept : block_(block) {}
     static Block* allocateBlock(int32_t capacity);

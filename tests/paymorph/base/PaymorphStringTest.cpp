@@ -1,7 +1,10 @@
 #include "base/PaymorphString.h"
 
+#include "base/OutOfMemoryException.h"
+
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -98,4 +101,25 @@ TEST(PaymorphString, HoldsArbitraryBytesAndAppendsItself)
     EXPECT_FALSE(s.equals("a"));
     s.append(s);
     EXPECT_EQ(s.view(), std::string_view("a\0ba\0b", 6));
+}
+
+// Lengths are 32-bit: a range of 2 GiB or more is refused, not cut to the
+// bytes that a cast happens to leave (2^32 + 3 would become 3, 2^31 a
+// negative length and so the empty string). Nothing is read from the bytes.
+TEST(PaymorphString, RefusesRangesLongerThanALengthCanSay)
+{
+    const char bytes[] = "abc";
+    const size_t sizes[] = {size_t{1} << 31, (size_t{1} << 32) + 3, SIZE_MAX};
+    for (size_t size : sizes) {
+        const std::string_view range(bytes, size);
+        EXPECT_THROW(PaymorphString::create(range), Paymorph::OutOfMemoryException) << size;
+
+        PaymorphString s("xyz");
+        EXPECT_THROW(s.append(range), Paymorph::OutOfMemoryException) << size;
+        EXPECT_STREQ(s.c_str(), "xyz");
+    }
+    const std::string_view largest(bytes, INT32_MAX);
+    PaymorphString s;
+    EXPECT_THROW(s.append("x").append(largest), Paymorph::OutOfMemoryException);
+    EXPECT_STREQ(s.c_str(), "x");
 }
