@@ -41,22 +41,23 @@ constexpr GrammarRow skipped(const char* name, int32_t maxOccurs = 1)
     return GrammarRow{Complex, 0, maxOccurs, name, 0};
 }
 
-// The grammar of one position: the open ids of `shape` filled in row order.
-// A count of ids that does not match the open rows stops the compilation.
-template <size_t N, size_t K>
-consteval Grammar<N> numbered(const Grammar<N>& shape, const int32_t (&ids)[K])
+// The grammar of one position: the open rows of `shape` numbered with Ids
+// in row order. A count of ids that does not match the open rows stops the
+// compilation.
+template <int32_t... Ids, size_t N> consteval Grammar<N> numbered(const Grammar<N>& shape)
 {
+    constexpr int32_t ids[] = {Ids...};
     Grammar<N> grammar = shape;
     size_t next = 0;
     for (GrammarRow& row : grammar) {
         if (row.elementId == kNumbered) {
-            if (next == K) {
+            if (next == sizeof...(Ids)) {
                 throw "fewer ids than open rows";
             }
             row.elementId = ids[next++];
         }
     }
-    if (next != K) {
+    if (next != sizeof...(Ids)) {
         throw "more ids than open rows";
     }
     return grammar;

@@ -24,7 +24,7 @@ public:
                                          kInitiatingParty, PartyLayout::Standard>;
 
     static constexpr auto kGrammar =
-        Catalogue::numbered(Catalogue::G4, {5, 6, 7, 8, 9, 10, kInitiatingParty});
+        Catalogue::numbered<5, 6, 7, 8, 9, 10, kInitiatingParty>(Catalogue::G4);
 
     static constexpr bool covers(int32_t id) noexcept
     {

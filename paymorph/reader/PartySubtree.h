@@ -15,6 +15,11 @@
 
 namespace Paymorph {
 
+template <class Choice> inline constexpr bool kHasPrivateList = requires(Choice& choice)
+{
+    choice.addPrivateIdentification();
+};
+
 // The identification below a party (its `Id`, at element id I): organisation
 // and private identification with their proprietary, other and scheme-name
 // children. The ids of the subtree run from I to I + 42 in every party of
@@ -31,26 +36,25 @@ public:
         choice.addPrivateIdentification();
     };
 
-    static constexpr auto kIdentification =
-        Catalogue::numbered(kPrivateList ? Catalogue::G60 : Catalogue::G9, {I + 1, I + 21});
+    static constexpr auto kIdentification = Catalogue::numbered<I + 1, I + 21>(
+        kHasPrivateList<Choice> ? Catalogue::G60 : Catalogue::G9);
     static constexpr auto kOrganisation =
-        Catalogue::numbered(Catalogue::G10, {I + 2, I + 3, I + 4, I + 5, I + 6, I + 7, I + 8, I + 9,
-                                             I + 10, I + 13, I + 14});
-    static constexpr auto kProprietary = Catalogue::numbered(Catalogue::G11, {I + 11, I + 12});
+        Catalogue::numbered<I + 2, I + 3, I + 4, I + 5, I + 6, I + 7, I + 8, I + 9, I + 10, I + 13,
+                            I + 14>(Catalogue::G10);
+    static constexpr auto kProprietary = Catalogue::numbered<I + 11, I + 12>(Catalogue::G11);
     static constexpr auto kOrganisationOther =
-        Catalogue::numbered(Catalogue::G12, {I + 15, I + 16, I + 17, I + 20});
+        Catalogue::numbered<I + 15, I + 16, I + 17, I + 20>(Catalogue::G12);
     static constexpr auto kOrganisationSchemeName =
-        Catalogue::numbered(Catalogue::G13, {I + 18, I + 19});
-    static constexpr auto kPrivateNew = Catalogue::numbered(Catalogue::G14, {I + 30, I + 35});
+        Catalogue::numbered<I + 18, I + 19>(Catalogue::G13);
+    static constexpr auto kPrivateNew = Catalogue::numbered<I + 30, I + 35>(Catalogue::G14);
     static constexpr auto kPrivateOld =
-        Catalogue::numbered(Catalogue::G15, {I + 22, I + 23, I + 24, I + 25, I + 26, I + 27, I + 28,
-                                             I + 29, I + 30, I + 35, I + 42});
+        Catalogue::numbered<I + 22, I + 23, I + 24, I + 25, I + 26, I + 27, I + 28, I + 29, I + 30,
+                            I + 35, I + 42>(Catalogue::G15);
     static constexpr auto kBirth =
-        Catalogue::numbered(Catalogue::G16, {I + 31, I + 32, I + 33, I + 34});
+        Catalogue::numbered<I + 31, I + 32, I + 33, I + 34>(Catalogue::G16);
     static constexpr auto kPrivateOther =
-        Catalogue::numbered(Catalogue::G12, {I + 36, I + 37, I + 38, I + 41});
-    static constexpr auto kPrivateSchemeName =
-        Catalogue::numbered(Catalogue::G13, {I + 39, I + 40});
+        Catalogue::numbered<I + 36, I + 37, I + 38, I + 41>(Catalogue::G12);
+    static constexpr auto kPrivateSchemeName = Catalogue::numbered<I + 39, I + 40>(Catalogue::G13);
 
     static constexpr bool covers(int32_t id) noexcept { return id >= kFirst && id <= kLast; }
 
@@ -245,28 +249,30 @@ template <PartyLayout L, int32_t P> struct PartyGrammar;
 template <int32_t P> struct PartyGrammar<PartyLayout::Standard, P> {
     static constexpr int32_t kIdentification = P + 5;
     static constexpr int32_t kLast = kIdentification + 42;
-    static constexpr auto kParty = Catalogue::numbered(Catalogue::G5, {P + 1, P + 2, P + 5});
-    static constexpr auto kAddressNew = Catalogue::numbered(Catalogue::G6, {P + 3, P + 4});
-    static constexpr auto kAddressOld = Catalogue::numbered(Catalogue::G7, {P + 4, P + 3});
-    static constexpr auto kAddressUnifi = Catalogue::numbered(Catalogue::G8, {P + 4, P + 3});
+    static constexpr auto kParty = Catalogue::numbered<P + 1, P + 2, P + 5>(Catalogue::G5);
+    static constexpr auto kAddressNew = Catalogue::numbered<P + 3, P + 4>(Catalogue::G6);
+    static constexpr auto kAddressOld = Catalogue::numbered<P + 4, P + 3>(Catalogue::G7);
+    static constexpr auto kAddressUnifi = Catalogue::numbered<P + 4, P + 3>(Catalogue::G8);
 };
 
 template <int32_t P> struct PartyGrammar<PartyLayout::WithoutAddress, P> {
     static constexpr int32_t kIdentification = P + 2;
     static constexpr int32_t kLast = kIdentification + 42;
-    static constexpr auto kParty = Catalogue::numbered(Catalogue::G42, {P + 1, P + 2});
+    static constexpr auto kParty = Catalogue::numbered<P + 1, P + 2>(Catalogue::G42);
 };
 
 template <int32_t P> struct PartyGrammar<PartyLayout::Invoice, P> {
     static constexpr int32_t kIdentification = P + 13;
     static constexpr int32_t kLast = P + 56;
     static constexpr auto kParty =
-        Catalogue::numbered(Catalogue::G57, {P + 1, P + 2, P + 13, P + 56});
+        Catalogue::numbered<P + 1, P + 2, P + 13, P + 56>(Catalogue::G57);
     static constexpr auto kAddressNone = Catalogue::fixed(Catalogue::G52);
-    static constexpr auto kAddressFull = Catalogue::numbered(
-        Catalogue::G58, {P + 3, P + 4, P + 5, P + 6, P + 7, P + 8, P + 9, P + 10, P + 11, P + 12});
-    static constexpr auto kAddressLines = Catalogue::numbered(
-        Catalogue::G59, {P + 3, P + 12, P + 6, P + 7, P + 8, P + 9, P + 10, P + 11});
+    static constexpr auto kAddressFull =
+        Catalogue::numbered<P + 3, P + 4, P + 5, P + 6, P + 7, P + 8, P + 9, P + 10, P + 11,
+                            P + 12>(Catalogue::G58);
+    static constexpr auto kAddressLines =
+        Catalogue::numbered<P + 3, P + 12, P + 6, P + 7, P + 8, P + 9, P + 10, P + 11>(
+            Catalogue::G59);
 };
 
 // One party position P of a reader and everything below it: the party

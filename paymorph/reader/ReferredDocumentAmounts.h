@@ -16,7 +16,7 @@ namespace Paymorph {
 template <int32_t B> class ReferredDocumentAmounts {
 public:
     static constexpr auto kAmounts =
-        Catalogue::numbered(Catalogue::G53, {B + 1, B + 2, B + 3, B + 4, B + 5});
+        Catalogue::numbered<B + 1, B + 2, B + 3, B + 4, B + 5>(Catalogue::G53);
     static constexpr auto kNoAmounts = Catalogue::fixed(Catalogue::G52);
 
     static constexpr bool covers(int32_t id) noexcept { return id >= B && id <= B + 5; }

@@ -2,18 +2,13 @@
 #include "XmllintOracle.h"
 #include "base/SepaParseException.h"
 #include "support/TestPaths.h"
-#include "xml/EmbeddedSchemas.h"
-#include "xml/SchemaBindings.h"
 #include "xml/XmlParser.h"
-
-#include "platform/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 using namespace Paymorph;
 
