@@ -255,7 +255,8 @@ void DirectDebitXmlHandler::dispatchDocument(Walk& walk, SaxElement& element)
         walk.pushGrammar(kOldRoot.data());
     } else {
         PaymorphString message("Namespace '");
-        message.append(element.getUri()).append("' cannot be mapped to any known SEPA variant.");
+        message.append(ElementRules::quoteDocumentText(element.getUri()))
+            .append("' cannot be mapped to any known SEPA variant.");
         throw SepaParseException(walk.variant, message);
     }
 }

@@ -88,6 +88,12 @@ TEST(DirectDebitRules, RefuseWithTheExactMessage)
          "Namespace 'urn:iso:std:iso:20022:tech:xsd:pain.008.001.02' cannot be mapped to any known SEPA variant."},
         {"UNIFI002 reader", directDebitFile(kZka), VARIANT_UNIFI002,
          "Namespace 'urn:sepade:xsd:pain.008.001.01' cannot be mapped to any known SEPA variant."},
+        {"huge namespace",
+         edited(directDebitFile(kNew), {{"pain.008.001.02\"", "pain." + longMethod + "\""}}),
+         VARIANT_ZKA007,
+         "Namespace 'urn:iso:std:iso:20022:tech:xsd:pain." +
+             std::string(256 - std::string("urn:iso:std:iso:20022:tech:xsd:pain.").size(), 'D') +
+             "...' cannot be mapped to any known SEPA variant."},
         {"original debtor agent as Othr in ZKA006",
          edited(directDebitFile(kNew),
                 {{"<AmdmntInd>false</AmdmntInd>",
