@@ -44,16 +44,31 @@ private:
     int count_ = 0;
 };
 
+// The children of an `Othr` or `OthrId` identification.
+std::string otherXml(const std::string& p)
+{
+    return tx("Id", p + "/Id") + tx("IdTp", p + "/IdTp") +
+           el("SchmeNm", tx("Cd", p + "/Cd") + tx("Prtry", p + "/Prtry")) + tx("Issr", p + "/Issr");
+}
+
+void checkOther(Checks& check, const std::string& p,
+                const PaymorphObjectPtr<OtherIdentification>& other)
+{
+    ASSERT_TRUE(other);
+    check(p + "/Id", other->getIdentification());
+    check(p + "/IdTp", other->getIdentificationType());
+    check(p + "/Cd", other->getSchemeName()->getCode());
+    check(p + "/Prtry", other->getSchemeName()->getProprietary());
+    check(p + "/Issr", other->getIssuer());
+}
+
 std::string privateXml(const std::string& p, SepaVariant variant)
 {
     const std::string birth =
         el("DtAndPlcOfBirth",
            tx("BirthDt", p + "/BirthDt") + tx("PrvcOfBirth", p + "/PrvcOfBirth") +
                tx("CityOfBirth", p + "/CityOfBirth") + tx("CtryOfBirth", p + "/CtryOfBirth"));
-    const std::string other =
-        tx("Id", p + "/Othr/Id") + tx("IdTp", p + "/Othr/IdTp") +
-        el("SchmeNm", tx("Cd", p + "/Othr/Cd") + tx("Prtry", p + "/Othr/Prtry")) +
-        tx("Issr", p + "/Othr/Issr");
+    const std::string other = otherXml(p + "/Othr");
     if (isNew(variant)) {
         return birth + el("Othr", other);
     }
@@ -75,13 +90,7 @@ void checkPrivate(Checks& check, const std::string& p, SepaVariant variant,
     check(p + "/PrvcOfBirth", birth->getProvinceOfBirth());
     check(p + "/CityOfBirth", birth->getCityOfBirth());
     check(p + "/CtryOfBirth", birth->getCountryOfBirth());
-    const auto other = id->getOther();
-    ASSERT_TRUE(other);
-    check(p + "/Othr/Id", other->getIdentification());
-    check(p + "/Othr/IdTp", other->getIdentificationType());
-    check(p + "/Othr/Cd", other->getSchemeName()->getCode());
-    check(p + "/Othr/Prtry", other->getSchemeName()->getProprietary());
-    check(p + "/Othr/Issr", other->getIssuer());
+    checkOther(check, p + "/Othr", id->getOther());
     EXPECT_EQ(id->hasIssuer(), !isNew(variant));
     if (isNew(variant)) {
         EXPECT_FALSE(id->hasDriversLicenseNumber());
@@ -107,9 +116,7 @@ std::string organisationXml(const std::string& p)
     }
     xml += el("PrtryId", tx("Id", p + "/PrtryId/Id") + tx("Issr", p + "/PrtryId/Issr"));
     xml += tx("BICOrBEI", p + "/BICOrBEI");
-    xml += el("Othr", tx("Id", p + "/Othr/Id") + tx("IdTp", p + "/Othr/IdTp") +
-                          el("SchmeNm", tx("Cd", p + "/Othr/Cd") + tx("Prtry", p + "/Othr/Prtry")) +
-                          tx("Issr", p + "/Othr/Issr"));
+    xml += el("Othr", otherXml(p + "/Othr"));
     return xml;
 }
 
@@ -128,13 +135,7 @@ void checkOrganisation(Checks& check, const std::string& p,
     check(p + "/PrtryId/Id", org->getProprietaryIdentification()->getIdentification());
     check(p + "/PrtryId/Issr", org->getProprietaryIdentification()->getIssuer());
     check(p + "/BICOrBEI", org->getBICOrBEI());
-    const auto other = org->getOther();
-    ASSERT_TRUE(other);
-    check(p + "/Othr/Id", other->getIdentification());
-    check(p + "/Othr/IdTp", other->getIdentificationType());
-    check(p + "/Othr/Cd", other->getSchemeName()->getCode());
-    check(p + "/Othr/Prtry", other->getSchemeName()->getProprietary());
-    check(p + "/Othr/Issr", other->getIssuer());
+    checkOther(check, p + "/Othr", org->getOther());
 }
 
 std::string shortAddressXml(const std::string& p, SepaVariant variant)

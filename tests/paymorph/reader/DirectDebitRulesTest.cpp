@@ -134,7 +134,7 @@ TEST(DirectDebitRules, KeepTextsAsTheDocumentHoldsThem)
     EXPECT_TRUE(header->hasControlSum());
     EXPECT_EQ(text(header->getControlSum()), "");
     EXPECT_FALSE(header->hasBatchBooking());
-    const auto transaction = document->getPaymentInformation(0)->getTransactionInformation(0);
+    const auto transaction = firstTransaction(document);
     EXPECT_EQ(text(transaction->getDebtor()->getName()), " Erika  Mustermann ");
     EXPECT_EQ(text(transaction->getInstructedAmount()), " 0100.0 ");
 }
@@ -209,10 +209,7 @@ TEST(DirectDebitRules, AmountWithAnotherAttributeBesideEuro)
 {
     const auto document = readDirectDebit(
         edited(directDebitFile(kNew), {{"Ccy=\"EUR\">100.00", "Note=\"x\" Ccy=\"EUR\">100.00"}}));
-    EXPECT_EQ(text(document->getPaymentInformation(0)
-                       ->getTransactionInformation(0)
-                       ->getInstructedAmount()),
-              "100.00");
+    EXPECT_EQ(text(firstTransaction(document)->getInstructedAmount()), "100.00");
 }
 
 TEST(DirectDebitRules, OriginalDebtorAgentInEveryForm)
@@ -241,8 +238,7 @@ TEST(DirectDebitRules, OriginalDebtorAgentInEveryForm)
                                                        "<AmdmntInfDtls><OrgnlDbtrAgt>") +
                                                c.agent + "</OrgnlDbtrAgt></AmdmntInfDtls>"}});
         const auto document = readDirectDebit(xml, {.variant = c.variant});
-        const auto agent = document->getPaymentInformation(0)
-                               ->getTransactionInformation(0)
+        const auto agent = firstTransaction(document)
                                ->getDirectDebitTransaction()
                                ->getMandateRelatedInformation()
                                ->getAmendmentInformationDetails()
@@ -273,11 +269,7 @@ TEST(DirectDebitRules, InvoicerAddressAndIdentifications)
     const auto zka003 = readDirectDebit(structuredDocument(
         kZka003, "<Invcr><Nm>Invoicer</Nm><PstlAdr><StrtNm>Hauptstr.</StrtNm><TwnNm>Nordheim</"
                  "TwnNm></PstlAdr><CtryOfRes>DE</CtryOfRes></Invcr>"));
-    const auto invoicer = zka003->getPaymentInformation(0)
-                              ->getTransactionInformation(0)
-                              ->getRemittanceInformation()
-                              ->getStructured()
-                              ->getInvoicer();
+    const auto invoicer = firstStructured(zka003)->getInvoicer();
     EXPECT_EQ(text(invoicer->getPostalAddress()->getStreetName()), "Hauptstr.");
     EXPECT_EQ(text(invoicer->getPostalAddress()->getTownName()), "Nordheim");
     EXPECT_EQ(text(invoicer->getCountryOfResidence()), "DE");
@@ -285,12 +277,7 @@ TEST(DirectDebitRules, InvoicerAddressAndIdentifications)
     const auto zka = readDirectDebit(structuredDocument(
         kZka, "<Invcee><Id><PrvtId><CstmrNb>1</CstmrNb></PrvtId><PrvtId><DrvrsLicNb>B-2</"
               "DrvrsLicNb></PrvtId></Id></Invcee>"));
-    const auto choice = zka->getPaymentInformation(0)
-                            ->getTransactionInformation(0)
-                            ->getRemittanceInformation()
-                            ->getStructured()
-                            ->getInvoicee()
-                            ->getIdentification();
+    const auto choice = firstStructured(zka)->getInvoicee()->getIdentification();
     ASSERT_EQ(choice->getPrivateIdentificationCount(), 2);
     EXPECT_FALSE(choice->getPrivateIdentification(0)->hasDriversLicenseNumber());
     EXPECT_EQ(text(choice->getPrivateIdentification(0)->getCustomerNumber()), "1");
@@ -308,8 +295,7 @@ TEST(DirectDebitRules, PrivateOtherIdentificationUnderEitherTag)
         {{"<Nm>Erika Mustermann</Nm>", "<Nm>Erika Mustermann</Nm><Id><PrvtId><OthrId><Id>K-1</"
                                        "Id><IdTp>KD</IdTp></OthrId></PrvtId></Id>"}}));
     for (const auto& document : {zka006, zka002}) {
-        const auto other = document->getPaymentInformation(0)
-                               ->getTransactionInformation(0)
+        const auto other = firstTransaction(document)
                                ->getDebtor()
                                ->getIdentification()
                                ->getPrivateIdentification()
@@ -324,10 +310,7 @@ TEST(DirectDebitRules, ReferredAmountsKeepTheirCurrency)
     const auto document = readDirectDebit(structuredDocument(
         kDsgv, "<RfrdDocAmt><DuePyblAmt Ccy=\"CHF\">12.50</DuePyblAmt></RfrdDocAmt>"
                "<RfrdDocAmt><TaxAmt Ccy=\"EUR\" Ccy2=\"x\">1.00</TaxAmt></RfrdDocAmt>"));
-    const auto structured = document->getPaymentInformation(0)
-                                ->getTransactionInformation(0)
-                                ->getRemittanceInformation()
-                                ->getStructured();
+    const auto structured = firstStructured(document);
     ASSERT_EQ(structured->getReferredDocumentAmountCount(), 2);
     const auto due = structured->getReferredDocumentAmount(0)->getDuePayableAmount();
     EXPECT_EQ(text(due->getCurrency()), "CHF");
@@ -342,11 +325,7 @@ TEST(DirectDebitRules, NewReferredDocumentElementsLeaveTheInformationEmpty)
     const auto document = readDirectDebit(structuredDocument(
         kNew, "<RfrdDocInf><Tp><CdOrPrtry><Cd>CINV</Cd></CdOrPrtry></Tp><Nb>4711</Nb>"
               "<RltdDt>2026-11-01</RltdDt></RfrdDocInf>"));
-    const auto information = document->getPaymentInformation(0)
-                                 ->getTransactionInformation(0)
-                                 ->getRemittanceInformation()
-                                 ->getStructured()
-                                 ->getReferredDocumentInformation();
+    const auto information = firstStructured(document)->getReferredDocumentInformation();
     ASSERT_TRUE(information);
     EXPECT_FALSE(information->hasReferredDocumentType());
     EXPECT_FALSE(information->hasReferredDocumentNumber());
@@ -358,7 +337,7 @@ TEST(DirectDebitRules, MandateMayBeMissingWithoutValidation)
     const size_t from = xml.find("<DrctDbtTx>");
     xml.erase(from, xml.find("</DrctDbtTx>") + std::string("</DrctDbtTx>").size() - from);
     const auto document = readDirectDebit(xml);
-    const auto transaction = document->getPaymentInformation(0)->getTransactionInformation(0);
+    const auto transaction = firstTransaction(document);
     EXPECT_THROW(transaction->getDirectDebitTransaction(), InvalidDocumentException);
     EXPECT_EQ(text(transaction->getPaymentIdentification()->getEndToEndIdentification()), "E2E-1");
 }

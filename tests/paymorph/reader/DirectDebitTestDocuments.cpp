@@ -70,4 +70,16 @@ std::string text(const PaymorphString& s)
     return std::string(s.view());
 }
 
+PaymorphObjectPtr<DirectDebitTransactionInformation>
+firstTransaction(const PaymorphObjectPtr<DirectDebitDocument>& document)
+{
+    return document->getPaymentInformation(0)->getTransactionInformation(0);
+}
+
+PaymorphObjectPtr<StructuredRemittanceInformation002>
+firstStructured(const PaymorphObjectPtr<DirectDebitDocument>& document)
+{
+    return firstTransaction(document)->getRemittanceInformation()->getStructured();
+}
+
 } // namespace PaymorphTest

@@ -34,4 +34,11 @@ std::string readError(const std::string& xml, const ReadOptions& options = {});
 
 std::string text(const Paymorph::PaymorphString& s);
 
+// The first transaction of the first payment information block.
+Paymorph::PaymorphObjectPtr<Paymorph::DirectDebitTransactionInformation>
+firstTransaction(const Paymorph::PaymorphObjectPtr<Paymorph::DirectDebitDocument>& document);
+// The structured remittance of the first transaction.
+Paymorph::PaymorphObjectPtr<Paymorph::StructuredRemittanceInformation002>
+firstStructured(const Paymorph::PaymorphObjectPtr<Paymorph::DirectDebitDocument>& document);
+
 } // namespace PaymorphTest
