@@ -1,5 +1,8 @@
 #include "model/DirectDebitDocument.h"
 
+#include "reader/DirectDebitSaxHandler.h"
+#include "reader/DocumentParsing.h"
+
 namespace Paymorph {
 
 PaymorphObjectPtr<DirectDebitDocument> DirectDebitDocument::create()
@@ -8,5 +11,11 @@ PaymorphObjectPtr<DirectDebitDocument> DirectDebitDocument::create()
 }
 
 DirectDebitDocument::~DirectDebitDocument() = default;
+
+PaymorphObjectPtr<DirectDebitDocument>
+DirectDebitDocument::parse(PaymorphObjectPtr<XmlParser> parser)
+{
+    return parseDocumentWith<DirectDebitSaxHandler, DirectDebitDocument>(parser);
+}
 
 } // namespace Paymorph

@@ -1,18 +1,14 @@
 #include "PaymorphTestFiles.h"
+#include "XmllintOracle.h"
 #include "base/SepaParseException.h"
 #include "support/TestPaths.h"
-#include "xml/EmbeddedSchemas.h"
-#include "xml/SchemaBindings.h"
 #include "xml/XmlParser.h"
-
-#include "platform/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 using namespace Paymorph;
 
@@ -20,52 +16,6 @@ using namespace Paymorph;
 // candidate variant whose schema xmllint accepts, and refuses the input when
 // xmllint accepts none.
 namespace {
-
-bool xmllintAccepts(const std::filesystem::path& schema, const std::filesystem::path& document)
-{
-    const std::string xmllint = Platform::findExecutable("xmllint");
-    EXPECT_FALSE(xmllint.empty()) << "xmllint (libxml2-utils) is missing";
-    const Platform::ChildProcessResult result = Platform::runChildProcess(
-        {xmllint, "--noout", "--nonet", "--schema", schema.string(), document.string()}, "", false);
-    EXPECT_TRUE(result.started);
-    return result.exitCode == 0;
-}
-
-void writeSchema(const std::filesystem::path& path, const PaymorphString& fileName)
-{
-    PaymorphTest::writeFile(path, std::string(EmbeddedSchemas::find(fileName.view()).view()));
-}
-
-// The file name under which a container schema imports a namespace:
-// "urn:iso:std:iso:20022:tech:xsd:pain.001.001.03" -> "pain.001.001.03.xsd".
-std::string importName(const PaymorphString& nameSpace)
-{
-    std::string name(nameSpace.view());
-    name = name.substr(name.rfind(':') + 1);
-    if (!name.empty() && name[0] == '$') {
-        name.erase(0, 1);
-    }
-    return name + ".xsd";
-}
-
-// Writes the schemas of the variant for the input into `dir` as xmllint needs
-// them and returns the main schema; nothing when the variant has none.
-std::optional<std::filesystem::path> schemaFor(const SepaDocumentInfo& info, SepaVariant variant,
-                                               const std::filesystem::path& dir)
-{
-    const SchemaBindings bindings =
-        SchemaBindings::of(info.container, info.getDocumentType(), variant);
-    if (bindings.fileNames.getCount() == 0) {
-        return std::nullopt;
-    }
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path main = dir / std::string(bindings.fileNames[0].view());
-    writeSchema(main, bindings.fileNames[0]);
-    for (int32_t i = 1; i < bindings.fileNames.getCount(); ++i) {
-        writeSchema(dir / importName(bindings.namespaces[i]), bindings.fileNames[i]);
-    }
-    return main;
-}
 
 // Checks the parser's choice for one input file against xmllint's and
 // returns the variant both took (VARIANT_UNKNOWN when both refuse).
@@ -75,17 +25,7 @@ SepaVariant checkAgainstXmllint(const std::filesystem::path& input)
     const PaymorphObjectPtr<XmlParser> parser = XmlParser::create();
     parser->setInputFile(PaymorphString(input.c_str()));
     const SepaDocumentInfo info = parser->getDocumentInfo();
-    const SepaVariants candidates = info.getCandidateVariants();
-
-    const ZsTest::TempDir schemas;
-    std::optional<SepaVariant> expected;
-    for (int32_t i = 0; i < candidates.getCount() && !expected; ++i) {
-        const std::string folder(getVariantName(candidates.get(i)).view());
-        const auto schema = schemaFor(info, candidates.get(i), schemas.path() / folder);
-        if (schema && xmllintAccepts(*schema, input)) {
-            expected = candidates.get(i);
-        }
-    }
+    const std::optional<SepaVariant> expected = PaymorphTest::firstCandidateXmllintAccepts(input);
     try {
         const SepaParseResult result = parser->parseDocument();
         EXPECT_EQ(expected, std::optional<SepaVariant>(result.variant));

@@ -1,0 +1,822 @@
+#include "reader/DirectDebitXmlHandler.h"
+
+#include "base/SepaParseException.h"
+#include "reader/ElementRules.h"
+#include "reader/VariantGroups.h"
+#include "xml/StructuredSaxHandler.h"
+
+#include <iterator>
+#include <vector>
+
+namespace Paymorph {
+
+using namespace Catalogue;
+
+namespace {
+
+constexpr GrammarRow kRootGrammar[] = {{ComplexWithEnd, 1, 1, "Document", 2},
+                                       {EndOfList, 0, 0, nullptr, 0}};
+
+// clang-format off
+constexpr auto kNewRoot = numbered<3>(G1);
+constexpr auto kOldRoot = numbered<3>(G2);
+constexpr auto kMessage = numbered<GroupHeaderRules::kGroupHeader, 59>(G3);
+constexpr auto kPaymentInformation =
+    numbered<60, 61, 62, 63, 64, 65, 74, 75, 80, 84, 89, 137, 138, 148>(G17);
+constexpr auto kPaymentTypeNew = numbered<66, 68, 70, 72>(G18);
+constexpr auto kPaymentTypeZka002 = numbered<66, 68, 70, 71>(G19);
+constexpr auto kPaymentTypeShort = numbered<66, 70>(G20);
+constexpr auto kPaymentTypeUnifi = numbered<66, 68, 70, 71>(G21);
+constexpr auto kServiceLevel = numbered<67>(G22);
+constexpr auto kLocalInstrument = numbered<69>(G22);
+constexpr auto kCategoryPurpose = numbered<71>(G23);
+constexpr auto kCreditor = numbered<76, 77>(G24);
+constexpr auto kCreditorAddressNew = numbered<78, 79>(G6);
+constexpr auto kCreditorAddressOld = numbered<79, 78>(G7);
+constexpr auto kCreditorAddressUnifi = numbered<79, 78>(G8);
+constexpr auto kCreditorAccount = numbered<81, 83>(G25);
+constexpr auto kCreditorAccountId = numbered<82>(G26);
+constexpr auto kCreditorAgent = numbered<85>(G27);
+constexpr auto kCreditorAgentInstitution = numbered<86, 87>(G28);
+constexpr auto kCreditorAgentOther = numbered<88>(G29);
+constexpr auto kSchemeId = numbered<139>(G30);
+constexpr auto kSchemeIdId = numbered<140>(G31);
+constexpr auto kSchemePrivateNew = numbered<141>(G32);
+constexpr auto kSchemePrivateOld = numbered<145>(G33);
+constexpr auto kSchemePrivateUnifi = numbered<145>(G34);
+constexpr auto kSchemeOther = numbered<142, 143>(G35);
+constexpr auto kSchemeName = numbered<144>(G36);
+constexpr auto kSchemeOtherOld = numbered<146, 147>(G61);
+
+constexpr auto kTransaction =
+    numbered<149, 152, 161, 162, 163, 204, 252, 257, 305, 308, 353, 355>(G37);
+constexpr auto kPaymentId = numbered<150, 151>(G38);
+constexpr auto kTxPaymentTypeNew = numbered<153, 155, 157, 159>(G18);
+constexpr auto kTxPaymentTypeZka002 = numbered<153, 155, 157, 158>(G19);
+constexpr auto kTxPaymentTypeShort = numbered<153, 157>(G20);
+constexpr auto kTxPaymentTypeUnifi = numbered<153, 155, 157, 158>(G21);
+constexpr auto kTxServiceLevel = numbered<154>(G22);
+constexpr auto kTxLocalInstrument = numbered<156>(G22);
+constexpr auto kTxCategoryPurpose = numbered<158>(G23);
+constexpr auto kDirectDebit = numbered<164, 194>(G39);
+constexpr auto kMandate = numbered<165, 166, 167, 168, 193>(G40);
+constexpr auto kAmendment = numbered<169, 170, 181, 186>(G41);
+constexpr auto kOriginalScheme = numbered<171, 172>(G42);
+constexpr auto kOriginalSchemeId = numbered<173>(G31);
+constexpr auto kOriginalSchemePrivateNew = numbered<174>(G32);
+constexpr auto kOriginalSchemePrivateOld = numbered<178>(G33);
+constexpr auto kOriginalSchemePrivateUnifi = numbered<178>(G34);
+constexpr auto kOriginalSchemeOther = numbered<175, 176>(G35);
+constexpr auto kOriginalSchemeName = numbered<177>(G36);
+constexpr auto kOriginalSchemeOtherOld = numbered<179, 180>(G61);
+constexpr auto kOriginalDebtorAccount = numbered<182>(G43);
+constexpr auto kOriginalDebtorAccountId = numbered<183, 184>(G44);
+constexpr auto kOriginalDebtorAccountOther = numbered<185>(G29);
+constexpr auto kOriginalDebtorAgent = numbered<187>(G27);
+constexpr auto kOriginalAgentBic = numbered<188>(G45);
+constexpr auto kOriginalAgentOther = numbered<189>(G32);
+constexpr auto kOriginalAgentProprietary = numbered<191>(G46);
+constexpr auto kOriginalAgentUnifi = numbered<188, 191>(G47);
+constexpr auto kOriginalAgentOtherId = numbered<190>(G29);
+constexpr auto kOriginalAgentProprietaryId = numbered<192>(G29);
+constexpr auto kTxScheme = numbered<195>(G30);
+constexpr auto kTxSchemeId = numbered<196>(G31);
+constexpr auto kTxSchemePrivateNew = numbered<197>(G32);
+constexpr auto kTxSchemePrivateOld = numbered<201>(G33);
+constexpr auto kTxSchemePrivateUnifi = numbered<201>(G34);
+constexpr auto kTxSchemeOther = numbered<198, 199>(G35);
+constexpr auto kTxSchemeName = numbered<200>(G36);
+constexpr auto kTxSchemeOtherOld = numbered<202, 203>(G61);
+constexpr auto kDebtorAgent = numbered<253>(G27);
+constexpr auto kDebtorAgentInstitution = numbered<254, 255>(G28);
+constexpr auto kDebtorAgentOther = numbered<256>(G29);
+constexpr auto kDebtorAccount = numbered<306>(G43);
+constexpr auto kDebtorAccountId = numbered<307>(G26);
+constexpr auto kPurpose = numbered<354>(G22);
+constexpr auto kRemittance = numbered<356, 357>(G48);
+constexpr auto kStructured = numbered<358, 364, 365, 371, 379, 436, 493>(G49);
+constexpr auto kReferredDocument = numbered<359, 363>(G50);
+constexpr auto kReferredDocumentType = numbered<360, 361, 362>(G51);
+constexpr auto kCreditorReferenceNew = numbered<372, 378>(G54);
+constexpr auto kCreditorReferenceOld = numbered<372, 378>(G55);
+constexpr auto kCreditorReferenceType = numbered<373, 374, 375, 377>(G56);
+constexpr auto kCodeOrProprietary = numbered<376>(G22);
+// clang-format on
+
+// Chooses among a grammar of the new-format variants, one of ZKA002, DSGV
+// and ZKA, and one of UNIFI.
+const GrammarRow* chooseByFormat(SepaVariant variant, const GrammarRow* newFormat,
+                                 const GrammarRow* oldFormat, const GrammarRow* unifi)
+{
+    if (isNewFormatDirectDebit(variant)) {
+        return newFormat;
+    }
+    if (variant == VARIANT_UNIFI) {
+        return unifi;
+    }
+    if (isOldFormat(variant)) {
+        return oldFormat;
+    }
+    ElementRules::raiseUnknownVariant(variant);
+}
+
+struct PaymentTypeGrammars {
+    const GrammarRow* newFormat;
+    const GrammarRow* zka002;
+    const GrammarRow* shortForm;
+    const GrammarRow* unifi;
+};
+
+const GrammarRow* paymentTypeGrammar(SepaVariant variant, const PaymentTypeGrammars& grammars)
+{
+    if (isNewFormatDirectDebit(variant)) {
+        return grammars.newFormat;
+    }
+    switch (variant) {
+    case VARIANT_ZKA002:
+        return grammars.zka002;
+    case VARIANT_DSGV:
+    case VARIANT_ZKA:
+        return grammars.shortForm;
+    case VARIANT_UNIFI:
+        return grammars.unifi;
+    default:
+        ElementRules::raiseUnknownVariant(variant);
+    }
+}
+
+// The complex form of `CtgyPurp` exists only in the new-format variants.
+void pushCategoryPurpose(DirectDebitXmlHandler::Walk& walk, const GrammarRow* grammar)
+{
+    if (!isNewFormatDirectDebit(walk.variant)) {
+        throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
+    }
+    walk.pushGrammar(grammar);
+}
+
+const GrammarRow* originalAgentGrammar(SepaVariant variant)
+{
+    switch (variant) {
+    case VARIANT_ZKA006:
+    case VARIANT_ZKA005:
+    case VARIANT_UNKNOWN:
+        return kOriginalAgentBic.data();
+    case VARIANT_ZKA004:
+    case VARIANT_ZKA003:
+        return kOriginalAgentOther.data();
+    case VARIANT_ZKA002:
+    case VARIANT_DSGV:
+    case VARIANT_ZKA:
+        return kOriginalAgentProprietary.data();
+    case VARIANT_UNIFI:
+        return kOriginalAgentUnifi.data();
+    default:
+        ElementRules::raiseUnknownVariant(variant);
+    }
+}
+
+bool takesReferredAmounts(SepaVariant variant) noexcept
+{
+    return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
+}
+
+template <class Subtree> void addPartyGrammars(auto& out, const char* position)
+{
+    using G = typename Subtree::Grammars;
+    using I = typename Subtree::Identification;
+    out.push_back({position, G::kParty.data()});
+    if constexpr (requires { G::kAddressNew; }) {
+        out.push_back({position, G::kAddressNew.data()});
+        out.push_back({position, G::kAddressOld.data()});
+        out.push_back({position, G::kAddressUnifi.data()});
+    }
+    if constexpr (requires { G::kAddressFull; }) {
+        out.push_back({position, G::kAddressNone.data()});
+        out.push_back({position, G::kAddressFull.data()});
+        out.push_back({position, G::kAddressLines.data()});
+    }
+    for (const GrammarRow* rows :
+         {I::kIdentification.data(), I::kOrganisation.data(), I::kProprietary.data(),
+          I::kOrganisationOther.data(), I::kOrganisationSchemeName.data(), I::kPrivateNew.data(),
+          I::kPrivateOld.data(), I::kBirth.data(), I::kPrivateOther.data(),
+          I::kPrivateSchemeName.data()}) {
+        out.push_back({position, rows});
+    }
+}
+
+} // namespace
+
+const GrammarRow* DirectDebitXmlHandler::getRootGrammar() const noexcept
+{
+    return kRootGrammar;
+}
+
+void DirectDebitXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
+{
+    const int32_t id = walk.currentElementId();
+    switch (id) {
+    case 2:
+        dispatchDocument(walk, element);
+        return;
+    case 3:
+        document = DirectDebitDocument::create();
+        document->setVariant(walk.variant);
+        walk.pushGrammar(kMessage.data());
+        return;
+    default:
+        break;
+    }
+    if (GroupHeaderRules::covers(id)) {
+        groupHeader.dispatch(walk, id, document);
+        return;
+    }
+    if (id >= 59 && id < 148) {
+        dispatchPaymentInformation(walk, id);
+        return;
+    }
+    if (id >= 148 && id <= 493) {
+        dispatchTransaction(walk, id, element);
+    }
+}
+
+void DirectDebitXmlHandler::dispatchDocument(Walk& walk, SaxElement& element)
+{
+    if (!walk.startFlag) {
+        // The document is complete: a progressive parse stops here, and a
+        // follow-on handler takes the rest of the stream.
+        walk.delegate = followOnHandler;
+        walk.continueFlag = false;
+        walk.pushGrammar(kRootGrammar);
+        return;
+    }
+    if (isNewFormatDirectDebit(walk.variant)) {
+        walk.pushGrammar(kNewRoot.data());
+    } else if (isOldFormat(walk.variant)) {
+        walk.pushGrammar(kOldRoot.data());
+    } else {
+        PaymorphString message("Namespace '");
+        message.append(ElementRules::quoteDocumentText(element.getUri()))
+            .append("' cannot be mapped to any known SEPA variant.");
+        throw SepaParseException(walk.variant, message);
+    }
+}
+
+bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
+{
+    if (ultimateCreditor.covers(id) && id != 89) {
+        ultimateCreditor.dispatch(walk, id);
+        return true;
+    }
+    if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
+        return true;
+    }
+    switch (id) {
+    case 59:
+        paymentInformation = document->addPaymentInformation();
+        walk.pushGrammar(kPaymentInformation.data());
+        break;
+    case 61:
+        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kDirectDebitMethod);
+        break;
+    case 65:
+        paymentType = paymentInformation->createPaymentTypeInformation();
+        walk.pushGrammar(
+            paymentTypeGrammar(walk.variant, {kPaymentTypeNew.data(), kPaymentTypeZka002.data(),
+                                              kPaymentTypeShort.data(), kPaymentTypeUnifi.data()}));
+        break;
+    case 66:
+        walk.pushGrammar(kServiceLevel.data());
+        break;
+    case 67:
+        paymentType->setServiceLevel(walk.getText());
+        break;
+    case 68:
+        walk.pushGrammar(kLocalInstrument.data());
+        break;
+    case 69:
+        paymentType->setLocalInstrument(walk.getText());
+        break;
+    case 70:
+        paymentType->setSequenceType(walk.getText());
+        break;
+    case 71:
+        paymentType->setCategoryPurpose(walk.getText());
+        break;
+    case 72:
+        pushCategoryPurpose(walk, kCategoryPurpose.data());
+        break;
+    case 74:
+        paymentInformation->setRequestedCollectionDate(walk.getText());
+        break;
+    case 75:
+        creditor = paymentInformation->createCreditor();
+        walk.pushGrammar(kCreditor.data());
+        break;
+    case 76:
+        creditor->setName(walk.getText());
+        break;
+    case 77:
+        creditorAddress = creditor->createPostalAddress();
+        walk.pushGrammar(chooseByFormat(walk.variant, kCreditorAddressNew.data(),
+                                        kCreditorAddressOld.data(), kCreditorAddressUnifi.data()));
+        break;
+    case 78:
+        creditorAddress->setCountry(walk.getText());
+        break;
+    case 79:
+        creditorAddress->addAddressLine(walk.getText());
+        break;
+    case 80:
+        creditorAccount = paymentInformation->createCreditorAccount();
+        walk.pushGrammar(kCreditorAccount.data());
+        break;
+    case 81:
+        walk.pushGrammar(kCreditorAccountId.data());
+        break;
+    case 82:
+        creditorAccount->setIBAN(walk.getText());
+        break;
+    case 83:
+        creditorAccount->setCurrency(walk.getText());
+        break;
+    case 84:
+        walk.pushGrammar(kCreditorAgent.data());
+        break;
+    case 85:
+        creditorAgent = paymentInformation->createCreditorAgent();
+        walk.pushGrammar(kCreditorAgentInstitution.data());
+        break;
+    case 86:
+        creditorAgent->setBIC(walk.getText());
+        break;
+    case 87:
+        walk.pushGrammar(kCreditorAgentOther.data());
+        break;
+    case 88:
+        creditorAgent->setOther(walk.getText());
+        break;
+    case 89:
+        ultimateCreditor.begin(walk, paymentInformation->createUltimateCreditor());
+        break;
+    case 137:
+        paymentInformation->setChargeBearer(walk.getText());
+        break;
+    case 138:
+        walk.pushGrammar(kSchemeId.data());
+        break;
+    case 139:
+        walk.pushGrammar(kSchemeIdId.data());
+        break;
+    case 140:
+        walk.pushGrammar(chooseByFormat(walk.variant, kSchemePrivateNew.data(),
+                                        kSchemePrivateOld.data(), kSchemePrivateUnifi.data()));
+        break;
+    case 141:
+        walk.pushGrammar(kSchemeOther.data());
+        break;
+    case 142:
+    case 146:
+        paymentInformation->setCreditorSchemeIdentification(walk.getText());
+        break;
+    case 143:
+        walk.pushGrammar(kSchemeName.data());
+        break;
+    case 144:
+    case 147:
+        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kSepaScheme);
+        break;
+    case 145:
+        walk.pushGrammar(kSchemeOtherOld.data());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxElement& element)
+{
+    if (id >= 164 && id <= 203) {
+        return dispatchMandate(walk, id);
+    }
+    if (id > 204 && transactionUltimateCreditor.covers(id)) {
+        transactionUltimateCreditor.dispatch(walk, id);
+        return true;
+    }
+    if (id > 257 && debtor.covers(id)) {
+        debtor.dispatch(walk, id);
+        return true;
+    }
+    if (id > 308 && ultimateDebtor.covers(id)) {
+        ultimateDebtor.dispatch(walk, id);
+        return true;
+    }
+    if (id >= 355) {
+        return dispatchRemittance(walk, id, element);
+    }
+    switch (id) {
+    case 148:
+        transaction = paymentInformation->addTransactionInformation();
+        walk.pushGrammar(kTransaction.data());
+        break;
+    case 149:
+        paymentIdentification = transaction->createPaymentIdentification();
+        walk.pushGrammar(kPaymentId.data());
+        break;
+    case 150:
+        paymentIdentification->setInstructionIdentification(walk.getText());
+        break;
+    case 151:
+        paymentIdentification->setEndToEndIdentification(walk.getText());
+        break;
+    case 152:
+        transactionPaymentType = transaction->createPaymentTypeInformation();
+        walk.pushGrammar(paymentTypeGrammar(
+            walk.variant, {kTxPaymentTypeNew.data(), kTxPaymentTypeZka002.data(),
+                           kTxPaymentTypeShort.data(), kTxPaymentTypeUnifi.data()}));
+        break;
+    case 153:
+        walk.pushGrammar(kTxServiceLevel.data());
+        break;
+    case 154:
+        transactionPaymentType->setServiceLevel(walk.getText());
+        break;
+    case 155:
+        walk.pushGrammar(kTxLocalInstrument.data());
+        break;
+    case 156:
+        transactionPaymentType->setLocalInstrument(walk.getText());
+        break;
+    case 157:
+        transactionPaymentType->setSequenceType(walk.getText());
+        break;
+    case 158:
+        transactionPaymentType->setCategoryPurpose(walk.getText());
+        break;
+    case 159:
+        pushCategoryPurpose(walk, kTxCategoryPurpose.data());
+        break;
+    case 161:
+        if (walk.startFlag) {
+            ElementRules::requireEuro(walk.variant, element);
+        } else {
+            transaction->setInstructedAmount(walk.getText());
+        }
+        break;
+    case 162:
+        transaction->setChargeBearer(walk.getText());
+        break;
+    case 163:
+        directDebit = transaction->createDirectDebitTransaction();
+        walk.pushGrammar(kDirectDebit.data());
+        break;
+    case 204:
+        transactionUltimateCreditor.begin(walk, transaction->createUltimateCreditor());
+        break;
+    case 252:
+        walk.pushGrammar(kDebtorAgent.data());
+        break;
+    case 253:
+        debtorAgent = transaction->createDebtorAgent();
+        walk.pushGrammar(kDebtorAgentInstitution.data());
+        break;
+    case 254:
+        debtorAgent->setBIC(walk.getText());
+        break;
+    case 255:
+        walk.pushGrammar(kDebtorAgentOther.data());
+        break;
+    case 256:
+        debtorAgent->setOther(walk.getText());
+        break;
+    case 257:
+        debtor.begin(walk, transaction->createDebtor());
+        break;
+    case 305:
+        walk.pushGrammar(kDebtorAccount.data());
+        break;
+    case 306:
+        walk.pushGrammar(kDebtorAccountId.data());
+        break;
+    case 307:
+        transaction->setDebtorAccount(walk.getText());
+        break;
+    case 308:
+        ultimateDebtor.begin(walk, transaction->createUltimateDebtor());
+        break;
+    case 353:
+        walk.pushGrammar(kPurpose.data());
+        break;
+    case 354:
+        transaction->setPurpose(walk.getText());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
+{
+    switch (id) {
+    case 164:
+        mandate = directDebit->createMandateRelatedInformation();
+        walk.pushGrammar(kMandate.data());
+        break;
+    case 165:
+        mandate->setMandateIdentification(walk.getText());
+        break;
+    case 166:
+        mandate->setDateOfSignature(walk.getText());
+        break;
+    case 167:
+        mandate->setAmendmentIndicator(walk.getText());
+        break;
+    case 168:
+        amendment = mandate->createAmendmentInformationDetails();
+        walk.pushGrammar(kAmendment.data());
+        break;
+    case 169:
+        amendment->setOriginalMandateIdentification(walk.getText());
+        break;
+    case 170:
+        originalCreditorScheme = amendment->createOriginalCreditorSchemeIdentification();
+        walk.pushGrammar(kOriginalScheme.data());
+        break;
+    case 171:
+        originalCreditorScheme->setName(walk.getText());
+        break;
+    case 172:
+        walk.pushGrammar(kOriginalSchemeId.data());
+        break;
+    case 173:
+        walk.pushGrammar(chooseByFormat(walk.variant, kOriginalSchemePrivateNew.data(),
+                                        kOriginalSchemePrivateOld.data(),
+                                        kOriginalSchemePrivateUnifi.data()));
+        break;
+    case 174:
+        walk.pushGrammar(kOriginalSchemeOther.data());
+        break;
+    case 175:
+    case 179:
+        originalCreditorScheme->setIdentification(walk.getText());
+        break;
+    case 176:
+        walk.pushGrammar(kOriginalSchemeName.data());
+        break;
+    case 177:
+    case 180:
+    case 200:
+    case 203:
+        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kSepaScheme);
+        break;
+    case 178:
+        walk.pushGrammar(kOriginalSchemeOtherOld.data());
+        break;
+    case 181:
+        walk.pushGrammar(kOriginalDebtorAccount.data());
+        break;
+    case 182:
+        originalDebtorAccount = amendment->createOriginalDebtorAccount();
+        walk.pushGrammar(kOriginalDebtorAccountId.data());
+        break;
+    case 183:
+        originalDebtorAccount->setIBAN(walk.getText());
+        break;
+    case 184:
+        walk.pushGrammar(kOriginalDebtorAccountOther.data());
+        break;
+    case 185:
+        originalDebtorAccount->setOther(walk.getText());
+        break;
+    case 186:
+        walk.pushGrammar(kOriginalDebtorAgent.data());
+        break;
+    case 187:
+        originalDebtorAgent = amendment->createOriginalDebtorAgent();
+        walk.pushGrammar(originalAgentGrammar(walk.variant));
+        break;
+    case 188:
+        originalDebtorAgent->setBIC(walk.getText());
+        break;
+    case 189:
+        walk.pushGrammar(kOriginalAgentOtherId.data());
+        break;
+    case 190:
+    case 192:
+        originalDebtorAgent->setOther(walk.getText());
+        break;
+    case 191:
+        walk.pushGrammar(kOriginalAgentProprietaryId.data());
+        break;
+    case 193:
+        mandate->setElectronicSignature(walk.getText());
+        break;
+    case 194:
+        walk.pushGrammar(kTxScheme.data());
+        break;
+    case 195:
+        walk.pushGrammar(kTxSchemeId.data());
+        break;
+    case 196:
+        walk.pushGrammar(chooseByFormat(walk.variant, kTxSchemePrivateNew.data(),
+                                        kTxSchemePrivateOld.data(), kTxSchemePrivateUnifi.data()));
+        break;
+    case 197:
+        walk.pushGrammar(kTxSchemeOther.data());
+        break;
+    case 198:
+    case 202:
+        directDebit->setCreditorSchemeIdentification(walk.getText());
+        break;
+    case 199:
+        walk.pushGrammar(kTxSchemeName.data());
+        break;
+    case 201:
+        walk.pushGrammar(kTxSchemeOtherOld.data());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool DirectDebitXmlHandler::dispatchRemittance(Walk& walk, int32_t id, SaxElement& element)
+{
+    if (referredAmounts.covers(id)) {
+        referredAmounts.dispatch(walk, id, element, structured, takesReferredAmounts(walk.variant));
+        return true;
+    }
+    if (invoicer.covers(id)) {
+        if (id == 379) {
+            invoicer.begin(walk, structured->createInvoicer());
+        } else {
+            invoicer.dispatch(walk, id);
+        }
+        return true;
+    }
+    if (invoicee.covers(id)) {
+        if (id == 436) {
+            invoicee.begin(walk, structured->createInvoicee());
+        } else {
+            invoicee.dispatch(walk, id);
+        }
+        return true;
+    }
+    switch (id) {
+    case 355:
+        remittance = transaction->createRemittanceInformation();
+        walk.pushGrammar(kRemittance.data());
+        break;
+    case 356:
+        remittance->setUnstructured(walk.getText());
+        break;
+    case 357:
+        structured = remittance->createStructured();
+        walk.pushGrammar(kStructured.data());
+        break;
+    case 358:
+        referredDocument = structured->createReferredDocumentInformation();
+        walk.pushGrammar(kReferredDocument.data());
+        break;
+    case 359:
+        referredDocumentType = referredDocument->createReferredDocumentType();
+        walk.pushGrammar(kReferredDocumentType.data());
+        break;
+    case 360:
+        referredDocumentType->setCode(walk.getText());
+        break;
+    case 361:
+        referredDocumentType->setProprietary(walk.getText());
+        break;
+    case 362:
+        referredDocumentType->setIssuer(walk.getText());
+        break;
+    case 363:
+        referredDocument->setReferredDocumentNumber(walk.getText());
+        break;
+    case 364:
+        structured->setReferredDocumentRelatedDate(walk.getText());
+        break;
+    case 371:
+        creditorReference = structured->createCreditorReferenceInformation();
+        if (isNewFormatDirectDebit(walk.variant)) {
+            walk.pushGrammar(kCreditorReferenceNew.data());
+        } else if (isOldFormat(walk.variant)) {
+            walk.pushGrammar(kCreditorReferenceOld.data());
+        } else {
+            ElementRules::raiseUnknownVariant(walk.variant);
+        }
+        break;
+    case 372:
+        creditorReferenceType = creditorReference->createCreditorReferenceType();
+        walk.pushGrammar(kCreditorReferenceType.data());
+        break;
+    case 373:
+        creditorReferenceType->setCode(walk.getText());
+        break;
+    case 374:
+        creditorReferenceType->setProprietary(walk.getText());
+        break;
+    case 375:
+        walk.pushGrammar(kCodeOrProprietary.data());
+        break;
+    case 376:
+        creditorReferenceType->setCodeOrProprietary(walk.getText());
+        break;
+    case 377:
+        creditorReferenceType->setIssuer(walk.getText());
+        break;
+    case 378:
+        creditorReference->setCreditorReference(walk.getText());
+        break;
+    case 493:
+        structured->setAdditionalRemittanceInformation(walk.getText());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
+{
+    std::vector<ReaderGrammar> out;
+    {
+        // clang-format off
+        const ReaderGrammar own[] = {
+            {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
+            {"root", kMessage.data()}, {"GrpHdr", GroupHeaderRules::kGrammar.data()},
+            {"PmtInf", kPaymentInformation.data()},
+            {"PmtInf/PmtTpInf", kPaymentTypeNew.data()}, {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()},
+            {"PmtInf/PmtTpInf", kPaymentTypeShort.data()}, {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
+            {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
+            {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
+            {"PmtInf/Cdtr/PstlAdr", kCreditorAddressNew.data()}, {"PmtInf/Cdtr/PstlAdr", kCreditorAddressOld.data()},
+            {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", kCreditorAccount.data()},
+            {"PmtInf/CdtrAcct/Id", kCreditorAccountId.data()}, {"PmtInf/CdtrAgt", kCreditorAgent.data()},
+            {"PmtInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
+            {"PmtInf/CdtrAgt/FinInstnId/Othr", kCreditorAgentOther.data()},
+            {"PmtInf/CdtrSchmeId", kSchemeId.data()}, {"PmtInf/CdtrSchmeId/Id", kSchemeIdId.data()},
+            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateNew.data()},
+            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateOld.data()},
+            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateUnifi.data()},
+            {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr", kSchemeOther.data()},
+            {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kSchemeName.data()},
+            {"PmtInf/CdtrSchmeId/Id/PrvtId/OthrId", kSchemeOtherOld.data()},
+            {"DrctDbtTxInf", kTransaction.data()}, {"DrctDbtTxInf/PmtId", kPaymentId.data()},
+            {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeNew.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeZka002.data()},
+            {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeShort.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeUnifi.data()},
+            {"DrctDbtTxInf/PmtTpInf/SvcLvl", kTxServiceLevel.data()},
+            {"DrctDbtTxInf/PmtTpInf/LclInstrm", kTxLocalInstrument.data()},
+            {"DrctDbtTxInf/PmtTpInf/CtgyPurp", kTxCategoryPurpose.data()},
+            {"DrctDbtTx", kDirectDebit.data()}, {"MndtRltdInf", kMandate.data()}, {"AmdmntInfDtls", kAmendment.data()},
+            {"OrgnlCdtrSchmeId", kOriginalScheme.data()}, {"OrgnlCdtrSchmeId/Id", kOriginalSchemeId.data()},
+            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateNew.data()},
+            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateOld.data()},
+            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateUnifi.data()},
+            {"OrgnlCdtrSchmeId/Id/PrvtId/Othr", kOriginalSchemeOther.data()},
+            {"OrgnlCdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kOriginalSchemeName.data()},
+            {"OrgnlCdtrSchmeId/Id/PrvtId/OthrId", kOriginalSchemeOtherOld.data()},
+            {"OrgnlDbtrAcct", kOriginalDebtorAccount.data()}, {"OrgnlDbtrAcct/Id", kOriginalDebtorAccountId.data()},
+            {"OrgnlDbtrAcct/Id/Othr", kOriginalDebtorAccountOther.data()},
+            {"OrgnlDbtrAgt", kOriginalDebtorAgent.data()},
+            {"OrgnlDbtrAgt/FinInstnId", kOriginalAgentBic.data()}, {"OrgnlDbtrAgt/FinInstnId", kOriginalAgentOther.data()},
+            {"OrgnlDbtrAgt/FinInstnId", kOriginalAgentProprietary.data()},
+            {"OrgnlDbtrAgt/FinInstnId", kOriginalAgentUnifi.data()},
+            {"OrgnlDbtrAgt/FinInstnId/Othr", kOriginalAgentOtherId.data()},
+            {"OrgnlDbtrAgt/FinInstnId/PrtryId", kOriginalAgentProprietaryId.data()},
+            {"DrctDbtTx/CdtrSchmeId", kTxScheme.data()}, {"DrctDbtTx/CdtrSchmeId/Id", kTxSchemeId.data()},
+            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateNew.data()},
+            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateOld.data()},
+            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateUnifi.data()},
+            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr", kTxSchemeOther.data()},
+            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kTxSchemeName.data()},
+            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
+            {"DbtrAgt", kDebtorAgent.data()}, {"DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
+            {"DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
+            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()}, {"RmtInf", kRemittance.data()},
+            {"Strd", kStructured.data()}, {"RfrdDocInf", kReferredDocument.data()},
+            {"RfrdDocTp", kReferredDocumentType.data()},
+            {"RfrdDocAmt", ReferredDocumentAmounts<365>::kAmounts.data()},
+            {"RfrdDocAmt", ReferredDocumentAmounts<365>::kNoAmounts.data()},
+            {"CdtrRefInf", kCreditorReferenceNew.data()}, {"CdtrRefInf", kCreditorReferenceOld.data()},
+            {"CdtrRefInf/Tp", kCreditorReferenceType.data()}, {"CdtrRefInf/Tp/CdOrPrtry", kCodeOrProprietary.data()},
+        };
+        // clang-format on
+        out.assign(std::begin(own), std::end(own));
+        addPartyGrammars<GroupHeaderRules::InitiatingParty>(out, "GrpHdr/InitgPty");
+        addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateCreditor)>(out,
+                                                                            "PmtInf/UltmtCdtr");
+        addPartyGrammars<decltype(DirectDebitXmlHandler::transactionUltimateCreditor)>(
+            out, "DrctDbtTxInf/UltmtCdtr");
+        addPartyGrammars<decltype(DirectDebitXmlHandler::debtor)>(out, "DrctDbtTxInf/Dbtr");
+        addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateDebtor)>(out,
+                                                                          "DrctDbtTxInf/UltmtDbtr");
+        addPartyGrammars<decltype(DirectDebitXmlHandler::invoicer)>(out, "Strd/Invcr");
+        addPartyGrammars<decltype(DirectDebitXmlHandler::invoicee)>(out, "Strd/Invcee");
+    }
+    return out;
+}
+
+} // namespace Paymorph

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "base/PaymorphObjectPtr.h"
+#include "model/AccountIdentificationMandate.h"
+#include "model/AmendmentInformationDetails.h"
+#include "model/CashAccount001.h"
+#include "model/CreditorReferenceInformation.h"
+#include "model/CreditorReferenceType001.h"
+#include "model/DirectDebitDocument.h"
+#include "model/DirectDebitPaymentInformation.h"
+#include "model/DirectDebitTransaction.h"
+#include "model/DirectDebitTransactionInformation.h"
+#include "model/FinancialInstitutionIdentification002.h"
+#include "model/FinancialInstitutionIdentificationSepa003.h"
+#include "model/MandateRelatedInformation.h"
+#include "model/PartyChoice002.h"
+#include "model/PartyChoice003.h"
+#include "model/PartyIdentification002.h"
+#include "model/PartyIdentification005.h"
+#include "model/PartyIdentification006.h"
+#include "model/PartyIdentification007.h"
+#include "model/PartyIdentification008.h"
+#include "model/PartyIdentification009.h"
+#include "model/PaymentIdentification.h"
+#include "model/PaymentTypeInformation001.h"
+#include "model/PostalAddress001.h"
+#include "model/PostalAddress002.h"
+#include "model/ReferredDocumentInformation001.h"
+#include "model/ReferredDocumentType001.h"
+#include "model/RemittanceInformation002.h"
+#include "model/StructuredRemittanceInformation002.h"
+#include "reader/GroupHeaderRules.h"
+#include "reader/PartySubtree.h"
+#include "reader/ReferredDocumentAmounts.h"
+#include "xml/GrammarRow.h"
+#include "xml/SaxElement.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Paymorph {
+
+template <class X> class StructuredSaxHandler;
+class XercesContentHandlerBase;
+
+// One grammar table of a reader with the element position that pushes it.
+struct ReaderGrammar {
+    const char* position;
+    const GrammarRow* rows;
+};
+
+// The element rules of the direct-debit reader and its state: the document
+// being built and the current object of every element position that makes
+// one. Element ids run from 2 to 493; each position keeps its id in every
+// variant, also where its tag differs.
+class DirectDebitXmlHandler {
+public:
+    using Walk = StructuredSaxHandler<DirectDebitXmlHandler>;
+
+    const GrammarRow* getRootGrammar() const noexcept;
+    void dispatchElement(Walk& walk, SaxElement& element);
+
+    // Every grammar table the reader pushes, for checks over all of them.
+    static std::vector<ReaderGrammar> grammars();
+
+    PaymorphObjectPtr<DirectDebitDocument> document;
+    GroupHeaderRules groupHeader;
+    PaymorphObjectPtr<DirectDebitPaymentInformation> paymentInformation;
+    PaymorphObjectPtr<PaymentTypeInformation001> paymentType;
+    PaymorphObjectPtr<PartyIdentification008> creditor;
+    PaymorphObjectPtr<PostalAddress002> creditorAddress;
+    PaymorphObjectPtr<CashAccount001> creditorAccount;
+    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> creditorAgent;
+    PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 89,
+                 PartyLayout::Standard>
+        ultimateCreditor;
+    PaymorphObjectPtr<DirectDebitTransactionInformation> transaction;
+    PaymorphObjectPtr<PaymentIdentification> paymentIdentification;
+    PaymorphObjectPtr<PaymentTypeInformation001> transactionPaymentType;
+    PaymorphObjectPtr<DirectDebitTransaction> directDebit;
+    PaymorphObjectPtr<MandateRelatedInformation> mandate;
+    PaymorphObjectPtr<AmendmentInformationDetails> amendment;
+    PaymorphObjectPtr<PartyIdentification007> originalCreditorScheme;
+    PaymorphObjectPtr<AccountIdentificationMandate> originalDebtorAccount;
+    PaymorphObjectPtr<FinancialInstitutionIdentification002> originalDebtorAgent;
+    PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 204,
+                 PartyLayout::Standard>
+        transactionUltimateCreditor;
+    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> debtorAgent;
+    PartySubtree<PartyIdentification002, PostalAddress002, PartyChoice002, 257,
+                 PartyLayout::Standard>
+        debtor;
+    PartySubtree<PartyIdentification005, PostalAddress002, PartyChoice002, 308,
+                 PartyLayout::WithoutAddress>
+        ultimateDebtor;
+    PaymorphObjectPtr<RemittanceInformation002> remittance;
+    PaymorphObjectPtr<StructuredRemittanceInformation002> structured;
+    PaymorphObjectPtr<ReferredDocumentInformation001> referredDocument;
+    PaymorphObjectPtr<ReferredDocumentType001> referredDocumentType;
+    ReferredDocumentAmounts<365> referredAmounts;
+    PaymorphObjectPtr<CreditorReferenceInformation> creditorReference;
+    PaymorphObjectPtr<CreditorReferenceType001> creditorReferenceType;
+    PartySubtree<PartyIdentification009, PostalAddress001, PartyChoice003, 379,
+                 PartyLayout::Invoice>
+        invoicer;
+    PartySubtree<PartyIdentification009, PostalAddress001, PartyChoice003, 436,
+                 PartyLayout::Invoice>
+        invoicee;
+    XercesContentHandlerBase* followOnHandler = nullptr; // not owned
+
+private:
+    void dispatchDocument(Walk& walk, SaxElement& element);
+    bool dispatchPaymentInformation(Walk& walk, int32_t id);
+    bool dispatchTransaction(Walk& walk, int32_t id, SaxElement& element);
+    bool dispatchMandate(Walk& walk, int32_t id);
+    bool dispatchRemittance(Walk& walk, int32_t id, SaxElement& element);
+};
+
+} // namespace Paymorph
