@@ -1,5 +1,7 @@
 #include "model/DirectDebitDocument.h"
 
+#include "writer/DocumentWriters.h"
+
 namespace Paymorph {
 
 PaymorphObjectPtr<DirectDebitDocument> DirectDebitDocument::create()
@@ -8,5 +10,15 @@ PaymorphObjectPtr<DirectDebitDocument> DirectDebitDocument::create()
 }
 
 DirectDebitDocument::~DirectDebitDocument() = default;
+
+PaymorphString DirectDebitDocument::toXml() const
+{
+    return documentToXml(*this);
+}
+
+void DirectDebitDocument::writeFile(const PaymorphString& fileName) const
+{
+    documentToFile(*this, fileName);
+}
 
 } // namespace Paymorph
