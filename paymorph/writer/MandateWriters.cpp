@@ -22,11 +22,17 @@ void writeSchemePrivateIdentification(const WriterSet& set, const PaymorphString
     set.requireAccepted();
     writer.appendMarkup('>');
     if (set.isNewForm()) {
-        writeWrappedText(writer, "Othr", "Id", identifier);
-        writeWrappedText(writer, "SchmeNm", "Prtry", PaymorphString("SEPA"));
+        writeChild(writer, "Othr", [&] {
+            writer.appendMarkup('>');
+            writeTextChild(writer, "Id", identifier);
+            writeWrappedText(writer, "SchmeNm", "Prtry", PaymorphString("SEPA"));
+        });
     } else {
-        writeWrappedText(writer, "OthrId", "Id", identifier);
-        writeTextChild(writer, "IdTp", PaymorphString("SEPA"));
+        writeChild(writer, "OthrId", [&] {
+            writer.appendMarkup('>');
+            writeTextChild(writer, "Id", identifier);
+            writeTextChild(writer, "IdTp", PaymorphString("SEPA"));
+        });
     }
     writer.writeEndTag("PrvtId");
 }
