@@ -2,6 +2,7 @@
 // XML: toXml into one string and writeFile into a file, beside a plain write
 // of as many bytes to a file in the same folder. The two writer rows fail
 // when they stay below 50 MB of output per second.
+#include "BenchTempFolder.h"
 #include "SepaBenchModel.h"
 
 #include <benchmark/benchmark.h>
@@ -25,28 +26,18 @@ class Fixture {
 public:
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zs-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        dir_ = pattern;
         document_ = SepaBench::creditTransferModel(SepaBench::kTransactions);
         xml_ = std::string(document_->toXml().view());
-    }
-    ~Fixture()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 
     const Paymorph::CreditTransferDocument& document() const { return *document_; }
     const std::string& xml() const { return xml_; }
-    std::string outputPath() const { return (dir_ / "pain.001.xml").string(); }
+    std::string outputPath() const { return (folder_.path() / "pain.001.xml").string(); }
 
 private:
-    std::filesystem::path dir_;
+    SepaBench::TempFolder folder_;
     Paymorph::PaymorphObjectPtr<Paymorph::CreditTransferDocument> document_;
     std::string xml_;
 };

@@ -130,13 +130,8 @@ void writeAccountIdentificationMandate(const AccountIdentificationMandate* accou
     if (account == nullptr) {
         return;
     }
-    writeChild(writer, "Id", [&] {
-        writer.appendMarkup('>');
-        writeOptionalText(writer, "IBAN", account->hasIBAN(), account->getIBAN());
-        if (account->hasOther()) {
-            writeWrappedText(writer, "Othr", "Id", account->getOther());
-        }
-    });
+    writeIdentifierPair(writer, {"Id", "IBAN", account->hasIBAN(), account->getIBAN(), "Othr",
+                                 account->hasOther(), account->getOther()});
 }
 
 void writeFinancialInstitutionIdentification002(const WriterSet& set,
@@ -147,14 +142,13 @@ void writeFinancialInstitutionIdentification002(const WriterSet& set,
     if (agent == nullptr) {
         return;
     }
-    writeChild(writer, "FinInstnId", [&] {
-        writer.appendMarkup('>');
-        writeOptionalText(writer, "BIC", agent->hasBIC(), agent->getBIC());
-        set.requireAccepted();
-        if (agent->hasOther()) {
-            writeWrappedText(writer, set.isNewForm() ? "Othr" : "PrtryId", "Id", agent->getOther());
-        }
-    });
+    // The variant decides the other identification's element only; a refused
+    // variant stops after the BIC.
+    writeIdentifierPair(writer,
+                        {"FinInstnId", "BIC", agent->hasBIC(), agent->getBIC(),
+                         set.isNewForm() ? "Othr" : "PrtryId", agent->hasOther(),
+                         agent->getOther()},
+                        [&] { set.requireAccepted(); });
 }
 
 void writeCreditorSchemeIdentification(const WriterSet& set, const PaymorphString& identifier,

@@ -56,11 +56,37 @@ void writeChoiceWithPersonList(const WriterSet& set, const Choice* choice, XmlWr
     }
 }
 
-// Name, postal address and identification, the shape that several party
-// classes share.
-// The name is written always where the class has no presence flag for it.
-template <class Party>
-void writeNameAddressIdentification(const WriterSet& set, const Party* party, XmlWriter& writer)
+// The address and identification writers by the class of the member, so
+// that one walk serves every party class.
+void writeAddress(const WriterSet& set, const PostalAddress002* address, XmlWriter& writer)
+{
+    writePostalAddress002(set, address, writer);
+}
+
+void writeAddress(const WriterSet& set, const PostalAddress001* address, XmlWriter& writer)
+{
+    writePostalAddress001(set, address, writer);
+}
+
+void writeChoice(const WriterSet& set, const PartyChoice002* choice, XmlWriter& writer)
+{
+    writePartyChoice002(set, choice, writer);
+}
+
+void writeChoice(const WriterSet& set, const PartyChoice003* choice, XmlWriter& writer)
+{
+    writePartyChoice003(set, choice, writer);
+}
+
+void writeChoice(const WriterSet& set, const PartyChoice001* choice, XmlWriter& writer)
+{
+    writePartyChoice001(set, choice, writer);
+}
+
+// Name, postal address, identification and country of residence, as far as
+// the party class has them; the name is written always where the class has
+// no presence flag for it.
+template <class Party> void writeParty(const WriterSet& set, const Party* party, XmlWriter& writer)
 {
     writer.appendMarkup('>');
     if (party == nullptr) {
@@ -71,35 +97,22 @@ void writeNameAddressIdentification(const WriterSet& set, const Party* party, Xm
     } else {
         writeTextChild(writer, "Nm", party->getName());
     }
-    if (party->hasPostalAddress()) {
-        writeChild(writer, "PstlAdr",
-                   [&] { writePostalAddress002(set, party->getPostalAddress().get(), writer); });
+    if constexpr (requires { party->hasPostalAddress(); }) {
+        if (party->hasPostalAddress()) {
+            writeChild(writer, "PstlAdr",
+                       [&] { writeAddress(set, party->getPostalAddress().get(), writer); });
+        }
     }
-    if (party->hasIdentification()) {
-        writeChild(writer, "Id",
-                   [&] { writePartyChoice002(set, party->getIdentification().get(), writer); });
+    if constexpr (requires { party->hasIdentification(); }) {
+        if (party->hasIdentification()) {
+            writeChild(writer, "Id",
+                       [&] { writeChoice(set, party->getIdentification().get(), writer); });
+        }
     }
-}
-
-template <class Party, class WriteChoice>
-void writeInvoiceParty(const WriterSet& set, const Party* party, XmlWriter& writer,
-                       WriteChoice writeChoice)
-{
-    writer.appendMarkup('>');
-    if (party == nullptr) {
-        return;
+    if constexpr (requires { party->hasCountryOfResidence(); }) {
+        writeOptionalText(writer, "CtryOfRes", party->hasCountryOfResidence(),
+                          party->getCountryOfResidence());
     }
-    writeOptionalText(writer, "Nm", party->hasName(), party->getName());
-    if (party->hasPostalAddress()) {
-        writeChild(writer, "PstlAdr",
-                   [&] { writePostalAddress001(set, party->getPostalAddress().get(), writer); });
-    }
-    if (party->hasIdentification()) {
-        writeChild(writer, "Id",
-                   [&] { writeChoice(set, party->getIdentification().get(), writer); });
-    }
-    writeOptionalText(writer, "CtryOfRes", party->hasCountryOfResidence(),
-                      party->getCountryOfResidence());
 }
 
 } // namespace
@@ -107,65 +120,43 @@ void writeInvoiceParty(const WriterSet& set, const Party* party, XmlWriter& writ
 void writePartyIdentification006(const WriterSet& set, const PartyIdentification006* party,
                                  XmlWriter& writer)
 {
-    writeNameAddressIdentification(set, party, writer);
+    writeParty(set, party, writer);
 }
 
 void writePartyIdentification006(const WriterSet& set, const PartyIdentification003* party,
                                  XmlWriter& writer)
 {
-    writeNameAddressIdentification(set, party, writer);
+    writeParty(set, party, writer);
 }
 
 void writePartyIdentification002(const WriterSet& set, const PartyIdentification002* party,
                                  XmlWriter& writer)
 {
-    writeNameAddressIdentification(set, party, writer);
+    writeParty(set, party, writer);
 }
 
 void writePartyIdentification005(const WriterSet& set, const PartyIdentification005* party,
                                  XmlWriter& writer)
 {
-    writer.appendMarkup('>');
-    if (party == nullptr) {
-        return;
-    }
-    writeOptionalText(writer, "Nm", party->hasName(), party->getName());
-    if (party->hasIdentification()) {
-        writeChild(writer, "Id",
-                   [&] { writePartyChoice002(set, party->getIdentification().get(), writer); });
-    }
+    writeParty(set, party, writer);
 }
 
 void writePartyIdentification008(const WriterSet& set, const PartyIdentification008* party,
                                  XmlWriter& writer)
 {
-    writer.appendMarkup('>');
-    if (party == nullptr) {
-        return;
-    }
-    writeOptionalText(writer, "Nm", party->hasName(), party->getName());
-    if (party->hasPostalAddress()) {
-        writeChild(writer, "PstlAdr",
-                   [&] { writePostalAddress002(set, party->getPostalAddress().get(), writer); });
-    }
+    writeParty(set, party, writer);
 }
 
 void writePartyIdentification009(const WriterSet& set, const PartyIdentification009* party,
                                  XmlWriter& writer)
 {
-    writeInvoiceParty(set, party, writer,
-                      [](const WriterSet& s, const PartyChoice003* c, XmlWriter& w) {
-                          writePartyChoice003(s, c, w);
-                      });
+    writeParty(set, party, writer);
 }
 
 void writePartyIdentification001(const WriterSet& set, const PartyIdentification001* party,
                                  XmlWriter& writer)
 {
-    writeInvoiceParty(set, party, writer,
-                      [](const WriterSet& s, const PartyChoice001* c, XmlWriter& w) {
-                          writePartyChoice001(s, c, w);
-                      });
+    writeParty(set, party, writer);
 }
 
 void writePartyChoice002(const WriterSet& set, const PartyChoice002* choice, XmlWriter& writer)

@@ -113,13 +113,8 @@ void writeFinancialInstitutionIdentificationSepa003(
     if (agent == nullptr) {
         return;
     }
-    writeChild(writer, "FinInstnId", [&] {
-        writer.appendMarkup('>');
-        writeOptionalText(writer, "BIC", agent->hasBIC(), agent->getBIC());
-        if (agent->hasOther()) {
-            writeWrappedText(writer, "Othr", "Id", agent->getOther());
-        }
-    });
+    writeIdentifierPair(writer, {"FinInstnId", "BIC", agent->hasBIC(), agent->getBIC(), "Othr",
+                                 agent->hasOther(), agent->getOther()});
 }
 
 void writeAgentBic(const PaymorphString& bic, XmlWriter& writer)

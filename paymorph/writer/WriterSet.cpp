@@ -77,4 +77,21 @@ void writeWrappedText(XmlWriter& writer, const char* outer, const char* inner,
     writer.writeEndTag(outer);
 }
 
+void writeIdentifierPair(XmlWriter& writer, const IdentifierPair& pair,
+                         const std::function<void()>& beforeOther)
+{
+    writer.beginStartTag(pair.outer);
+    writer.appendMarkup('>');
+    if (pair.hasFirst) {
+        writeTextChild(writer, pair.firstTag, pair.first);
+    }
+    if (beforeOther) {
+        beforeOther();
+    }
+    if (pair.hasOther) {
+        writeWrappedText(writer, pair.otherTag, "Id", pair.other);
+    }
+    writer.writeEndTag(pair.outer);
+}
+
 } // namespace Paymorph

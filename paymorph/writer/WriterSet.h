@@ -3,6 +3,8 @@
 #include "base/PaymorphString.h"
 #include "writer/XmlWriter.h"
 
+#include <functional>
+
 namespace Paymorph {
 
 // The set of component writers one document is written with: its document
@@ -39,6 +41,22 @@ void writeCodeChild(XmlWriter& writer, const char* tag, const PaymorphString& te
 // An element `outer` holding one text element `inner`.
 void writeWrappedText(XmlWriter& writer, const char* outer, const char* inner,
                       const PaymorphString& text);
+
+// An identification held either as its first form or as another one: `outer`
+// holding `firstTag` with the first text when present, then `otherTag`
+// holding "Id" with the other text when present. `outer` is written even
+// when both are absent; `beforeOther` runs between the two.
+struct IdentifierPair {
+    const char* outer;
+    const char* firstTag;
+    bool hasFirst;
+    PaymorphString first;
+    const char* otherTag;
+    bool hasOther;
+    PaymorphString other;
+};
+void writeIdentifierPair(XmlWriter& writer, const IdentifierPair& pair,
+                         const std::function<void()>& beforeOther = {});
 
 // A child element whose content `content` writes, starting with its ">".
 template <class Content> void writeChild(XmlWriter& writer, const char* tag, Content&& content)

@@ -224,42 +224,17 @@ void XmlWriter::transcode(const char* bytes, size_t length, Escaping escaping)
     }
 }
 
-void XmlWriter::writeName(const char* text)
+void XmlWriter::write(const char* text, Escaping escaping)
 {
-    transcode(text, cStringLength(text), Escaping::None);
+    transcode(text, cStringLength(text), escaping);
     flushIfFull();
 }
 
-void XmlWriter::writeName(const PaymorphString& text)
+void XmlWriter::write(const PaymorphString& text, Escaping escaping)
 {
+    // A counted copy keeps the bytes alive should they share the buffer.
     const PaymorphString source(text);
-    transcode(source.c_str(), static_cast<size_t>(source.length()), Escaping::None);
-    flushIfFull();
-}
-
-void XmlWriter::writeText(const char* text)
-{
-    transcode(text, cStringLength(text), Escaping::Text);
-    flushIfFull();
-}
-
-void XmlWriter::writeText(const PaymorphString& text)
-{
-    const PaymorphString source(text);
-    transcode(source.c_str(), static_cast<size_t>(source.length()), Escaping::Text);
-    flushIfFull();
-}
-
-void XmlWriter::writeAttributeText(const char* text)
-{
-    transcode(text, cStringLength(text), Escaping::Attribute);
-    flushIfFull();
-}
-
-void XmlWriter::writeAttributeText(const PaymorphString& text)
-{
-    const PaymorphString source(text);
-    transcode(source.c_str(), static_cast<size_t>(source.length()), Escaping::Attribute);
+    transcode(source.c_str(), static_cast<size_t>(source.length()), escaping);
     flushIfFull();
 }
 
@@ -277,7 +252,7 @@ void XmlWriter::beginStartTag(const char* name)
     writeName(name);
 }
 
-void XmlWriter::writeEndTag(const char* name)
+template <class Text> void XmlWriter::endTag(const Text& name)
 {
     appendMarkup("</");
     writeName(name);
@@ -285,12 +260,14 @@ void XmlWriter::writeEndTag(const char* name)
     flushIfFull();
 }
 
+void XmlWriter::writeEndTag(const char* name)
+{
+    endTag(name);
+}
+
 void XmlWriter::writeEndTag(const PaymorphString& name)
 {
-    appendMarkup("</");
-    writeName(name);
-    appendMarkup('>');
-    flushIfFull();
+    endTag(name);
 }
 
 void XmlWriter::writeTextElement(const char* name, const char* text)
@@ -300,7 +277,7 @@ void XmlWriter::writeTextElement(const char* name, const char* text)
     writeEndTag(name);
 }
 
-void XmlWriter::writeAttribute(const char* name, const char* value)
+template <class Text> void XmlWriter::attribute(const char* name, const Text& value)
 {
     appendMarkup(' ');
     writeName(name);
@@ -310,14 +287,14 @@ void XmlWriter::writeAttribute(const char* name, const char* value)
     flushIfFull();
 }
 
+void XmlWriter::writeAttribute(const char* name, const char* value)
+{
+    attribute(name, value);
+}
+
 void XmlWriter::writeAttribute(const char* name, const PaymorphString& value)
 {
-    appendMarkup(' ');
-    writeName(name);
-    appendMarkup("=\"");
-    writeAttributeText(value);
-    appendMarkup('"');
-    flushIfFull();
+    attribute(name, value);
 }
 
 } // namespace Paymorph

@@ -24,6 +24,8 @@ class ReplacementFile;
 // truncated file behind: a writer released with its file still open drops
 // what it wrote and leaves the target as it was.
 class XmlWriter final : public HeapObject {
+    enum class Escaping { None, Text, Attribute };
+
 public:
     static constexpr uint32_t FLUSH_THRESHOLD = 61440;
 
@@ -38,16 +40,16 @@ public:
     PaymorphString getBuffer() const { return buffer_; }
 
     // Names and the XML declaration: transcoded, never escaped.
-    void writeName(const char* text);
-    void writeName(const PaymorphString& text);
+    void writeName(const char* text) { write(text, Escaping::None); }
+    void writeName(const PaymorphString& text) { write(text, Escaping::None); }
     // Character data and attribute values: transcoded and escaped. A byte
     // below 0x20 other than tab, line feed and carriage return cannot be
     // written in XML 1.0 at all; such a text raises
     // Paymorph::ParameterException and appends nothing.
-    void writeText(const char* text);
-    void writeText(const PaymorphString& text);
-    void writeAttributeText(const char* text);
-    void writeAttributeText(const PaymorphString& text);
+    void writeText(const char* text) { write(text, Escaping::Text); }
+    void writeText(const PaymorphString& text) { write(text, Escaping::Text); }
+    void writeAttributeText(const char* text) { write(text, Escaping::Attribute); }
+    void writeAttributeText(const PaymorphString& text) { write(text, Escaping::Attribute); }
 
     void writeStartTag(const char* name);
     // "<" and the name; attributes and the closing ">" follow.
@@ -66,10 +68,12 @@ public:
     static void operator delete(void* block) noexcept;
 
 private:
-    enum class Escaping { None, Text, Attribute };
-
     XmlWriter();
 
+    template <class Text> void endTag(const Text& name);
+    template <class Text> void attribute(const char* name, const Text& value);
+    void write(const char* text, Escaping escaping);
+    void write(const PaymorphString& text, Escaping escaping);
     void transcode(const char* bytes, size_t length, Escaping escaping);
     void flushIfFull();
 

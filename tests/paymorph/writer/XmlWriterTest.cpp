@@ -68,22 +68,7 @@ const TranscodeCase kTranscodeCases[] = {
     {Operation::Text, "", ""},
 };
 
-void apply(XmlWriter& writer, Operation operation, const char* text)
-{
-    switch (operation) {
-    case Operation::Name:
-        writer.writeName(text);
-        break;
-    case Operation::Text:
-        writer.writeText(text);
-        break;
-    case Operation::Attribute:
-        writer.writeAttributeText(text);
-        break;
-    }
-}
-
-void apply(XmlWriter& writer, Operation operation, const PaymorphString& text)
+template <class Text> void apply(XmlWriter& writer, Operation operation, const Text& text)
 {
     switch (operation) {
     case Operation::Name:

@@ -64,13 +64,39 @@ void fillMandate(MandateRelatedInformation& mandate, SepaVariant variant)
     }
 }
 
-void fillDirectDebitTransaction(DirectDebitTransactionInformation& transaction, int index,
-                                SepaVariant variant)
+// What both transactions hold alike: identification, amount, remittance
+// information, and the counterparty's name and address.
+template <class Transaction, class Party>
+void fillTransaction(Transaction& transaction, Party& party, const std::string& name, int index,
+                     SepaVariant variant)
 {
     const std::string number = std::to_string(index + 1);
     transaction.createPaymentIdentification()->setEndToEndIdentification(
         PaymorphString::create("E2E-" + number));
     transaction.setInstructedAmount(index == 0 ? "10.5" : "20.00");
+    party.setName(PaymorphString::create(name + " " + number + " <GmbH>"));
+    fillAddress(*party.createPostalAddress());
+    const auto remittance = transaction.createRemittanceInformation();
+    if (index == 0) {
+        remittance->setUnstructured("Rechnung 1 & 2");
+    } else {
+        fillStructured(*remittance->createStructured(), variant);
+    }
+}
+
+template <class Block> void fillBlockHead(Block& block, SepaVariant variant)
+{
+    block.setPaymentInformationIdentification("PMT-1");
+    if (!isOldForm(variant)) {
+        block.setNumberOfTransactions("2");
+        block.setControlSum("30.50");
+    }
+}
+
+void fillDirectDebitTransaction(DirectDebitTransactionInformation& transaction, int index,
+                                SepaVariant variant)
+{
+    fillTransaction(transaction, *transaction.createDebtor(), "Schuldner \xC4rger", index, variant);
     const auto debit = transaction.createDirectDebitTransaction();
     const auto mandate = debit->createMandateRelatedInformation();
     if (index == 0) {
@@ -83,36 +109,15 @@ void fillDirectDebitTransaction(DirectDebitTransactionInformation& transaction, 
         debit->setCreditorSchemeIdentification("DE98ZZZ09999999999");
     }
     transaction.createDebtorAgent()->setBIC("SPUEDE2UXXX");
-    const auto debtor = transaction.createDebtor();
-    debtor->setName(PaymorphString::create("Schuldner " + number + " <\xC4rger>"));
-    fillAddress(*debtor->createPostalAddress());
     transaction.setDebtorAccount("DE21500500009876543210");
-    const auto remittance = transaction.createRemittanceInformation();
-    if (index == 0) {
-        remittance->setUnstructured("Rechnung 1 & 2");
-    } else {
-        fillStructured(*remittance->createStructured(), variant);
-    }
 }
 
 void fillCreditTransferTransaction(CreditTransferTransactionInformation& transaction, int index,
                                    SepaVariant variant)
 {
-    const std::string number = std::to_string(index + 1);
-    transaction.createPaymentIdentification()->setEndToEndIdentification(
-        PaymorphString::create("E2E-" + number));
-    transaction.setInstructedAmount(index == 0 ? "10.5" : "20.00");
+    fillTransaction(transaction, *transaction.createCreditor(), "Empf\xE4nger", index, variant);
     transaction.setCreditorAgent("SPUEDE2UXXX");
-    const auto creditor = transaction.createCreditor();
-    creditor->setName(PaymorphString::create("Empf\xE4nger " + number + " <GmbH>"));
-    fillAddress(*creditor->createPostalAddress());
     transaction.setCreditorAccount("DE21500500009876543210");
-    const auto remittance = transaction.createRemittanceInformation();
-    if (index == 0) {
-        remittance->setUnstructured("Rechnung 1 & 2");
-    } else {
-        fillStructured(*remittance->createStructured(), variant);
-    }
 }
 
 } // namespace
@@ -123,11 +128,7 @@ PaymorphObjectPtr<DirectDebitDocument> schemaValidDirectDebitDocument(SepaVarian
     document->setVariant(variant);
     fillGroupHeader(*document->createGroupHeader(), variant);
     const auto block = document->addPaymentInformation();
-    block->setPaymentInformationIdentification("PMT-1");
-    if (!isOldForm(variant)) {
-        block->setNumberOfTransactions("2");
-        block->setControlSum("30.50");
-    }
+    fillBlockHead(*block, variant);
     const auto type = block->createPaymentTypeInformation();
     type->setServiceLevel("SEPA");
     if (variant != VARIANT_DSGV && variant != VARIANT_ZKA) {
@@ -156,11 +157,7 @@ PaymorphObjectPtr<CreditTransferDocument> schemaValidCreditTransferDocument(Sepa
     document->setVariant(variant);
     fillGroupHeader(*document->createGroupHeader(), variant);
     const auto block = document->addPaymentInformation();
-    block->setPaymentInformationIdentification("PMT-1");
-    if (!isOldForm(variant)) {
-        block->setNumberOfTransactions("2");
-        block->setControlSum("30.50");
-    }
+    fillBlockHead(*block, variant);
     block->createPaymentTypeInformation()->setServiceLevel("SEPA");
     block->setRequestedExecutionDate("2024-01-10");
     const auto debtor = block->createDebtor();

@@ -1,5 +1,6 @@
 #include "support/SchemaValidation.h"
 
+#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 #include "xml/EmbeddedSchemas.h"
 #include "xml/SchemaBindings.h"
@@ -7,25 +8,10 @@
 #include "platform/ChildProcess.h"
 
 #include <chrono>
-#include <fstream>
-#include <stdexcept>
 
 using namespace Paymorph;
 
 namespace ZsTest {
-
-namespace {
-
-void writeBytes(const std::filesystem::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
-} // namespace
 
 std::optional<std::string> schemaErrors(const std::string& xml, int documentType,
                                         SepaVariant variant)
@@ -36,9 +22,9 @@ std::optional<std::string> schemaErrors(const std::string& xml, int documentType
     }
     const TempDir dir;
     const std::filesystem::path schema = dir.path() / std::string(bindings.fileNames[0].view());
-    writeBytes(schema, EmbeddedSchemas::find(bindings.fileNames[0].view()).view());
+    writeTestFile(schema, std::string(EmbeddedSchemas::find(bindings.fileNames[0].view()).view()));
     const std::filesystem::path document = dir.path() / "document.xml";
-    writeBytes(document, xml);
+    writeTestFile(document, xml);
     const std::filesystem::path report = dir.path() / "xmllint.txt";
 
     const std::string xmllint = Platform::findExecutable("xmllint");
