@@ -88,14 +88,6 @@ WriterSet writerSet(const CreditTransferDocument& document)
     return WriterSet(WriterSet::Document::CreditTransfer, document.getVariant());
 }
 
-// The parts of the two documents that differ only in their model classes
-// and component writers.
-void writeInitiatingParty(const WriterSet& set, const PartyIdentification006* party,
-                          XmlWriter& writer)
-{
-    writePartyIdentification006(set, party, writer);
-}
-
 void writeGroupHeaderSepa(const WriterSet& set, const GroupHeaderSepa* header, XmlWriter& writer)
 {
     writer.appendMarkup('>');
@@ -108,8 +100,9 @@ void writeGroupHeaderSepa(const WriterSet& set, const GroupHeaderSepa* header, X
     writeTextChild(writer, "NbOfTxs", header->getNumberOfTransactions());
     writeOptionalText(writer, "CtrlSum", header->hasControlSum(), header->getControlSum());
     writeOptionalText(writer, "Grpg", header->hasGrouping(), header->getGrouping());
-    writeChild(writer, "InitgPty",
-               [&] { writeInitiatingParty(set, header->getInitiatingParty().get(), writer); });
+    writeChild(writer, "InitgPty", [&] {
+        writePartyIdentification006(set, header->getInitiatingParty().get(), writer);
+    });
 }
 
 template <class Remittance, class WriteStructured>
