@@ -374,6 +374,26 @@ TEST(DocumentWriters, AFailureAfterFlushesLeavesThePreviousFile)
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"payments.xml"});
 }
 
+// A control character would make a file that no XML parser reads: the
+// document is refused and an existing file stays as it was.
+TEST(DocumentWriters, AControlCharacterInATextRefusesTheDocument)
+{
+    const auto document = ZsTest::fullCreditTransferDocument();
+    document->getPaymentInformation(0)
+        ->getTransactionInformation(0)
+        ->getRemittanceInformation()
+        ->setUnstructured("Rechnung\x0B"
+                          "1");
+    EXPECT_EQ(ZsTest::paymorphMessageOf<ParameterException>([&] { document->toXml(); }),
+              "Text mit Steuerzeichen kann nicht als XML geschrieben werden.");
+    const ZsTest::TempDir dir;
+    const std::filesystem::path target = dir.path() / "payments.xml";
+    std::ofstream(target) << "previous payments";
+    EXPECT_THROW(document->writeFile(PaymorphString(target.c_str())), ParameterException);
+    EXPECT_EQ(ZsTest::readTestFile(target), "previous payments");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"payments.xml"});
+}
+
 TEST(DocumentWriters, ADocumentCanBeWrittenAgainInAnotherVariant)
 {
     const auto document = headerOnlyDirectDebit(1);
