@@ -4,8 +4,7 @@
 // memory the model adds, against the size of the XML document it stands
 // for; the run fails when that exceeds 2.5 times the document's size.
 #include "SepaBenchDocument.h"
-#include "base/PaymorphString.h"
-#include "model/CreditTransferDocument.h"
+#include "SepaBenchModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +17,6 @@
 
 namespace {
 
-using Paymorph::PaymorphString;
-
 constexpr double kMaxGrowthPerDocumentByte = 2.5;
 
 int64_t residentBytes()
@@ -31,40 +28,6 @@ int64_t residentBytes()
     return residentPages * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
 }
 
-PaymorphString text(const std::string& value)
-{
-    return PaymorphString::create(value);
-}
-
-Paymorph::PaymorphObjectPtr<Paymorph::CreditTransferDocument> buildModel()
-{
-    const auto document = Paymorph::CreditTransferDocument::create();
-    const auto header = document->createGroupHeader();
-    header->setMessageIdentification(text("BENCH-1"));
-    header->setCreationDateTime(text("2024-01-01T10:00:00"));
-    header->setNumberOfTransactions(text(std::to_string(SepaBench::kTransactions)));
-    header->createInitiatingParty()->setName(text("Initiator"));
-    const auto block = document->addPaymentInformation();
-    block->setPaymentInformationIdentification(text("PMT-1"));
-    block->createPaymentTypeInformation()->setServiceLevel(text("SEPA"));
-    block->setRequestedExecutionDate(text("2024-01-02"));
-    block->createDebtor()->setName(text("Debtor"));
-    block->createDebtorAccount()->setIBAN(text("DE87200500001234567890"));
-    block->createDebtorAgent()->setBIC(text("BANKDEFFXXX"));
-    block->setChargeBearer(text("SLEV"));
-    for (int i = 0; i < SepaBench::kTransactions; ++i) {
-        const SepaBench::TransferTexts texts = SepaBench::transferTexts(i);
-        const auto transfer = block->addTransactionInformation();
-        transfer->createPaymentIdentification()->setEndToEndIdentification(text(texts.endToEndId));
-        transfer->setInstructedAmount(text(SepaBench::kInstructedAmount));
-        transfer->setCreditorAgent(text(SepaBench::kCreditorBic));
-        transfer->createCreditor()->setName(text(texts.creditorName));
-        transfer->setCreditorAccount(text(SepaBench::kCreditorIban));
-        transfer->createRemittanceInformation()->setUnstructured(text(texts.remittance));
-    }
-    return document;
-}
-
 void buildCreditTransferModel(benchmark::State& state)
 {
     const auto documentBytes =
@@ -72,7 +35,7 @@ void buildCreditTransferModel(benchmark::State& state)
     const int64_t before = residentBytes();
     int64_t peak = before;
     for (auto _ : state) {
-        auto document = buildModel();
+        auto document = SepaBench::creditTransferModel(SepaBench::kTransactions);
         peak = std::max(peak, residentBytes());
         benchmark::DoNotOptimize(document.get());
         document.release();

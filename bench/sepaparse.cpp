@@ -3,6 +3,7 @@
 // transactions (about 33 MB), valid under the newest variant so that the
 // first candidate wins. Both sides compile the schema and read the file from
 // disk in every iteration; the two rows of the report stand side by side.
+#include "BenchTempFolder.h"
 #include "SepaBenchDocument.h"
 #include "base/PaymorphString.h"
 #include "base/SepaParseException.h"
@@ -35,31 +36,24 @@ class Fixture {
 public:
     Fixture()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zs-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        dir_ = pattern;
         const std::string document = SepaBench::creditTransfer(SepaBench::kTransactions);
         size_ = static_cast<int64_t>(document.size());
         writeFile(documentPath(), document);
         writeFile(schemaPath(),
                   Paymorph::EmbeddedSchemas::find("Document_CreditTransfer_zka7.xsd").view());
     }
-    ~Fixture()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 
-    std::filesystem::path documentPath() const { return dir_ / "pain.001.xml"; }
-    std::filesystem::path schemaPath() const { return dir_ / "Document_CreditTransfer_zka7.xsd"; }
+    std::filesystem::path documentPath() const { return folder_.path() / "pain.001.xml"; }
+    std::filesystem::path schemaPath() const
+    {
+        return folder_.path() / "Document_CreditTransfer_zka7.xsd";
+    }
     int64_t size() const { return size_; }
 
 private:
-    std::filesystem::path dir_;
+    SepaBench::TempFolder folder_;
     int64_t size_ = 0;
 };
 

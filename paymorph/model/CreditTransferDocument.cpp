@@ -1,5 +1,7 @@
 #include "model/CreditTransferDocument.h"
 
+#include "writer/DocumentWriters.h"
+
 namespace Paymorph {
 
 PaymorphObjectPtr<CreditTransferDocument> CreditTransferDocument::create()
@@ -8,5 +10,15 @@ PaymorphObjectPtr<CreditTransferDocument> CreditTransferDocument::create()
 }
 
 CreditTransferDocument::~CreditTransferDocument() = default;
+
+PaymorphString CreditTransferDocument::toXml() const
+{
+    return documentToXml(*this);
+}
+
+void CreditTransferDocument::writeFile(const PaymorphString& fileName) const
+{
+    documentToFile(*this, fileName);
+}
 
 } // namespace Paymorph

@@ -18,6 +18,9 @@ public:
     int getVariant() const override { return variant_; }
     void setVariant(int variant) override { variant_ = variant; }
 
+    PaymorphString toXml() const override;
+    void writeFile(const PaymorphString& fileName) const override;
+
 private:
     CreditTransferDocument() noexcept = default;
 

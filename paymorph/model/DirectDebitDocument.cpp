@@ -2,6 +2,7 @@
 
 #include "reader/DirectDebitSaxHandler.h"
 #include "reader/DocumentParsing.h"
+#include "writer/DocumentWriters.h"
 
 namespace Paymorph {
 
@@ -16,6 +17,16 @@ PaymorphObjectPtr<DirectDebitDocument>
 DirectDebitDocument::parse(PaymorphObjectPtr<XmlParser> parser)
 {
     return parseDocumentWith<DirectDebitSaxHandler, DirectDebitDocument>(parser);
+}
+
+PaymorphString DirectDebitDocument::toXml() const
+{
+    return documentToXml(*this);
+}
+
+void DirectDebitDocument::writeFile(const PaymorphString& fileName) const
+{
+    documentToFile(*this, fileName);
 }
 
 } // namespace Paymorph

@@ -23,6 +23,9 @@ public:
     int getVariant() const override { return variant_; }
     void setVariant(int variant) override { variant_ = variant; }
 
+    PaymorphString toXml() const override;
+    void writeFile(const PaymorphString& fileName) const override;
+
 private:
     DirectDebitDocument() noexcept = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/HeapObject.h"
+#include "base/PaymorphString.h"
 
 #include <cstddef>
 
@@ -17,6 +18,12 @@ public:
     virtual int getVariant() const = 0;
     // Any number is stored; a writer refuses the variants it cannot write.
     virtual void setVariant(int variant) = 0;
+
+    // The document in its variant as UTF-8 XML.
+    virtual PaymorphString toXml() const = 0;
+    // The same bytes into the file (an ISO-8859-1 name). The file is replaced
+    // only by a complete document; after a failure it is as it was before.
+    virtual void writeFile(const PaymorphString& fileName) const = 0;
 
     static void* operator new(std::size_t size);
     static void operator delete(void* block) noexcept;

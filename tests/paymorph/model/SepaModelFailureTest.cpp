@@ -5,6 +5,7 @@
 #include "base/ParameterException.h"
 #include "model/CreditTransferDocument.h"
 #include "model/DirectDebitDocument.h"
+#include "support/PaymorphMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@
 using namespace Paymorph;
 
 namespace {
-
-// The message of the exception of type E that `call` raises; "" and a
-// failure when it raises none.
-template <class E> std::string raisedMessage(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const E& e) {
-        return std::string(e.getMessage().view());
-    }
-    ADD_FAILURE() << "nothing raised";
-    return {};
-}
 
 struct MissingChild {
     const char* message;
@@ -72,7 +60,7 @@ TEST(SepaModelFailure, MandatoryChildNeverCreatedFailsWithItsOwnText)
 {
     for (const MissingChild& row : kMissingChildren) {
         SCOPED_TRACE(row.message);
-        EXPECT_EQ(raisedMessage<InvalidDocumentException>(row.get), row.message);
+        EXPECT_EQ(ZsTest::paymorphMessageOf<InvalidDocumentException>(row.get), row.message);
     }
 }
 
@@ -141,8 +129,10 @@ TEST(SepaModelFailure, IndexBelowZeroOrAtTheCountFailsWithItsOwnText)
     for (const IndexedList& row : kIndexedLists) {
         for (const int adds : {0, 3}) {
             SCOPED_TRACE(std::string(row.message) + " after " + std::to_string(adds) + " adds");
-            EXPECT_EQ(raisedMessage<ParameterException>([&] { row.get(adds, -1); }), row.message);
-            EXPECT_EQ(raisedMessage<ParameterException>([&] { row.get(adds, adds); }), row.message);
+            EXPECT_EQ(ZsTest::paymorphMessageOf<ParameterException>([&] { row.get(adds, -1); }),
+                      row.message);
+            EXPECT_EQ(ZsTest::paymorphMessageOf<ParameterException>([&] { row.get(adds, adds); }),
+                      row.message);
             if (adds > 0) {
                 EXPECT_NO_THROW(row.get(adds, 0));
                 EXPECT_NO_THROW(row.get(adds, adds - 1));
