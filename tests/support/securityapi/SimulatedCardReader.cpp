@@ -117,6 +117,15 @@ CardResponse SimulatedCardReader::exchange(const ByteArray& command, const std::
     initializeOnce();
     checkSession();
     logDebug(caller + " command: " + CardApduTrace::describeCommand(command));
+    for (auto it = readerAnswers_.begin(); it != readerAnswers_.end(); ++it) {
+        if (command.size() >= it->prefix.size() &&
+            command.subArray(0, it->prefix.size()) == it->prefix) {
+            const CardResponse response = terminalAnswer(it->statusWord);
+            readerAnswers_.erase(it);
+            logDebug(caller + " reader answer: " + response.getBytes().toHexString());
+            return response;
+        }
+    }
     const CardSim::Bytes answer = slot_.card()->transmit(toBytes(command)).bytes();
     CardResponse response(ByteArray(answer.data(), static_cast<uint32_t>(answer.size())), 0);
     logDebug(caller + " answer: " + CardApduTrace::describeResponse(command, response));

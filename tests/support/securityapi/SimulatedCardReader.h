@@ -37,6 +37,13 @@ public:
     // The next terminal command (other than the ICC reset, request and
     // status) is answered with this status word by the terminal.
     void scriptTerminalAnswer(uint16_t statusWord) { terminalAnswers_.push_back(statusWord); }
+    // The next card command that starts with `prefix` does not reach the
+    // card: the reader answers it itself with this status word (origin 1),
+    // as a terminal does for a card that stopped answering.
+    void scriptReaderAnswer(const SecurityApi::ByteArray& prefix, uint16_t statusWord)
+    {
+        readerAnswers_.push_back({prefix, statusWord});
+    }
     size_t pendingKeypadOutcomes() const noexcept { return keypad_.size(); }
     int32_t openCount() const noexcept { return opens_; }
 
@@ -87,6 +94,11 @@ private:
     Options options_;
     std::deque<KeypadOutcome> keypad_;
     std::deque<uint16_t> terminalAnswers_;
+    struct ReaderAnswer {
+        SecurityApi::ByteArray prefix;
+        uint16_t statusWord;
+    };
+    std::deque<ReaderAnswer> readerAnswers_;
     // The slot's change count when the card was last reset or connected.
     std::optional<uint32_t> session_;
     SecurityApi::CardMedia* media_ = nullptr;
