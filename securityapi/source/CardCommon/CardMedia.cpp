@@ -370,7 +370,10 @@ void CardMedia::reestablishCard(int32_t request)
             return;
         }
         // Another card is in the reader: keep the selection that belongs to
-        // ours and ask for it again.
+        // ours and ask for it again. The reader is no longer ours, so that
+        // whatever ends this loop (a cancel, the bound), no later command
+        // reaches that card before ours is identified again.
+        reader_->setCardMedia(nullptr);
         restoreSelection(false);
         if (request == PinRequest::InsertCard) {
             request = PinRequest::MediumStillMissing;

@@ -172,7 +172,9 @@ void secondRefusalAfterGoodPinGoesToTheCaller(CardScenarioContext& c)
     EXPECT_EQ(c.host.pinRequests().size(), 1u);
 }
 
-// A different card in the reader never receives the medium's commands.
+// A different card in the reader never receives the medium's commands:
+// the medium asks for its card until the bound, after a cancel, and until
+// the card is back.
 void swappedCardIsRefusedUntilTheFirstIsBack(CardScenarioContext& c)
 {
     auto first = TestCard::make("CARD-A", 1);
@@ -181,42 +183,34 @@ void swappedCardIsRefusedUntilTheFirstIsBack(CardScenarioContext& c)
     c.rig.remove();
     c.rig.insert(other);
     first->clearLog();
-    c.host.answerMedia(0);
+    TestCardApplicationFile plain = plainFile(*medium);
+    EXPECT_EQ(ZsTest::messageOf<InitMediaException>([&] { plain.read(0, 3); }),
+              formatMessage(MessageId::NoChipcardInserted));
+    std::vector<int32_t> requests(CardScenarioContext::kAttempts, PinRequest::MediumStillMissing);
+    EXPECT_EQ(c.host.mediaRequests(), requests);
+    EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
+
+    c.host.answerMedia(1);
+    EXPECT_EQ(ZsTest::messageOf<UserBreakException>([&] { plain.read(0, 3); }),
+              formatMessage(MessageId::UserCancelledInsertionMedium));
     c.host.answerMediaAfter(
         [&] {
             c.rig.remove();
             c.rig.insert(first);
         },
         0);
-    TestCardApplicationFile plain = plainFile(*medium);
     EXPECT_EQ(plain.read(0, 3), firstBytes(3));
-    EXPECT_EQ(c.host.mediaRequests(), (std::vector<int32_t>{PinRequest::MediumStillMissing,
-                                                            PinRequest::MediumStillMissing}));
+    requests.push_back(PinRequest::InsertCard);
+    requests.push_back(PinRequest::InsertCard);
+    EXPECT_EQ(c.host.mediaRequests(), requests);
+    EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
+
     const Bytes command = toBytes(Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 3));
+    EXPECT_GT(countInstruction(other->log(), kInsReadBinary), 0u); // its identity only
     EXPECT_EQ(std::count(other->log().begin(), other->log().end(), command), 0);
     ASSERT_FALSE(first->log().empty());
     EXPECT_EQ(first->log().back(), command);
-    EXPECT_EQ(c.pauses, 1);
     EXPECT_EQ(medium->getMediaId(), TestCard::identityOf("CARD-A"));
-}
-
-// Without the right card the medium gives up after its bound.
-void swappedCardIsGivenUpAfterTheBound(CardScenarioContext& c)
-{
-    auto first = TestCard::make("CARD-A", 1);
-    auto other = TestCard::make("CARD-B", 2);
-    auto medium = c.startOn(first);
-    c.rig.remove();
-    c.rig.insert(other);
-    TestCardApplicationFile plain = plainFile(*medium);
-    EXPECT_EQ(ZsTest::messageOf<InitMediaException>([&] { plain.read(0, 3); }),
-              formatMessage(MessageId::NoChipcardInserted));
-    EXPECT_EQ(c.host.mediaRequests(),
-              std::vector<int32_t>(CardScenarioContext::kAttempts, PinRequest::MediumStillMissing));
-    EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
-    EXPECT_GT(countInstruction(other->log(), kInsReadBinary), 0u); // its identity only
-    const Bytes command = toBytes(Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 3));
-    EXPECT_EQ(std::count(other->log().begin(), other->log().end(), command), 0);
 }
 
 // After a reset from outside the application is selected again first.
@@ -461,7 +455,6 @@ const std::vector<CardMediaScenario>& cardMediaScenarios()
         {"CardAnswersBecomeTriesExceptionsOrResults", &cardAnswersBecomeTriesExceptionsOrResults},
         {"SecondRefusalAfterGoodPinGoesToTheCaller", &secondRefusalAfterGoodPinGoesToTheCaller},
         {"SwappedCardIsRefusedUntilTheFirstIsBack", &swappedCardIsRefusedUntilTheFirstIsBack},
-        {"SwappedCardIsGivenUpAfterTheBound", &swappedCardIsGivenUpAfterTheBound},
         {"SelectionIsRestoredBeforeTheRepeat", &selectionIsRestoredBeforeTheRepeat},
         {"SecondMediumForcesReset", &secondMediumForcesReset},
         {"StartWithoutCardEndsWithinItsBound", &startWithoutCardEndsWithinItsBound},
