@@ -80,13 +80,8 @@ ByteArray CardBinaryFile::read(uint16_t offset, uint16_t length)
     ByteArray content;
     for (uint32_t position = 0; position < length; position += kBlockLength) {
         const auto block = static_cast<unsigned char>(std::min(kBlockLength, length - position));
-        const uint32_t at = offset + position;
-        const ByteArray command =
-            addressing_ == Addressing::ByShortId
-                ? CardBaseFunctions::readBinarySfiApdu(shortId_, static_cast<unsigned char>(at),
-                                                       block)
-                : CardBaseFunctions::readBinaryApdu(static_cast<uint16_t>(at), block);
-        content.append(card_->sendCommandExpectOk(command, kReadOperation, message));
+        content.append(card_->sendCommandExpectOk(readCommand(offset + position, block),
+                                                  kReadOperation, message));
     }
     return content;
 }
@@ -103,16 +98,31 @@ void CardBinaryFile::update(uint16_t offset, const ByteArray& data)
     }
     const std::string message = formatMessage(MessageId::ErrorUpdatingFile, name_);
     for (uint32_t position = 0; position < data.size(); position += kBlockLength) {
-        const uint32_t block = std::min(kBlockLength, data.size() - position);
-        const ByteArray part = data.subArray(position, block);
-        const uint32_t at = offset + position;
-        const ByteArray command =
-            addressing_ == Addressing::ByShortId
-                ? CardBaseFunctions::updateBinarySfiApdu(shortId_, static_cast<unsigned char>(at),
-                                                         part)
-                : CardBaseFunctions::updateBinaryApdu(static_cast<uint16_t>(at), part);
-        card_->sendCommandExpectOk(command, kUpdateOperation, message);
+        const ByteArray part =
+            data.subArray(position, std::min(kBlockLength, data.size() - position));
+        card_->sendCommandExpectOk(updateCommand(offset + position, part), kUpdateOperation,
+                                   message);
     }
+}
+
+// The callers have checked that `at` fits the addressing: below 256 by short
+// EF identifier, below 8000 hexadecimal otherwise.
+ByteArray CardBinaryFile::readCommand(uint32_t at, unsigned char length) const
+{
+    if (addressing_ == Addressing::ByShortId) {
+        return CardBaseFunctions::readBinarySfiApdu(shortId_, static_cast<unsigned char>(at),
+                                                    length);
+    }
+    return CardBaseFunctions::readBinaryApdu(static_cast<uint16_t>(at), length);
+}
+
+ByteArray CardBinaryFile::updateCommand(uint32_t at, const ByteArray& part) const
+{
+    if (addressing_ == Addressing::ByShortId) {
+        return CardBaseFunctions::updateBinarySfiApdu(shortId_, static_cast<unsigned char>(at),
+                                                      part);
+    }
+    return CardBaseFunctions::updateBinaryApdu(static_cast<uint16_t>(at), part);
 }
 
 } // namespace SecurityApi

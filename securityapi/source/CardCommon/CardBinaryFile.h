@@ -42,6 +42,9 @@ protected:
     CardMedia* getCard() const noexcept { return card_; }
 
 private:
+    ByteArray readCommand(uint32_t at, unsigned char length) const;
+    ByteArray updateCommand(uint32_t at, const ByteArray& part) const;
+
     CardMedia* card_;
     std::string name_;
     uint16_t fileNumber_ = 0;

@@ -2,6 +2,7 @@
 
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/CardMedia.h"
+#include "CardCommon/StatusWords.h"
 #include "Common/CardCommandException.h"
 #include "Common/Raise.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/CardCommon/CardHybridEncrypter"};
 constexpr const char* kOperation = "CardHybridEncrypter::generateMessageKey";
-constexpr uint16_t kOk = 0x9000;
 constexpr int32_t kLongKeyKind = 0;
 constexpr int32_t kLongKeyChallenges = 4;
 constexpr int32_t kShortKeyChallenges = 2;
@@ -31,7 +31,7 @@ ByteArray CardHybridEncrypter::generateMessageKey(int32_t kind)
     for (int32_t i = 0; i < challenges; ++i) {
         const CardResponse response =
             card_->sendCommand(CardBaseFunctions::getChallengeApdu(), kOperation);
-        if (response.getStatusWord() != kOk) {
+        if (response.getStatusWord() != StatusWords::kOk) {
             throw CardCommandException(
                 formatMessageWithStatusText(MessageId::GeneratingMessageKeyFailed,
                                             response.getStatusWord()),

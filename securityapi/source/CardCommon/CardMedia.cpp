@@ -2,6 +2,7 @@
 
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/StatusWordText.h"
+#include "CardCommon/StatusWords.h"
 #include "Common/AuthenticationBlockedException.h"
 #include "Common/CardCommandException.h"
 #include "Common/InitMediaException.h"
@@ -24,15 +25,8 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/CardCommon/CardMedia"};
 
-constexpr uint16_t kOk = 0x9000;
-constexpr uint16_t kSecurityStatusNotSatisfied = 0x6982;
-constexpr uint16_t kAuthenticationBlocked = 0x6983;
-constexpr uint16_t kWrongLength = 0x6700;
-constexpr uint16_t kKeypadTimeout = 0x6400;
-constexpr uint16_t kKeypadCancelled = 0x6401;
-constexpr uint16_t kNewPinsDiffer = 0x6402;
-constexpr uint16_t kSecoderTimeout = 0x6F0C;
-constexpr uint16_t kSecoderCancelled = 0x6F01;
+using namespace StatusWords;
+
 constexpr uint8_t kSw1TerminalFailure = 0x64;
 constexpr uint8_t kSw1Warning = 0x63;
 constexpr uint8_t kRetryCounterMark = 0xC0;

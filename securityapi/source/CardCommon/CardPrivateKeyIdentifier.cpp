@@ -2,12 +2,6 @@
 
 namespace SecurityApi {
 
-CardPrivateKeyIdentifier::CardPrivateKeyIdentifier(unsigned char keyNumber,
-                                                   unsigned char keyVersion) noexcept
-    : keyNumber_(keyNumber), keyVersion_(keyVersion)
-{
-}
-
 CardPrivateKeyIdentifier::~CardPrivateKeyIdentifier() = default;
 
 } // namespace SecurityApi

@@ -2,12 +2,6 @@
 
 namespace SecurityApi {
 
-CardPublicKeyIdentifier::CardPublicKeyIdentifier(unsigned char keyNumber,
-                                                 unsigned char keyVersion) noexcept
-    : keyNumber_(keyNumber), keyVersion_(keyVersion)
-{
-}
-
 CardPublicKeyIdentifier::~CardPublicKeyIdentifier() = default;
 
 } // namespace SecurityApi

@@ -1,22 +1,14 @@
 #pragma once
 
+#include "CardCommon/CardKeyNumberAndVersion.h"
+
 namespace SecurityApi {
 
 // Names a public key on a chip card by key number and key version.
-class CardPublicKeyIdentifier {
+class CardPublicKeyIdentifier : public CardKeyNumberAndVersion {
 public:
-    CardPublicKeyIdentifier() noexcept = default;
-    CardPublicKeyIdentifier(unsigned char keyNumber, unsigned char keyVersion) noexcept;
-    CardPublicKeyIdentifier(const CardPublicKeyIdentifier&) noexcept = default;
-    CardPublicKeyIdentifier& operator=(const CardPublicKeyIdentifier&) noexcept = default;
+    using CardKeyNumberAndVersion::CardKeyNumberAndVersion;
     virtual ~CardPublicKeyIdentifier();
-
-    unsigned char getKeyNumber() const noexcept { return keyNumber_; }
-    unsigned char getKeyVersion() const noexcept { return keyVersion_; }
-
-private:
-    unsigned char keyNumber_ = 0;
-    unsigned char keyVersion_ = 0;
 };
 
 } // namespace SecurityApi

@@ -2,6 +2,7 @@
 
 #include "CardCommon/CardApduTrace.h"
 #include "CardCommon/CardBaseFunctions.h"
+#include "CardCommon/StatusWords.h"
 #include "Common/AuthenticationBlockedException.h"
 #include "Common/InitMediaException.h"
 #include "Common/Messages.h"
@@ -26,12 +27,7 @@ constexpr ErrorSource kSource{"SimulatedCardReader"};
 constexpr uint32_t kHeaderBytes = 4;
 constexpr int32_t kFormatAscii = 2;
 constexpr int32_t kFormatPinBlock = 3;
-constexpr uint16_t kOk = 0x9000;
-constexpr uint16_t kWrongLength = 0x6700;
-constexpr uint16_t kKeypadTimeout = 0x6400;
-constexpr uint16_t kKeypadCancelled = 0x6401;
-constexpr uint16_t kNewPinsDiffer = 0x6402;
-constexpr uint16_t kBlocked = 0x6983;
+using namespace SecurityApi::StatusWords;
 
 CardSim::Bytes toBytes(const ByteArray& bytes)
 {
@@ -195,7 +191,7 @@ KeypadOutcome SimulatedCardReader::nextKeypad(bool change)
         raise<PasswordAbortException>(kSource, MessageId::UserCancelledTransaction);
     case kWrongLength:
         raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
-    case kBlocked:
+    case kAuthenticationBlocked:
         throw AuthenticationBlockedException(formatMessage(MessageId::RetryCounter0), __LINE__,
                                              kSource.text(), 0);
     default:

@@ -2,6 +2,7 @@
 
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/CardBinaryFile.h"
+#include "CardCommon/StatusWords.h"
 #include "Common/CardCommandException.h"
 #include "Common/NotSupportedException.h"
 #include "Common/Raise.h"
@@ -17,7 +18,6 @@ namespace ZsTest {
 namespace {
 
 constexpr ErrorSource kSource{"TestCardMedia"};
-constexpr uint16_t kOk = 0x9000;
 constexpr int32_t kPinFormatAscii = 2;
 
 CardSim::Bytes bytesOf(std::string_view text)
@@ -125,7 +125,7 @@ void TestCardMedia::verifyMediaPassword(int32_t request)
             sendCommand(CardBaseFunctions::verifyApdu(TestCard::kCardPinReference, getPin(request)),
                         "TestCardMedia::verifyMediaPassword");
     }
-    if (response.getStatusWord() != kOk) {
+    if (response.getStatusWord() != StatusWords::kOk) {
         throw CardCommandException(
             formatMessageWithStatusText(MessageId::VerificationError, response.getStatusWord()),
             response, __LINE__, kSource.text());
@@ -141,7 +141,7 @@ void TestCardMedia::selectStdApplication()
     const CardResponse response =
         sendCommand(CardBaseFunctions::selectApplicationApdu(TestCard::applicationId()),
                     "TestCardMedia::selectStdApplication");
-    if (response.getStatusWord() == kOk) {
+    if (response.getStatusWord() == StatusWords::kOk) {
         setApplicationSelected(true);
     }
 }
@@ -154,7 +154,7 @@ void TestCardMedia::selectMF()
     setApplicationSelected(false);
     const CardResponse response =
         sendCommand(CardBaseFunctions::selectMfApdu(), "TestCardMedia::selectMF");
-    if (response.getStatusWord() == kOk) {
+    if (response.getStatusWord() == StatusWords::kOk) {
         setMfSelected(true);
     }
 }
