@@ -7,6 +7,7 @@ namespace CardSim {
 void CardSlot::insert(std::shared_ptr<SimulatedCard> card)
 {
     card_ = std::move(card);
+    ++changes_;
     if (card_) {
         card_->reset();
     }
@@ -14,7 +15,16 @@ void CardSlot::insert(std::shared_ptr<SimulatedCard> card)
 
 std::shared_ptr<SimulatedCard> CardSlot::remove()
 {
+    ++changes_;
     return std::exchange(card_, nullptr);
+}
+
+void CardSlot::resetFromOutside()
+{
+    ++changes_;
+    if (card_) {
+        card_->reset();
+    }
 }
 
 } // namespace CardSim

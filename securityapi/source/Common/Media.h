@@ -115,6 +115,7 @@ public:
 protected:
     // For start and create: the id that readMediaId delivered.
     void setMediaId(const ByteArray& id) { mediaId_ = id; }
+    bool hasMediaId() const noexcept { return !mediaId_.empty(); }
     // The medium's copy of the callbacks, for requests with limits of their
     // own (signature PIN, PUK).
     CallBackContainer& callbacks() { return callbacks_; }

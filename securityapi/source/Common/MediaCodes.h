@@ -37,6 +37,7 @@ inline constexpr int32_t ReaderPinChangeEnd = 3800023; // successful or not
 namespace PinRequest {
 inline constexpr int32_t CurrentPin = 0; // card PIN or key-file password
 inline constexpr int32_t CurrentPinAgain = 1;
+inline constexpr int32_t NewPinsDiffer = 2; // medium callback only
 inline constexpr int32_t NewPin = 3;
 inline constexpr int32_t SignaturePin = 4;
 inline constexpr int32_t SignaturePinAgain = 5;

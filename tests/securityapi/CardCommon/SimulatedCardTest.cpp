@@ -1,6 +1,10 @@
 #include "CardCommon/CardBaseFunctions.h"
-#include "Common/CardReaderCommunicationException.h"
 #include "Common/HeapObjectPtr.h"
+#include "Common/InitMediaException.h"
+#include "Common/NewPinNotWellDefinedException.h"
+#include "Common/PasswordAbortException.h"
+#include "Common/PasswordLengthException.h"
+#include "Common/TimeoutException.h"
 
 #include "cardsim/CommandApdu.h"
 #include "support/ExceptionMessage.h"
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -179,9 +184,8 @@ TEST_F(SimulatedCardTest, CardsAreRemovedAndSwapped)
     EXPECT_TRUE(reader->isCardPresent());
     auto first = slot.remove();
     EXPECT_FALSE(reader->isCardPresent());
-    EXPECT_FALSE(ZsTest::messageOf<CardReaderCommunicationException>([&] {
-                     send(Apdu::selectMfApdu());
-                 }).empty());
+    EXPECT_FALSE(
+        ZsTest::messageOf<InitMediaException>([&] { send(Apdu::selectMfApdu()); }).empty());
     slot.insert(other);
     const CardResponse atr = reader->sendTerminalCommand(Apdu::resetIcc1Apdu(), "test");
     EXPECT_TRUE(atr.isFromTerminal());
@@ -191,31 +195,78 @@ TEST_F(SimulatedCardTest, CardsAreRemovedAndSwapped)
     EXPECT_TRUE(card->log().empty());
 }
 
-TEST_F(SimulatedCardTest, KeypadOutcomesAreTerminalAnswersOrTypedPins)
+TEST_F(SimulatedCardTest, KeypadOutcomesAreRaisedOrTypedPins)
 {
+    const auto verifyOnKeypad = [&] {
+        return reader->verifyPinClass2AndUp(Apdu::verifyApdu(kPlainPin, {}), 4, 8, 0, 2, "", 0);
+    };
+    const auto changeOnKeypad = [&] {
+        return reader->modifyPinClass2AndUp(Apdu::changeReferenceDataApdu(kDigitPin, {}, {}), 4, 8,
+                                            0, 8, 3, "", 0, 0, 0);
+    };
     const struct {
         KeypadOutcome outcome;
+        bool change;
+        std::string raised;
+    } refusals[] = {
+        {{"", "", 0x6400}, false, std::string(TimeoutException::Name)},
+        {{"", "", 0x6401}, false, std::string(PasswordAbortException::Name)},
+        {{"", "", 0x6402}, false, std::string(InitMediaException::Name)},
+        {{"", "", 0x6402}, true, std::string(NewPinNotWellDefinedException::Name)},
+        {{"", "", 0x6410}, true, std::string(InitMediaException::Name)},
+        {{"", "", 0x6700}, false, std::string(PasswordLengthException::Name)},
+        {{"12", "", 0}, false, std::string(PasswordLengthException::Name)},
+        {{"1234", "1", 0}, true, std::string(PasswordLengthException::Name)},
+    };
+    for (const auto& c : refusals) {
+        reader->scriptKeypad(c.outcome);
+        try {
+            c.change ? changeOnKeypad() : verifyOnKeypad();
+            ADD_FAILURE() << c.outcome.terminalStatus << " raised nothing";
+        } catch (const BaseException& e) {
+            EXPECT_EQ(e.getName(), c.raised) << std::hex << c.outcome.terminalStatus;
+        }
+    }
+    card->clearLog();
+    const struct {
+        std::string pin;
         uint16_t status;
-        bool fromTerminal;
+    } typed[] = {{"4321", 0x63C2}, {"1234", 0x9000}};
+    for (const auto& c : typed) {
+        reader->scriptKeypad({c.pin, "", 0});
+        const CardResponse response = verifyOnKeypad();
+        EXPECT_EQ(response.getStatusWord(), c.status) << c.pin;
+        EXPECT_FALSE(response.isFromTerminal()) << c.pin;
+    }
+    EXPECT_EQ(card->log().size(), 2u); // refused entries never reach the card
+    reader->scriptKeypad({"123456", "654321", 0});
+    EXPECT_EQ(changeOnKeypad().getStatusWord(), 0x9000);
+    EXPECT_EQ(send(Apdu::verifyFormat2Apdu(kDigitPin, "654321")), 0x9000);
+}
+
+TEST_F(SimulatedCardTest, BrokenSessionIsRaisedUntilTheCardIsResetAgain)
+{
+    EXPECT_EQ(send(Apdu::selectMfApdu()), 0x9000);
+    const struct {
+        const char* name;
+        std::function<void()> breakSession;
     } cases[] = {
-        {{"", "", 0x6400}, 0x6400, true}, {{"", "", 0x6401}, 0x6401, true},
-        {{"", "", 0x6402}, 0x6402, true}, {{"12", "", 0}, 0x6700, true},
-        {{"4321", "", 0}, 0x63C2, false}, {{"1234", "", 0}, 0x9000, false},
+        {"reset from outside", [&] { slot.resetFromOutside(); }},
+        {"removed and back", [&] { slot.insert(slot.remove()); }},
+        {"exchanged", [&] { slot.insert(makeCard("CARD-C", 3)); }},
     };
     for (const auto& c : cases) {
-        reader->scriptKeypad(c.outcome);
-        const CardResponse response =
-            reader->verifyPinClass2AndUp(Apdu::verifyApdu(kPlainPin, {}), 4, 8, 0, 2, "", 0);
-        EXPECT_EQ(response.getStatusWord(), c.status) << c.outcome.pin;
-        EXPECT_EQ(response.isFromTerminal(), c.fromTerminal) << c.outcome.pin;
+        c.breakSession();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_FALSE(
+                ZsTest::messageOf<InitMediaException>([&] { send(Apdu::selectMfApdu()); }).empty())
+                << c.name;
+        }
+        reader->resetCard();
+        EXPECT_EQ(send(Apdu::selectMfApdu()), 0x9000) << c.name;
     }
-    reader->scriptKeypad({"123456", "654321", 0});
-    EXPECT_EQ(reader
-                  ->modifyPinClass2AndUp(Apdu::changeReferenceDataApdu(kDigitPin, {}, {}), 4, 8, 0,
-                                         8, 3, "", 0, 0, 0)
-                  .getStatusWord(),
-              0x9000);
-    EXPECT_EQ(send(Apdu::verifyFormat2Apdu(kDigitPin, "654321")), 0x9000);
+    slot.remove();
+    EXPECT_FALSE(ZsTest::messageOf<InitMediaException>([&] { reader->resetCard(); }).empty());
 }
 
 TEST_F(SimulatedCardTest, TraceHoldsNoPinAndNoChallenge)

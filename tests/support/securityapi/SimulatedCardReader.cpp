@@ -2,10 +2,16 @@
 
 #include "CardCommon/CardApduTrace.h"
 #include "CardCommon/CardBaseFunctions.h"
-#include "Common/CardReaderCommunicationException.h"
+#include "CardCommon/StatusWords.h"
+#include "Common/AuthenticationBlockedException.h"
+#include "Common/InitMediaException.h"
 #include "Common/Messages.h"
+#include "Common/NewPinNotWellDefinedException.h"
 #include "Common/ParameterException.h"
+#include "Common/PasswordAbortException.h"
+#include "Common/PasswordLengthException.h"
 #include "Common/Raise.h"
+#include "Common/TimeoutException.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +27,18 @@ constexpr ErrorSource kSource{"SimulatedCardReader"};
 constexpr uint32_t kHeaderBytes = 4;
 constexpr int32_t kFormatAscii = 2;
 constexpr int32_t kFormatPinBlock = 3;
-constexpr uint16_t kOk = 0x9000;
-constexpr uint16_t kWrongLength = 0x6700;
+using namespace SecurityApi::StatusWords;
 
 CardSim::Bytes toBytes(const ByteArray& bytes)
 {
     return CardSim::Bytes(bytes.get(), bytes.get() + bytes.size());
 }
 
-// What a reader's driver reports when the slot is empty.
+// What a reader's driver reports when the slot is empty or the card was
+// taken away since it was connected.
 [[noreturn]] void throwNoCard(SourceLine where = SourceLine::current())
 {
-    throw CardReaderCommunicationException(formatMessage(MessageId::NoChipcardInserted),
-                                           where.line(), kSource.text(), 0);
+    raise<InitMediaException>({kSource, where}, MessageId::NoChipcardInserted);
 }
 
 } // namespace
@@ -55,9 +60,15 @@ bool SimulatedCardReader::initializeOnce()
     return isInitialised();
 }
 
+void SimulatedCardReader::ctExit()
+{
+    session_.reset();
+    setInitialised(false);
+}
+
 void SimulatedCardReader::evaluateCardReader()
 {
-    setManufacturer(kManufacturerUnknown);
+    setManufacturer(options_.manufacturer);
     detectFunctionalUnits();
 }
 
@@ -67,11 +78,27 @@ void SimulatedCardReader::detectFunctionalUnits()
     setDisplay(options_.display);
 }
 
-void SimulatedCardReader::resetCard()
+void SimulatedCardReader::connect()
 {
     if (!slot_.isCardPresent()) {
+        session_.reset();
         throwNoCard();
     }
+    session_ = slot_.changes();
+}
+
+void SimulatedCardReader::checkSession()
+{
+    if (!session_) {
+        connect();
+    } else if (!slot_.isCardPresent() || *session_ != slot_.changes()) {
+        throwNoCard();
+    }
+}
+
+void SimulatedCardReader::resetCard()
+{
+    connect();
     slot_.card()->reset();
 }
 
@@ -84,10 +111,17 @@ CardResponse SimulatedCardReader::terminalAnswer(uint16_t statusWord) const
 CardResponse SimulatedCardReader::exchange(const ByteArray& command, const std::string& caller)
 {
     initializeOnce();
-    if (!slot_.isCardPresent()) {
-        throwNoCard();
-    }
+    checkSession();
     logDebug(caller + " command: " + CardApduTrace::describeCommand(command));
+    for (auto it = readerAnswers_.begin(); it != readerAnswers_.end(); ++it) {
+        if (command.size() >= it->prefix.size() &&
+            command.subArray(0, it->prefix.size()) == it->prefix) {
+            const CardResponse response = terminalAnswer(it->statusWord);
+            readerAnswers_.erase(it);
+            logDebug(caller + " reader answer: " + response.getBytes().toHexString());
+            return response;
+        }
+    }
     const CardSim::Bytes answer = slot_.card()->transmit(toBytes(command)).bytes();
     CardResponse response(ByteArray(answer.data(), static_cast<uint32_t>(answer.size())), 0);
     logDebug(caller + " answer: " + CardApduTrace::describeResponse(command, response));
@@ -109,8 +143,9 @@ CardResponse SimulatedCardReader::sendRawTerminalCommand(unsigned char /*destina
     if (command == CardBaseFunctions::resetIcc1Apdu() ||
         command == CardBaseFunctions::requestIcc1Apdu()) {
         if (!slot_.isCardPresent()) {
-            return terminalAnswer(0x6400);
+            return terminalAnswer(kKeypadTimeout);
         }
+        session_ = slot_.changes();
         CardSim::Bytes answer = slot_.card()->reset();
         answer.push_back(0x90);
         answer.push_back(0x00);
@@ -120,6 +155,11 @@ CardResponse SimulatedCardReader::sendRawTerminalCommand(unsigned char /*destina
         const ByteArray answer =
             ByteArray::fromHex(slot_.isCardPresent() ? "8001059000" : "8001009000");
         return CardResponse(answer, 1);
+    }
+    if (!terminalAnswers_.empty()) {
+        const uint16_t statusWord = terminalAnswers_.front();
+        terminalAnswers_.pop_front();
+        return terminalAnswer(statusWord);
     }
     return terminalAnswer(kOk);
 }
@@ -134,15 +174,33 @@ CardResponse SimulatedCardReader::sendTerminalCommand(const ByteArray& command,
     return response;
 }
 
-KeypadOutcome SimulatedCardReader::nextKeypad()
+KeypadOutcome SimulatedCardReader::nextKeypad(bool change)
 {
     if (keypad_.empty()) {
         ADD_FAILURE() << "PIN entry on the keypad without a scripted outcome";
-        return KeypadOutcome{{}, {}, 0x6400};
+        raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
     }
     KeypadOutcome outcome = std::move(keypad_.front());
     keypad_.pop_front();
-    return outcome;
+    switch (outcome.terminalStatus) {
+    case 0:
+        return outcome;
+    case kKeypadTimeout:
+        raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
+    case kKeypadCancelled:
+        raise<PasswordAbortException>(kSource, MessageId::UserCancelledTransaction);
+    case kWrongLength:
+        raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
+    case kAuthenticationBlocked:
+        throw AuthenticationBlockedException(formatMessage(MessageId::RetryCounter0), __LINE__,
+                                             kSource.text(), 0);
+    default:
+        break;
+    }
+    if (change && outcome.terminalStatus == kNewPinsDiffer) {
+        raise<NewPinNotWellDefinedException>(kSource, MessageId::NewPinNotUnique);
+    }
+    throwNoCard();
 }
 
 ByteArray SimulatedCardReader::pinField(const std::string& pin, int32_t pinFormat) const
@@ -164,12 +222,9 @@ SimulatedCardReader::verifyPinClass2AndUp(const ByteArray& commandTemplate, unsi
                                           int32_t /*messageIndex*/)
 {
     initializeOnce();
-    const KeypadOutcome outcome = nextKeypad();
-    if (outcome.terminalStatus != 0) {
-        return terminalAnswer(outcome.terminalStatus);
-    }
+    const KeypadOutcome outcome = nextKeypad(false);
     if (outcome.pin.size() < minLength || outcome.pin.size() > maxLength) {
-        return terminalAnswer(kWrongLength);
+        raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
     }
     ByteArray command = commandTemplate.subArray(0, kHeaderBytes);
     command.setSensitive();
@@ -186,13 +241,10 @@ CardResponse SimulatedCardReader::modifyPinClass2AndUp(
     int32_t /*messageIndex3*/)
 {
     initializeOnce();
-    const KeypadOutcome outcome = nextKeypad();
-    if (outcome.terminalStatus != 0) {
-        return terminalAnswer(outcome.terminalStatus);
-    }
+    const KeypadOutcome outcome = nextKeypad(true);
     for (const std::string* pin : {&outcome.pin, &outcome.newPin}) {
         if (pin->size() < minLength || pin->size() > maxLength) {
-            return terminalAnswer(kWrongLength);
+            raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
         }
     }
     ByteArray command = commandTemplate.subArray(0, kHeaderBytes);
@@ -202,6 +254,18 @@ CardResponse SimulatedCardReader::modifyPinClass2AndUp(
     command.append(static_cast<unsigned char>(fields.size()));
     command.append(fields);
     return exchange(command, "modifyPinClass2AndUp");
+}
+
+SimulatedCardRig::SimulatedCardRig(SimulatedCardReader::Options options)
+    : logger_(makeHeapObject<RecordingLogger>()),
+      reader_(makeHeapObject<SimulatedCardReader>(slot_, std::move(options)))
+{
+    reader_->setLogger(logger_);
+}
+
+void SimulatedCardRig::insert(std::shared_ptr<CardSim::SimulatedCard> card)
+{
+    slot_.insert(std::move(card));
 }
 
 } // namespace ZsTest

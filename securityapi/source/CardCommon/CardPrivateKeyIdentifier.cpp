@@ -1,0 +1,7 @@
+#include "CardCommon/CardPrivateKeyIdentifier.h"
+
+namespace SecurityApi {
+
+CardPrivateKeyIdentifier::~CardPrivateKeyIdentifier() = default;
+
+} // namespace SecurityApi

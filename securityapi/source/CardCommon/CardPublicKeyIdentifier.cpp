@@ -1,0 +1,7 @@
+#include "CardCommon/CardPublicKeyIdentifier.h"
+
+namespace SecurityApi {
+
+CardPublicKeyIdentifier::~CardPublicKeyIdentifier() = default;
+
+} // namespace SecurityApi

@@ -1,0 +1,486 @@
+#include "support/CardMediaScenarios.h"
+
+#include "CardCommon/CardBaseFunctions.h"
+#include "CardCommon/CardBinaryFile.h"
+#include "CardCommon/CardRetryPolicy.h"
+#include "CardCommon/StatusWordText.h"
+#include "Common/AuthenticationBlockedException.h"
+#include "Common/CardCommandException.h"
+#include "Common/InitMediaException.h"
+#include "Common/MediaCodes.h"
+#include "Common/Messages.h"
+#include "Common/NewPinNotWellDefinedException.h"
+#include "Common/PasswordAbortException.h"
+#include "Common/UserBreakException.h"
+#include "Common/VerificationException.h"
+
+#include "support/ExceptionMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <utility>
+
+using namespace SecurityApi;
+namespace Apdu = SecurityApi::CardBaseFunctions;
+using CardSim::Bytes;
+
+namespace ZsTest {
+
+namespace {
+
+constexpr uint8_t kInsVerify = 0x20;
+constexpr uint8_t kInsReadBinary = 0xB0;
+constexpr uint8_t kInsGetChallenge = 0x84;
+constexpr const char* kOperation = "CardMediaScenario";
+constexpr int32_t kPinFormatBlock = 3;
+constexpr const char* kNewDigitPin = "135790";
+
+std::vector<uint8_t> instructionsOf(const std::vector<Bytes>& log)
+{
+    std::vector<uint8_t> out;
+    for (const Bytes& command : log) {
+        out.push_back(command.size() > 1 ? command[1] : 0);
+    }
+    return out;
+}
+
+size_t countInstruction(const std::vector<Bytes>& log, uint8_t ins)
+{
+    const std::vector<uint8_t> all = instructionsOf(log);
+    return static_cast<size_t>(std::count(all.begin(), all.end(), ins));
+}
+
+size_t countStatus(const std::vector<int32_t>& statuses, int32_t status)
+{
+    return static_cast<size_t>(std::count(statuses.begin(), statuses.end(), status));
+}
+
+Bytes toBytes(const ByteArray& bytes)
+{
+    return Bytes(bytes.get(), bytes.get() + bytes.size());
+}
+
+ByteArray firstBytes(uint32_t count)
+{
+    ByteArray out;
+    for (uint32_t i = 0; i < count; ++i) {
+        out.append(static_cast<unsigned char>(i));
+    }
+    return out;
+}
+
+TestCardApplicationFile plainFile(TestCardMedia& medium)
+{
+    return TestCardApplicationFile(&medium, TestCard::kPlainFileSfi, "EF_PLAIN");
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A command the card's PIN guards is verified once and sent again.
+void pinRequestVerifiesOnceAndRepeatsTheCommand(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    auto medium = c.startOn(card);
+    card->clearLog();
+    const size_t mark = c.host.statuses().size();
+    c.host.answerPin(TestCard::kCardPin);
+    TestCardApplicationFile guarded(medium.get(), TestCard::kGuardedFileSfi, "EF_GUARDED");
+    EXPECT_EQ(guarded.read(0, 7), ByteArray(std::string_view(TestCard::kGuardedContent)));
+    EXPECT_EQ(instructionsOf(card->log()),
+              (std::vector<uint8_t>{kInsReadBinary, kInsVerify, kInsReadBinary}));
+    const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
+                                        c.host.statuses().end());
+    EXPECT_EQ(statuses,
+              (std::vector<int32_t>{MediaStatus::PinEntryAtReader, MediaStatus::VerifyBegin,
+                                    MediaStatus::PinEntryAtReader, MediaStatus::VerifyEnd}));
+    EXPECT_EQ(c.host.pinRequests(), std::vector<int32_t>{PinRequest::CurrentPin});
+}
+
+// Retry counters and refusals of the card, as the medium hands them on.
+void cardAnswersBecomeTriesExceptionsOrResults(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    auto medium = c.startOn(card);
+    const ByteArray wrongPin(std::string_view("0000"));
+    EXPECT_EQ(ZsTest::messageOf<VerificationException>(
+                  [&] {
+                      medium->sendCommand(Apdu::verifyApdu(TestCard::kCardPinReference, wrongPin),
+                                          kOperation);
+                  },
+                  [](const VerificationException& e) { EXPECT_EQ(e.getRemainingTries(), 2); }),
+              formatMessage(MessageId::VerificationError));
+    EXPECT_EQ(medium->getLastRetryCounter(), 2);
+    EXPECT_EQ(card->triesLeft(TestCard::kCardPinReference), 2);
+
+    const ByteArray read = Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 4);
+    const struct {
+        uint16_t answer;
+        int32_t triesLeft; // -1: no verification failure
+        bool blocked;
+    } cases[] = {
+        {0x63C0, 0, false},  {0x63C5, 5, false},  {0x6983, -1, true},
+        {0x6300, -1, false}, {0x6A82, -1, false}, {0x6B00, -1, false},
+    };
+    for (const auto& k : cases) {
+        card->scriptAnswer({0x00, kInsReadBinary}, CardSim::Response{{}, k.answer});
+        try {
+            const CardResponse response = medium->sendCommand(read, kOperation);
+            EXPECT_EQ(response.getStatusWord(), k.answer);
+            EXPECT_TRUE(k.triesLeft < 0 && !k.blocked) << std::hex << k.answer;
+        } catch (const VerificationException& e) {
+            EXPECT_EQ(e.getRemainingTries(), k.triesLeft) << std::hex << k.answer;
+            EXPECT_EQ(medium->getLastRetryCounter(), k.triesLeft) << std::hex << k.answer;
+        } catch (const AuthenticationBlockedException& e) {
+            EXPECT_TRUE(k.blocked) << std::hex << k.answer;
+            EXPECT_EQ(e.getMessage(), formatMessage(MessageId::RetryCounter0));
+        }
+    }
+    card->scriptAnswer({0x00, kInsReadBinary}, CardSim::Response{{}, 0x6A82});
+    const std::string message = ZsTest::messageOf<CardCommandException>(
+        [&] { medium->sendCommandExpectOk(read, kOperation, "Reading failed."); },
+        [](const CardCommandException& e) {
+            EXPECT_EQ(e.getCardResponse().getStatusWord(), 0x6A82);
+        });
+    EXPECT_EQ(message, "Reading failed. " + getStatusWordText(0x6A82));
+    EXPECT_EQ(medium->sendCommandExpectOk(read, kOperation, "Reading failed."), firstBytes(4));
+}
+
+// A card that refuses again after a good PIN is not verified in a loop.
+void secondRefusalAfterGoodPinGoesToTheCaller(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    auto medium = c.startOn(card);
+    card->clearLog();
+    for (int i = 0; i < 2; ++i) {
+        card->scriptAnswer({0x00, kInsReadBinary}, CardSim::Response{{}, 0x6982});
+    }
+    c.host.answerPin(TestCard::kCardPin);
+    const ByteArray read = Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 4);
+    const std::string message = ZsTest::messageOf<CardCommandException>(
+        [&] { medium->sendCommandExpectOk(read, kOperation, "Reading failed."); });
+    EXPECT_EQ(message, "Reading failed. " + getStatusWordText(0x6982));
+    EXPECT_EQ(instructionsOf(card->log()),
+              (std::vector<uint8_t>{kInsReadBinary, kInsVerify, kInsReadBinary}));
+    EXPECT_EQ(c.host.pinRequests().size(), 1u);
+}
+
+// A different card in the reader never receives the medium's commands:
+// the medium asks for its card until the bound, after a cancel, and until
+// the card is back.
+void swappedCardIsRefusedUntilTheFirstIsBack(CardScenarioContext& c)
+{
+    auto first = TestCard::make("CARD-A", 1);
+    auto other = TestCard::make("CARD-B", 2);
+    auto medium = c.startOn(first);
+    c.rig.remove();
+    c.rig.insert(other);
+    first->clearLog();
+    TestCardApplicationFile plain = plainFile(*medium);
+    EXPECT_EQ(ZsTest::messageOf<InitMediaException>([&] { plain.read(0, 3); }),
+              formatMessage(MessageId::NoChipcardInserted));
+    std::vector<int32_t> requests(CardScenarioContext::kAttempts, PinRequest::MediumStillMissing);
+    EXPECT_EQ(c.host.mediaRequests(), requests);
+    EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
+
+    c.host.answerMedia(1);
+    EXPECT_EQ(ZsTest::messageOf<UserBreakException>([&] { plain.read(0, 3); }),
+              formatMessage(MessageId::UserCancelledInsertionMedium));
+    c.host.answerMediaAfter(
+        [&] {
+            c.rig.remove();
+            c.rig.insert(first);
+        },
+        0);
+    EXPECT_EQ(plain.read(0, 3), firstBytes(3));
+    requests.push_back(PinRequest::InsertCard);
+    requests.push_back(PinRequest::InsertCard);
+    EXPECT_EQ(c.host.mediaRequests(), requests);
+    EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
+
+    const Bytes command = toBytes(Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 3));
+    EXPECT_GT(countInstruction(other->log(), kInsReadBinary), 0u); // its identity only
+    EXPECT_EQ(std::count(other->log().begin(), other->log().end(), command), 0);
+    ASSERT_FALSE(first->log().empty());
+    EXPECT_EQ(first->log().back(), command);
+    EXPECT_EQ(medium->getMediaId(), TestCard::identityOf("CARD-A"));
+}
+
+// After a reset from outside the application is selected again first.
+void selectionIsRestoredBeforeTheRepeat(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    auto medium = c.startOn(card);
+    ASSERT_TRUE(medium->isApplicationSelected());
+    card->clearLog();
+    const size_t mark = c.host.statuses().size();
+    c.rig.resetFromOutside();
+    TestCardApplicationFile plain = plainFile(*medium);
+    EXPECT_EQ(plain.read(0, 3), firstBytes(3));
+    EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::MediumStillMissing});
+    const std::vector<Bytes>& log = card->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], toBytes(Apdu::selectApplicationApdu(TestCard::applicationId())));
+    EXPECT_EQ(log.back(), toBytes(Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 3)));
+    EXPECT_TRUE(medium->isApplicationSelected());
+    // One status per command: the interrupted try is not reported again.
+    const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
+                                        c.host.statuses().end());
+    EXPECT_EQ(countStatus(statuses, MediaStatus::PinEntryAtReader), log.size());
+}
+
+// A second medium on the reader makes the first re-identify the card.
+void secondMediumForcesReset(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    auto medium = c.startOn(card);
+    ScriptedCallbacks otherHost;
+    auto second = c.makeMedium(otherHost);
+    EXPECT_EQ(c.rig.reader()->getCardMedia(), second.get());
+    card->clearLog();
+    const size_t mark = c.host.statuses().size();
+    TestCardApplicationFile plain = plainFile(*medium);
+    EXPECT_EQ(plain.read(0, 3), firstBytes(3));
+    EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::InsertCard});
+    EXPECT_TRUE(otherHost.mediaRequests().empty());
+    EXPECT_EQ(c.rig.reader()->getCardMedia(), medium.get());
+    const std::vector<Bytes>& log = card->log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), toBytes(Apdu::selectMfApdu()));
+    EXPECT_EQ(log[log.size() - 2], toBytes(Apdu::selectApplicationApdu(TestCard::applicationId())));
+    const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
+                                        c.host.statuses().end());
+    EXPECT_EQ(countStatus(statuses, MediaStatus::PinEntryAtReader), log.size());
+    second.reset();
+    EXPECT_EQ(c.rig.reader()->getCardMedia(), medium.get());
+    medium.reset();
+    EXPECT_EQ(c.rig.reader()->getCardMedia(), nullptr);
+}
+
+void startWithoutCardEndsWithinItsBound(CardScenarioContext& c)
+{
+    auto medium = c.makeMedium();
+    EXPECT_FALSE(ZsTest::messageOf<InitMediaException>([&] { medium->start(); }).empty());
+    std::vector<int32_t> expected(CardScenarioContext::kAttempts - 1,
+                                  PinRequest::MediumStillMissing);
+    expected.front() = PinRequest::InsertCard;
+    EXPECT_EQ(c.host.mediaRequests(), expected);
+    EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
+}
+
+void startWaitsForTheCardOrItsCancel(CardScenarioContext& c)
+{
+    auto medium = c.makeMedium();
+    c.host.answerMedia(1);
+    EXPECT_EQ(ZsTest::messageOf<UserBreakException>([&] { medium->start(); }),
+              formatMessage(MessageId::UserCancelledInsertionMedium));
+    c.host.answerMediaAfter([&] { c.rig.insert(TestCard::make("CARD-A")); }, 0);
+    medium->start();
+    EXPECT_EQ(medium->getMediaId(), TestCard::identityOf("CARD-A"));
+    EXPECT_EQ(c.host.mediaRequests(),
+              (std::vector<int32_t>{PinRequest::InsertCard, PinRequest::InsertCard}));
+    EXPECT_TRUE(medium->isMfSelected()); // the identity was read last
+}
+
+// The PIN typed on the keypad: a wrong one is asked again, a cancel ends.
+void pinOnKeypadIsAskedAgainUntilRightOrCancelled(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    c.rig.reader()->setPinEntryMode(AbstractCardReader::kPinOnKeypad);
+    auto medium = c.startOn(card);
+    ASSERT_TRUE(medium->isPinEntryOnKeypad());
+    c.rig.scriptKeypad({"0000", "", 0});
+    c.rig.scriptKeypad({TestCard::kCardPin, "", 0});
+    const size_t mark = c.host.statuses().size();
+    TestCardApplicationFile guarded(medium.get(), TestCard::kGuardedFileSfi, "EF_GUARDED");
+    EXPECT_EQ(guarded.read(0, 7), ByteArray(std::string_view(TestCard::kGuardedContent)));
+    EXPECT_TRUE(c.host.pinRequests().empty());
+    EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::CurrentPinAgain});
+    const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
+                                        c.host.statuses().end());
+    EXPECT_EQ(statuses,
+              (std::vector<int32_t>{MediaStatus::PinEntryAtReader, MediaStatus::VerifyBegin,
+                                    MediaStatus::PinEntryAtReader, MediaStatus::PinEntryAtReader,
+                                    MediaStatus::VerifyEnd}));
+    EXPECT_EQ(card->triesLeft(TestCard::kCardPinReference), 3);
+
+    c.rig.resetFromOutside();
+    c.rig.scriptKeypad({"", "", 0x6401});
+    EXPECT_EQ(ZsTest::messageOf<PasswordAbortException>([&] { guarded.read(0, 7); }),
+              formatMessage(MessageId::UserCancelledTransaction));
+}
+
+// New PINs typed differently are asked again, within the bound.
+void newPinsThatDifferOnTheKeypadAreAskedAgain(CardScenarioContext& c)
+{
+    c.secrets.push_back(kNewDigitPin);
+    c.secrets.push_back(std::string("26") + kNewDigitPin);
+    auto card = TestCard::make("CARD-A");
+    c.rig.reader()->setPinEntryMode(AbstractCardReader::kPinOnKeypad);
+    auto medium = c.startOn(card);
+    const ByteArray change =
+        Apdu::changeReferenceDataApdu(TestCard::kDigitPinReference, ByteArray(), ByteArray());
+    const auto changeOnKeypad = [&] {
+        return medium->modifyPinOnReader(change, 4, 8, 0, 8, kPinFormatBlock, "", 0, 0, 0);
+    };
+    c.rig.scriptKeypad({TestCard::kDigitPin, kNewDigitPin, 0x6402});
+    c.rig.scriptKeypad({TestCard::kDigitPin, kNewDigitPin, 0});
+    EXPECT_EQ(changeOnKeypad().getStatusWord(), 0x9000);
+    EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::NewPinsDiffer});
+    EXPECT_EQ(medium
+                  ->sendCommand(Apdu::verifyFormat2Apdu(TestCard::kDigitPinReference, kNewDigitPin),
+                                kOperation)
+                  .getStatusWord(),
+              0x9000);
+
+    c.rig.scriptKeypad({"999999", TestCard::kDigitPin, 0});
+    EXPECT_EQ(ZsTest::messageOf<VerificationException>(
+                  changeOnKeypad,
+                  [](const VerificationException& e) { EXPECT_EQ(e.getRemainingTries(), 2); }),
+              formatMessage(MessageId::ModificationPinFailed));
+
+    for (int i = 0; i < CardScenarioContext::kAttempts; ++i) {
+        c.rig.scriptKeypad({TestCard::kDigitPin, kNewDigitPin, 0x6402});
+    }
+    const int32_t pausesBefore = c.pauses;
+    const size_t requestsBefore = c.host.mediaRequests().size();
+    EXPECT_EQ(ZsTest::messageOf<NewPinNotWellDefinedException>(changeOnKeypad),
+              formatMessage(MessageId::NewPinNotUnique));
+    EXPECT_EQ(c.host.mediaRequests().size() - requestsBefore,
+              size_t(CardScenarioContext::kAttempts - 1));
+    EXPECT_EQ(c.pauses - pausesBefore, CardScenarioContext::kAttempts - 2);
+}
+
+// Message keys are made of the card's challenges.
+void messageKeysComeFromChallenges(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A", 42);
+    auto twin = TestCard::make("CARD-T", 42);
+    auto medium = c.startOn(card);
+    TestCardHybridEncrypter encrypter(medium.get());
+    const struct {
+        int32_t kind;
+        size_t commands;
+        uint32_t length;
+    } cases[] = {{1, 2, 16}, {0, 4, 32}, {7, 2, 16}};
+    for (const auto& k : cases) {
+        card->clearLog();
+        ByteArray expected;
+        for (size_t i = 0; i < k.commands; ++i) {
+            const Bytes part = twin->transmit(toBytes(Apdu::getChallengeApdu())).data;
+            expected.append(ByteArray(part.data(), static_cast<uint32_t>(part.size())));
+            c.secrets.push_back(
+                ByteArray(part.data(), static_cast<uint32_t>(part.size())).toHexString());
+        }
+        const ByteArray key = encrypter.generateMessageKey(k.kind);
+        EXPECT_EQ(countInstruction(card->log(), kInsGetChallenge), k.commands) << k.kind;
+        EXPECT_EQ(card->log().size(), k.commands) << k.kind;
+        EXPECT_EQ(key.size(), k.length) << k.kind;
+        EXPECT_TRUE(key.isSensitive()) << k.kind;
+        EXPECT_EQ(key, expected) << k.kind;
+    }
+    const ByteArray standard = encrypter.makeMessageKey();
+    EXPECT_EQ(standard.size(), 16u);
+    EXPECT_TRUE(standard.isSensitive());
+    c.secrets.push_back(standard.subArray(0, 8).toHexString());
+    c.secrets.push_back(standard.subArray(8, 8).toHexString());
+}
+
+void refusedChallengeFailsWithTheStatusText(CardScenarioContext& c)
+{
+    auto card = TestCard::make("CARD-A");
+    auto medium = c.startOn(card);
+    TestCardHybridEncrypter encrypter(medium.get());
+    for (const int32_t kind : {0, 1}) {
+        card->clearLog();
+        card->scriptAnswer({0x00, kInsGetChallenge}, CardSim::Response{{}, 0x6D00});
+        EXPECT_EQ(ZsTest::messageOf<CardCommandException>(
+                      [&] { encrypter.generateMessageKey(kind); },
+                      [](const CardCommandException& e) {
+                          EXPECT_EQ(e.getCardResponse().getStatusWord(), 0x6D00);
+                      }),
+                  formatMessageWithStatusText(MessageId::GeneratingMessageKeyFailed, 0x6D00))
+            << kind;
+        EXPECT_EQ(card->log().size(), 1u) << kind;
+    }
+    EXPECT_NE(formatMessageWithStatusText(MessageId::GeneratingMessageKeyFailed, 0x6D00)
+                  .find(getStatusWordText(0x6D00)),
+              std::string::npos);
+}
+
+} // namespace
+
+CardScenarioContext::CardScenarioContext(CardReaderRig& rigUnderTest)
+    : rig(rigUnderTest), secrets{TestCard::kCardPin,
+                                 ByteArray(std::string_view(TestCard::kCardPin)).toHexString(),
+                                 TestCard::kCardPuk, TestCard::kDigitPin,
+                                 std::string("26") + TestCard::kDigitPin}
+{
+}
+
+std::unique_ptr<TestCardMedia> CardScenarioContext::makeMedium()
+{
+    return makeMedium(host);
+}
+
+std::unique_ptr<TestCardMedia> CardScenarioContext::makeMedium(ScriptedCallbacks& mediumHost)
+{
+    auto medium = std::make_unique<TestCardMedia>(rig.reader(), mediumHost.container());
+    medium->setRetryPolicy(CardRetryPolicy(kAttempts, std::chrono::milliseconds(500),
+                                           [this](std::chrono::milliseconds) { ++pauses; }));
+    return medium;
+}
+
+std::unique_ptr<TestCardMedia>
+CardScenarioContext::startOn(std::shared_ptr<CardSim::SimulatedCard> card)
+{
+    rig.insert(std::move(card));
+    auto medium = makeMedium();
+    medium->start();
+    medium->selectStdApplication();
+    return medium;
+}
+
+const std::vector<CardMediaScenario>& cardMediaScenarios()
+{
+    static const std::vector<CardMediaScenario> scenarios = {
+        {"PinRequestVerifiesOnceAndRepeatsTheCommand", &pinRequestVerifiesOnceAndRepeatsTheCommand},
+        {"CardAnswersBecomeTriesExceptionsOrResults", &cardAnswersBecomeTriesExceptionsOrResults},
+        {"SecondRefusalAfterGoodPinGoesToTheCaller", &secondRefusalAfterGoodPinGoesToTheCaller},
+        {"SwappedCardIsRefusedUntilTheFirstIsBack", &swappedCardIsRefusedUntilTheFirstIsBack},
+        {"SelectionIsRestoredBeforeTheRepeat", &selectionIsRestoredBeforeTheRepeat},
+        {"SecondMediumForcesReset", &secondMediumForcesReset},
+        {"StartWithoutCardEndsWithinItsBound", &startWithoutCardEndsWithinItsBound},
+        {"StartWaitsForTheCardOrItsCancel", &startWaitsForTheCardOrItsCancel},
+        {"PinOnKeypadIsAskedAgainUntilRightOrCancelled",
+         &pinOnKeypadIsAskedAgainUntilRightOrCancelled},
+        {"NewPinsThatDifferOnTheKeypadAreAskedAgain", &newPinsThatDifferOnTheKeypadAreAskedAgain},
+        {"MessageKeysComeFromChallenges", &messageKeysComeFromChallenges},
+        {"RefusedChallengeFailsWithTheStatusText", &refusedChallengeFailsWithTheStatusText},
+    };
+    return scenarios;
+}
+
+void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig)
+{
+    CardScenarioContext context(rig);
+    scenario.run(context);
+    std::vector<std::string> lines = rig.traceLines();
+    lines.insert(lines.end(), context.host.traceLines().begin(), context.host.traceLines().end());
+    for (const std::string& line : lines) {
+        const std::string text = lowered(line);
+        for (const std::string& secret : context.secrets) {
+            EXPECT_EQ(text.find(lowered(secret)), std::string::npos)
+                << "trace line holds a secret: " << line;
+        }
+    }
+}
+
+} // namespace ZsTest

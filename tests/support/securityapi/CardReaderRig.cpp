@@ -1,0 +1,7 @@
+#include "support/CardReaderRig.h"
+
+namespace ZsTest {
+
+CardReaderRig::~CardReaderRig() = default;
+
+} // namespace ZsTest
