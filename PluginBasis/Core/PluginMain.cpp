@@ -629,6 +629,34 @@ GuiString PluginMain::accountEntry(const SecurityApi::BankingAccount& account)
     return GuiString(account.getBankCode() + " : " + user);
 }
 
+void PluginMain::showAccountChoice(int32_t messageId,
+                                   const std::vector<SecurityApi::BankingAccount>& accounts,
+                                   bool recordsToo, Step chosenStep)
+{
+    accountsByIndex_.clear();
+    auto entries = SecurityApi::makeHeapObject<SecurityApi::HeapArray<GuiString>>();
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        const SecurityApi::BankingAccount& account = accounts[i];
+        entries->add(
+            recordsToo && !account.isComplete()
+                ? GuiString("<" +
+                            resolveMsg(Msg::forId(MsgId::EmptyAccount)).getText().value_or("") +
+                            ">")
+                : accountEntry(account));
+        accountsByIndex_[static_cast<int32_t>(i)] = account;
+    }
+    displayComboBoxPage(Msg::forId(messageId), Msg::forId(MsgId::ComboBoxAccountLabel), entries,
+                        ButtonType::Next, makeStep(chosenStep), std::nullopt,
+                        GuiButtonCallbackPtr(), 0);
+}
+
+const SecurityApi::BankingAccount* PluginMain::chosenAccount()
+{
+    const int32_t index = gui_->getSelectedIndex();
+    const auto chosen = accountsByIndex_.find(index);
+    return index == -1 || chosen == accountsByIndex_.end() ? nullptr : &chosen->second;
+}
+
 void PluginMain::selectBankingAccountForSigning(const GuiButtonCallbackPtr& next)
 {
     const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
@@ -678,31 +706,22 @@ void PluginMain::selectBankingAccountForSigning(const GuiButtonCallbackPtr& next
         invokeAction(accountStep_);
         return;
     }
-    accountsByIndex_.clear();
-    auto entries = SecurityApi::makeHeapObject<SecurityApi::HeapArray<GuiString>>();
-    for (size_t i = 0; i < matching.size(); ++i) {
-        entries->add(accountEntry(matching[i]));
-        accountsByIndex_[static_cast<int32_t>(i)] = matching[i];
-    }
-    displayComboBoxPage(Msg::forId(isKeyFileMode() ? MsgId::DiskAccountNotClearPleaseSelect
-                                                   : MsgId::CardAccountNotClearPleaseSelect),
-                        Msg::forId(MsgId::ComboBoxAccountLabel), entries, ButtonType::Next,
-                        makeStep(&PluginMain::onBankingAccountChosen), std::nullopt,
-                        GuiButtonCallbackPtr(), 0);
+    showAccountChoice(isKeyFileMode() ? MsgId::DiskAccountNotClearPleaseSelect
+                                      : MsgId::CardAccountNotClearPleaseSelect,
+                      matching, false, &PluginMain::onBankingAccountChosen);
 }
 
 void PluginMain::onBankingAccountChosen()
 {
     try {
-        const int32_t index = gui_->getSelectedIndex();
-        const auto chosen = accountsByIndex_.find(index);
-        if (index == -1 || chosen == accountsByIndex_.end()) {
+        const SecurityApi::BankingAccount* chosen = chosenAccount();
+        if (chosen == nullptr) {
             // Nothing chosen: the page comes again from a fresh query.
             const GuiButtonCallbackPtr step = accountStep_;
             selectBankingAccountForSigning(step);
             return;
         }
-        selectAccount(*getSecurityBox(), chosen->second);
+        selectAccount(*getSecurityBox(), *chosen);
         invokeAction(accountStep_);
     } catch (...) {
         handlePendingException();
@@ -744,36 +763,22 @@ void PluginMain::offerBankingAccountChoice(const GuiButtonCallbackPtr& next)
         invokeAction(accountStep_);
         return;
     }
-    accountsByIndex_.clear();
-    auto entries = SecurityApi::makeHeapObject<SecurityApi::HeapArray<GuiString>>();
-    for (size_t i = 0; i < all.size(); ++i) {
-        entries->add(
-            all[i].isComplete()
-                ? accountEntry(all[i])
-                : GuiString("<" +
-                            resolveMsg(Msg::forId(MsgId::EmptyAccount)).getText().value_or("") +
-                            ">"));
-        accountsByIndex_[static_cast<int32_t>(i)] = all[i];
-    }
-    displayComboBoxPage(Msg::forId(MsgId::PleaseSelectAccountForInitialization),
-                        Msg::forId(MsgId::ComboBoxAccountLabel), entries, ButtonType::Next,
-                        makeStep(&PluginMain::onInitializationAccountChosen), std::nullopt,
-                        GuiButtonCallbackPtr(), 0);
+    showAccountChoice(MsgId::PleaseSelectAccountForInitialization, all, true,
+                      &PluginMain::onInitializationAccountChosen);
 }
 
 void PluginMain::onInitializationAccountChosen()
 {
     try {
-        const int32_t index = gui_->getSelectedIndex();
-        const auto chosen = accountsByIndex_.find(index);
-        if (index == -1 || chosen == accountsByIndex_.end()) {
+        const SecurityApi::BankingAccount* chosen = chosenAccount();
+        if (chosen == nullptr) {
             const GuiButtonCallbackPtr step = accountStep_;
             offerBankingAccountChoice(step);
             return;
         }
         const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
-        if (chosen->second.isComplete()) {
-            selectAccount(*box, chosen->second);
+        if (chosen->isComplete()) {
+            selectAccount(*box, *chosen);
             box->setCountryCode(inputParameters_->get("CountryCode"));
             box->setBankCode(inputParameters_->get("BankCode"));
         } else {

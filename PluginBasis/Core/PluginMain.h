@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -267,6 +268,13 @@ private:
     // Bank code, " : " and user id (an empty one as "<" EmptyUser ">").
     GuiString accountEntry(const SecurityApi::BankingAccount& account);
     void addAccountForInitialization(BaseSecurityBox& box);
+    // The choice page over the accounts, whose Next button runs the step;
+    // with `recordsToo` an incomplete record shows as "<" EmptyAccount ">".
+    void showAccountChoice(int32_t messageId,
+                           const std::vector<SecurityApi::BankingAccount>& accounts,
+                           bool recordsToo, Step chosenStep);
+    // The account of the selected entry; null when none is selected.
+    const SecurityApi::BankingAccount* chosenAccount();
     // Back with the back target, else Cancel with the cancel step, else
     // nothing.
     void chooseMiddleButton(const GuiButtonCallbackPtr& firstStep,

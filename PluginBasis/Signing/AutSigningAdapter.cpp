@@ -24,25 +24,16 @@ void AutSigningAdapter::signHashValue(const ByteArray& hashValue)
 void AutSigningAdapter::signHashValueList(const HashValueList& hashValues,
                                           const MethodList& methods)
 {
-    auto signatures = SecurityApi::makeHeapObject<SecurityApi::HeapArray<std::string>>();
-    std::string names;
-    const uint32_t count = hashValues ? hashValues->getCount() : 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    signEach(hashValues, [&](uint32_t i, const ByteArray& hashValue) {
         Optional<SecurityMethod> method;
         if (methods && methods->getCount() > i) {
             method = (*methods)[i];
         }
-        signatures->add(box_->signHashValue((*hashValues)[i], method).toStdString());
-        if (!names.empty()) {
-            names += ",";
-        }
-        names +=
-            method.has_value() ? box_->getSignatureTypeName(*method) : box_->getSignatureTypeName();
-    }
-    setSignatureValueList(std::move(signatures));
-    if (!names.empty()) {
-        setSignatureMethodList(std::move(names));
-    }
+        std::string signature = box_->signHashValue(hashValue, method).toStdString();
+        return std::pair(std::move(signature), method.has_value()
+                                                   ? box_->getSignatureTypeName(*method)
+                                                   : box_->getSignatureTypeName());
+    });
 }
 
 AutSigningAdapter::ByteArray AutSigningAdapter::computeHashValue(const ByteArray& data)

@@ -24,24 +24,14 @@ void DigSigningAdapter::signHashValue(const ByteArray& hashValue)
 void DigSigningAdapter::signHashValueList(const HashValueList& hashValues,
                                           const MethodList& methods)
 {
-    auto signatures = SecurityApi::makeHeapObject<SecurityApi::HeapArray<std::string>>();
-    std::string names;
-    const uint32_t count = hashValues ? hashValues->getCount() : 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    signEach(hashValues, [&](uint32_t i, const ByteArray& hashValue) {
         Optional<DigitalSignatureType> type;
         if (methods && methods->getCount() > i && (*methods)[i].hasDigitalSignatureType()) {
             type = (*methods)[i].getDigitalSignatureType();
         }
-        signatures->add(box_->signHashValueDigitally((*hashValues)[i], type).toStdString());
-        if (!names.empty()) {
-            names += ",";
-        }
-        names += box_->getDigitalSignatureTypeName(type);
-    }
-    setSignatureValueList(std::move(signatures));
-    if (!names.empty()) {
-        setSignatureMethodList(std::move(names));
-    }
+        std::string signature = box_->signHashValueDigitally(hashValue, type).toStdString();
+        return std::pair(std::move(signature), box_->getDigitalSignatureTypeName(type));
+    });
 }
 
 DigSigningAdapter::ByteArray DigSigningAdapter::computeHashValue(const ByteArray& data)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -66,6 +67,24 @@ protected:
     SigningInterface() = default;
 
     void setSignatureValueList(SignatureList list) { signatureValueList_ = std::move(list); }
+    // Keeps the signatures that `signItem(i, hashValue)` makes, as a pair of
+    // the signature and its type's name, for every hash value in order, and
+    // the names as the comma list of methods when there is at least one.
+    template <class SignItem> void signEach(const HashValueList& hashValues, SignItem signItem)
+    {
+        auto signatures = SecurityApi::makeHeapObject<SecurityApi::HeapArray<std::string>>();
+        std::string names;
+        const uint32_t count = hashValues ? hashValues->getCount() : 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto [signature, name] = signItem(i, (*hashValues)[i]);
+            signatures->add(signature);
+            names += names.empty() ? name : "," + name;
+        }
+        setSignatureValueList(std::move(signatures));
+        if (!names.empty()) {
+            setSignatureMethodList(std::move(names));
+        }
+    }
 
 private:
     Optional<std::string> signatureValue_;
