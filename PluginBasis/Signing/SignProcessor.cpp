@@ -4,6 +4,7 @@
 #include "Common/StringTokenizer.h"
 #include "Core/DiskFiles.h"
 #include "Core/InvalidInputParameterFormatException.h"
+#include "Core/ParameterNames.h"
 #include "Core/Substitutor.h"
 #include "Core/Tools.h"
 #include "Signing/AutSigningAdapter.h"
@@ -90,6 +91,13 @@ void setKeyVariables(Substitutor& substitutor, const char* modulusName, const ch
     substitutor.setVariable(exponentName, base64(exponentKey.getExponent()));
 }
 
+std::string_view orderDataText(const InputParameters& input, int32_t n)
+{
+    const std::string* text =
+        input.getParamMap()->find(std::string(ParamName::OrderData) + std::to_string(n));
+    return text == nullptr ? std::string_view() : std::string_view(*text);
+}
+
 void signOrderData(const Ptr<Logger>& logger, const Ptr<InputParameters>& input,
                    const Ptr<OutputParameters>& output, const Ptr<BaseSecurityBox>& box,
                    const Ptr<SigningInterface>& signer)
@@ -113,12 +121,12 @@ void signOrderData(const Ptr<Logger>& logger, const Ptr<InputParameters>& input,
     auto hashValues = makeHeapObject<HeapArray<ByteArray>>();
     auto filledTexts = makeHeapObject<HeapArray<std::string>>();
     for (int32_t n = 1; n <= input->countOrderData(); ++n) {
-        // Order data can be large: each form of an item lives only as long
-        // as the next one needs it, and none is copied once more.
-        std::string filled;
-        {
-            const std::string decoded = Tools::base64Decode(input->getOrderData(n));
-            filled = substitutor.substitute(decoded);
+        // Order data can be large: the parameter is read in place, each
+        // form of an item lives only as long as the next one needs it, and
+        // a text without placeholders is not copied to be filled.
+        std::string filled = Tools::base64Decode(orderDataText(*input, n));
+        if (filled.find('$') != std::string::npos) {
+            filled = substitutor.substitute(filled);
         }
         hashValues->add(signer->computeFilteredHashValue(ByteArray(filled)));
         std::string encoded = Tools::base64Encode(filled);
