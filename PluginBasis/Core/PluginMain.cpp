@@ -1,5 +1,6 @@
 #include "Core/PluginMain.h"
 
+#include "Common/BankNotFoundException.h"
 #include "Common/Certificate.h"
 #include "Common/Raise.h"
 #include "Common/SecurityApiConstants.h"
@@ -13,6 +14,8 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "SecurityBox/BaseSecurityBox.h"
+#include "Signing/VerifyProcessor.h"
 
 #include <utility>
 
@@ -608,6 +611,217 @@ void PluginMain::httpGet(const std::string& target, const std::string& url)
     if (httpGet_) {
         httpGet_->invoke(BrowserCallbacks::HttpGetParams{target, url});
     }
+}
+
+// --- banking account and bank signature ---
+
+void PluginMain::selectAccount(BaseSecurityBox& box, const SecurityApi::BankingAccount& account)
+{
+    box.selectBankAccount(static_cast<int32_t>(account.getBankReference()) - 1);
+}
+
+GuiString PluginMain::accountEntry(const SecurityApi::BankingAccount& account)
+{
+    std::string user = account.getUserId();
+    if (user.empty()) {
+        user = "<" + resolveMsg(Msg::forId(MsgId::EmptyUser)).getText().value_or("") + ">";
+    }
+    return GuiString(account.getBankCode() + " : " + user);
+}
+
+void PluginMain::showAccountChoice(int32_t messageId,
+                                   const std::vector<SecurityApi::BankingAccount>& accounts,
+                                   bool recordsToo, Step chosenStep)
+{
+    accountsByIndex_.clear();
+    auto entries = SecurityApi::makeHeapObject<SecurityApi::HeapArray<GuiString>>();
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        const SecurityApi::BankingAccount& account = accounts[i];
+        entries->add(
+            recordsToo && !account.isComplete()
+                ? GuiString("<" +
+                            resolveMsg(Msg::forId(MsgId::EmptyAccount)).getText().value_or("") +
+                            ">")
+                : accountEntry(account));
+        accountsByIndex_[static_cast<int32_t>(i)] = account;
+    }
+    displayComboBoxPage(Msg::forId(messageId), Msg::forId(MsgId::ComboBoxAccountLabel), entries,
+                        ButtonType::Next, makeStep(chosenStep), std::nullopt,
+                        GuiButtonCallbackPtr(), 0);
+}
+
+const SecurityApi::BankingAccount* PluginMain::chosenAccount()
+{
+    const int32_t index = gui_->getSelectedIndex();
+    const auto chosen = accountsByIndex_.find(index);
+    return index == -1 || chosen == accountsByIndex_.end() ? nullptr : &chosen->second;
+}
+
+void PluginMain::selectBankingAccountForSigning(const GuiButtonCallbackPtr& next)
+{
+    const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
+    const InputParameters& in = *inputParameters_;
+    if (!box->isBankAccountSupported()) {
+        logDebug(
+            "No BankingAccount selected because BankingAccounts on medium should not be user or are not supported.");
+        box->selectBankAccount(in.get("CountryCode"), in.get("BankCode"), in.get("UserID"));
+        invokeAction(next);
+        return;
+    }
+    const auto matchingAccounts = [&] {
+        return box->getBankAccounts(in.get("CountryCode"), in.get("BankCode"), in.get("UserID"),
+                                    in.get("BankCodeList"), in.get("BankCodePattern"));
+    };
+    if (!box->isBankKeySupported()) {
+        if (!isKeyFileMode()) {
+            logDebug("No BankingAccount selected because bank keys are not supported.");
+            invokeAction(next);
+            return;
+        }
+        logDebug("Selecting BankingAccount for signing.");
+        const auto matching = matchingAccounts();
+        const auto all = box->getBankAccounts();
+        if (matching.size() == 1) {
+            logDebug("Selected matching BankingAccount for signing.");
+            selectAccount(*box, matching.front());
+            invokeAction(next);
+            return;
+        }
+        if (all.size() == 1) {
+            logDebug("Selected only available BankingAccount for signing.");
+            selectAccount(*box, all.front());
+            invokeAction(next);
+            return;
+        }
+        logDebug("No unambigous BankAccount for signing found.");
+    }
+    accountStep_ = next;
+    const auto matching = matchingAccounts();
+    if (matching.empty()) {
+        SecurityApi::raise<SecurityApi::BankNotFoundException>(kSourceFile,
+                                                               "Bank not found on medium");
+    }
+    if (matching.size() == 1) {
+        selectAccount(*box, matching.front());
+        invokeAction(accountStep_);
+        return;
+    }
+    showAccountChoice(isKeyFileMode() ? MsgId::DiskAccountNotClearPleaseSelect
+                                      : MsgId::CardAccountNotClearPleaseSelect,
+                      matching, false, &PluginMain::onBankingAccountChosen);
+}
+
+void PluginMain::onBankingAccountChosen()
+{
+    try {
+        const SecurityApi::BankingAccount* chosen = chosenAccount();
+        if (chosen == nullptr) {
+            // Nothing chosen: the page comes again from a fresh query.
+            const GuiButtonCallbackPtr step = accountStep_;
+            selectBankingAccountForSigning(step);
+            return;
+        }
+        selectAccount(*getSecurityBox(), *chosen);
+        invokeAction(accountStep_);
+    } catch (...) {
+        handlePendingException();
+    }
+}
+
+void PluginMain::addAccountForInitialization(BaseSecurityBox& box)
+{
+    updateStatus(
+        Msg::forId(isKeyFileMode() ? MsgId::DiskSettingUpMedium : MsgId::CardSettingUpMedium));
+    // The third value is the account's communication address.
+    box.addBankAccount(inputParameters_->get("CountryCode"), inputParameters_->get("BankCode"),
+                       "n/a");
+}
+
+void PluginMain::offerBankingAccountChoice(const GuiButtonCallbackPtr& next)
+{
+    accountStep_ = next;
+    const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
+    const InputParameters& in = *inputParameters_;
+    const std::string countryCode = in.get("CountryCode");
+    const std::string bankCode = in.get("BankCode");
+    const std::string userId = in.get("UserID");
+    if (!countryCode.empty() && !bankCode.empty() && !userId.empty()) {
+        const auto matching = box->getBankAccounts(countryCode, bankCode, userId, "", "");
+        if (matching.size() == 1) {
+            selectAccount(*box, matching.front());
+            invokeAction(accountStep_);
+            return;
+        }
+    }
+    const auto all = box->getAllBankAccounts();
+    bool anyComplete = false;
+    for (const auto& account : all) {
+        anyComplete = anyComplete || account.isComplete();
+    }
+    if (!anyComplete) {
+        addAccountForInitialization(*box);
+        invokeAction(accountStep_);
+        return;
+    }
+    showAccountChoice(MsgId::PleaseSelectAccountForInitialization, all, true,
+                      &PluginMain::onInitializationAccountChosen);
+}
+
+void PluginMain::onInitializationAccountChosen()
+{
+    try {
+        const SecurityApi::BankingAccount* chosen = chosenAccount();
+        if (chosen == nullptr) {
+            const GuiButtonCallbackPtr step = accountStep_;
+            offerBankingAccountChoice(step);
+            return;
+        }
+        const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
+        if (chosen->isComplete()) {
+            selectAccount(*box, *chosen);
+            box->setCountryCode(inputParameters_->get("CountryCode"));
+            box->setBankCode(inputParameters_->get("BankCode"));
+        } else {
+            addAccountForInitialization(*box);
+        }
+        invokeAction(accountStep_);
+    } catch (...) {
+        handlePendingException();
+    }
+}
+
+void PluginMain::applyNewAccountData()
+{
+    const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
+    const InputParameters& in = *inputParameters_;
+    if (const std::string value = in.get("NewCountryCode");
+        !value.empty() && value != box->getCountryCode()) {
+        updateStatus(Msg::forId(MsgId::UpdatingAccountData));
+        box->setCountryCode(value);
+    }
+    if (const std::string value = in.get("NewBankCode");
+        !value.empty() && value != box->getBankCode()) {
+        updateStatus(Msg::forId(MsgId::UpdatingAccountData));
+        box->setBankCode(value);
+    }
+    if (const std::string value = in.get("NewCommunicationAddress");
+        !value.empty() && value != box->getCommunicationAddress()) {
+        updateStatus(Msg::forId(MsgId::UpdatingAccountData));
+        box->setCommunicationAddress(value);
+    }
+    if (const std::string value = in.get("NewUserID");
+        !value.empty() && value != box->getUserId()) {
+        updateStatus(Msg::forId(MsgId::WritingUserId,
+                                MsgParams().userIdLabel(getUserIdLabel().getText().value_or(""))));
+        box->setUserId(value);
+    }
+}
+
+void PluginMain::verifyBankSignature(int32_t option)
+{
+    updateStatus(Msg::forId(MsgId::VerifyingBankSignature));
+    VerifyProcessor::verifyBankSignature(getLogger(), inputParameters_, getSecurityBox(),
+                                         option != 0);
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -178,6 +179,26 @@ public:
     void showUnclassifiedError();
     void showNotCompletelyVisible();
 
+    // The banking account of the run. Each settles the account through the
+    // security box and then hands `next` to the dialog, or shows a choice
+    // page whose Next button runs the matching on...Chosen step.
+    // For signing: the one account that matches the page's data (on a key
+    // file without bank keys also the only account there is); several
+    // matches are offered; none raises BankNotFoundException.
+    void selectBankingAccountForSigning(const GuiButtonCallbackPtr& next);
+    void onBankingAccountChosen();
+    // For an initialisation: the one account that matches exactly, else a
+    // choice among the medium's records, else a new account.
+    void offerBankingAccountChoice(const GuiButtonCallbackPtr& next);
+    void onInitializationAccountChosen();
+    // Writes "NewCountryCode", "NewBankCode", "NewCommunicationAddress" and
+    // "NewUserID" to the selected account where they differ from it.
+    void applyNewAccountData();
+    // Has the bank's signature over the parameters verified; raises the
+    // verifier's exception when it is not valid. `option` is 1 when the bank
+    // signing key need not be validated first.
+    void verifyBankSignature(int32_t option);
+
     bool hasModeFlag(std::string_view flag) const;
     bool isMode(std::string_view mode) const;
     bool hasInputParameter(std::string_view name) const;
@@ -242,6 +263,18 @@ private:
                    const GuiButtonCallbackPtr& middleStep, const Optional<ButtonType>& thirdType,
                    const GuiButtonCallbackPtr& thirdStep, int monospace, int layout);
     void remember(const Optional<Msg>& message, const Optional<Msg>& status);
+    // Makes the account the box's current one.
+    void selectAccount(BaseSecurityBox& box, const SecurityApi::BankingAccount& account);
+    // Bank code, " : " and user id (an empty one as "<" EmptyUser ">").
+    GuiString accountEntry(const SecurityApi::BankingAccount& account);
+    void addAccountForInitialization(BaseSecurityBox& box);
+    // The choice page over the accounts, whose Next button runs the step;
+    // with `recordsToo` an incomplete record shows as "<" EmptyAccount ">".
+    void showAccountChoice(int32_t messageId,
+                           const std::vector<SecurityApi::BankingAccount>& accounts,
+                           bool recordsToo, Step chosenStep);
+    // The account of the selected entry; null when none is selected.
+    const SecurityApi::BankingAccount* chosenAccount();
     // Back with the back target, else Cancel with the cancel step, else
     // nothing.
     void chooseMiddleButton(const GuiButtonCallbackPtr& firstStep,

@@ -26,6 +26,9 @@ public:
     std::string substitute(std::string_view templateText) const;
 
 private:
+    // Hands the pieces of the filled template to `emit` in order.
+    template <class Emit> void walk(std::string_view templateText, Emit&& emit) const;
+
     std::map<std::string, std::string, std::less<>> variables_;
 };
 

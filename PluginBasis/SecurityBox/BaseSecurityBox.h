@@ -467,13 +467,14 @@ public:
     SecurityApi::HeapObjectPtr<Logger> getLogger() const;
     // The name of the type the box signs with, for its own security method.
     std::string getSignatureTypeName();
+    // The form the box was made for: its sign, signHashValue and
+    // computeHashValue use the digital type for SignatureKindDigital.
+    SignatureKind getSignatureKind() const noexcept { return signatureKind_; }
 
 protected:
     BaseSecurityBox(SignatureKind signatureKind,
                     SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
                     SecurityApi::HeapObjectPtr<Logger> logger);
-
-    SignatureKind getSignatureKind() const noexcept { return signatureKind_; }
 
 private:
     [[noreturn]] static void

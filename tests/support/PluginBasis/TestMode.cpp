@@ -70,6 +70,9 @@ void TestMode::handlePendingException()
 
 HeapObjectPtr<BaseSecurityBox> TestMode::getSecurityBox()
 {
+    if (box) {
+        return box;
+    }
     throw SecurityApi::NotSupportedException("The test mode has no security box", __LINE__,
                                              __FILE__);
 }

@@ -2,6 +2,7 @@
 
 #include "Core/ModeTable.h"
 #include "Core/PluginMain.h"
+#include "SecurityBox/BaseSecurityBox.h"
 
 #include <array>
 #include <functional>
@@ -27,6 +28,11 @@ public:
     // Runs inside finish(), before it is counted.
     std::function<void(TestMode&)> onFinish;
 
+    // What getSecurityBox and isKeyFileMode answer; without a box
+    // getSecurityBox raises NotSupportedException.
+    SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::BaseSecurityBox> box;
+    bool keyFileMode = false;
+
     int prepareCount = 0;
     int startCount = 0;
     int finishCount = 0;
@@ -39,7 +45,7 @@ public:
     void prepareStart() override;
     void start() override;
     void finish() override;
-    bool isKeyFileMode() const override { return false; }
+    bool isKeyFileMode() const override { return keyFileMode; }
     void handlePendingException() override;
     void cleanup() override;
     SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::BaseSecurityBox> getSecurityBox() override;

@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 
@@ -24,6 +25,19 @@ void addEntries(X509_NAME* name, const NameEntries& entries)
     }
 }
 
+void addExtension(X509* certificate, int nid, const char* value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    if (extension == nullptr || X509_add_ext(certificate, extension, -1) != 1) {
+        X509_EXTENSION_free(extension);
+        failOpenssl("certificate extension");
+    }
+    X509_EXTENSION_free(extension);
+}
+
 } // namespace
 
 EvpPkeyPtr makeEcTestKey()
@@ -38,16 +52,28 @@ EvpPkeyPtr makeEcTestKey()
 std::string makeCertificateDer(EVP_PKEY* subjectKey, const NameEntries& subject,
                                EVP_PKEY* issuerKey, const NameEntries& issuer)
 {
+    return makeCertificateDer(subjectKey, subject, issuerKey, issuer, CertificateTerms{});
+}
+
+std::string makeCertificateDer(EVP_PKEY* subjectKey, const NameEntries& subject,
+                               EVP_PKEY* issuerKey, const NameEntries& issuer,
+                               const CertificateTerms& terms)
+{
     std::unique_ptr<X509, X509Deleter> certificate(X509_new());
     if (!certificate || X509_set_version(certificate.get(), 2) != 1 ||
-        ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1) != 1 ||
-        X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0) == nullptr ||
-        X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 365L * 24 * 3600) == nullptr ||
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), terms.serial) != 1 ||
+        X509_gmtime_adj(X509_getm_notBefore(certificate.get()), terms.notBeforeSeconds) ==
+            nullptr ||
+        X509_gmtime_adj(X509_getm_notAfter(certificate.get()), terms.notAfterSeconds) == nullptr ||
         X509_set_pubkey(certificate.get(), subjectKey) != 1) {
         failOpenssl("certificate fields");
     }
     addEntries(X509_get_subject_name(certificate.get()), subject);
     addEntries(X509_get_issuer_name(certificate.get()), issuer);
+    if (terms.authority) {
+        addExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(certificate.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
+    }
     if (X509_sign(certificate.get(), issuerKey, EVP_sha256()) <= 0) {
         failOpenssl("certificate signature");
     }

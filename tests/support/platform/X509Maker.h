@@ -23,4 +23,20 @@ EvpPkeyPtr makeEcTestKey();
 std::string makeCertificateDer(EVP_PKEY* subjectKey, const NameEntries& subject,
                                EVP_PKEY* issuerKey, const NameEntries& issuer);
 
+// What else a test certificate says about itself.
+struct CertificateTerms {
+    // Start and end of the validity period, in seconds from now.
+    long notBeforeSeconds = 0;
+    long notAfterSeconds = 365L * 24 * 3600;
+    // A certificate authority (basic constraints CA:TRUE, key usage
+    // keyCertSign and cRLSign), which OpenSSL requires of every issuer in a
+    // path.
+    bool authority = false;
+    long serial = 1;
+};
+
+std::string makeCertificateDer(EVP_PKEY* subjectKey, const NameEntries& subject,
+                               EVP_PKEY* issuerKey, const NameEntries& issuer,
+                               const CertificateTerms& terms);
+
 } // namespace ZsTest

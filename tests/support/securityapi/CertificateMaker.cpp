@@ -10,6 +10,12 @@ ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject, EVP_
     return ByteArray(makeCertificateDer(subjectKey, subject, issuerKey, issuer));
 }
 
+ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject, EVP_PKEY* issuerKey,
+                          const NameEntries& issuer, const CertificateTerms& terms)
+{
+    return ByteArray(makeCertificateDer(subjectKey, subject, issuerKey, issuer, terms));
+}
+
 ByteArray makeSelfSignedCertificate(EVP_PKEY* key, const NameEntries& subject)
 {
     return makeCertificate(key, subject, key, subject);

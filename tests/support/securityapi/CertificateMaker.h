@@ -14,6 +14,11 @@ namespace ZsTest {
 SecurityApi::ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject,
                                        EVP_PKEY* issuerKey, const NameEntries& issuer);
 
+// The same with the given validity period and authority.
+SecurityApi::ByteArray makeCertificate(EVP_PKEY* subjectKey, const NameEntries& subject,
+                                       EVP_PKEY* issuerKey, const NameEntries& issuer,
+                                       const CertificateTerms& terms);
+
 // The same, self-signed: issuer = subject, signed with the subject's key.
 SecurityApi::ByteArray makeSelfSignedCertificate(EVP_PKEY* key, const NameEntries& subject);
 

@@ -123,4 +123,33 @@ bool opensslVerify(const TestRsaKey& key, const ByteArray& data, const ByteArray
     return result == 1;
 }
 
+ByteArray opensslSignDigest(const TestRsaKey& key, const ByteArray& digest, const EVP_MD* md)
+{
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.openssl.get(), nullptr));
+    ByteArray signature(static_cast<uint32_t>(EVP_PKEY_get_size(key.openssl.get())), 0);
+    size_t length = signature.size();
+    if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1 ||
+        EVP_PKEY_sign(ctx.get(), signature.get(), &length, digest.get(), digest.size()) != 1) {
+        failOpenssl("sign digest");
+    }
+    return signature.subArray(0, static_cast<uint32_t>(length));
+}
+
+bool opensslVerifyDigest(const TestRsaKey& key, const ByteArray& digest, const ByteArray& signature,
+                         const EVP_MD* md)
+{
+    PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.openssl.get(), nullptr));
+    if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_CTX_set_signature_md(ctx.get(), md) != 1) {
+        failOpenssl("verify digest init");
+    }
+    const int result =
+        EVP_PKEY_verify(ctx.get(), signature.get(), signature.size(), digest.get(), digest.size());
+    ERR_clear_error();
+    return result == 1;
+}
+
 } // namespace ZsTest

@@ -36,6 +36,11 @@ SecurityApi::ByteArray opensslPrivateRaw(const TestRsaKey& key,
 // the same hash and a salt as long as the hash.
 SecurityApi::ByteArray opensslSign(const TestRsaKey& key, const SecurityApi::ByteArray& data,
                                    const EVP_MD* md, bool pss);
+// OpenSSL's PKCS#1 v1.5 signature of a hash value made by `md` elsewhere.
+SecurityApi::ByteArray opensslSignDigest(const TestRsaKey& key,
+                                         const SecurityApi::ByteArray& digest, const EVP_MD* md);
+bool opensslVerifyDigest(const TestRsaKey& key, const SecurityApi::ByteArray& digest,
+                         const SecurityApi::ByteArray& signature, const EVP_MD* md);
 bool opensslVerify(const TestRsaKey& key, const SecurityApi::ByteArray& data,
                    const SecurityApi::ByteArray& signature, const EVP_MD* md, bool pss);
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "Common/HeapObject.h"
+
+#include <openssl/evp.h>
+
+namespace SecurityApi {
+
+// A counted holder of one OpenSSL RSA public key, or of none. Copies share
+// the key through OpenSSL's own reference count.
+class Pkcs12RsaPublicKey : public HeapObject {
+public:
+    Pkcs12RsaPublicKey() noexcept = default;
+    // Takes a reference of its own on an RSA key (which may be null); the
+    // caller keeps its reference.
+    explicit Pkcs12RsaPublicKey(EVP_PKEY* key) noexcept;
+    Pkcs12RsaPublicKey(const Pkcs12RsaPublicKey& other) noexcept;
+    Pkcs12RsaPublicKey& operator=(const Pkcs12RsaPublicKey&) = delete;
+    ~Pkcs12RsaPublicKey() override;
+
+    bool isNull() const noexcept { return key_ == nullptr; }
+    EVP_PKEY* get() const noexcept { return key_; }
+    // n and e as big-endian bytes of the minimal length; empty without a
+    // key.
+    ByteArray getModulus() const;
+    ByteArray getExponent() const;
+
+private:
+    ByteArray parameter(const char* name) const;
+
+    EVP_PKEY* key_ = nullptr;
+};
+
+} // namespace SecurityApi
