@@ -3,15 +3,29 @@
 #include "Common/DiskFile.h"
 #include "Common/KeyState.h"
 #include "Rdh10Disk/Rdh10Disk.h"
+#include "Rdh10Disk/Rdh10DiskBankManager.h"
 #include "Rdh10Disk/Rdh10DiskFileBankConnection.h"
 #include "Rdh10Disk/Rdh10DiskFileBankKey.h"
 #include "Rdh10Disk/Rdh10DiskFileDate.h"
 #include "Rdh10Disk/Rdh10DiskFileHeader.h"
+#include "Rdh10Disk/Rdh10DiskKeyGenerator.h"
+#include "Rdh10Disk/Rdh10DiskKeyInfoManager.h"
+#include "Rdh10Disk/Rdh10DiskKeyManager.h"
+#include "Rdh10Disk/Rdh10DiskKeyStateManager.h"
+#include "Rdh10Disk/Rdh10DiskPublicKeyStore.h"
+#include "Rdh10Disk/Rdh10DiskSignatureCountManager.h"
 #include "Rdh2Disk/Rdh2Disk.h"
+#include "Rdh2Disk/Rdh2DiskBankManager.h"
 #include "Rdh2Disk/Rdh2DiskFileBankConnection.h"
 #include "Rdh2Disk/Rdh2DiskFileBankKey.h"
 #include "Rdh2Disk/Rdh2DiskFileDate.h"
 #include "Rdh2Disk/Rdh2DiskFileHeader.h"
+#include "Rdh2Disk/Rdh2DiskKeyGenerator.h"
+#include "Rdh2Disk/Rdh2DiskKeyInfoManager.h"
+#include "Rdh2Disk/Rdh2DiskKeyManager.h"
+#include "Rdh2Disk/Rdh2DiskKeyStateManager.h"
+#include "Rdh2Disk/Rdh2DiskPublicKeyStore.h"
+#include "Rdh2Disk/Rdh2DiskSignatureCountManager.h"
 #include "RdhDisk/RdhDiskFileLayout.h"
 #include "RdhDisk/RdhKeyDerivation.h"
 
@@ -22,6 +36,23 @@ using SecurityApi::ByteArray;
 namespace ZsTest {
 
 namespace {
+
+template <class Medium, class KeyStates, class Banks, class PublicKeys, class KeyInfo,
+          class Counter, class Keys, class Generator>
+RdhMediumWithCompanions withCompanions(std::unique_ptr<Medium> medium)
+{
+    RdhMediumWithCompanions made;
+    Medium* raw = medium.get();
+    made.keyStates = std::make_unique<KeyStates>(raw);
+    made.banks = std::make_unique<Banks>(raw);
+    made.publicKeys = std::make_unique<PublicKeys>(raw);
+    made.keyInfo = std::make_unique<KeyInfo>(raw);
+    made.counter = std::make_unique<Counter>(raw);
+    made.keys = std::make_unique<Keys>(raw);
+    made.generator = std::make_unique<Generator>(raw);
+    made.medium = std::move(medium);
+    return made;
+}
 
 ByteArray text(const std::string& value)
 {
@@ -57,24 +88,31 @@ ByteArray fileBytes(RdhKeyFile& made, SecurityApi::RdhKeyDerivation::Variant var
     connection.setCustSysId(text(account.getCustSysId()));
     connection.setCommunicationService(account.getCommunicationService());
     connection.setCommunicationAddress(text(account.getCommunicationAddress()));
-    connection.setSigningKey(1, made.userSigningKey->privateKey);
-    connection.setDecryptionKey(1, made.userDecryptionKey->privateKey);
-    connection.setKeyState(
-        SecurityApi::KeyState(true, true, true, true, false, false, false, false));
+    if (options.withUserKeys) {
+        connection.setSigningKey(1, made.userSigningKey->privateKey);
+        connection.setDecryptionKey(1, made.userDecryptionKey->privateKey);
+    }
+    connection.setKeyState(options.keyState);
 
     const SecurityApi::RdhKeyDerivation derivation(variant);
     const SecurityApi::RdhKeyDerivation::FileKeys keys =
         derivation.deriveKeys(text(options.password), made.salt, options.iterationCount);
     const ByteArray exponent = ByteArray::fromHex("010001");
-    const BankKey bankSigning(account.getCountryCode(), account.getBankCode(), 1, 1, 1, "",
-                              made.bankSigningKey->publicKey.getModulus(), exponent);
-    const BankKey bankEncryption(account.getCountryCode(), account.getBankCode(), 2, 1, 1, "",
-                                 made.bankEncryptionKey->publicKey.getModulus(), exponent);
+    std::vector<ByteArray> bankKeys;
+    if (options.withBankSigningKey) {
+        bankKeys.push_back(BankKey(account.getCountryCode(), account.getBankCode(), 1, 1, 1, "",
+                                   made.bankSigningKey->publicKey.getModulus(), exponent)
+                               .encode());
+    }
+    if (options.withBankEncryptionKey) {
+        bankKeys.push_back(BankKey(account.getCountryCode(), account.getBankCode(), 2, 1, 1, "",
+                                   made.bankEncryptionKey->publicKey.getModulus(), exponent)
+                               .encode());
+    }
     Date date;
     return SecurityApi::RdhDiskFileLayout::write(
         headerWith<Header>(made.salt, options.iterationCount).encode(),
-        {connection.encode(keys.cipherKey)}, {bankSigning.encode(), bankEncryption.encode()},
-        date.encode(), keys.macKey, derivation);
+        {connection.encode(keys.cipherKey)}, bankKeys, date.encode(), keys.macKey, derivation);
 }
 
 } // namespace
@@ -131,6 +169,24 @@ makeRdhMedium(RdhKind kind, const std::filesystem::path& path,
     }
     return std::make_unique<SecurityApi::Rdh2Disk>(SecurityApi::DiskFile(path.string()), callbacks,
                                                    relaxedPassword);
+}
+
+RdhMediumWithCompanions makeRdhMediumWithCompanions(RdhKind kind, const std::filesystem::path& path,
+                                                    const SecurityApi::CallBackContainer& callbacks,
+                                                    bool relaxedPassword)
+{
+    using namespace SecurityApi;
+    if (kind == RdhKind::Rdh10) {
+        return withCompanions<Rdh10Disk, Rdh10DiskKeyStateManager, Rdh10DiskBankManager,
+                              Rdh10DiskPublicKeyStore, Rdh10DiskKeyInfoManager,
+                              Rdh10DiskSignatureCountManager, Rdh10DiskKeyManager,
+                              Rdh10DiskKeyGenerator>(
+            std::make_unique<Rdh10Disk>(path.u16string(), callbacks, relaxedPassword));
+    }
+    return withCompanions<Rdh2Disk, Rdh2DiskKeyStateManager, Rdh2DiskBankManager,
+                          Rdh2DiskPublicKeyStore, Rdh2DiskKeyInfoManager,
+                          Rdh2DiskSignatureCountManager, Rdh2DiskKeyManager, Rdh2DiskKeyGenerator>(
+        std::make_unique<Rdh2Disk>(DiskFile(path.string()), callbacks, relaxedPassword));
 }
 
 } // namespace ZsTest

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "Common/BankManager.h"
 #include "Common/BankingAccount.h"
 #include "Common/ByteArray.h"
 #include "Common/CallBackContainer.h"
+#include "Common/KeyGenerator.h"
+#include "Common/KeyInfoManager.h"
+#include "Common/KeyManager.h"
+#include "Common/KeyState.h"
+#include "Common/KeyStateManager.h"
+#include "Common/PublicKeyStore.h"
+#include "Common/SignatureCountManager.h"
 #include "RdhDisk/AbstractRdhDisk.h"
 
 #include "support/RsaKeyMaker.h"
@@ -27,6 +35,12 @@ struct RdhKeyFileOptions {
     int userKeyBits = 1024;
     // The bank's signing key has this many bits, its encryption key 8 more.
     int bankKeyBits = 1024;
+    bool withBankSigningKey = true;
+    bool withBankEncryptionKey = true;
+    bool withUserKeys = true;
+    // The flags of the access: by default user keys active, bank keys
+    // validated.
+    SecurityApi::KeyState keyState{true, true, true, true, false, false, false, false};
 };
 
 // A key file as the tests find it on disk: one bank access (bank reference
@@ -57,5 +71,22 @@ RdhKeyFile writeRdhKeyFile(const std::filesystem::path& path,
 std::unique_ptr<SecurityApi::AbstractRdhDisk>
 makeRdhMedium(RdhKind kind, const std::filesystem::path& path,
               const SecurityApi::CallBackContainer& callbacks, bool relaxedPassword = false);
+
+// A medium with the companions that work on its records, as a factory makes
+// them; the companions go before the medium.
+struct RdhMediumWithCompanions {
+    std::unique_ptr<SecurityApi::AbstractRdhDisk> medium;
+    std::unique_ptr<SecurityApi::KeyStateManager> keyStates;
+    std::unique_ptr<SecurityApi::BankManager> banks;
+    std::unique_ptr<SecurityApi::PublicKeyStore> publicKeys;
+    std::unique_ptr<SecurityApi::KeyInfoManager> keyInfo;
+    std::unique_ptr<SecurityApi::SignatureCountManager> counter;
+    std::unique_ptr<SecurityApi::KeyManager> keys;
+    std::unique_ptr<SecurityApi::KeyGenerator> generator;
+};
+
+RdhMediumWithCompanions makeRdhMediumWithCompanions(RdhKind kind, const std::filesystem::path& path,
+                                                    const SecurityApi::CallBackContainer& callbacks,
+                                                    bool relaxedPassword = false);
 
 } // namespace ZsTest
