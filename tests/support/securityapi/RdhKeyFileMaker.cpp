@@ -26,6 +26,13 @@
 #include "Rdh2Disk/Rdh2DiskKeyStateManager.h"
 #include "Rdh2Disk/Rdh2DiskPublicKeyStore.h"
 #include "Rdh2Disk/Rdh2DiskSignatureCountManager.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbics.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsKeyGenerator.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsKeyInfoManager.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsKeyManager.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsKeyStateManager.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsPublicKeyStore.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsSignatureCountManager.h"
 #include "RdhDisk/RdhDiskFileLayout.h"
 #include "RdhDisk/RdhKeyDerivation.h"
 
@@ -164,6 +171,8 @@ makeRdhMedium(RdhKind kind, const std::filesystem::path& path,
         return std::make_unique<SecurityApi::Rdh10Disk>(path.u16string(), callbacks,
                                                         relaxedPassword);
     case RdhKind::Rdh2Ebics:
+        return std::make_unique<SecurityApi::Rdh2DiskEbics>(SecurityApi::DiskFile(path.string()),
+                                                            callbacks);
     case RdhKind::Rdh2:
         break;
     }
@@ -176,6 +185,22 @@ RdhMediumWithCompanions makeRdhMediumWithCompanions(RdhKind kind, const std::fil
                                                     bool relaxedPassword)
 {
     using namespace SecurityApi;
+    if (kind == RdhKind::Rdh2Ebics) {
+        auto medium = std::make_unique<Rdh2DiskEbics>(DiskFile(path.string()), callbacks);
+        Rdh2DiskEbics* raw = medium.get();
+        RdhMediumWithCompanions made;
+        made.keyStates = std::make_unique<Rdh2DiskEbicsKeyStateManager>(
+            raw, kEbicsAuthenticationKeyLength, kEbicsSignatureKeyLength);
+        made.banks = std::make_unique<Rdh2DiskBankManager>(raw);
+        made.publicKeys = std::make_unique<Rdh2DiskEbicsPublicKeyStore>(raw);
+        made.keyInfo = std::make_unique<Rdh2DiskEbicsKeyInfoManager>(raw);
+        made.counter = std::make_unique<Rdh2DiskEbicsSignatureCountManager>(raw);
+        made.keys = std::make_unique<Rdh2DiskEbicsKeyManager>(raw);
+        made.generator = std::make_unique<Rdh2DiskEbicsKeyGenerator>(
+            raw, kEbicsAuthenticationKeyLength, kEbicsSignatureKeyLength);
+        made.medium = std::move(medium);
+        return made;
+    }
     if (kind == RdhKind::Rdh10) {
         return withCompanions<Rdh10Disk, Rdh10DiskKeyStateManager, Rdh10DiskBankManager,
                               Rdh10DiskPublicKeyStore, Rdh10DiskKeyInfoManager,

@@ -85,6 +85,10 @@ struct RdhMediumWithCompanions {
     std::unique_ptr<SecurityApi::KeyGenerator> generator;
 };
 
+// The key lengths in bytes the EBICS companions are given.
+inline constexpr uint16_t kEbicsAuthenticationKeyLength = 128;
+inline constexpr uint16_t kEbicsSignatureKeyLength = 96;
+
 RdhMediumWithCompanions makeRdhMediumWithCompanions(RdhKind kind, const std::filesystem::path& path,
                                                     const SecurityApi::CallBackContainer& callbacks,
                                                     bool relaxedPassword = false);
