@@ -51,6 +51,7 @@ protected:
     ZsTest::RdhMediumWithCompanions opened_;
 };
 
+// Runs a suite over the RDH-2 and the RDH-10 variant.
 #define INSTANTIATE_RDH_COMPANION_SUITE(Suite)                                                     \
     INSTANTIATE_TEST_SUITE_P(                                                                      \
         Variants, Suite, testing::Values(ZsTest::RdhKind::Rdh2, ZsTest::RdhKind::Rdh10),           \

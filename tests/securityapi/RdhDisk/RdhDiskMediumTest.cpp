@@ -1,3 +1,5 @@
+#include "RdhCompanionFixture.h"
+
 #include "Common/DiskFile.h"
 #include "Common/InitMediaException.h"
 #include "Common/MediaCodes.h"
@@ -405,11 +407,7 @@ TEST_P(RdhDiskMediumTest, OpensslChecksWhatTheMediumWrote)
     EXPECT_TRUE(decrypted.output.substr(0, expected.size()) == expected.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, RdhDiskMediumTest,
-                         testing::Values(RdhKind::Rdh2, RdhKind::Rdh10),
-                         [](const testing::TestParamInfo<RdhKind>& variant) {
-                             return variant.param == RdhKind::Rdh10 ? "Rdh10" : "Rdh2";
-                         });
+INSTANTIATE_RDH_COMPANION_SUITE(RdhDiskMediumTest);
 
 TEST(Rdh2Disk, RecognisesRdh2FilesByTheirFrameAlone)
 {
