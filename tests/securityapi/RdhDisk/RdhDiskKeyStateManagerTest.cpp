@@ -183,6 +183,12 @@ TEST(Rdh2DiskKeyStateManager, MakesOnlyTheMissingUserKey)
     medium.getBankConnections().store(0, connection);
 
     Rdh2DiskKeyStateManager keyStates(&medium);
+    const std::string before = ZsTest::readTestFile(file.path);
+    EXPECT_EQ(messageOf<KeyNotFoundException>([&] {
+                  keyStates.activateKey(*KeyIdentifier::create(KeyType::UserSigning, file.account));
+              }),
+              formatMessage(MessageId::DecryptionKeyMissing));
+    EXPECT_TRUE(ZsTest::readTestFile(file.path) == before);
     keyStates.activateKey(*KeyIdentifier::create(KeyType::BankSignature, file.account));
     const Rdh2DiskFileBankConnection after = medium.getBankConnections().at(0);
     EXPECT_EQ(after.getSigningKey().getPrivateKey(), file.userSigningKey->privateKey);

@@ -2,6 +2,7 @@
 
 #include "Common/DiskFile.h"
 #include "Common/InitMediaException.h"
+#include "Common/KeyTypes.h"
 #include "Common/MediaCodes.h"
 #include "Common/Messages.h"
 #include "Common/PasswordInvalidException.h"
@@ -140,6 +141,8 @@ protected:
     {
         return GetParam() == RdhKind::Rdh10 ? "Rdh10 Disk File::" : "Rdh2 Disk File::";
     }
+
+    bool isRdh10() const { return GetParam() == RdhKind::Rdh10; }
 
     std::string digest() const { return GetParam() == RdhKind::Rdh10 ? "SHA256" : "SHA1"; }
 
@@ -407,8 +410,6 @@ TEST_P(RdhDiskMediumTest, OpensslChecksWhatTheMediumWrote)
     EXPECT_TRUE(decrypted.output.substr(0, expected.size()) == expected.toStdString());
 }
 
-INSTANTIATE_RDH_COMPANION_SUITE(RdhDiskMediumTest);
-
 TEST(Rdh2Disk, RecognisesRdh2FilesByTheirFrameAlone)
 {
     ZsTest::TempDir dir;
@@ -435,3 +436,55 @@ TEST(Rdh2Disk, RecognisesRdh2FilesByTheirFrameAlone)
 }
 
 } // namespace
+
+namespace {
+
+// The life of a key file through the medium and its companions.
+TEST_P(RdhDiskMediumTest, CreatedFilesTakeAccessesKeysAndANewPassword)
+{
+    {
+        auto made = ZsTest::makeRdhMediumWithCompanions(GetParam(), path(), host_.container());
+        host_.answerPin("first.word");
+        made.medium->create();
+        made.medium->start();
+        BankingAccount account = ZsTest::rdhTestAccount();
+        made.banks->addBank(account);
+        account = made.banks->getBankingAccount(1);
+        const auto key = [&](int32_t type) { return KeyIdentifier::create(type, account); };
+        const PublicKeyRSA bankKey(ByteArray(isRdh10() ? 192 : 128, 0xC7),
+                                   ByteArray::fromHex("010001"), 1, 1, "");
+        made.publicKeys->setKey(*key(KeyType::BankSignature), bankKey);
+        made.publicKeys->setKey(*key(KeyType::BankEncryption), bankKey);
+        made.keyStates->activateKey(*key(KeyType::BankSignature));
+        made.keyStates->activateKey(*key(KeyType::UserSigning));
+        made.generator->generateKeys(*key(KeyType::UserDecryptionBuffer));
+    }
+    const HeaderFields created = headerOf(GetParam(), path());
+
+    auto reopened = ZsTest::makeRdhMediumWithCompanions(GetParam(), path(), host_.container());
+    host_.answerPin("first.word");
+    reopened.medium->start();
+    const BankingAccount account = reopened.banks->getBankingAccount(1);
+    const KeyState state = reopened.keyStates->getKeyState(account);
+    EXPECT_TRUE(state.isUserSigningKeyActive() && state.isBankSigningKeyValidated());
+    EXPECT_TRUE(state.isDecryptionKeyBuffered());
+    host_.answerPin("second.word");
+    reopened.medium->changePin();
+
+    host_.answerPin("first.word");
+    EXPECT_THROW(medium()->start(), VerificationException);
+    auto last = ZsTest::makeRdhMediumWithCompanions(GetParam(), path(), host_.container());
+    host_.answerPin("second.word");
+    last.medium->start();
+    EXPECT_EQ(
+        last.keyInfo->getKeyInfo(*KeyIdentifier::create(KeyType::UserDecryptionBuffer, account))
+            .getKeyVersion(),
+        2);
+    const HeaderFields changed = headerOf(GetParam(), path());
+    EXPECT_EQ(changed.salt, created.salt);
+    EXPECT_EQ(changed.count, created.count);
+}
+
+} // namespace
+
+INSTANTIATE_RDH_COMPANION_SUITE(RdhDiskMediumTest);
