@@ -2,12 +2,18 @@
 // from disk before any password is known. A file is either refused through
 // one of the library's own exceptions or split; every element found encodes
 // back to the very bytes it was found in, and a header read writes back the
-// value it was read from.
+// value it was read from. Bank accesses are decoded under a fixed cipher key
+// (a wrong key is just another way of damaged input) and bank keys as they
+// stand; what is read writes back to a record that reads the same again.
 
 #include "Common/ByteArray.h"
+#include "Rdh10Disk/Rdh10DiskFileBankConnection.h"
+#include "Rdh10Disk/Rdh10DiskFileBankKey.h"
 #include "Rdh10Disk/Rdh10DiskFileDate.h"
 #include "Rdh10Disk/Rdh10DiskFileHeader.h"
 #include "Rdh10Disk/Rdh10DiskFileMac.h"
+#include "Rdh2Disk/Rdh2DiskFileBankConnection.h"
+#include "Rdh2Disk/Rdh2DiskFileBankKey.h"
 #include "Rdh2Disk/Rdh2DiskFileDate.h"
 #include "Rdh2Disk/Rdh2DiskFileHeader.h"
 #include "Rdh2Disk/Rdh2DiskFileMac.h"
@@ -66,6 +72,67 @@ template <class Header, class Date, class Mac> void splitAs(const ByteArray& dat
     }
 }
 
+const ByteArray& fixedCipherKey()
+{
+    static const ByteArray key =
+        ByteArray::fromHex("0123456789ABCDEFFEDCBA987654321089ABCDEF01234567");
+    return key;
+}
+
+// A bank access that decodes writes back to one that decodes to an equal
+// record and the same bytes; its data record writes the fixed-width prefix of
+// what it read.
+template <class Connection> void decodeBankConnections(const ByteArray& data)
+{
+    std::vector<RdhTlvCodec::Element> found;
+    if (ZsFuzz::ownFailureOf("finding bank accesses", [&] {
+            found = RdhTlvCodec::findAll(data, RdhTlvCodec::bankConnectionTag());
+        })) {
+        return;
+    }
+    for (const RdhTlvCodec::Element& element : found) {
+        Connection connection;
+        if (ZsFuzz::ownFailureOf("reading a bank access",
+                                 [&] { connection.parse(element, fixedCipherKey()); })) {
+            continue;
+        }
+        ByteArray written;
+        if (ZsFuzz::ownFailureOf("writing a bank access",
+                                 [&] { written = connection.encode(fixedCipherKey()); })) {
+            continue;
+        }
+        Connection again;
+        again.parse({RdhTlvCodec::bankConnectionTag(), written}, fixedCipherKey());
+        ZsFuzz::check(again == connection, "a bank access reads back as written");
+        ZsFuzz::check(again.encode(fixedCipherKey()) == written,
+                      "a bank access writes the same bytes twice");
+        const ByteArray dataValue = connection.getBankConnectionData().encode();
+        ZsFuzz::check(dataValue.size() == SecurityApi::RdhDiskFileBankConnectionData::kValueLength,
+                      "bank data has its fixed length");
+    }
+}
+
+// A bank key that reads writes the prefix of its value that it read.
+template <class BankKey> void decodeBankKeys(const ByteArray& data)
+{
+    std::vector<RdhTlvCodec::Element> found;
+    if (ZsFuzz::ownFailureOf("finding bank keys", [&] {
+            found = RdhTlvCodec::findAll(data, RdhTlvCodec::bankKeyTag());
+        })) {
+        return;
+    }
+    for (const RdhTlvCodec::Element& element : found) {
+        BankKey key;
+        if (ZsFuzz::ownFailureOf("reading a bank key", [&] { key.parse(element); })) {
+            continue;
+        }
+        const ByteArray written = key.encode();
+        ZsFuzz::check(written.size() <= element.value.size() &&
+                          written == element.value.subArray(0, written.size()),
+                      "a bank key writes back what it read");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,5 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             SecurityApi::Rdh2DiskFileMac>(file);
     splitAs<SecurityApi::Rdh10DiskFileHeader, SecurityApi::Rdh10DiskFileDate,
             SecurityApi::Rdh10DiskFileMac>(file);
+    decodeBankConnections<SecurityApi::Rdh2DiskFileBankConnection>(file);
+    decodeBankConnections<SecurityApi::Rdh10DiskFileBankConnection>(file);
+    decodeBankKeys<SecurityApi::Rdh2DiskFileBankKey>(file);
+    decodeBankKeys<SecurityApi::Rdh10DiskFileBankKey>(file);
     return 0;
 }

@@ -5,8 +5,7 @@
 #include "Rdh10Disk/Rdh10DiskFileHeader.h"
 #include "Rdh2Disk/Rdh2DiskFileHeader.h"
 #include "support/ExceptionMessage.h"
-
-#include "platform/ChildProcess.h"
+#include "support/OpensslCli.h"
 
 #include <gtest/gtest.h>
 
@@ -56,23 +55,6 @@ const SplitCase kSplitCases[] = {
 };
 
 class RdhDiskFileLayoutSplit : public testing::TestWithParam<SplitCase> {};
-
-std::string openssl(const std::vector<std::string>& arguments, const std::string& input = {})
-{
-    const std::string program = Platform::findExecutable("openssl");
-    EXPECT_FALSE(program.empty()) << "openssl is not installed";
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const Platform::ChildProcessResult result = Platform::runChildProcess(argv, input, true);
-    EXPECT_TRUE(result.started);
-    EXPECT_EQ(result.exitCode, 0);
-    std::string output = result.output;
-    output.erase(std::remove_if(output.begin(), output.end(),
-                                [](char c) { return c == ':' || c == '\n' || c == ' '; }),
-                 output.end());
-    // "openssl mac" may name its input in front of the value.
-    return output.substr(output.find_last_of('=') + 1);
-}
 
 } // namespace
 
@@ -183,19 +165,20 @@ TEST(RdhDiskFileLayout, OpensslDerivesTheSameKeysAndMac)
         const RdhKeyDerivation derivation(variant);
         const RdhKeyDerivation::FileKeys keys = derivation.deriveKeys(kPassword, kSalt, 10000);
         for (const ByteArray* key : {&keys.cipherKey, &keys.macKey}) {
-            EXPECT_EQ(
-                openssl({"kdf", "-keylen", std::to_string(key->size()), "-kdfopt",
-                         std::string("digest:") + digest, "-kdfopt", "pass:" + password, "-kdfopt",
-                         "hexsalt:" + kSalt.toHexString(), "-kdfopt", "iter:10000", "PBKDF2"}),
-                key->toHexString());
+            EXPECT_EQ(ZsTest::opensslValue({"kdf", "-keylen", std::to_string(key->size()),
+                                            "-kdfopt", std::string("digest:") + digest, "-kdfopt",
+                                            "pass:" + password, "-kdfopt",
+                                            "hexsalt:" + kSalt.toHexString(), "-kdfopt",
+                                            "iter:10000", "PBKDF2"}),
+                      key->toHexString());
         }
         const ByteArray file = RdhDiskFileLayout::write(headerValue(variant),
                                                         {ByteArray(std::string_view("connection"))},
                                                         {}, kDate, keys.macKey, derivation);
         const uint32_t covered = file.size() - 4 - derivation.getMacLength();
-        EXPECT_EQ(openssl({"mac", "-digest", digest, "-macopt",
-                           "hexkey:" + keys.macKey.toHexString(), "HMAC"},
-                          file.subArray(0, covered).toStdString()),
+        EXPECT_EQ(ZsTest::opensslValue({"mac", "-digest", digest, "-macopt",
+                                        "hexkey:" + keys.macKey.toHexString(), "HMAC"},
+                                       file.subArray(0, covered).toStdString()),
                   file.subArray(covered + 4, derivation.getMacLength()).toHexString());
     }
 }

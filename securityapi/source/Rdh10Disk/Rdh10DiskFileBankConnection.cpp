@@ -1,0 +1,7 @@
+#include "Rdh10Disk/Rdh10DiskFileBankConnection.h"
+
+namespace SecurityApi {
+
+Rdh10DiskFileBankConnection::~Rdh10DiskFileBankConnection() = default;
+
+} // namespace SecurityApi

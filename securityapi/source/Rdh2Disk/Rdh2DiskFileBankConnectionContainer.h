@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Common/ElementVector.h"
+#include "Rdh2Disk/Rdh2DiskFileBankConnection.h"
+
+namespace SecurityApi {
+
+// The bank accesses of an open RDH-2 key file, in file order.
+class Rdh2DiskFileBankConnectionContainer : public ElementVector<Rdh2DiskFileBankConnection> {
+public:
+    Rdh2DiskFileBankConnectionContainer() = default;
+    virtual ~Rdh2DiskFileBankConnectionContainer();
+};
+
+} // namespace SecurityApi

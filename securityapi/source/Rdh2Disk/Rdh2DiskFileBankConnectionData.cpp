@@ -1,0 +1,7 @@
+#include "Rdh2Disk/Rdh2DiskFileBankConnectionData.h"
+
+namespace SecurityApi {
+
+Rdh2DiskFileBankConnectionData::~Rdh2DiskFileBankConnectionData() = default;
+
+} // namespace SecurityApi

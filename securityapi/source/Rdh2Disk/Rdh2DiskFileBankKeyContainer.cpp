@@ -1,0 +1,7 @@
+#include "Rdh2Disk/Rdh2DiskFileBankKeyContainer.h"
+
+namespace SecurityApi {
+
+Rdh2DiskFileBankKeyContainer::~Rdh2DiskFileBankKeyContainer() = default;
+
+} // namespace SecurityApi

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Common/ElementVector.h"
+#include "Rdh2Disk/Rdh2DiskFileBankKey.h"
+
+namespace SecurityApi {
+
+// The bank keys of an open RDH-2 key file, in file order.
+class Rdh2DiskFileBankKeyContainer : public ElementVector<Rdh2DiskFileBankKey> {
+public:
+    Rdh2DiskFileBankKeyContainer() = default;
+    virtual ~Rdh2DiskFileBankKeyContainer();
+};
+
+} // namespace SecurityApi

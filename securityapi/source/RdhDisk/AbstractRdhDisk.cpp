@@ -1,0 +1,253 @@
+#include "RdhDisk/AbstractRdhDisk.h"
+
+#include "Common/FileIoException.h"
+#include "Common/InitMediaException.h"
+#include "Common/MediaCodes.h"
+#include "Common/PasswordInvalidException.h"
+#include "Common/Raise.h"
+#include "Common/RandomGenerator.h"
+#include "Common/UserBreakException.h"
+#include "Common/VerificationException.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace SecurityApi {
+
+namespace {
+
+constexpr ErrorSource kSource{"../securityapi/source/RdhDisk/AbstractRdhDisk"};
+
+constexpr int32_t kUnknownTries = 255;
+constexpr std::string_view kSpecialCharacters = ".><()+-&?*;,%:'\\=\"";
+
+} // namespace
+
+AbstractRdhDisk::AbstractRdhDisk(const DiskFile& file, const CallBackContainer& callbacks,
+                                 bool relaxedPassword, int32_t mediaType, std::string idName,
+                                 RdhKeyDerivation::Variant variant, FrameRecords records)
+    : Media(callbacks), file_(file), mediaType_(mediaType), relaxedPassword_(relaxedPassword),
+      idName_(std::move(idName)), derivation_(variant), records_(std::move(records))
+{
+}
+
+AbstractRdhDisk::~AbstractRdhDisk() = default;
+
+int32_t AbstractRdhDisk::getMediaType() const
+{
+    return mediaType_;
+}
+
+void AbstractRdhDisk::start()
+{
+    if (started_) {
+        raise<InitMediaException>(kSource, MessageId::MediumAlreadyStarted);
+    }
+    readFile();
+    setMediaId(readMediaId());
+    setStatus(MediaStatus::VerifyBegin);
+    verifyMediaPassword(PinRequest::CurrentPin);
+    setStatus(MediaStatus::VerifyEnd);
+    decodeRecords();
+    started_ = true;
+}
+
+void AbstractRdhDisk::create()
+{
+    setMediaId(ByteArray(std::string("newly generated ") + idName_ + file_.getFileName()));
+    deriveKeys(PinRequest::NewPin);
+    unlocked_ = true;
+    writeFile();
+}
+
+bool AbstractRdhDisk::isPinChangeSupported() const
+{
+    return true;
+}
+
+void AbstractRdhDisk::changePin()
+{
+    ByteArray password = askNewPassword();
+    FileKeys fresh = derive(password);
+    password.clear();
+    // The old keys come back when the file cannot be written, so that the
+    // medium keeps matching the file on disk.
+    std::swap(keys_, fresh);
+    try {
+        writeFile();
+    } catch (...) {
+        std::swap(keys_, fresh);
+        throw;
+    }
+}
+
+int32_t AbstractRdhDisk::getMaxPinLength() const
+{
+    return kMaxPasswordLength;
+}
+
+int32_t AbstractRdhDisk::getMinPinLength() const
+{
+    return relaxedPassword_ ? kMinRelaxedPasswordLength : kMinPasswordLength;
+}
+
+bool AbstractRdhDisk::isPinNumeric() const
+{
+    return false;
+}
+
+bool AbstractRdhDisk::isPinValid(const ByteArray& pin) const
+{
+    if (relaxedPassword_) {
+        return true;
+    }
+    return std::any_of(pin.get(), pin.get() + pin.size(), [](unsigned char byte) {
+        return kSpecialCharacters.find(static_cast<char>(byte)) != std::string_view::npos;
+    });
+}
+
+bool AbstractRdhDisk::hasKeypad() const
+{
+    return false;
+}
+
+bool AbstractRdhDisk::hasDisplay() const
+{
+    return false;
+}
+
+bool AbstractRdhDisk::isPinEntryOnKeypad() const
+{
+    return false;
+}
+
+bool AbstractRdhDisk::isDisplayUsed() const
+{
+    return false;
+}
+
+std::string AbstractRdhDisk::getFileName() const
+{
+    return file_.getFileName();
+}
+
+ByteArray AbstractRdhDisk::readMediaId()
+{
+    return ByteArray(idName_ + file_.getFileName());
+}
+
+void AbstractRdhDisk::verifyMediaPassword(int32_t request)
+{
+    deriveKeys(request);
+    if (!verifyFileMac()) {
+        unlocked_ = false;
+        throw VerificationException(kUnknownTries, formatMessage(MessageId::DiskMacInvalid),
+                                    __LINE__, kSource.text(), 0);
+    }
+    unlocked_ = true;
+}
+
+void AbstractRdhDisk::writeFile()
+{
+    makeSureTheFileIsOurs();
+    const ByteArray bytes = RdhDiskFileLayout::write(
+        records_.header->encode(), encodeBankConnections(keys_.cipherKey), encodeBankKeys(),
+        records_.date->encode(), keys_.macKey, derivation_);
+    file_.write(bytes);
+    rawFile_ = bytes;
+}
+
+bool AbstractRdhDisk::verifyFileMac() const
+{
+    return RdhDiskFileLayout::macMatches(rawFile_, parts_.mac.value, keys_.macKey, derivation_);
+}
+
+void AbstractRdhDisk::readFile()
+{
+    ByteArray bytes = file_.read();
+    parts_ = RdhDiskFileLayout::split(bytes, *records_.header);
+    rawFile_ = std::move(bytes);
+}
+
+void AbstractRdhDisk::decodeRecords()
+{
+    decodeBankConnections(parts_.bankConnections, keys_.cipherKey);
+    decodeBankKeys(parts_.bankKeys);
+    records_.date->parse(parts_.date);
+    records_.mac->parse(parts_.mac);
+}
+
+void AbstractRdhDisk::deriveKeys(int32_t request)
+{
+    if (unlocked_) {
+        return;
+    }
+    if (records_.header->getIterationCount() > kMaxIterationCount) {
+        raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
+    }
+    ByteArray password = request == PinRequest::NewPin ? askNewPassword() : getPin(request);
+    if (!records_.header->hasSalt()) {
+        records_.header->setSalt(
+            RandomGenerator::getSeededRandomBytes(RdhDiskFileHeader::kSaltLength));
+    }
+    keys_ = derive(password);
+    password.clear();
+}
+
+ByteArray AbstractRdhDisk::askNewPassword()
+{
+    ByteArray password = getPin(PinRequest::NewPin);
+    if (!isPinValid(password)) {
+        password.clear();
+        // The rule is not asked again here: a host that answers from a stored
+        // value would be asked for ever.
+        raise<PasswordInvalidException>(
+            kSource,
+            "The new password needs one of the characters . > < ( ) + - & ? * ; , % : ' \\ = \".");
+    }
+    return password;
+}
+
+AbstractRdhDisk::FileKeys AbstractRdhDisk::derive(const ByteArray& password)
+{
+    salt_ = records_.header->getSalt();
+    RdhKeyDerivation::FileKeys derived =
+        derivation_.deriveKeys(password, salt_, records_.header->getIterationCount());
+    return {std::move(derived.cipherKey), std::move(derived.macKey)};
+}
+
+void AbstractRdhDisk::makeSureTheFileIsOurs()
+{
+    if (started_) {
+        if (file_.read() == rawFile_) {
+            return;
+        }
+        getMedia(PinRequest::MediumStillMissing);
+        if (file_.read() == rawFile_) {
+            return;
+        }
+    } else {
+        if (!pathIsTaken()) {
+            return;
+        }
+        getMedia(PinRequest::MediumStillMissing);
+        if (!pathIsTaken()) {
+            return;
+        }
+    }
+    // The host said the file is back, but it is not: asking again would
+    // never end.
+    raise<UserBreakException>(kSource, MessageId::UserCancelledInsertionMedium);
+}
+
+bool AbstractRdhDisk::pathIsTaken() const
+{
+    try {
+        return !file_.read().empty();
+    } catch (const FileIoException&) {
+        return false;
+    }
+}
+
+} // namespace SecurityApi

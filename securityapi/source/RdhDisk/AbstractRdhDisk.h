@@ -1,0 +1,134 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "Common/CallBackContainer.h"
+#include "Common/DiskFile.h"
+#include "Common/Media.h"
+#include "RdhDisk/RdhDiskFileDate.h"
+#include "RdhDisk/RdhDiskFileHeader.h"
+#include "RdhDisk/RdhDiskFileLayout.h"
+#include "RdhDisk/RdhDiskFileMac.h"
+#include "RdhDisk/RdhKeyDerivation.h"
+#include "RdhDisk/RdhTlvCodec.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SecurityApi {
+
+// A password-protected RDH key file as a medium. The whole file is read on
+// start, its MAC checked under the key derived from the password and its
+// records decoded; after every change the companions call writeFile, which
+// writes the whole file again. A file whose content changed on disk since it
+// was read is never overwritten, nor is a file at the path of a new medium.
+//
+// The RDH-2 and RDH-10 media differ only in their records, their key
+// derivation, their type code and the name in their medium id.
+class AbstractRdhDisk : public Media {
+public:
+    // Counts above this are refused before anything is derived, so that a
+    // crafted file cannot make opening it take hours.
+    static constexpr uint32_t kMaxIterationCount = 10'000'000;
+    static constexpr int32_t kMaxPasswordLength = 255;
+    static constexpr int32_t kMinPasswordLength = 8;
+    static constexpr int32_t kMinRelaxedPasswordLength = 4;
+
+    // The records that frame the variant's file.
+    struct FrameRecords {
+        std::unique_ptr<RdhDiskFileHeader> header;
+        std::unique_ptr<RdhDiskFileDate> date;
+        std::unique_ptr<RdhDiskFileMac> mac;
+    };
+
+    ~AbstractRdhDisk() override;
+
+    int32_t getMediaType() const override;
+    // InitMediaException 307 when already started. Reads and splits the file,
+    // verifies the password (asked with request 0 unless the medium is
+    // unlocked) and decodes the records. A wrong password gives
+    // VerificationException 296 and may simply be tried again.
+    void start() override;
+    // A new file: asks for a password (request 3), makes a salt and writes
+    // the file without records. The medium is unlocked but not started.
+    void create() override;
+    bool isPinChangeSupported() const override;
+    // Asks for the new password (request 3) and rewrites the file under it,
+    // with salt and iteration count unchanged.
+    void changePin() override;
+    int32_t getMaxPinLength() const override;
+    int32_t getMinPinLength() const override;
+    bool isPinNumeric() const override;
+    // Whether a new password is acceptable: with the relaxed rule always
+    // (the length is the PIN callback's), else when it holds one of the
+    // special characters . > < ( ) + - & ? * ; , % : ' \ = or ".
+    bool isPinValid(const ByteArray& pin) const override;
+    bool hasKeypad() const override;
+    bool hasDisplay() const override;
+    bool isPinEntryOnKeypad() const override;
+    bool isDisplayUsed() const override;
+    std::string getFileName() const override;
+    ByteArray readMediaId() override;
+    void verifyMediaPassword(int32_t request) override;
+
+    // Writes the whole file from the records. For a started medium the file
+    // on disk must still hold what was read or last written; for a new one
+    // the path must be free (an empty file counts as free: it is a name
+    // reserved for the new file). Otherwise the medium callback is asked with
+    // code 10 once; when the file is still not as it should be, the write is
+    // refused with UserBreakException 519 and the file left alone.
+    virtual void writeFile();
+
+    bool isStarted() const noexcept { return started_; }
+
+protected:
+    AbstractRdhDisk(const DiskFile& file, const CallBackContainer& callbacks, bool relaxedPassword,
+                    int32_t mediaType, std::string idName, RdhKeyDerivation::Variant variant,
+                    FrameRecords records);
+
+    // Whether the MAC over the file read matches its "DM" element.
+    virtual bool verifyFileMac() const;
+    // Reads the whole file and splits it, with the header's checks.
+    virtual void readFile();
+    // The records behind the header, once the password is known.
+    virtual void decodeRecords();
+    // Asks for the password and derives both file keys; nothing while the
+    // medium is unlocked. With request 3 the password must pass isPinValid,
+    // else PasswordInvalidException.
+    virtual void deriveKeys(int32_t request);
+    virtual void decodeBankConnections(const std::vector<RdhTlvCodec::Element>& elements,
+                                       const ByteArray& cipherKey) = 0;
+    virtual void decodeBankKeys(const std::vector<RdhTlvCodec::Element>& elements) = 0;
+    // The "KV" and D6 53 values of the records, in list order.
+    virtual std::vector<ByteArray> encodeBankConnections(const ByteArray& cipherKey) const = 0;
+    virtual std::vector<ByteArray> encodeBankKeys() const = 0;
+
+    const DiskFile& file() const noexcept { return file_; }
+
+private:
+    struct FileKeys {
+        ByteArray cipherKey;
+        ByteArray macKey;
+    };
+
+    ByteArray askNewPassword();
+    FileKeys derive(const ByteArray& password);
+    void makeSureTheFileIsOurs();
+    bool pathIsTaken() const;
+
+    DiskFile file_;
+    int32_t mediaType_;
+    bool relaxedPassword_;
+    std::string idName_;
+    RdhKeyDerivation derivation_;
+    FrameRecords records_;
+    bool started_ = false;
+    bool unlocked_ = false;
+    FileKeys keys_;
+    ByteArray salt_;
+    ByteArray rawFile_;
+    RdhDiskFileLayout::Parts parts_;
+};
+
+} // namespace SecurityApi

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Common/BankManager.h"
+#include "Common/BankNotFoundException.h"
+#include "Common/KeyState.h"
+#include "Common/NoSpaceException.h"
+#include "Common/Raise.h"
+#include "Common/StringFunctions.h"
+#include "RdhDisk/RdhDiskCompanion.h"
+
+#include <string>
+
+namespace SecurityApi {
+
+inline constexpr ErrorSource kRdhDiskBankManagerSource{
+    "../securityapi/source/RdhDisk/RdhDiskBankManager"};
+
+// The bank accesses of an RDH key file as bank entries: entry `i` is the
+// i-th bank access. A file holds at most 10. The account's texts come from
+// the fixed-width fields without their fill blanks; the file keeps one
+// customer id and no communication-address add-on.
+template <class Medium>
+class RdhDiskBankManager : public BankManager, protected RdhDiskCompanion<Medium> {
+    using Companion = RdhDiskCompanion<Medium>;
+
+public:
+    using typename Companion::BankKey;
+    using typename Companion::Connection;
+
+    static constexpr int32_t kMaxBankConnections = 10;
+
+    explicit RdhDiskBankManager(Medium* medium) : BankManager(medium), Companion(medium) {}
+
+    // Removes the first of the 10 entries equal to the account, with the
+    // bank keys of its bank unless another access of the same bank still
+    // needs them. Entries are read as getBankingAccount reads them, so an
+    // empty position before the match ends the search with its failure.
+    void deleteBank(const BankingAccount& account) override
+    {
+        for (int32_t position = 1; position <= kMaxBankConnections; ++position) {
+            if (getBankingAccount(position) != account) {
+                continue;
+            }
+            auto& connections = this->medium().getBankConnections();
+            const uint16_t index = static_cast<uint16_t>(position - 1);
+            const Connection deleted = connections.at(index);
+            if (!bankIsSharedWithOthers(deleted, index)) {
+                removeBankKeysOf(deleted);
+            }
+            connections.remove(index);
+            this->medium().writeFile();
+            return;
+        }
+    }
+
+    int32_t getBankCount() override { return kMaxBankConnections; }
+    int32_t getUsedBankCount() override { return kMaxBankConnections; }
+    int32_t getMaxCustomerIdCount() override { return kMaxBankConnections; }
+    int32_t getMaxCustomerIdsPerBank() override { return 1; }
+    int32_t getMediumLimit() override { return 60; }
+
+    // The position is taken as one byte; BankNotFoundException 19 for 0 or
+    // a position past the last access.
+    BankingAccount readEntry(int32_t position) override
+    {
+        const uint8_t entry = static_cast<uint8_t>(position);
+        auto& connections = this->medium().getBankConnections();
+        if (entry == 0 || entry > connections.count()) {
+            raise<BankNotFoundException>(kRdhDiskBankManagerSource, MessageId::BankNotFoundMedium);
+        }
+        const Connection connection = connections.at(static_cast<uint16_t>(entry - 1));
+        BankingAccount account;
+        account.setCountryCode(Companion::textOf(connection.getCountryCode()));
+        account.setBankCode(Companion::textOf(connection.getBankCode()));
+        account.setBankName(Companion::textOf(connection.getBankName()));
+        account.setUserId(Companion::textOf(connection.getUserId()));
+        account.setCustSysId(Companion::textOf(connection.getCustSysId()));
+        account.setCommunicationService(connection.getCommunicationService());
+        account.setCommunicationAddress(Companion::textOf(connection.getCommunicationAddress()));
+        account.setCommunicationAddressAddOn("");
+        const std::string customerId = trim(Companion::textOf(connection.getCustomerId()));
+        if (!customerId.empty()) {
+            account.addCustomerId(customerId);
+        }
+        account.setBankReference(static_cast<int16_t>(entry));
+        return account;
+    }
+
+    // The bank keys stay validated unless the bank itself changes.
+    void updateBankingAccount(const BankingAccount& oldAccount,
+                              const BankingAccount& newAccount) override
+    {
+        const Connection original = this->connectionOf(oldAccount);
+        Connection changed = original;
+        writeFields(changed, newAccount);
+        if (newAccount.getBankCode() != oldAccount.getBankCode() ||
+            newAccount.getCountryCode() != oldAccount.getCountryCode()) {
+            changed.setKeyState(
+                changed.getKeyState().setBankCipherKeyValidated(false).setBankSigningKeyValidated(
+                    false));
+        }
+        this->medium().getBankConnections().replace(original, changed);
+        this->medium().writeFile();
+    }
+
+    // NoSpaceException 327 when the file holds 10 accesses already. The new
+    // access has no keys and no flags set; it is the last entry.
+    void addBankingAccount(const BankingAccount& account) override
+    {
+        auto& connections = this->medium().getBankConnections();
+        if (connections.count() >= kMaxBankConnections) {
+            raise<NoSpaceException>(kRdhDiskBankManagerSource, MessageId::NoMoreBankEntryPossible);
+        }
+        Connection added;
+        writeFields(added, account);
+        added.setKeyState(KeyState());
+        connections.append(added);
+        this->medium().writeFile();
+    }
+
+    ~RdhDiskBankManager() override = default;
+
+private:
+    static void writeFields(Connection& connection, const BankingAccount& account)
+    {
+        connection.setCountryCode(ByteArray(account.getCountryCode()));
+        connection.setBankCode(ByteArray(account.getBankCode()));
+        connection.setBankName(ByteArray(account.getBankName()));
+        connection.setUserId(ByteArray(account.getUserId()));
+        connection.setCustomerId(
+            ByteArray(account.getCustomerIdCount() > 0 ? account.getCustomerId(0) : std::string()));
+        connection.setCustSysId(ByteArray(account.getCustSysId()));
+        connection.setCommunicationService(account.getCommunicationService());
+        connection.setCommunicationAddress(ByteArray(account.getCommunicationAddress()));
+    }
+
+    bool bankIsSharedWithOthers(const Connection& deleted, uint16_t index)
+    {
+        uint16_t position = 0;
+        for (const Connection& other : this->medium().getBankConnections()) {
+            if (position++ != index && other.getBankCode() == deleted.getBankCode() &&
+                other.getCountryCode() == deleted.getCountryCode()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void removeBankKeysOf(const Connection& deleted)
+    {
+        auto& keys = this->medium().getBankKeys();
+        uint16_t position = 0;
+        while (position < keys.count()) {
+            if (Companion::belongsTo(keys.at(position), deleted)) {
+                keys.remove(position);
+            } else {
+                ++position;
+            }
+        }
+    }
+};
+
+} // namespace SecurityApi

@@ -1,0 +1,197 @@
+#include "RdhCompanionFixture.h"
+
+#include "Common/BankNotFoundException.h"
+#include "Common/KeyNotFoundException.h"
+#include "Common/KeyTypes.h"
+#include "Common/Messages.h"
+#include "Common/NoSpaceException.h"
+#include "Common/ParameterException.h"
+#include "support/ExceptionMessage.h"
+
+#include <string>
+
+using namespace SecurityApi;
+using ZsTest::messageOf;
+
+namespace {
+
+class RdhDiskBankManagerTest : public RdhCompanionTest {
+protected:
+    // An access of the test bank (or another one) for another user.
+    static BankingAccount accessFor(const std::string& userId,
+                                    const std::string& bankCode = "12345678")
+    {
+        BankingAccount account = ZsTest::rdhTestAccount();
+        account.setUserId(userId);
+        account.setBankCode(bankCode);
+        return account;
+    }
+
+    // The D6 53 records in the file on disk.
+    size_t fileKeyRecords() const
+    {
+        return RdhTlvCodec::findAll(ByteArray(fileBytes()), RdhTlvCodec::bankKeyTag()).size();
+    }
+
+    PublicKeyRSA bankKey(const std::string& fill, size_t length, uint16_t version) const
+    {
+        return PublicKeyRSA(ByteArray(static_cast<uint32_t>(length), fill[0]),
+                            ByteArray::fromHex("010001"), 1, version, "bank key");
+    }
+};
+
+TEST_P(RdhDiskBankManagerTest, ReadsEntriesByPosition)
+{
+    auto& opened = open();
+    EXPECT_EQ(opened.banks->getBankCount(), 10);
+    EXPECT_EQ(opened.banks->getUsedBankCount(), 10);
+    EXPECT_EQ(opened.banks->getMaxCustomerIdCount(), 10);
+    EXPECT_EQ(opened.banks->getMaxCustomerIdsPerBank(), 1);
+    EXPECT_EQ(opened.banks->getMediumLimit(), 60);
+    const BankingAccount entry = opened.banks->readEntry(1);
+    EXPECT_TRUE(entry == file_.account);
+    EXPECT_EQ(entry.getBankReference(), 1);
+    EXPECT_EQ(entry.getBankName(), "Testbank");
+    EXPECT_EQ(entry.getCustomerIds(), std::vector<std::string>{"CUST1"});
+    // One byte of the position counts.
+    EXPECT_TRUE(opened.banks->readEntry(257) == file_.account);
+    for (const int32_t position : {0, 2, 256}) {
+        EXPECT_EQ(messageOf<BankNotFoundException>([&] { opened.banks->readEntry(position); }),
+                  formatMessage(MessageId::BankNotFoundMedium))
+            << position;
+    }
+}
+
+TEST_P(RdhDiskBankManagerTest, AddsUpToTenAccesses)
+{
+    auto& opened = open();
+    for (int i = 2; i <= 10; ++i) {
+        opened.banks->addBank(accessFor("USER" + std::to_string(i)));
+    }
+    auto& again = reopen();
+    const BankingAccount tenth = again.banks->readEntry(10);
+    EXPECT_EQ(tenth.getUserId(), "USER10");
+    EXPECT_FALSE(again.keyStates->getKeyState(tenth).isBankSigningKeyValidated());
+    const std::string before = fileBytes();
+    EXPECT_EQ(messageOf<NoSpaceException>([&] { again.banks->addBank(accessFor("USER11")); }),
+              formatMessage(MessageId::NoMoreBankEntryPossible));
+    EXPECT_TRUE(fileBytes() == before);
+}
+
+TEST_P(RdhDiskBankManagerTest, BankKeysGoWithTheLastAccessOfTheirBank)
+{
+    auto& opened = open();
+    opened.banks->addBank(accessFor("USER2"));
+    opened.banks->addBank(accessFor("USER3", "87654321"));
+    opened.banks->deleteBank(file_.account);
+    EXPECT_EQ(fileKeyRecords(), 2u);
+    auto& again = reopen();
+    EXPECT_EQ(again.banks->readEntry(1).getUserId(), "USER2");
+    EXPECT_EQ(again.banks->readEntry(2).getUserId(), "USER3");
+
+    again.banks->deleteBank(again.banks->readEntry(1));
+    EXPECT_EQ(fileKeyRecords(), 0u);
+    EXPECT_EQ(reopen().banks->readEntry(1).getBankCode(), "87654321");
+    // An account that is on no position: the search ends at the first empty one.
+    EXPECT_EQ(
+        messageOf<BankNotFoundException>([&] { opened_.banks->deleteBank(accessFor("NOBODY")); }),
+        formatMessage(MessageId::BankNotFoundMedium));
+}
+
+TEST_P(RdhDiskBankManagerTest, ChangingTheBankClearsTheBankKeyValidation)
+{
+    auto& opened = open();
+    opened.banks->updateBank(file_.account, accessFor("RENAMED"));
+    BankingAccount entry = reopen().banks->readEntry(1);
+    EXPECT_EQ(entry.getUserId(), "RENAMED");
+    EXPECT_TRUE(opened_.keyStates->getKeyState(entry).isBankSigningKeyValidated());
+    EXPECT_TRUE(opened_.keyStates->getKeyState(entry).isUserSigningKeyActive());
+
+    opened_.banks->updateBank(entry, accessFor("RENAMED", "11111111"));
+    entry = reopen().banks->readEntry(1);
+    EXPECT_EQ(entry.getBankCode(), "11111111");
+    EXPECT_FALSE(opened_.keyStates->getKeyState(entry).isBankSigningKeyValidated());
+    EXPECT_FALSE(opened_.keyStates->getKeyState(entry).isBankCipherKeyValidated());
+}
+
+TEST_P(RdhDiskBankManagerTest, ReadsUserAndBankPublicKeys)
+{
+    auto& opened = open();
+    const PublicKeyRSA user = opened.publicKeys->getKey(*keyOf(KeyType::UserSigning));
+    EXPECT_EQ(user.getName(), "");
+    EXPECT_EQ(user.getKeyNumber(), isRdh10() ? 10 : 2);
+    EXPECT_EQ(user.getKeyVersion(), 1);
+    EXPECT_EQ(user.getModulus(), file_.userSigningKey->publicKey.getModulus());
+    const RsaPublicKey bank = opened.publicKeys->getRsaPublicKey(*keyOf(KeyType::BankEncryption));
+    EXPECT_EQ(bank.getModulus(), file_.bankEncryptionKey->publicKey.getModulus());
+    EXPECT_EQ(messageOf<ParameterException>(
+                  [&] { opened.publicKeys->getKey(*keyOf(KeyType::UserDigitalSigning)); }),
+              formatMessage(MessageId::InvalidKeyTypePassed));
+    EXPECT_EQ(messageOf<KeyNotFoundException>(
+                  [&] { opened.publicKeys->getKey(*keyOf(KeyType::UserSigningBuffer)); }),
+              formatMessage(MessageId::BufferedSignatureKeyMissing));
+}
+
+TEST_P(RdhDiskBankManagerTest, StoresOneBankKeyPerKindWithinTheLengthOfTheFormat)
+{
+    auto& opened = open();
+    // Significant modulus bytes: RDH-2 takes 128 to 256, RDH-10 192 to 512.
+    const struct {
+        size_t length;
+        bool leadingZero;
+        bool rdh2;
+        bool rdh10;
+    } cases[] = {
+        {127, false, false, false}, {128, true, true, false},   {191, false, true, false},
+        {192, false, true, true},   {256, false, true, true},   {257, false, false, true},
+        {512, false, false, true},  {513, false, false, false},
+    };
+    uint16_t version = 1;
+    for (const auto& c : cases) {
+        PublicKeyRSA key = bankKey("\xC1", c.length, ++version);
+        if (c.leadingZero) {
+            ByteArray modulus(1, 0);
+            modulus.append(key.getModulus());
+            key.setModulus(modulus);
+        }
+        const bool accepted = isRdh10() ? c.rdh10 : c.rdh2;
+        if (accepted) {
+            opened.publicKeys->setKey(*keyOf(KeyType::BankSignature), key);
+            const PublicKeyRSA stored = reopen().publicKeys->getKey(*keyOf(KeyType::BankSignature));
+            EXPECT_EQ(stored.getKeyVersion(), version) << c.length;
+            EXPECT_EQ(stored.getName(), "bank key") << c.length;
+            EXPECT_EQ(fileKeyRecords(), 2u) << c.length;
+        } else {
+            EXPECT_EQ(messageOf<ParameterException>(
+                          [&] { opened_.publicKeys->setKey(*keyOf(KeyType::BankSignature), key); }),
+                      formatMessage(isRdh10() ? MessageId::KeyLengthNotValidRdh10
+                                              : MessageId::KeyLengthNotValidRdh2))
+                << c.length;
+        }
+    }
+    EXPECT_EQ(messageOf<ParameterException>([&] {
+                  opened_.publicKeys->setKey(*keyOf(KeyType::UserSigning), bankKey("a", 200, 1));
+              }),
+              formatMessage(MessageId::OnlyPublicBankKeysCanAdded));
+}
+
+TEST_P(RdhDiskBankManagerTest, ABankKeyThatCannotBeStoredLeavesTheOldOne)
+{
+    ZsTest::RdhKeyFileOptions options;
+    options.withBankEncryptionKey = false;
+    auto& opened = open(options);
+    // A bank without a key of the kind gets one appended.
+    opened.publicKeys->setKey(*keyOf(KeyType::BankEncryption), bankKey("\xC2", 200, 7));
+    EXPECT_EQ(fileKeyRecords(), 2u);
+
+    const PublicKeyRSA tooLongName(ByteArray(200, 0xC3), ByteArray::fromHex("010001"), 1, 8,
+                                   std::string(31, 'n'));
+    EXPECT_EQ(messageOf<ParameterException>(
+                  [&] { opened.publicKeys->setKey(*keyOf(KeyType::BankEncryption), tooLongName); }),
+              formatMessage(MessageId::ByteArrayAlreadyLongerThanSize));
+    EXPECT_EQ(opened.publicKeys->getKey(*keyOf(KeyType::BankEncryption)).getKeyVersion(), 7);
+}
+
+INSTANTIATE_RDH_COMPANION_SUITE(RdhDiskBankManagerTest);
+
+} // namespace

@@ -1,0 +1,27 @@
+#include "support/OpensslCli.h"
+
+#include "platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace ZsTest {
+
+std::string opensslValue(const std::vector<std::string>& arguments, const std::string& input)
+{
+    const std::string program = Platform::findExecutable("openssl");
+    EXPECT_FALSE(program.empty()) << "openssl is not installed";
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const Platform::ChildProcessResult result = Platform::runChildProcess(argv, input, true);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 0);
+    std::string output = result.output;
+    output.erase(std::remove_if(output.begin(), output.end(),
+                                [](char c) { return c == ':' || c == '\n' || c == ' '; }),
+                 output.end());
+    return output.substr(output.find_last_of('=') + 1);
+}
+
+} // namespace ZsTest

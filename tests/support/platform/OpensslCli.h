@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ZsTest {
+
+// Runs the openssl program with these arguments and standard input, expects
+// it to succeed, and gives the value it prints: its output without blanks,
+// colons and line ends, behind the last "=" (kdf, mac and dgst name their
+// input in front of the value).
+std::string opensslValue(const std::vector<std::string>& arguments, const std::string& input = {});
+
+} // namespace ZsTest
