@@ -174,7 +174,6 @@ class ExtensionEndToEnd(unittest.TestCase):
             "--load-extension=" + str(pathlib.Path(ARGS.extension).resolve()),
             "--disable-extensions-except=" + str(pathlib.Path(ARGS.extension).resolve()),
             "--disable-features=DisableLoadExtensionCommandLineSwitch",
-            "--enable-unsafe-extension-debugging",
             "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
             "--disable-background-networking",
             "--disable-component-update",
@@ -234,7 +233,7 @@ class ExtensionEndToEnd(unittest.TestCase):
                 const edit = document.getElementById("zantrel-sign-editBox");
                 return {
                   message: document.getElementById("zantrel-sign-message").textContent,
-                  button: button.id, buttonText: button.textContent,
+                  button: button.id, buttonType: button.dataset.type,
                   editBox: !edit.hidden, editBoxType: edit.type,
                 };
               };
@@ -319,6 +318,7 @@ class ExtensionEndToEnd(unittest.TestCase):
     def test_a_run_posts_its_result_into_the_target_frame(self):
         page, result = self.run_signing(self.base_parameters())
         self.assertTrue(page["message"])
+        self.assertEqual(page["buttonType"], "Next")
         self.assertEqual(result["text"], "ReturnCode=0")
         self.assertEqual(len(self.bank.posts), 1)
         path, content_type, body = self.bank.posts[0]
