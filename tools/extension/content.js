@@ -258,6 +258,17 @@
     return new TextDecoder("utf-8").decode(new Uint8Array(bytes));
   }
 
+  // Only web addresses are followed: a "javascript:" or "data:" address
+  // would run in the page instead of loading from the bank.
+  function webAddress(url) {
+    try {
+      const parsed = new URL(url, location.href);
+      return parsed.protocol === "https:" || parsed.protocol === "http:" ? parsed.href : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   function submitForm(target, url, method, fields) {
     const form = document.createElement("form");
     form.method = method;
@@ -278,6 +289,11 @@
   }
 
   function httpPost(data) {
+    const url = webAddress(data.url);
+    if (!url) {
+      console.error("Zantrel-Sign: not a web address: " + data.url);
+      return;
+    }
     // One character per byte of the body.
     const body = atob(data.data || "");
     const type = (data.contentType || "").split(";")[0].trim().toLowerCase();
@@ -294,12 +310,17 @@
         const value = equals < 0 ? "" : pair.slice(equals + 1);
         return [decodeFormText(name), decodeFormText(value)];
       });
-    submitForm(data.target, data.url, "post", fields);
+    submitForm(data.target, url, "post", fields);
   }
 
   function httpGet(data) {
+    const url = webAddress(data.url);
+    if (!url) {
+      console.error("Zantrel-Sign: not a web address: " + data.url);
+      return;
+    }
     const link = document.createElement("a");
-    link.href = data.url;
+    link.href = url;
     link.target = data.target || "_self";
     link.style.display = "none";
     (document.body || document.documentElement).appendChild(link);
@@ -323,7 +344,11 @@
     }
     let answer;
     try {
-      const response = await fetch(data.url, {
+      const url = webAddress(data.url);
+      if (!url) {
+        throw new Error("not a web address");
+      }
+      const response = await fetch(url, {
         method: "POST",
         headers: headers,
         body: data.data,
