@@ -233,9 +233,7 @@
       comboBoxText: d.comboBox.hidden ? null : (d.comboBox.selectedOptions[0] || {}).textContent || null,
       comboBoxIndex: d.comboBox.hidden ? -1 : d.comboBox.selectedIndex,
     };
-    if (d.editBox.type === "password") {
-      d.editBox.value = "";
-    }
+    d.editBox.value = "";
     sendEvent({ eventName: "buttonClick", eventData: data, guiStatus: guiStatus() });
   }
 
