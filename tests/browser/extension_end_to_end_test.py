@@ -1,0 +1,374 @@
+#!/usr/bin/env python3
+"""The extension in a real Chromium, driving the native host.
+
+A bank page served on 127.0.0.1 starts a run through the extension; the
+test clicks through the dialog the extension renders and reads the result
+that the host had the extension post into the page's target frame. The
+browser never touches the network, and every process the test started is
+checked to have ended.
+"""
+import argparse
+import ctypes
+import hashlib
+import html
+import http.server
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+ARGS = None
+PR_SET_CHILD_SUBREAPER = 36
+RUN_LIMIT_SECONDS = 60.0
+
+BANK_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Bank</title></head>
+<body>
+<h1>Online banking</h1>
+<iframe name="result" id="result" width="600" height="200"></iframe>
+<script>
+function startSigning(parameters) {
+  window.postMessage({zantrelSign: "start", inputParameters: parameters}, "*");
+}
+</script>
+</body></html>
+"""
+
+
+class BankServer:
+    """The bank on 127.0.0.1: its page, and the return URL that shows the
+    posted result in the target frame."""
+
+    def __init__(self):
+        self.posts = []
+        bank = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def reply(self, body):
+                data = body.encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_GET(self):
+                if self.path == "/bank":
+                    self.reply(BANK_PAGE)
+                else:
+                    self.send_error(404)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                bank.posts.append((self.path, self.headers.get("Content-Type"), body))
+                digest = hashlib.sha256(body).hexdigest()
+                fields = urllib.parse.parse_qs(body.decode("ascii"), keep_blank_values=True)
+                code = html.escape(fields.get("ReturnCode", [""])[0])
+                self.reply(
+                    '<!doctype html><html><body><p id="posted" data-sha256="%s">'
+                    "ReturnCode=%s</p></body></html>" % (digest, code))
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+
+def parent_of(pid):
+    try:
+        stat = pathlib.Path("/proc/%d/stat" % pid).read_text()
+    except OSError:
+        return None
+    return int(stat.rsplit(")", 1)[1].split()[1])
+
+
+def all_pids():
+    return [int(name) for name in os.listdir("/proc") if name.isdigit()]
+
+
+def descendants(ancestor):
+    found = []
+    for pid in all_pids():
+        parent = parent_of(pid)
+        while parent and parent > 1:
+            if parent == ancestor:
+                found.append(pid)
+                break
+            parent = parent_of(parent)
+    return found
+
+
+def command_line(pid):
+    try:
+        raw = pathlib.Path("/proc/%d/cmdline" % pid).read_bytes()
+    except OSError:
+        return []
+    return [part.decode(errors="replace") for part in raw.split(b"\0") if part]
+
+
+def children_of_this_process():
+    me = os.getpid()
+    return [pid for pid in all_pids() if parent_of(pid) == me]
+
+
+class ExtensionEndToEnd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, str(pathlib.Path(ARGS.devtools).resolve()))
+        global devtools_pipe
+        import devtools_pipe
+
+        # Processes the browser leaves behind become children of this test,
+        # so that it can wait for them and end them by their pid.
+        libc = ctypes.CDLL(None, use_errno=True)
+        if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl")
+
+    def setUp(self):
+        self.started = time.monotonic()
+        self.folder = tempfile.TemporaryDirectory(prefix="zs-browser-")
+        self.addCleanup(self.folder.cleanup)
+        root = pathlib.Path(self.folder.name)
+        self.profile = root / "profile"
+        self.trace = root / "trace.txt"
+        settings = root / "settings"
+        settings.write_text("[Software\\Quenor\\Zantrel-Sign]\nTraceFile=%s\n" % self.trace)
+
+        install = subprocess.run(
+            [sys.executable, ARGS.install, "--host", ARGS.host,
+             "--user-data-dir", str(self.profile), "--extension", ARGS.extension],
+            check=True, capture_output=True, text=True)
+        self.host_manifest = json.loads(pathlib.Path(install.stdout.strip()).read_text())
+        self.extension_origin = self.host_manifest["allowed_origins"][0]
+
+        self.bank = BankServer()
+        self.addCleanup(self.bank.stop)
+
+        env = dict(os.environ)
+        env["ZANTREL_SIGN_USER_SETTINGS"] = str(settings)
+        env["HOME"] = str(root)
+        self.stderr = open(root / "browser-stderr.txt", "wb")
+        self.addCleanup(self.stderr.close)
+        self.browser = devtools_pipe.Browser(ARGS.chromium, [
+            "--headless=new",
+            "--no-sandbox",
+            "--user-data-dir=" + str(self.profile),
+            "--load-extension=" + str(pathlib.Path(ARGS.extension).resolve()),
+            "--disable-extensions-except=" + str(pathlib.Path(ARGS.extension).resolve()),
+            "--disable-features=DisableLoadExtensionCommandLineSwitch",
+            "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--no-first-run",
+            "--disable-sync",
+            "--no-default-browser-check",
+            "--disable-gpu",
+            "about:blank",
+        ], env=env, stderr=self.stderr)
+        self.addCleanup(self.close_browser)
+        self.host_pids = set()
+
+    def close_browser(self):
+        browser = self.browser
+        ended = browser.close(timeout=15.0)
+        leftovers = []
+        # What the browser started lives on for a moment after it ended.
+        for pid in children_of_this_process():
+            if not devtools_pipe.wait_for_pid(pid, 15.0):
+                leftovers.append((pid, command_line(pid)))
+                os.kill(pid, 9)
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass
+        for pid in self.host_pids:
+            if not devtools_pipe.wait_for_pid(pid, 5.0):
+                leftovers.append((pid, command_line(pid)))
+                os.kill(pid, 9)
+        self.assertTrue(ended, "the browser did not end after Browser.close")
+        self.assertEqual(leftovers, [])
+
+    def wait_for_extension(self):
+        self.browser.send("Target.setDiscoverTargets", {"discover": True})
+        worker_url = self.extension_origin + "background.js"
+        self.browser.wait_event(
+            "Target.targetCreated",
+            lambda p: p["targetInfo"]["type"] == "service_worker"
+            and p["targetInfo"]["url"] == worker_url,
+            timeout=20.0)
+
+    def open_bank_page(self):
+        return self.browser.open_page(self.bank.url("/bank"))
+
+    def wait_for_page(self, session):
+        """The dialog's next page with a usable button: what it shows."""
+        return self.browser.evaluate(session, """
+            new Promise((resolve) => {
+              const look = () => {
+                const dialog = document.getElementById("zantrel-sign-dialog");
+                if (!dialog) return null;
+                const button = ["button1", "button2", "button3"]
+                    .map((n) => document.getElementById("zantrel-sign-" + n))
+                    .find((b) => b && !b.hidden && !b.disabled
+                                 && b.dataset.default === "true");
+                if (!button) return null;
+                const edit = document.getElementById("zantrel-sign-editBox");
+                return {
+                  message: document.getElementById("zantrel-sign-message").textContent,
+                  button: button.id, buttonType: button.dataset.type,
+                  editBox: !edit.hidden, editBoxType: edit.type,
+                };
+              };
+              const seen = look();
+              if (seen) { resolve(seen); return; }
+              const observer = new MutationObserver(() => {
+                const page = look();
+                if (page) { observer.disconnect(); resolve(page); }
+              });
+              observer.observe(document.documentElement,
+                  {subtree: true, childList: true, attributes: true, characterData: true});
+            })""", timeout=30.0)
+
+    def type_into_edit_box(self, session, text):
+        self.browser.evaluate(
+            session, 'document.getElementById("zantrel-sign-editBox").focus(); true')
+        self.browser.send("Input.insertText", {"text": text}, session=session)
+
+    def click(self, session, button_id):
+        self.browser.evaluate(
+            session, 'document.getElementById(%s).click(); true' % json.dumps(button_id))
+
+    def wait_for_result_frame(self, session):
+        return self.browser.evaluate(session, """
+            new Promise((resolve) => {
+              const frame = document.getElementById("result");
+              const look = () => {
+                const doc = frame.contentDocument;
+                const posted = doc && doc.getElementById("posted");
+                return posted ? {text: posted.textContent,
+                                 sha256: posted.dataset.sha256} : null;
+              };
+              const seen = look();
+              if (seen) { resolve(seen); return; }
+              frame.addEventListener("load", function onLoad() {
+                const result = look();
+                if (result) { frame.removeEventListener("load", onLoad); resolve(result); }
+              });
+            })""", timeout=30.0)
+
+    def note_host_processes(self):
+        for pid in descendants(self.browser.pid):
+            arguments = command_line(pid)
+            if arguments and arguments[0] == str(pathlib.Path(ARGS.host).resolve()):
+                self.host_pids.add(pid)
+                # Chromium names the calling extension; the host ignores it.
+                self.assertEqual(arguments[1:2], [self.extension_origin])
+
+    def run_signing(self, parameters, typed="Geheim-4711"):
+        """Starts a run from the page, clicks through it, returns the
+        result the page received in its target frame."""
+        self.wait_for_extension()
+        session = self.open_bank_page()
+        self.browser.evaluate(
+            session, "startSigning(%s); true" % json.dumps(parameters), timeout=60.0)
+        page = self.wait_for_page(session)
+        self.note_host_processes()
+        self.assertTrue(self.host_pids, "no native host was started")
+        if page["editBox"]:
+            self.type_into_edit_box(session, typed)
+        self.click(session, page["button"])
+        result = self.wait_for_result_frame(session)
+        # The run is over: the extension stopped the host, which ends.
+        for pid in self.host_pids:
+            self.assertTrue(devtools_pipe.wait_for_pid(pid, 20.0), "host %d still runs" % pid)
+        return page, result
+
+    def base_parameters(self):
+        return {
+            "Type": "application/x-quenor-sealkit-ebics-chipcard",
+            "ReturnURL": self.bank.url("/return"),
+            "ReturnTarget": "result",
+        }
+
+    def trace_text(self):
+        return self.trace.read_text(encoding="utf-8", errors="replace")
+
+    def assert_within_limit(self):
+        elapsed = time.monotonic() - self.started
+        self.assertLess(elapsed, RUN_LIMIT_SECONDS)
+
+    def test_a_run_posts_its_result_into_the_target_frame(self):
+        page, result = self.run_signing(self.base_parameters())
+        self.assertTrue(page["message"])
+        self.assertEqual(page["buttonType"], "Next")
+        self.assertEqual(result["text"], "ReturnCode=0")
+        self.assertEqual(len(self.bank.posts), 1)
+        path, content_type, body = self.bank.posts[0]
+        self.assertEqual(path, "/return")
+        self.assertEqual(content_type, "application/x-www-form-urlencoded")
+        self.assertEqual(result["sha256"], hashlib.sha256(body).hexdigest())
+        fields = urllib.parse.parse_qs(body.decode("ascii"))
+        self.assertEqual(fields["ReturnCode"], ["0"])
+        self.assertEqual(fields["PluginType"], ["NativeMessagingHost"])
+        trace = self.trace_text()
+        self.assertIn("Receiving event 'startPlugin'", trace)
+        self.assertIn("Receiving event 'buttonClick'", trace)
+        self.assertNotIn("Geheim-4711", trace)
+        self.assert_within_limit()
+
+    def test_a_two_megabyte_parameter_travels_in_chunks_both_ways(self):
+        # Non-ASCII text and surrogate pairs, so a cut inside a character
+        # would show in the echoed value.
+        unit = "Zantrel-Sign \u00e4\u00f6\u00fc \u20ac \U0001F600 "
+        echoed = (unit * (2 * 1024 * 1024 // len(unit.encode("utf-8")) + 1))
+        parameters = self.base_parameters()
+        parameters["AdditionalPostData"] = "Echo=" + echoed
+        _, result = self.run_signing(parameters)
+        self.assertEqual(result["text"], "ReturnCode=0")
+        self.assertEqual(len(self.bank.posts), 1)
+        body = self.bank.posts[0][2]
+        self.assertGreater(len(body), 2 * 1024 * 1024)
+        fields = urllib.parse.parse_qs(body.decode("ascii"), encoding="utf-8", errors="strict")
+        self.assertEqual(fields["ReturnCode"], ["0"])
+        self.assertEqual(fields["Echo"], [echoed])
+        trace = self.trace_text()
+        incoming_chunks = [line for line in trace.splitlines()
+                           if "Receiving message from browser" in line
+                           and '"transferMethod":"chunked"' in line]
+        self.assertGreaterEqual(len(incoming_chunks), 2)
+        self.assertIn("Sending message in chunks", trace)
+        self.assert_within_limit()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--chromium", default="/usr/lib/chromium/chromium")
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--extension", required=True)
+    parser.add_argument("--install", required=True)
+    parser.add_argument("--devtools", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
