@@ -18,12 +18,35 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 using namespace SecurityApi;
 
 namespace {
+
+// Local time in another zone for the lifetime of the object. The C library
+// reads the zone again only when told to, so it is told on the way in and,
+// once the former zone is back, on the way out.
+class TimeZone {
+public:
+    explicit TimeZone(const std::string& zone)
+    {
+        environment_.emplace("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        environment_.reset();
+        tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+private:
+    std::optional<ZsTest::ScopedEnvironment> environment_;
+};
 
 std::string timeText(const ASN1_TIME* time)
 {
@@ -165,7 +188,7 @@ TEST(DateTime, NormalisesDaysBeyondTheEndOfTheMonth)
 
 TEST(DateTime, NowIsTheLocalReadingOfTheClock)
 {
-    const ZsTest::ScopedEnvironment zone("TZ", "Etc/GMT-2");
+    const TimeZone zone("Etc/GMT-2");
     const std::time_t before = std::time(nullptr);
     const DateTime now = DateTime::now();
     const std::time_t after = std::time(nullptr);
@@ -197,7 +220,7 @@ TEST(X509CertificateFactory, WritesValidityInUtcShiftedByTheOffsetInWholeHours)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.written);
-        const ZsTest::ScopedEnvironment zone("TZ", std::string(c.zone));
+        const TimeZone zone(c.zone);
         auto factory = makeHeapObject<X509CertificateFactory>();
         factory->hasNotBefore = true;
         factory->notBefore = c.local;
