@@ -8,6 +8,17 @@
 
 namespace ZsTest {
 
+OpensslRun runOpenssl(const std::vector<std::string>& arguments, const std::string& input)
+{
+    const std::string program = Platform::findExecutable("openssl");
+    EXPECT_FALSE(program.empty()) << "openssl is not installed";
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const Platform::ChildProcessResult result = Platform::runChildProcess(argv, input, true);
+    EXPECT_TRUE(result.started);
+    return OpensslRun{result.exitCode, result.output};
+}
+
 std::string opensslValue(const std::vector<std::string>& arguments, const std::string& input)
 {
     const std::string program = Platform::findExecutable("openssl");

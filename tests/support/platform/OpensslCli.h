@@ -11,4 +11,14 @@ namespace ZsTest {
 // input in front of the value).
 std::string opensslValue(const std::vector<std::string>& arguments, const std::string& input = {});
 
+// How a run of the openssl program ended and what it printed on standard
+// output, untouched.
+struct OpensslRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the openssl program with these arguments and standard input.
+OpensslRun runOpenssl(const std::vector<std::string>& arguments, const std::string& input = {});
+
 } // namespace ZsTest

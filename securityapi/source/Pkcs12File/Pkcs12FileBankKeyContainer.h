@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Common/ElementVector.h"
+#include "Common/HeapObjectPtr.h"
+#include "Pkcs12File/Pkcs12FileBankKey.h"
+
+namespace SecurityApi {
+
+// The bank keys of a PKCS#12 key file while it is read, in the order they
+// are met.
+class Pkcs12FileBankKeyContainer : public ElementVector<HeapObjectPtr<Pkcs12FileBankKey>> {
+public:
+    Pkcs12FileBankKeyContainer() = default;
+    virtual ~Pkcs12FileBankKeyContainer();
+
+    void clear();
+};
+
+} // namespace SecurityApi
