@@ -113,6 +113,24 @@ TEST(CtApiCardReader, PowerLowEndsAnyExchange)
               formatMessage(MessageId::CardReaderPowerSupplyTooLow));
 }
 
+TEST(CtApiCardReader, TerminalAnswerWithoutStatusWordIsRefused)
+{
+    CtApiCardRig rig;
+    rig.ctApiReader().initializeOnce();
+    rig.simulator().scriptTerminalAnswer(kTerminal, hex("2013"), hex("90"));
+    EXPECT_EQ(ZsTest::exactMessageOf<ParameterException>([&] {
+                  rig.ctApiReader().sendTerminalCommand(CardBaseFunctions::getStatusIcc1Apdu(),
+                                                        "t");
+              }),
+              formatMessage(MessageId::ReturnCodeResponseMessageMissing));
+    // The raw command hands the answer on as it came.
+    rig.simulator().scriptTerminalAnswer(kTerminal, hex("2013"), hex("90"));
+    EXPECT_EQ(rig.ctApiReader()
+                  .sendRawTerminalCommand(1, CardBaseFunctions::getStatusIcc1Apdu(), "t")
+                  .getBytes(),
+              ByteArray::fromHex("90"));
+}
+
 TEST(CtApiCardReader, CardStatusTellsPresenceOrFallsBackToRequestIcc)
 {
     const struct {
