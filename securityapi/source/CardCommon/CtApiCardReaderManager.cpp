@@ -25,7 +25,7 @@ constexpr const char* kNotFound = "failed";
 constexpr uint32_t kKeyListBuffer = 2551;
 constexpr uint32_t kActiveBuffer = 10;
 constexpr uint32_t kTextBuffer = 260;
-constexpr size_t kTracePiece = 255;
+constexpr size_t kTraceChunk = 255;
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -89,12 +89,12 @@ void CtApiCardReaderManager::traceFileLines(const std::string& content) const
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        size_t piece = 0;
+        size_t chunk = 0;
         do {
             trace(kParse, __LINE__, kLevelInfo,
-                  formatMessageText("| %s", {line.substr(piece, kTracePiece)}));
-            piece += kTracePiece;
-        } while (piece < line.size());
+                  formatMessageText("| %s", {line.substr(chunk, kTraceChunk)}));
+            chunk += kTraceChunk;
+        } while (chunk < line.size());
     }
 }
 

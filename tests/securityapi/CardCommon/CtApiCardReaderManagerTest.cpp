@@ -222,3 +222,14 @@ TEST_F(CtApiCardReaderManagerTest, FileBesideTheMachineSettingsIsReadOnceUntilAP
     EXPECT_EQ(manager->getCardReaderCount(), 4);
     EXPECT_EQ(manager->getConfigurationFile(), other);
 }
+
+TEST_F(CtApiCardReaderManagerTest, FileLinesAreTracedInChunksOfAtMost255Characters)
+{
+    const std::string comment = ";" + std::string(299, 'c');
+    auto manager = makeHeapObject<CtApiCardReaderManager>(host_.container(), 3);
+    manager->setConfigurationFile(writeConfiguration(comment + "\n[CardReader]\n"));
+    EXPECT_EQ(manager->getCardReaderCount(), 0);
+    EXPECT_TRUE(traced("| " + comment.substr(0, 255)));
+    EXPECT_TRUE(traced("| " + comment.substr(255)));
+    EXPECT_TRUE(traced("| [CardReader]"));
+}
