@@ -124,8 +124,13 @@ int32_t ScriptedCallbacks::onPin(void* context, int32_t request,
 
 void ScriptedCallbacks::onTrace(void* context, const CallBackContainer::TraceRecord& record)
 {
-    static_cast<ScriptedCallbacks*>(context)->traceLines_.emplace_back(record.text ? record.text
-                                                                                   : "");
+    // The bytes too, as the security box writes them, so that checks for
+    // secrets see everything a trace would show.
+    std::string line = record.text ? record.text : "";
+    if (record.data != nullptr && record.dataLength > 0) {
+        line += " " + ByteArray(record.data, record.dataLength).toHexString();
+    }
+    static_cast<ScriptedCallbacks*>(context)->traceLines_.push_back(std::move(line));
 }
 
 } // namespace ZsTest
