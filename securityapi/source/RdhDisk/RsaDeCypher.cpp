@@ -19,9 +19,7 @@ ByteArray RsaDeCypher::decipher(const RsaPrivateKey& key, const ByteArray& data)
     if (data.size() != modulus.size()) {
         raise<ParameterException>(kSource, MessageId::EncryptedMessageOderMessageKeyMustPadded);
     }
-    const OpensslRsaPtr rsa = OpensslRsaPtr::fromPrivateParts(
-        modulus, key.getPublicExponent(), key.privateExponent_, key.getPrime1(), key.getPrime2(),
-        key.getExponent1(), key.getExponent2(), key.getCoefficient());
+    const OpensslRsaPtr& rsa = key.opensslKey();
     ByteArray output(data.size(), 0);
     output.setSensitive();
     const int written =

@@ -3,6 +3,7 @@
 #include "Common/ContentException.h"
 #include "Common/CypherException.h"
 #include "Common/OpensslProviders.h"
+#include "Common/OpensslRsaPtr.h"
 #include "Common/Raise.h"
 #include "Common/RsaPublicKey.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace SecurityApi {
 
@@ -95,7 +97,12 @@ ByteArray checked(const ByteArray& component,
 
 } // namespace
 
-RsaPrivateKey::RsaPrivateKey() = default;
+struct RsaPrivateKey::OpensslForm {
+    std::mutex lock;
+    OpensslRsaPtr key{nullptr};
+};
+
+RsaPrivateKey::RsaPrivateKey() : openssl_(std::make_shared<OpensslForm>()) {}
 
 RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& publicExponent,
                              const ByteArray& privateExponent, const ByteArray& prime1,
@@ -106,7 +113,7 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& publicEx
       prime2_(sensitiveCopy(withoutLeadingZeros(prime2))),
       privateExponent_(sensitiveCopy(withoutLeadingZeros(privateExponent))),
       exponent1_(sensitiveCopy(exponent1)), exponent2_(sensitiveCopy(exponent2)),
-      coefficient_(sensitiveCopy(coefficient))
+      coefficient_(sensitiveCopy(coefficient)), openssl_(std::make_shared<OpensslForm>())
 {
     // CRT factor P = q^(p - 1) mod n is 1 modulo p and 0 modulo q; factor
     // Q = n + 1 - P is the other way round. Parts that do not make a key
@@ -142,7 +149,8 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& prime1,
     : modulus_(modulus), publicExponent_(ByteArray::fromHex("010001")),
       prime1_(sensitiveCopy(prime1)), prime2_(sensitiveCopy(prime2)),
       exponent1_(sensitiveCopy(exponent1)), exponent2_(sensitiveCopy(exponent2)),
-      crtFactorP_(sensitiveCopy(crtFactorP)), crtFactorQ_(sensitiveCopy(crtFactorQ))
+      crtFactorP_(sensitiveCopy(crtFactorP)), crtFactorQ_(sensitiveCopy(crtFactorQ)),
+      openssl_(std::make_shared<OpensslForm>())
 {
     // coefficient = q^-1 mod p, d = e^-1 mod (p - 1)(q - 1). Parts without
     // an inverse leave the derived value empty.
@@ -254,6 +262,19 @@ bool RsaPrivateKey::operator==(const RsaPrivateKey& other) const
            sameBytes(prime2_, other.prime2_) && sameBytes(exponent1_, other.exponent1_) &&
            sameBytes(exponent2_, other.exponent2_) && sameBytes(coefficient_, other.coefficient_) &&
            sameBytes(crtFactorP_, other.crtFactorP_) && sameBytes(crtFactorQ_, other.crtFactorQ_);
+}
+
+const OpensslRsaPtr& RsaPrivateKey::opensslKey() const
+{
+    // A key OpenSSL refused stays empty; the operation then fails as it
+    // would with a key made afresh, and the next one tries again.
+    const std::lock_guard<std::mutex> guard(openssl_->lock);
+    if (openssl_->key.isNull()) {
+        openssl_->key = OpensslRsaPtr::fromPrivateParts(
+            getModulus(), getPublicExponent(), privateExponent_, getPrime1(), getPrime2(),
+            getExponent1(), getExponent2(), getCoefficient());
+    }
+    return openssl_->key;
 }
 
 } // namespace SecurityApi

@@ -3,8 +3,11 @@
 #include "Common/ByteArray.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace SecurityApi {
+
+class OpensslRsaPtr;
 
 // An RSA private key as ten big-endian byte strings, with the
 // Chinese-remainder parts the key files store. A component is empty when it
@@ -53,8 +56,17 @@ public:
     bool operator!=(const RsaPrivateKey& other) const { return !(*this == other); }
 
 private:
-    // The private-key operation hands the private exponent to OpenSSL.
+    // The private-key operations hand the private exponent to OpenSSL.
     friend class RsaDeCypher;
+    friend class RdhSignatureOperation;
+
+    // OpenSSL's object of the key, made on the first private-key operation
+    // and shared by every copy of the key: OpenSSL prepares a key on its
+    // first use (Montgomery values, blinding), which costs as much as an
+    // operation itself, so a key made afresh each time would halve the rate
+    // of signatures. The components never change after construction.
+    struct OpensslForm;
+    const OpensslRsaPtr& opensslKey() const;
 
     ByteArray modulus_;
     ByteArray publicExponent_;
@@ -66,6 +78,7 @@ private:
     ByteArray coefficient_;
     ByteArray crtFactorP_;
     ByteArray crtFactorQ_;
+    std::shared_ptr<OpensslForm> openssl_;
 };
 
 } // namespace SecurityApi

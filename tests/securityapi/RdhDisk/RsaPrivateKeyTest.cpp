@@ -1,11 +1,14 @@
 #include "RdhDisk/RsaPrivateKey.h"
 #include "Common/ContentException.h"
 #include "Common/Messages.h"
+#include "RdhDisk/RsaDeCypher.h"
 #include "support/RsaKeyMaker.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/bn.h>
+
+#include <memory>
 
 using namespace SecurityApi;
 
@@ -114,4 +117,30 @@ TEST(RsaPrivateKey, MissingComponentsAndBitLengths)
     ByteArray zeroFirst(257, 0xFF);
     zeroFirst.at(0) = 0x00;
     EXPECT_EQ(bits(zeroFirst), 2048u);
+}
+
+// The key's OpenSSL object is made on first use and shared by its copies;
+// each copy must go on working alone, and a key that could not be made
+// fails again on every use.
+TEST(RsaPrivateKey, CopiesKeepWorkingAfterTheKeyTheyCameFrom)
+{
+    const ZsTest::TestRsaKey& made = ZsTest::rsaTestKey(1024);
+    ByteArray block(128, 0x00);
+    block.at(127) = 0x2A;
+    const ByteArray expected = ZsTest::opensslPrivateRaw(made, block);
+    auto first = std::make_unique<RsaPrivateKey>(made.privateKey);
+    EXPECT_EQ(RsaDeCypher::decipher(*first, block), expected);
+    RsaPrivateKey copy(*first);
+    RsaPrivateKey assigned;
+    assigned = *first;
+    first.reset();
+    EXPECT_EQ(RsaDeCypher::decipher(copy, block), expected);
+    EXPECT_EQ(RsaDeCypher::decipher(assigned, block), expected);
+
+    const RsaPrivateKey withoutPrimes(made.privateKey.getModulus(), ByteArray(), ByteArray(),
+                                      made.privateKey.getExponent1(),
+                                      made.privateKey.getExponent2(), ByteArray(), ByteArray());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(RsaDeCypher::decipher(withoutPrimes, block), ContentException);
+    }
 }
