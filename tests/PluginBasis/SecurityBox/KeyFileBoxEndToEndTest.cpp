@@ -193,6 +193,9 @@ TEST_F(KeyFileBoxEndToEnd, HbciOverRdh10ChangesTheBankCodeAndSignsAgain)
 {
     RdhKeyFileOptions options;
     options.kind = RdhKind::Rdh10;
+    // RDH-10 takes bank keys of 2048 bits and more.
+    options.userKeyBits = 2048;
+    options.bankKeyBits = 2048;
     file = writeRdhKeyFile(dir.path() / "rdh10.key", options);
     const SoftSecurityBoxFactoryHBCI factory;
     const Ptr<BaseSecurityBox> box = make(factory, "RDH10", MediumKind::Rdh10);
