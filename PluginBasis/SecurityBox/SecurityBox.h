@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZeroradaRudazazUdozar {
@@ -324,6 +325,12 @@ protected:
 
     // One info line when a Logger is set.
     void trace(const std::string& text) const;
+
+    // For a variant that settles the method once it knows its medium.
+    void setSecurityMethod(SecurityMethod securityMethod)
+    {
+        securityMethod_ = std::move(securityMethod);
+    }
 
 private:
     using KeyGetter = SecurityApi::HeapObjectPtr<KeyIdentifier> (SecurityApi::KeyManager::*)(

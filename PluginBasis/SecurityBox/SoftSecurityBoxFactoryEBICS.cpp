@@ -1,23 +1,20 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
 #include "Core/Tools.h"
 #include "Core/VersionedFileName.h"
+#include "SecurityBox/SoftSecurityBoxEBICS.h"
 
 namespace ZeroradaRudazazUdozar {
 
-namespace {
-constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/SoftSecurityBoxFactoryEBICS"};
-} // namespace
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftSecurityBoxFactoryEBICS::createSecurityBox(
-    const Optional<SecurityMethod>&, int32_t, const AbstractStatusCallback*, const std::string&,
-    const SecurityApi::HeapObjectPtr<Logger>&, int32_t, bool,
-    const SecurityApi::HeapObjectPtr<InputParameters>&, bool) const
+    const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
+    const AbstractStatusCallback* guiEventCallback, const std::string& mediumFileName,
+    const SecurityApi::HeapObjectPtr<Logger>& logger, int32_t mediumKind, bool noBankKeys,
+    const SecurityApi::HeapObjectPtr<InputParameters>& inputParameters, bool annexACorrection) const
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(
-        kSource, "Creating a SoftSecurityBoxEBICS is not supported");
+    return SecurityApi::makeHeapObject<SoftSecurityBoxEBICS>(
+        securityMethod.value_or(SecurityMethod()), boxKind, guiEventCallback, mediumFileName,
+        logger, mediumKind, noBankKeys, inputParameters, annexACorrection);
 }
 
 bool SoftSecurityBoxFactoryEBICS::supportsDigitalSignature2() const

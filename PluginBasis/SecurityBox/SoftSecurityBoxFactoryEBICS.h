@@ -9,8 +9,7 @@ namespace ZeroradaRudazazUdozar {
 class SoftSecurityBoxFactoryEBICS final
     : public FamilySecurityBoxFactory<SoftSecurityBoxFactory, ProtocolFamily::EBICS> {
 public:
-    // The box of this variant joins with the key-file boxes; until then
-    // creating one raises NotSupportedException.
+    // A new SoftSecurityBoxEBICS over the library's key-file media.
     SecurityApi::HeapObjectPtr<BaseSecurityBox> createSecurityBox(
         const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
         const AbstractStatusCallback* guiEventCallback, const std::string& mediumFileName,

@@ -1,22 +1,19 @@
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
 #include "Core/Tools.h"
+#include "SecurityBox/SoftSecurityBoxHBCI.h"
 
 namespace ZeroradaRudazazUdozar {
 
-namespace {
-constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/SoftSecurityBoxFactoryHBCI"};
-} // namespace
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftSecurityBoxFactoryHBCI::createSecurityBox(
-    const Optional<SecurityMethod>&, int32_t, const AbstractStatusCallback*, const std::string&,
-    const SecurityApi::HeapObjectPtr<Logger>&, int32_t, bool,
-    const SecurityApi::HeapObjectPtr<InputParameters>&, bool) const
+    const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
+    const AbstractStatusCallback* guiEventCallback, const std::string& mediumFileName,
+    const SecurityApi::HeapObjectPtr<Logger>& logger, int32_t mediumKind, bool noBankKeys,
+    const SecurityApi::HeapObjectPtr<InputParameters>& inputParameters, bool annexACorrection) const
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(
-        kSource, "Creating a SoftSecurityBoxHBCI is not supported");
+    return SecurityApi::makeHeapObject<SoftSecurityBoxHBCI>(
+        securityMethod.value_or(SecurityMethod()), boxKind, guiEventCallback, mediumFileName,
+        logger, mediumKind, noBankKeys, inputParameters, annexACorrection);
 }
 
 bool SoftSecurityBoxFactoryHBCI::supportsDigitalSignature2() const

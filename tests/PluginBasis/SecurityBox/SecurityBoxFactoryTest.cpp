@@ -1,8 +1,10 @@
 #include "SecurityBox/CardSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/CardSecurityBoxFactorySecoder.h"
+#include "SecurityBox/SoftSecurityBoxEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
+#include "SecurityBox/SoftSecurityBoxHBCI.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 
 #include "Common/NotSupportedException.h"
@@ -108,6 +110,33 @@ TEST(SecurityBoxFactory, MediumFileNames)
     EXPECT_EQ(softEbics.makeMediumFileName(folder + "plain"), folder + "plain-V0001.key");
     EXPECT_EQ(softEbics.makeMediumFileName(folder), folder + "Zantrel-V0001.key");
     EXPECT_EQ(softEbics.makeMediumFileName(folder + "key-V7.p12"), folder + "key-V0007.p12");
+}
+
+TEST(SecurityBoxFactory, KeyFileFactoriesCreateTheirBoxWithTheArgumentsGiven)
+{
+    const SecurityApi::HeapObjectPtr<InputParameters> params =
+        SecurityApi::makeHeapObject<InputParameters>();
+    const SecurityApi::HeapObjectPtr<BaseSecurityBox> hbci =
+        softHbci.createSecurityBox(std::nullopt, SignatureKindAuthentication, nullptr,
+                                   "/keys/a.key", nullptr, MediumKind::Rdh10, true, params, false);
+    const auto* hbciBox = dynamic_cast<SoftSecurityBoxHBCI*>(hbci.get());
+    ASSERT_NE(hbciBox, nullptr);
+    EXPECT_EQ(hbci->getKeyFileKind(), MediumKind::Rdh10);
+    EXPECT_FALSE(hbci->isBankKeySupported());
+    EXPECT_TRUE(hbci->isAnnexACorrectionDisabled());
+    EXPECT_FALSE(hbci->getSecurityMethod().isValid());
+    EXPECT_EQ(hbci->getInputParameters(), params);
+
+    const SecurityApi::HeapObjectPtr<BaseSecurityBox> ebics = softEbics.createSecurityBox(
+        softEbics.parseSecurityMethod("X002/A006"), SignatureKindDigital, nullptr, "/keys/a.p12",
+        nullptr, MediumKind::Pkcs12, false, params, true);
+    ASSERT_NE(dynamic_cast<SoftSecurityBoxEBICS*>(ebics.get()), nullptr);
+    EXPECT_EQ(ebics->getKeyFileKind(), MediumKind::Pkcs12);
+    EXPECT_EQ(ebics->getSecurityMethod().toString(), "X002/A006");
+    EXPECT_EQ(ebics->getSignatureKind(), SignatureKindDigital);
+    EXPECT_EQ(ebics->getMinPinLength(), 6);
+    EXPECT_TRUE(ebics->isBankKeySupported());
+    EXPECT_FALSE(ebics->isAnnexACorrectionDisabled());
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "Common/CallBackContainer.h"
+#include "Common/DiskFile.h"
+#include "Common/HeapObjectPtr.h"
+#include "Common/MediaFactory.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+// What a PKCS#12 medium needs besides its file and callbacks: the lengths in
+// bytes of keys it generates and the user's name and e-mail address for the
+// certificates it makes (decoded bytes).
+struct Pkcs12MediumSettings {
+    uint16_t signKeyLength = 256;
+    uint16_t digitalKeyLength = 256;
+    std::string userName;
+    std::string userEmail;
+};
+
+// How the key-file boxes make the MediaFactory of each kind of key file.
+// One maker per medium kind, with the arguments of the security library's
+// factory of that kind; a maker returns a factory whose medium is not
+// started yet and touches no file.
+//
+// The boxes take these from the key-file box factories; a test hands in
+// makers over media of its own.
+struct KeyFileMediaFactories {
+    using FactoryPtr = SecurityApi::HeapObjectPtr<SecurityApi::MediaFactory>;
+    using CallBackContainer = SecurityApi::CallBackContainer;
+
+    // RDH-1 file (Rdh1DiskFactory: path, callbacks).
+    std::function<FactoryPtr(const std::u16string& path, const CallBackContainer& callbacks)> rdh1;
+    // RDH-2 and RDH-10 files (Rdh2DiskFactory, Rdh10DiskFactory: path,
+    // callbacks, raw signature value, relaxed password rule). With the raw
+    // signature value the signer hands out s as computed, without it the
+    // smaller of s and n - s.
+    std::function<FactoryPtr(const std::u16string& path, const CallBackContainer& callbacks,
+                             bool rawSignatureValue, bool relaxedPassword)>
+        rdh2;
+    std::function<FactoryPtr(const std::u16string& path, const CallBackContainer& callbacks,
+                             bool rawSignatureValue, bool relaxedPassword)>
+        rdh10;
+    // EBICS RDH-2 file (Rdh2DiskEbicsFactory: file, callbacks, length in bytes
+    // of new authentication and encryption keys, of new signature keys).
+    std::function<FactoryPtr(const SecurityApi::DiskFile& file, const CallBackContainer& callbacks,
+                             uint16_t authenticationKeyLength, uint16_t signatureKeyLength)>
+        rdh2Ebics;
+    // Single-store and four-store PKCS#12 files.
+    std::function<FactoryPtr(const SecurityApi::DiskFile& file, const CallBackContainer& callbacks,
+                             const Pkcs12MediumSettings& settings)>
+        pkcs12;
+    std::function<FactoryPtr(const SecurityApi::DiskFile& file, const CallBackContainer& callbacks,
+                             const Pkcs12MediumSettings& settings)>
+        pkcs12File2;
+};
+
+// The makers of the security library's key-file media. A kind whose medium
+// this build does not carry raises NotSupportedException naming the medium,
+// before any file is touched.
+const KeyFileMediaFactories& libraryKeyFileMediaFactories();
+
+// One function per medium kind; libraryKeyFileMediaFactories hands them out.
+KeyFileMediaFactories::FactoryPtr
+makeRdh1DiskFactory(const std::u16string& path, const SecurityApi::CallBackContainer& callbacks);
+KeyFileMediaFactories::FactoryPtr
+makeRdh2DiskFactory(const std::u16string& path, const SecurityApi::CallBackContainer& callbacks,
+                    bool rawSignatureValue, bool relaxedPassword);
+KeyFileMediaFactories::FactoryPtr
+makeRdh10DiskFactory(const std::u16string& path, const SecurityApi::CallBackContainer& callbacks,
+                     bool rawSignatureValue, bool relaxedPassword);
+KeyFileMediaFactories::FactoryPtr
+makeRdh2DiskEbicsFactory(const SecurityApi::DiskFile& file,
+                         const SecurityApi::CallBackContainer& callbacks,
+                         uint16_t authenticationKeyLength, uint16_t signatureKeyLength);
+KeyFileMediaFactories::FactoryPtr
+makePkcs12FileFactory(const SecurityApi::DiskFile& file,
+                      const SecurityApi::CallBackContainer& callbacks,
+                      const Pkcs12MediumSettings& settings);
+KeyFileMediaFactories::FactoryPtr
+makePkcs12File2Factory(const SecurityApi::DiskFile& file,
+                       const SecurityApi::CallBackContainer& callbacks,
+                       const Pkcs12MediumSettings& settings);
+
+} // namespace ZeroradaRudazazUdozar

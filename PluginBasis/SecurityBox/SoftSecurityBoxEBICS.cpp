@@ -1,0 +1,308 @@
+#include "SecurityBox/SoftSecurityBoxEBICS.h"
+
+#include "Common/KeyGenerator.h"
+#include "Common/KeyManager.h"
+#include "Common/KeyStateManager.h"
+#include "Common/Media.h"
+#include "Common/Raise.h"
+#include "Common/SecurityFileException.h"
+#include "Common/SignatureVerifier.h"
+#include "Common/Signer.h"
+#include "Core/DiskFiles.h"
+#include "Core/Tools.h"
+#include "Rdh2Disk/Rdh2Disk.h"
+#include "SecurityBox/KeyFileMediumTypes.h"
+#include "SecurityBox/SoftSecurityBoxFactory.h"
+#include "SecurityBox/SoftSecurityMethodCheckerEBICS.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+using SecurityApi::HeapObjectPtr;
+
+namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftSecurityBoxEBICS"};
+
+constexpr int32_t kDefaultKeyLength = 256;
+constexpr int32_t kDefaultA004DigitalKeyLength = 128;
+constexpr int32_t kMaxKeyLength = 0xFFFF;
+
+int32_t storedKind(int32_t mediumKind)
+{
+    return mediumKind == MediumKind::Pkcs12 ? MediumKind::Pkcs12 : MediumKind::Rdh2;
+}
+
+SecurityMethod normalised(const SecurityMethod& given, int32_t kind)
+{
+    const int32_t defaultDigital =
+        kind == MediumKind::Pkcs12 ? DigitalSignatureType::A005 : DigitalSignatureType::A004;
+    AuthSignatureType auth(AuthSignatureType::X001);
+    if (given.hasAuthSignatureType()) {
+        const AuthSignatureType type = given.getAuthSignatureType();
+        if (type.getCode() == AuthSignatureType::X001 ||
+            type.getCode() == AuthSignatureType::X002) {
+            auth = type;
+        }
+    }
+    DigitalSignatureType digital(defaultDigital);
+    if (given.hasDigitalSignatureType()) {
+        const DigitalSignatureType type = given.getDigitalSignatureType();
+        if (type.getCode() == DigitalSignatureType::A004 ||
+            type.getCode() == DigitalSignatureType::A005 ||
+            type.getCode() == DigitalSignatureType::A006) {
+            digital = type;
+        }
+    }
+    return SecurityMethod(auth, digital);
+}
+
+uint16_t toKeyLength(int32_t length)
+{
+    return static_cast<uint16_t>(std::clamp(length, 0, kMaxKeyLength));
+}
+
+} // namespace
+
+SoftSecurityBoxEBICS::SoftSecurityBoxEBICS(SecurityMethod securityMethod,
+                                           SignatureKind signatureKind,
+                                           const AbstractStatusCallback* guiEventCallback,
+                                           std::string mediumFileName, HeapObjectPtr<Logger> logger,
+                                           int32_t mediumKind, bool noBankKeys,
+                                           HeapObjectPtr<InputParameters> inputParameters,
+                                           bool annexACorrection, KeyFileMediaFactories factories)
+    : SoftSecurityBox(normalised(securityMethod, storedKind(mediumKind)), signatureKind,
+                      guiEventCallback, std::move(mediumFileName), std::move(logger),
+                      storedKind(mediumKind), noBankKeys, std::move(inputParameters),
+                      annexACorrection, std::move(factories))
+{
+    setMediaFactory(nullptr, mediumTypeCode());
+}
+
+SoftSecurityBoxEBICS::~SoftSecurityBoxEBICS() = default;
+
+int32_t SoftSecurityBoxEBICS::mediumTypeCode() const
+{
+    return diskKind() == MediumKind::Pkcs12 ? KeyFileMediumType::Pkcs12File
+                                            : KeyFileMediumType::Rdh2Disk;
+}
+
+SecurityMethod SoftSecurityBoxEBICS::parseSecurityMethod(const std::string& text)
+{
+    return SecurityMethod::parseEbics(text);
+}
+
+bool SoftSecurityBoxEBICS::isValidSecurityMethod(const std::string& text)
+{
+    return SecurityMethod::isEbicsSecurityMethod(text);
+}
+
+int32_t SoftSecurityBoxEBICS::getMinPinLength()
+{
+    // By the kind, not the medium type code, which a released medium resets.
+    return diskKind() == MediumKind::Pkcs12 ? 6 : 8;
+}
+
+int32_t SoftSecurityBoxEBICS::getMaxPinLength()
+{
+    return 255;
+}
+
+// --- New key lengths
+
+int32_t SoftSecurityBoxEBICS::keyLengthFromParameter(const char* name, int32_t defaultLength)
+{
+    const HeapObjectPtr<InputParameters> parameters = getInputParameters();
+    const int32_t bits = parameters != nullptr ? Tools::toInt(parameters->get(name)) : -1;
+    // A smaller value never lowers the default.
+    if (bits <= 8 * defaultLength) {
+        return defaultLength;
+    }
+    const int32_t length = static_cast<int32_t>((int64_t{bits} + 7) / 8);
+    trace(std::string(name) + " from input parameter -> " + std::to_string(length) + " bytes.");
+    return length;
+}
+
+int32_t SoftSecurityBoxEBICS::getNewUserSignKeyLength()
+{
+    // Fails like every signature operation without an authentication part.
+    getSecurityMethod().getAuthSignatureType();
+    return keyLengthFromParameter("NewUserSignKeyBitLength", kDefaultKeyLength);
+}
+
+int32_t SoftSecurityBoxEBICS::getNewUserDigSignKeyLength()
+{
+    const int32_t digital = getSecurityMethod().getDigitalSignatureType().getCode();
+    const int32_t defaultLength =
+        digital == DigitalSignatureType::A005 || digital == DigitalSignatureType::A006
+            ? kDefaultKeyLength
+            : kDefaultA004DigitalKeyLength;
+    return keyLengthFromParameter("NewUserDigSignKeyBitLength", defaultLength);
+}
+
+// --- Opening and creating the file
+
+HeapObjectPtr<SecurityBox::MediaFactory> SoftSecurityBoxEBICS::createMediaFactory(bool newMedium)
+{
+    Pkcs12MediumSettings settings;
+    settings.signKeyLength = toKeyLength(getNewUserSignKeyLength());
+    settings.digitalKeyLength = toKeyLength(getNewUserDigSignKeyLength());
+    if (const HeapObjectPtr<InputParameters> parameters = getInputParameters();
+        parameters != nullptr) {
+        settings.userName = base64Decode(parameters->get("UserName"));
+        settings.userEmail = base64Decode(parameters->get("UserEmail"));
+    }
+    const SecurityApi::DiskFile file = openDiskFile(diskPath());
+
+    if (diskKind() == MediumKind::Pkcs12) {
+        return mediaFactories().pkcs12(file, callBackContainer(), settings);
+    }
+    bool fourStore = false;
+    if (!newMedium) {
+        fourStore = !SecurityApi::Rdh2Disk::isRdh2DiskFile(file);
+        trace("DiskFile ('" + file.getFileName() +
+              "') looks like Rdh2Disk: " + (fourStore ? "no" : "yes"));
+    } else {
+        const HeapObjectPtr<InputParameters> parameters = getInputParameters();
+        fourStore =
+            parameters != nullptr && parameters->hasModeFlag("RequireUserSignKeyCertificate");
+        trace("DiskFile ('" + file.getFileName() +
+              "') will be created in format : " + (fourStore ? "Pkcs12File2" : "Rdh2Disk"));
+    }
+    fourStore_ = fourStore;
+    if (fourStore) {
+        return mediaFactories().pkcs12File2(file, callBackContainer(), settings);
+    }
+    return mediaFactories().rdh2Ebics(file, callBackContainer(), settings.signKeyLength,
+                                      settings.digitalKeyLength);
+}
+
+void SoftSecurityBoxEBICS::initMedium()
+{
+    releaseMedium();
+    const std::string fileName = openDiskFile(diskPath()).getFileName();
+    const bool pkcs12 = diskKind() == MediumKind::Pkcs12;
+    trace(pkcs12 ? "Initializing PKCS#12 file for EBICS ('" + fileName + "')..."
+                 : "Initializing RDH2 disk for EBICS ('" + fileName + "')...");
+    const HeapObjectPtr<MediaFactory> factory = createMediaFactory(false);
+    setMediaFactory(factory, mediumTypeCode());
+    SecurityApi::Media& medium = *factory->getMedia();
+    medium.start();
+    setStartedMedium(&medium);
+    if (fourStore_) {
+        trace("PKCS12FILE2 disk for EBICS initialized successfully.");
+    } else if (!pkcs12) {
+        trace("RDH2 disk for EBICS initialized successfully.");
+    }
+    checkSecurityMethod();
+}
+
+void SoftSecurityBoxEBICS::createMedium()
+{
+    releaseMedium();
+    trace("Initializing medium for EBICS ('" + openDiskFile(diskPath()).getFileName() + "')...");
+    const HeapObjectPtr<MediaFactory> factory = createMediaFactory(true);
+    setMediaFactory(factory, mediumTypeCode());
+    SecurityApi::Media& medium = *factory->getMedia();
+    setStartedMedium(&medium);
+    medium.create();
+    trace("Medium for EBICS created successfully.");
+    medium.start();
+    trace("Medium for EBICS initialized successfully.");
+    checkSecurityMethod();
+}
+
+void SoftSecurityBoxEBICS::checkSecurityMethod()
+{
+    trace("Checking security method...");
+    const HeapObjectPtr<SecurityMethodChecker> checker = createSecurityMethodChecker(getLogger());
+    if (!checker->isSupported(mediumTypeCode(), getSecurityMethod())) {
+        traceError("Security method NOT supported");
+        SecurityApi::raise<SecurityApi::SecurityFileException>(kSource,
+                                                               "Security method NOT supported");
+    }
+    trace("Security method supported");
+}
+
+void SoftSecurityBoxEBICS::generateUserDigSignKey()
+{
+    if (!hasMediaFactory()) {
+        initMedium();
+    }
+    MediaFactory& factory = mediaFactory();
+    trace("Generating new user digital signing key...");
+    // An RDH-2 file makes new user keys only in its buffer entries and puts
+    // a buffered key into use on activation; asked for the key in use it
+    // would refuse. A PKCS#12 file replaces the key in use directly.
+    const bool rdh2 = diskKind() != MediumKind::Pkcs12 && !fourStore_;
+    SecurityApi::KeyManager& keys = *factory.getKeyManager();
+    const HeapObjectPtr<KeyIdentifier> key = rdh2 ? keys.getDigitalSigningKeyBuffer(bankAccount())
+                                                  : keys.getDigitalSigningKey(bankAccount());
+    factory.getKeyGenerator()->generateKeys(*key);
+    factory.getKeyStateManager()->activateKey(*key);
+}
+
+// --- Signing and verifying
+
+SecurityBox::ByteArray
+SoftSecurityBoxEBICS::computeAutSignature(const KeyIdentifier& key, const ByteArray& data,
+                                          const Optional<AuthSignatureType>& type)
+{
+    const AuthSignatureType chosen =
+        type.has_value() ? *type : getSecurityMethod().getAuthSignatureType();
+    return mediaFactory().getSigner()->signData(key, data, chosen.getPaddingKind(),
+                                                chosen.getHashKind());
+}
+
+SecurityBox::ByteArray SoftSecurityBoxEBICS::computeAutSignatureOfHashValue(
+    const KeyIdentifier& key, const ByteArray& hashValue, const Optional<AuthSignatureType>& type)
+{
+    const AuthSignatureType chosen =
+        type.has_value() ? *type : getSecurityMethod().getAuthSignatureType();
+    return mediaFactory().getSigner()->signHashValue(key, hashValue, chosen.getPaddingKind(),
+                                                     chosen.getHashKind());
+}
+
+SecurityBox::ByteArray
+SoftSecurityBoxEBICS::computeDigSignature(const KeyIdentifier& key, const ByteArray& data,
+                                          const Optional<DigitalSignatureType>& type)
+{
+    const DigitalSignatureType chosen =
+        type.has_value() ? *type : getSecurityMethod().getDigitalSignatureType();
+    return computeDigSignatureOfHashValue(key, chosen.getHashFunction()(data), chosen);
+}
+
+SecurityBox::ByteArray
+SoftSecurityBoxEBICS::computeDigSignatureOfHashValue(const KeyIdentifier& key,
+                                                     const ByteArray& hashValue,
+                                                     const Optional<DigitalSignatureType>& type)
+{
+    const DigitalSignatureType chosen =
+        type.has_value() ? *type : getSecurityMethod().getDigitalSignatureType();
+    const ByteArray value = chosen.getCode() == DigitalSignatureType::A006
+                                ? plainHashFunction(chosen.getHashKind())(hashValue)
+                                : hashValue;
+    return mediaFactory().getSigner()->signHashValue(key, value, chosen.getPaddingKind(),
+                                                     chosen.getHashKind());
+}
+
+bool SoftSecurityBoxEBICS::verifySignatureWithKey(const KeyIdentifier& key, const ByteArray& data,
+                                                  const ByteArray& signature, bool unchecked)
+{
+    const AuthSignatureType own = getSecurityMethod().getAuthSignatureType();
+    SecurityApi::SignatureVerifier& verifier = *mediaFactory().getSignatureVerifier();
+    return unchecked
+               ? verifier.verifyDataUnchecked(key, data, signature, own.getPaddingKind(),
+                                              own.getHashKind())
+               : verifier.verifyData(key, data, signature, own.getPaddingKind(), own.getHashKind());
+}
+
+HeapObjectPtr<SecurityMethodChecker>
+SoftSecurityBoxEBICS::createSecurityMethodChecker(HeapObjectPtr<Logger> logger)
+{
+    return SecurityApi::makeHeapObject<SoftSecurityMethodCheckerEBICS>(std::move(logger));
+}
+
+} // namespace ZeroradaRudazazUdozar
