@@ -224,4 +224,18 @@ TEST(CreditTransferFullFixture, EveryVariantReadsEveryMemberItsGrammarsTake)
     }
 }
 
+// The writer writes every member the model holds in the forms of its
+// variant, and the reader takes them back: written again, the same bytes.
+TEST(CreditTransferFullFixture, WrittenInItsVariantReadsBackTheSame)
+{
+    for (const SepaVariant variant :
+         {VARIANT_ZKA007, VARIANT_ZKA006, VARIANT_ZKA005, VARIANT_ZKA004, VARIANT_ZKA003,
+          VARIANT_ZKA002, VARIANT_DSGV, VARIANT_ZKA, VARIANT_UNIFI}) {
+        SCOPED_TRACE(text(getVariantName(variant)));
+        const std::string written =
+            text(readCreditTransfer(fullDocument(variant), {.variant = variant})->toXml());
+        EXPECT_EQ(text(readCreditTransfer(written, {.variant = variant})->toXml()), written);
+    }
+}
+
 } // namespace

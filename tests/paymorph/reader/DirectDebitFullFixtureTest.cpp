@@ -247,4 +247,18 @@ TEST(DirectDebitFullFixture, EveryVariantReadsEveryMemberItsGrammarsTake)
     }
 }
 
+// The writer writes every member the model holds in the forms of its
+// variant, and the reader takes them back: written again, the same bytes.
+TEST(DirectDebitFullFixture, WrittenInItsVariantReadsBackTheSame)
+{
+    for (const SepaVariant variant :
+         {VARIANT_ZKA006, VARIANT_ZKA005, VARIANT_ZKA004, VARIANT_ZKA003, VARIANT_ZKA002,
+          VARIANT_DSGV, VARIANT_ZKA, VARIANT_UNIFI}) {
+        SCOPED_TRACE(text(getVariantName(variant)));
+        const std::string written =
+            text(readDirectDebit(fullDocument(variant), {.variant = variant})->toXml());
+        EXPECT_EQ(text(readDirectDebit(written, {.variant = variant})->toXml()), written);
+    }
+}
+
 } // namespace
