@@ -1,5 +1,7 @@
 #include "model/CreditTransferDocument.h"
 
+#include "reader/CreditTransferSaxHandler.h"
+#include "reader/DocumentParsing.h"
 #include "writer/DocumentWriters.h"
 
 namespace Paymorph {
@@ -10,6 +12,12 @@ PaymorphObjectPtr<CreditTransferDocument> CreditTransferDocument::create()
 }
 
 CreditTransferDocument::~CreditTransferDocument() = default;
+
+PaymorphObjectPtr<CreditTransferDocument>
+CreditTransferDocument::parse(PaymorphObjectPtr<XmlParser> parser)
+{
+    return parseDocumentWith<CreditTransferSaxHandler, CreditTransferDocument>(parser);
+}
 
 PaymorphString CreditTransferDocument::toXml() const
 {

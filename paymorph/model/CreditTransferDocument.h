@@ -4,6 +4,7 @@
 #include "model/GroupHeaderSepa.h"
 #include "model/SepaDocument.h"
 #include "model/SepaMembers.h"
+#include "xml/XmlParser.h"
 
 namespace Paymorph {
 
@@ -12,6 +13,10 @@ namespace Paymorph {
 class CreditTransferDocument final : public SepaDocument {
 public:
     static PaymorphObjectPtr<CreditTransferDocument> create();
+    // Reads the parser's input under each variant its namespace allows (or
+    // the parser's fixed variants), newest first, and returns the first
+    // document that reads to its end.
+    static PaymorphObjectPtr<CreditTransferDocument> parse(PaymorphObjectPtr<XmlParser> parser);
     ~CreditTransferDocument() override;
 
     int getDocumentType() const override { return 0; }

@@ -1,6 +1,7 @@
 #include "reader/DirectDebitXmlHandler.h"
 
 #include "base/SepaParseException.h"
+#include "reader/DocumentRule.h"
 #include "reader/ElementRules.h"
 #include "reader/VariantGroups.h"
 #include "xml/StructuredSaxHandler.h"
@@ -180,30 +181,6 @@ bool takesReferredAmounts(SepaVariant variant) noexcept
     return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
 }
 
-template <class Subtree> void addPartyGrammars(auto& out, const char* position)
-{
-    using G = typename Subtree::Grammars;
-    using I = typename Subtree::Identification;
-    out.push_back({position, G::kParty.data()});
-    if constexpr (requires { G::kAddressNew; }) {
-        out.push_back({position, G::kAddressNew.data()});
-        out.push_back({position, G::kAddressOld.data()});
-        out.push_back({position, G::kAddressUnifi.data()});
-    }
-    if constexpr (requires { G::kAddressFull; }) {
-        out.push_back({position, G::kAddressNone.data()});
-        out.push_back({position, G::kAddressFull.data()});
-        out.push_back({position, G::kAddressLines.data()});
-    }
-    for (const GrammarRow* rows :
-         {I::kIdentification.data(), I::kOrganisation.data(), I::kProprietary.data(),
-          I::kOrganisationOther.data(), I::kOrganisationSchemeName.data(), I::kPrivateNew.data(),
-          I::kPrivateOld.data(), I::kBirth.data(), I::kPrivateOther.data(),
-          I::kPrivateSchemeName.data()}) {
-        out.push_back({position, rows});
-    }
-}
-
 } // namespace
 
 const GrammarRow* DirectDebitXmlHandler::getRootGrammar() const noexcept
@@ -241,24 +218,10 @@ void DirectDebitXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
 
 void DirectDebitXmlHandler::dispatchDocument(Walk& walk, SaxElement& element)
 {
-    if (!walk.startFlag) {
-        // The document is complete: a progressive parse stops here, and a
-        // follow-on handler takes the rest of the stream.
-        walk.delegate = followOnHandler;
-        walk.continueFlag = false;
-        walk.pushGrammar(kRootGrammar);
-        return;
-    }
-    if (isNewFormatDirectDebit(walk.variant)) {
-        walk.pushGrammar(kNewRoot.data());
-    } else if (isOldFormat(walk.variant)) {
-        walk.pushGrammar(kOldRoot.data());
-    } else {
-        PaymorphString message("Namespace '");
-        message.append(ElementRules::quoteDocumentText(element.getUri()))
-            .append("' cannot be mapped to any known SEPA variant.");
-        throw SepaParseException(walk.variant, message);
-    }
+    dispatchDocumentRule(walk, element,
+                         {isNewFormatDirectDebit(walk.variant), isOldFormat(walk.variant),
+                          kNewRoot.data(), kOldRoot.data()},
+                         kRootGrammar, followOnHandler);
 }
 
 bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)

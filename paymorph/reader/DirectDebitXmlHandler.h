@@ -31,6 +31,7 @@
 #include "model/StructuredRemittanceInformation002.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
+#include "reader/ReaderGrammars.h"
 #include "reader/ReferredDocumentAmounts.h"
 #include "xml/GrammarRow.h"
 #include "xml/SaxElement.h"
@@ -42,12 +43,6 @@ namespace Paymorph {
 
 template <class X> class StructuredSaxHandler;
 class XercesContentHandlerBase;
-
-// One grammar table of a reader with the element position that pushes it.
-struct ReaderGrammar {
-    const char* position;
-    const GrammarRow* rows;
-};
 
 // The element rules of the direct-debit reader and its state: the document
 // being built and the current object of every element position that makes

@@ -1,0 +1,521 @@
+#include "reader/CreditTransferXmlHandler.h"
+
+#include "base/SepaParseException.h"
+#include "reader/DocumentRule.h"
+#include "reader/ElementRules.h"
+#include "reader/VariantGroups.h"
+#include "xml/StructuredSaxHandler.h"
+
+#include <iterator>
+#include <vector>
+
+namespace Paymorph {
+
+using namespace Catalogue;
+
+namespace {
+
+constexpr GrammarRow kRootGrammar[] = {{ComplexWithEnd, 1, 1, "Document", 2},
+                                       {EndOfList, 0, 0, nullptr, 0}};
+
+// clang-format off
+constexpr auto kNewRoot = numbered<3>(G62);
+constexpr auto kOldRoot = numbered<3>(G63);
+constexpr auto kMessage = numbered<GroupHeaderRules::kGroupHeader, 59>(G3);
+constexpr auto kPaymentInformation =
+    numbered<60, 61, 62, 63, 64, 65, 74, 75, 123, 127, 132, 180, 181>(G64);
+constexpr auto kPaymentTypeFull = numbered<66, 67, 69, 72>(G65);
+constexpr auto kPaymentTypeNew = numbered<66, 67, 72>(G66);
+constexpr auto kPaymentTypeZka002 = numbered<66, 67, 71>(G67);
+constexpr auto kPaymentTypeShort = numbered<67>(G68);
+constexpr auto kPaymentTypeUnifi = numbered<66, 67, 69, 71>(G69);
+constexpr auto kServiceLevel = numbered<68>(G22);
+constexpr auto kLocalInstrument = numbered<70>(G22);
+constexpr auto kCategoryPurpose = numbered<71>(G23);
+constexpr auto kDebtorAccount = numbered<124, 126>(G25);
+constexpr auto kDebtorAccountId = numbered<125>(G26);
+constexpr auto kDebtorAgent = numbered<128>(G27);
+constexpr auto kDebtorAgentInstitution = numbered<129, 130>(G28);
+constexpr auto kDebtorAgentOther = numbered<131>(G29);
+
+constexpr auto kTransaction =
+    numbered<182, 185, 193, 195, 196, 244, 247, 295, 298, 346, 348>(G70);
+constexpr auto kPaymentId = numbered<183, 184>(G38);
+constexpr auto kTxPaymentTypeFull = numbered<186, 188, 191>(G71);
+constexpr auto kTxPaymentTypeNew = numbered<186, 191>(G72);
+constexpr auto kTxPaymentTypeZka002 = numbered<186, 190>(G73);
+constexpr auto kTxPaymentTypeShort = numbered<186>(G68);
+constexpr auto kTxPaymentTypeNone = fixed(G52);
+constexpr auto kTxPaymentTypeUnifi = numbered<186, 188, 190>(G74);
+constexpr auto kTxServiceLevel = numbered<187>(G22);
+constexpr auto kTxLocalInstrument = numbered<189>(G22);
+constexpr auto kTxCategoryPurpose = numbered<190>(G23);
+constexpr auto kAmount = numbered<194>(G75);
+constexpr auto kCreditorAgent = numbered<245>(G27);
+constexpr auto kCreditorAgentInstitution = numbered<246>(G76);
+constexpr auto kCreditorAccount = numbered<296>(G43);
+constexpr auto kCreditorAccountId = numbered<297>(G26);
+constexpr auto kPurpose = numbered<347>(G22);
+constexpr auto kRemittance = numbered<349, 350>(G48);
+constexpr auto kStructured = numbered<351, 357, 358, 364, 372, 429, 486>(G49);
+constexpr auto kReferredDocument = numbered<352, 356>(G50);
+constexpr auto kReferredDocumentType = numbered<353, 354, 355>(G51);
+constexpr auto kCreditorReferenceNew = numbered<365, 371>(G54);
+constexpr auto kCreditorReferenceOld = numbered<365, 371>(G55);
+constexpr auto kCreditorReferenceType = numbered<366, 367, 368, 370>(G56);
+constexpr auto kCodeOrProprietary = numbered<369>(G22);
+// clang-format on
+
+// The variants whose payment types carry a local instrument: ZKA007 and the
+// variant of an unknown namespace, which is read by the newest rules.
+bool isNewestFormat(SepaVariant variant) noexcept
+{
+    return variant == VARIANT_ZKA007 || variant == VARIANT_UNKNOWN;
+}
+
+const GrammarRow* paymentTypeGrammar(SepaVariant variant)
+{
+    if (isNewestFormat(variant)) {
+        return kPaymentTypeFull.data();
+    }
+    switch (variant) {
+    case VARIANT_ZKA006:
+    case VARIANT_ZKA005:
+    case VARIANT_ZKA004:
+    case VARIANT_ZKA003:
+        return kPaymentTypeNew.data();
+    case VARIANT_ZKA002:
+        return kPaymentTypeZka002.data();
+    case VARIANT_DSGV:
+    case VARIANT_ZKA:
+        return kPaymentTypeShort.data();
+    case VARIANT_UNIFI:
+        return kPaymentTypeUnifi.data();
+    default:
+        ElementRules::raiseUnknownVariant(variant);
+    }
+}
+
+const GrammarRow* transactionPaymentTypeGrammar(SepaVariant variant)
+{
+    if (isNewestFormat(variant)) {
+        return kTxPaymentTypeFull.data();
+    }
+    switch (variant) {
+    case VARIANT_ZKA006:
+    case VARIANT_ZKA005:
+    case VARIANT_ZKA004:
+    case VARIANT_ZKA003:
+        return kTxPaymentTypeNew.data();
+    case VARIANT_ZKA002:
+        return kTxPaymentTypeZka002.data();
+    case VARIANT_DSGV:
+        return kTxPaymentTypeShort.data();
+    case VARIANT_ZKA:
+        return kTxPaymentTypeNone.data();
+    case VARIANT_UNIFI:
+        return kTxPaymentTypeUnifi.data();
+    default:
+        ElementRules::raiseUnknownVariant(variant);
+    }
+}
+
+// The complex form of `CtgyPurp` exists only in the new-format variants.
+void pushCategoryPurpose(CreditTransferXmlHandler::Walk& walk, const GrammarRow* grammar)
+{
+    if (!isNewFormat(walk.variant)) {
+        throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
+    }
+    walk.pushGrammar(grammar);
+}
+
+bool takesReferredAmounts(SepaVariant variant) noexcept
+{
+    return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
+}
+
+} // namespace
+
+const GrammarRow* CreditTransferXmlHandler::getRootGrammar() const noexcept
+{
+    return kRootGrammar;
+}
+
+void CreditTransferXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
+{
+    const int32_t id = walk.currentElementId();
+    switch (id) {
+    case 2:
+        dispatchDocumentRule(walk, element,
+                             {isNewFormat(walk.variant), isOldFormat(walk.variant), kNewRoot.data(),
+                              kOldRoot.data()},
+                             kRootGrammar, followOnHandler);
+        return;
+    case 3:
+        document = CreditTransferDocument::create();
+        document->setVariant(walk.variant);
+        walk.pushGrammar(kMessage.data());
+        return;
+    default:
+        break;
+    }
+    if (GroupHeaderRules::covers(id)) {
+        groupHeader.dispatch(walk, id, document);
+        return;
+    }
+    if (id >= 59 && id <= 180) {
+        dispatchPaymentInformation(walk, id);
+        return;
+    }
+    if (id >= 181 && id <= 486) {
+        dispatchTransaction(walk, id, element);
+    }
+}
+
+bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
+{
+    if (id > 75 && debtor.covers(id)) {
+        debtor.dispatch(walk, id);
+        return true;
+    }
+    if (id > 132 && ultimateDebtor.covers(id)) {
+        ultimateDebtor.dispatch(walk, id);
+        return true;
+    }
+    if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
+        return true;
+    }
+    switch (id) {
+    case 59:
+        paymentInformation = document->addPaymentInformation();
+        walk.pushGrammar(kPaymentInformation.data());
+        break;
+    case 61:
+        ElementRules::checkContent(walk.variant, walk.getText(),
+                                   ElementRules::kCreditTransferMethod);
+        break;
+    case 65:
+        paymentType = paymentInformation->createPaymentTypeInformation();
+        walk.pushGrammar(paymentTypeGrammar(walk.variant));
+        break;
+    case 66:
+        paymentType->setInstructionPriority(walk.getText());
+        break;
+    case 67:
+        walk.pushGrammar(kServiceLevel.data());
+        break;
+    case 68:
+        paymentType->setServiceLevel(walk.getText());
+        break;
+    case 69:
+        walk.pushGrammar(kLocalInstrument.data());
+        break;
+    case 70:
+        paymentType->setLocalInstrument(walk.getText());
+        break;
+    case 71:
+        paymentType->setCategoryPurpose(walk.getText());
+        break;
+    case 72:
+        pushCategoryPurpose(walk, kCategoryPurpose.data());
+        break;
+    case 74:
+        paymentInformation->setRequestedExecutionDate(walk.getText());
+        break;
+    case 75:
+        debtor.begin(walk, paymentInformation->createDebtor());
+        break;
+    case 123:
+        debtorAccount = paymentInformation->createDebtorAccount();
+        walk.pushGrammar(kDebtorAccount.data());
+        break;
+    case 124:
+        walk.pushGrammar(kDebtorAccountId.data());
+        break;
+    case 125:
+        debtorAccount->setIBAN(walk.getText());
+        break;
+    case 126:
+        debtorAccount->setCurrency(walk.getText());
+        break;
+    case 127:
+        walk.pushGrammar(kDebtorAgent.data());
+        break;
+    case 128:
+        debtorAgent = paymentInformation->createDebtorAgent();
+        walk.pushGrammar(kDebtorAgentInstitution.data());
+        break;
+    case 129:
+        debtorAgent->setBIC(walk.getText());
+        break;
+    case 130:
+        walk.pushGrammar(kDebtorAgentOther.data());
+        break;
+    case 131:
+        debtorAgent->setOther(walk.getText());
+        break;
+    case 132:
+        ultimateDebtor.begin(walk, paymentInformation->createUltimateDebtor());
+        break;
+    case 180:
+        paymentInformation->setChargeBearer(walk.getText());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxElement& element)
+{
+    if (id > 196 && transactionUltimateDebtor.covers(id)) {
+        transactionUltimateDebtor.dispatch(walk, id);
+        return true;
+    }
+    if (id > 247 && creditor.covers(id)) {
+        creditor.dispatch(walk, id);
+        return true;
+    }
+    if (id > 298 && ultimateCreditor.covers(id)) {
+        ultimateCreditor.dispatch(walk, id);
+        return true;
+    }
+    if (id >= 348) {
+        return dispatchRemittance(walk, id, element);
+    }
+    switch (id) {
+    case 181:
+        transaction = paymentInformation->addTransactionInformation();
+        walk.pushGrammar(kTransaction.data());
+        break;
+    case 182:
+        paymentIdentification = transaction->createPaymentIdentification();
+        walk.pushGrammar(kPaymentId.data());
+        break;
+    case 183:
+        paymentIdentification->setInstructionIdentification(walk.getText());
+        break;
+    case 184:
+        paymentIdentification->setEndToEndIdentification(walk.getText());
+        break;
+    case 185:
+        transactionPaymentType = transaction->createPaymentTypeInformation();
+        walk.pushGrammar(transactionPaymentTypeGrammar(walk.variant));
+        break;
+    case 186:
+        walk.pushGrammar(kTxServiceLevel.data());
+        break;
+    case 187:
+        transactionPaymentType->setServiceLevel(walk.getText());
+        break;
+    case 188:
+        walk.pushGrammar(kTxLocalInstrument.data());
+        break;
+    case 189:
+        transactionPaymentType->setLocalInstrument(walk.getText());
+        break;
+    case 190:
+        transactionPaymentType->setCategoryPurpose(walk.getText());
+        break;
+    case 191:
+        pushCategoryPurpose(walk, kTxCategoryPurpose.data());
+        break;
+    case 193:
+        walk.pushGrammar(kAmount.data());
+        break;
+    case 194:
+        if (walk.startFlag) {
+            ElementRules::requireEuro(walk.variant, element);
+        } else {
+            transaction->setInstructedAmount(walk.getText());
+        }
+        break;
+    case 195:
+        transaction->setChargeBearer(walk.getText());
+        break;
+    case 196:
+        transactionUltimateDebtor.begin(walk, transaction->createUltimateDebtor());
+        break;
+    case 244:
+        walk.pushGrammar(kCreditorAgent.data());
+        break;
+    case 245:
+        walk.pushGrammar(kCreditorAgentInstitution.data());
+        break;
+    case 246:
+        transaction->setCreditorAgent(walk.getText());
+        break;
+    case 247:
+        creditor.begin(walk, transaction->createCreditor());
+        break;
+    case 295:
+        walk.pushGrammar(kCreditorAccount.data());
+        break;
+    case 296:
+        walk.pushGrammar(kCreditorAccountId.data());
+        break;
+    case 297:
+        transaction->setCreditorAccount(walk.getText());
+        break;
+    case 298:
+        ultimateCreditor.begin(walk, transaction->createUltimateCreditor());
+        break;
+    case 346:
+        walk.pushGrammar(kPurpose.data());
+        break;
+    case 347:
+        transaction->setPurpose(walk.getText());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool CreditTransferXmlHandler::dispatchRemittance(Walk& walk, int32_t id, SaxElement& element)
+{
+    if (referredAmounts.covers(id)) {
+        referredAmounts.dispatch(walk, id, element, structured, takesReferredAmounts(walk.variant));
+        return true;
+    }
+    if (invoicer.covers(id)) {
+        if (id == 372) {
+            invoicer.begin(walk, structured->createInvoicer());
+        } else {
+            invoicer.dispatch(walk, id);
+        }
+        return true;
+    }
+    if (invoicee.covers(id)) {
+        if (id == 429) {
+            invoicee.begin(walk, structured->createInvoicee());
+        } else {
+            invoicee.dispatch(walk, id);
+        }
+        return true;
+    }
+    switch (id) {
+    case 348:
+        remittance = transaction->createRemittanceInformation();
+        walk.pushGrammar(kRemittance.data());
+        break;
+    case 349:
+        remittance->setUnstructured(walk.getText());
+        break;
+    case 350:
+        structured = remittance->createStructured();
+        walk.pushGrammar(kStructured.data());
+        break;
+    case 351:
+        referredDocument = structured->createReferredDocumentInformation();
+        walk.pushGrammar(kReferredDocument.data());
+        break;
+    case 352:
+        referredDocumentType = referredDocument->createReferredDocumentType();
+        walk.pushGrammar(kReferredDocumentType.data());
+        break;
+    case 353:
+        referredDocumentType->setCode(walk.getText());
+        break;
+    case 354:
+        referredDocumentType->setProprietary(walk.getText());
+        break;
+    case 355:
+        referredDocumentType->setIssuer(walk.getText());
+        break;
+    case 356:
+        referredDocument->setReferredDocumentNumber(walk.getText());
+        break;
+    case 357:
+        structured->setReferredDocumentRelatedDate(walk.getText());
+        break;
+    case 364:
+        creditorReference = structured->createCreditorReferenceInformation();
+        if (isNewFormat(walk.variant)) {
+            walk.pushGrammar(kCreditorReferenceNew.data());
+        } else if (isOldFormat(walk.variant)) {
+            walk.pushGrammar(kCreditorReferenceOld.data());
+        } else {
+            ElementRules::raiseUnknownVariant(walk.variant);
+        }
+        break;
+    case 365:
+        creditorReferenceType = creditorReference->createCreditorReferenceType();
+        walk.pushGrammar(kCreditorReferenceType.data());
+        break;
+    case 366:
+        creditorReferenceType->setCode(walk.getText());
+        break;
+    case 367:
+        creditorReferenceType->setProprietary(walk.getText());
+        break;
+    case 368:
+        walk.pushGrammar(kCodeOrProprietary.data());
+        break;
+    case 369:
+        creditorReferenceType->setCodeOrProprietary(walk.getText());
+        break;
+    case 370:
+        creditorReferenceType->setIssuer(walk.getText());
+        break;
+    case 371:
+        creditorReference->setCreditorReference(walk.getText());
+        break;
+    case 486:
+        structured->setAdditionalRemittanceInformation(walk.getText());
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
+{
+    // clang-format off
+    const ReaderGrammar own[] = {
+        {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
+        {"root", kMessage.data()}, {"GrpHdr", GroupHeaderRules::kGrammar.data()},
+        {"PmtInf", kPaymentInformation.data()},
+        {"PmtInf/PmtTpInf", kPaymentTypeFull.data()}, {"PmtInf/PmtTpInf", kPaymentTypeNew.data()},
+        {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()}, {"PmtInf/PmtTpInf", kPaymentTypeShort.data()},
+        {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
+        {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
+        {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()},
+        {"PmtInf/DbtrAcct", kDebtorAccount.data()}, {"PmtInf/DbtrAcct/Id", kDebtorAccountId.data()},
+        {"PmtInf/DbtrAgt", kDebtorAgent.data()}, {"PmtInf/DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
+        {"PmtInf/DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()},
+        {"CdtTrfTxInf", kTransaction.data()}, {"CdtTrfTxInf/PmtId", kPaymentId.data()},
+        {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeFull.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeNew.data()},
+        {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeZka002.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeShort.data()},
+        {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeNone.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeUnifi.data()},
+        {"CdtTrfTxInf/PmtTpInf/SvcLvl", kTxServiceLevel.data()},
+        {"CdtTrfTxInf/PmtTpInf/LclInstrm", kTxLocalInstrument.data()},
+        {"CdtTrfTxInf/PmtTpInf/CtgyPurp", kTxCategoryPurpose.data()},
+        {"CdtTrfTxInf/Amt", kAmount.data()}, {"CdtTrfTxInf/CdtrAgt", kCreditorAgent.data()},
+        {"CdtTrfTxInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
+        {"CdtTrfTxInf/CdtrAcct", kCreditorAccount.data()}, {"CdtTrfTxInf/CdtrAcct/Id", kCreditorAccountId.data()},
+        {"Purp", kPurpose.data()}, {"RmtInf", kRemittance.data()},
+        {"Strd", kStructured.data()}, {"RfrdDocInf", kReferredDocument.data()},
+        {"RfrdDocTp", kReferredDocumentType.data()},
+        {"RfrdDocAmt", ReferredDocumentAmounts<358>::kAmounts.data()},
+        {"RfrdDocAmt", ReferredDocumentAmounts<358>::kNoAmounts.data()},
+        {"CdtrRefInf", kCreditorReferenceNew.data()}, {"CdtrRefInf", kCreditorReferenceOld.data()},
+        {"CdtrRefInf/Tp", kCreditorReferenceType.data()}, {"CdtrRefInf/Tp/CdOrPrtry", kCodeOrProprietary.data()},
+    };
+    // clang-format on
+    std::vector<ReaderGrammar> out(std::begin(own), std::end(own));
+    addPartyGrammars<GroupHeaderRules::InitiatingParty>(out, "GrpHdr/InitgPty");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::debtor)>(out, "PmtInf/Dbtr");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::ultimateDebtor)>(out, "PmtInf/UltmtDbtr");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::transactionUltimateDebtor)>(
+        out, "CdtTrfTxInf/UltmtDbtr");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::creditor)>(out, "CdtTrfTxInf/Cdtr");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::ultimateCreditor)>(out,
+                                                                           "CdtTrfTxInf/UltmtCdtr");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::invoicer)>(out, "Strd/Invcr");
+    addPartyGrammars<decltype(CreditTransferXmlHandler::invoicee)>(out, "Strd/Invcee");
+    return out;
+}
+
+} // namespace Paymorph
