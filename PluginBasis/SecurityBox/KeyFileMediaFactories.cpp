@@ -2,6 +2,9 @@
 
 #include "Common/NotSupportedException.h"
 #include "Common/Raise.h"
+#include "Rdh10Disk/Rdh10DiskFactory.h"
+#include "Rdh2Disk/Rdh2DiskFactory.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbicsFactory.h"
 
 namespace ZeroradaRudazazUdozar {
 
@@ -22,28 +25,34 @@ FactoryPtr makeRdh1DiskFactory(const std::u16string&, const SecurityApi::CallBac
 }
 
 // Rdh2DiskFactory(path, callbacks, rawSignatureValue, relaxedPassword).
-FactoryPtr makeRdh2DiskFactory(const std::u16string&, const SecurityApi::CallBackContainer&, bool,
-                               bool)
+FactoryPtr makeRdh2DiskFactory(const std::u16string& path,
+                               const SecurityApi::CallBackContainer& callbacks,
+                               bool rawSignatureValue, bool relaxedPassword)
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(kSource,
-                                                           "RDH-2 key files are not supported");
+    SecurityApi::CallBackContainer copy = callbacks;
+    return SecurityApi::Rdh2DiskFactory::create(path, copy, rawSignatureValue ? 1 : 0,
+                                                relaxedPassword);
 }
 
 // Rdh10DiskFactory(path, callbacks, rawSignatureValue, relaxedPassword).
-FactoryPtr makeRdh10DiskFactory(const std::u16string&, const SecurityApi::CallBackContainer&, bool,
-                                bool)
+FactoryPtr makeRdh10DiskFactory(const std::u16string& path,
+                                const SecurityApi::CallBackContainer& callbacks,
+                                bool rawSignatureValue, bool relaxedPassword)
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(kSource,
-                                                           "RDH-10 key files are not supported");
+    SecurityApi::CallBackContainer copy = callbacks;
+    return SecurityApi::Rdh10DiskFactory::create(path, copy, rawSignatureValue ? 1 : 0,
+                                                 relaxedPassword);
 }
 
 // Rdh2DiskEbicsFactory(file, callbacks, authenticationKeyLength,
 // signatureKeyLength).
-FactoryPtr makeRdh2DiskEbicsFactory(const SecurityApi::DiskFile&,
-                                    const SecurityApi::CallBackContainer&, uint16_t, uint16_t)
+FactoryPtr makeRdh2DiskEbicsFactory(const SecurityApi::DiskFile& file,
+                                    const SecurityApi::CallBackContainer& callbacks,
+                                    uint16_t authenticationKeyLength, uint16_t signatureKeyLength)
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(
-        kSource, "EBICS RDH-2 key files are not supported");
+    SecurityApi::CallBackContainer copy = callbacks;
+    return SecurityApi::Rdh2DiskEbicsFactory::create(file, copy, authenticationKeyLength,
+                                                     signatureKeyLength);
 }
 
 FactoryPtr makePkcs12FileFactory(const SecurityApi::DiskFile&,

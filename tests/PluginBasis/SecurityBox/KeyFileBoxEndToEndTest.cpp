@@ -5,7 +5,6 @@
 
 #include "SecurityBoxTestBase.h"
 
-#include "Common/NotSupportedException.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 #include "support/RdhKeyFileMaker.h"
@@ -112,28 +111,15 @@ protected:
 
     // Opens the box and selects the file's access; false when this build's
     // media factories still refuse.
-    bool open(BaseSecurityBox& box, const std::string& bankCode = "12345678")
+    void open(BaseSecurityBox& box, const std::string& bankCode = "12345678")
     {
-        try {
-            box.initMedium();
-        } catch (const SecurityApi::NotSupportedException& e) {
-            if (e.getSourceFile() == "PluginBasis/SecurityBox/KeyFileMediaFactories") {
-                return false;
-            }
-            throw;
-        }
+        box.initMedium();
         box.selectBankAccount("280", bankCode, "USER1");
-        return true;
     }
 
     TempDir dir;
     RdhKeyFile file;
 };
-
-#define OPEN_OR_SKIP(box, ...)                                                                     \
-    if (!open(box, ##__VA_ARGS__)) {                                                               \
-        GTEST_SKIP() << "The key-file media factories join with the RDH signers";                  \
-    }
 
 TEST_F(KeyFileBoxEndToEnd, EbicsOverRdh2SignsEveryType)
 {
@@ -142,7 +128,7 @@ TEST_F(KeyFileBoxEndToEnd, EbicsOverRdh2SignsEveryType)
     file = writeRdhKeyFile(dir.path() / "ebics.key", options);
     const SoftSecurityBoxFactoryEBICS factory;
     const Ptr<BaseSecurityBox> box = make(factory, "X002/A005", MediumKind::Rdh2);
-    OPEN_OR_SKIP(*box);
+    open(*box);
     const TestRsaKey& authentication = *file.userDecryptionKey;
     const TestRsaKey& signature = *file.userSigningKey;
 
@@ -165,7 +151,7 @@ TEST_F(KeyFileBoxEndToEnd, EbicsOverRdh2SignsEveryType)
 
     box->setBankCode("99988877");
     const Ptr<BaseSecurityBox> reopened = make(factory, "X002/A006", MediumKind::Rdh2);
-    OPEN_OR_SKIP(*reopened, "99988877");
+    open(*reopened, "99988877");
     EXPECT_TRUE(opensslVerify(signature, filteredHash,
                               reopened->signDigitally(kOrderData, std::nullopt), EVP_sha256(),
                               true));
@@ -178,7 +164,7 @@ TEST_F(KeyFileBoxEndToEnd, HbciOverRdh2WithAndWithoutAnnexACorrection)
         const SoftSecurityBoxFactoryHBCI factory;
         const Ptr<BaseSecurityBox> box =
             make(factory, "", MediumKind::Rdh2, disabled ? "DisableAnnexACorrection" : "");
-        OPEN_OR_SKIP(*box);
+        open(*box);
         EXPECT_EQ(box->getSecurityMethod().toString(), "RDH2");
         const ByteArray hash = digest(EVP_ripemd160(), kOrderData);
         for (int i = 0; i < 4; ++i) {
@@ -199,14 +185,14 @@ TEST_F(KeyFileBoxEndToEnd, HbciOverRdh10ChangesTheBankCodeAndSignsAgain)
     file = writeRdhKeyFile(dir.path() / "rdh10.key", options);
     const SoftSecurityBoxFactoryHBCI factory;
     const Ptr<BaseSecurityBox> box = make(factory, "RDH10", MediumKind::Rdh10);
-    OPEN_OR_SKIP(*box);
+    open(*box);
     const ByteArray message = digest(EVP_sha256(), kOrderData);
     EXPECT_TRUE(opensslVerify(*file.userSigningKey, message, box->signAut(kOrderData, std::nullopt),
                               EVP_sha256(), true));
 
     box->setBankCode("99988877");
     const Ptr<BaseSecurityBox> reopened = make(factory, "", MediumKind::Rdh10);
-    OPEN_OR_SKIP(*reopened, "99988877");
+    open(*reopened, "99988877");
     EXPECT_EQ(reopened->getSecurityMethod().toString(), "RDH10");
     EXPECT_TRUE(opensslVerify(*file.userSigningKey, message,
                               reopened->signAut(kOrderData, std::nullopt), EVP_sha256(), true));
