@@ -37,8 +37,8 @@ std::string AuthSignatureType::nameOf(int32_t code)
 
 HashFunction AuthSignatureType::getHashFunction() const
 {
-    if (const HashFunction hash = plainHashFunction(getHashKind())) {
-        return hash;
+    if (const auto hash = plainHashFunction(getHashKind())) {
+        return *hash;
     }
     refuseSignatureType(getName(), kPurpose, kSource);
 }

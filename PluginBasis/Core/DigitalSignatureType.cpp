@@ -44,13 +44,13 @@ HashFunction DigitalSignatureType::getHashFunction() const
     switch (getHashKind()) {
     case 0:
         if (!isEbics()) {
-            return &SecurityApi::sha1;
+            return HashFunction(SecurityApi::HashAlgorithmSha1, false);
         }
         break;
     case 1:
-        return isEbics() ? &SecurityApi::sha256WithoutLineBreaks : &SecurityApi::sha256;
+        return HashFunction(SecurityApi::HashAlgorithmSha256, isEbics());
     case 2:
-        return isEbics() ? &SecurityApi::ripemd160WithoutLineBreaks : &SecurityApi::ripemd160;
+        return HashFunction(SecurityApi::HashAlgorithmRipemd160, isEbics());
     default:
         break;
     }
@@ -59,8 +59,8 @@ HashFunction DigitalSignatureType::getHashFunction() const
 
 HashFunction DigitalSignatureType::getUnfilteredHashFunction() const
 {
-    if (const HashFunction hash = plainHashFunction(getHashKind())) {
-        return hash;
+    if (const auto hash = plainHashFunction(getHashKind())) {
+        return *hash;
     }
     refuseSignatureType(getName(), kHashPurpose, kSource);
 }

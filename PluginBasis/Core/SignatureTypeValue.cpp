@@ -41,17 +41,45 @@ const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEnt
     return *entry;
 }
 
-HashFunction plainHashFunction(int32_t hashKind)
+SecurityApi::ByteArray HashFunction::operator()(const SecurityApi::ByteArray& data) const
+{
+    switch (algorithm_) {
+    case SecurityApi::HashAlgorithmSha1:
+        if (!withoutLineBreaks_) {
+            return SecurityApi::sha1(data);
+        }
+        break;
+    case SecurityApi::HashAlgorithmSha256:
+        return withoutLineBreaks_ ? SecurityApi::sha256WithoutLineBreaks(data)
+                                  : SecurityApi::sha256(data);
+    case SecurityApi::HashAlgorithmRipemd160:
+        return withoutLineBreaks_ ? SecurityApi::ripemd160WithoutLineBreaks(data)
+                                  : SecurityApi::ripemd160(data);
+    }
+    // Only a filtered SHA-1 is left, which no signature type asks for.
+    SecurityApi::DigestStream stream(algorithm_, withoutLineBreaks_);
+    stream.update(data.get(), data.size());
+    return stream.finish();
+}
+
+SecurityApi::ByteArray HashFunction::operator()(const SecurityApi::PieceSource& data) const
+{
+    SecurityApi::DigestStream stream(algorithm_, withoutLineBreaks_);
+    data([&stream](std::string_view piece) { stream.update(piece); });
+    return stream.finish();
+}
+
+std::optional<HashFunction> plainHashFunction(int32_t hashKind)
 {
     switch (hashKind) {
     case 0:
-        return &SecurityApi::sha1;
+        return HashFunction(SecurityApi::HashAlgorithmSha1, false);
     case 1:
-        return &SecurityApi::sha256;
+        return HashFunction(SecurityApi::HashAlgorithmSha256, false);
     case 2:
-        return &SecurityApi::ripemd160;
+        return HashFunction(SecurityApi::HashAlgorithmRipemd160, false);
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 

@@ -1,17 +1,37 @@
 #pragma once
 
 #include "Common/ByteArray.h"
+#include "Common/HashFunctions.h"
 #include "Common/Raise.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
-// A one-shot digest: the data in, a new array with the hash value out.
-using HashFunction = SecurityApi::ByteArray (*)(const SecurityApi::ByteArray&);
+// The digest a signature type prescribes: SHA-1, SHA-256 or RIPEMD-160,
+// for the EBICS types without line breaks. Called on the data, or on data
+// handed out in pieces with the same value; a new array with the hash value
+// comes out.
+class HashFunction {
+public:
+    constexpr HashFunction(SecurityApi::HashAlgorithmId algorithm, bool withoutLineBreaks) noexcept
+        : algorithm_(algorithm), withoutLineBreaks_(withoutLineBreaks)
+    {
+    }
+
+    SecurityApi::ByteArray operator()(const SecurityApi::ByteArray& data) const;
+    SecurityApi::ByteArray operator()(const SecurityApi::PieceSource& data) const;
+
+    bool operator==(const HashFunction&) const = default;
+
+private:
+    SecurityApi::HashAlgorithmId algorithm_;
+    bool withoutLineBreaks_;
+};
 
 // One row of a signature type table, which is indexed by the type's code.
 struct SignatureTypeEntry {
@@ -35,8 +55,8 @@ const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEnt
                                                 int32_t code, std::string_view purpose,
                                                 SecurityApi::RaiseSite site);
 
-// sha1, sha256 or ripemd160 for hash kind 0, 1 or 2; null for another kind.
-HashFunction plainHashFunction(int32_t hashKind);
+// sha1, sha256 or ripemd160 for hash kind 0, 1 or 2; none for another kind.
+std::optional<HashFunction> plainHashFunction(int32_t hashKind);
 
 // The kinds and flags a signature type carries, all fixed by its code. The
 // parameter is the type itself, so types of different tables never compare

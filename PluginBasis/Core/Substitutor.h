@@ -2,6 +2,8 @@
 
 #include "Common/HeapObject.h"
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,11 +27,38 @@ public:
     // name without a closing brace runs to the end of the template.
     std::string substitute(std::string_view templateText) const;
 
-private:
-    // Hands the pieces of the filled template to `emit` in order.
-    template <class Emit> void walk(std::string_view templateText, Emit&& emit) const;
+    using Receiver = std::function<void(std::string_view)>;
 
+    // Fills a template that arrives in pieces (order data of any size): all
+    // pieces in a row and finish hand the receiver the text that substitute
+    // gives for the whole template, in pieces, wherever the template is
+    // cut. Between pieces it holds no more than the longest variable name.
+    // The substitutor must outlive the stream and keep its variables.
+    class Stream {
+    public:
+        explicit Stream(const Substitutor& substitutor) noexcept : substitutor_(substitutor) {}
+
+        void add(std::string_view piece, const Receiver& receive);
+        // The end of the template: a "$" that ends it, or a name without a
+        // closing brace.
+        void finish(const Receiver& receive);
+
+    private:
+        enum class State { Text, Dollar, Name };
+
+        void keepName(std::string_view part);
+        void emitValue(const Receiver& receive) const;
+
+        const Substitutor& substitutor_;
+        State state_ = State::Text;
+        std::string name_;
+        // A name longer than every variable's never matches and is not kept.
+        bool nameTooLong_ = false;
+    };
+
+private:
     std::map<std::string, std::string, std::less<>> variables_;
+    size_t longestName_ = 0;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -1,6 +1,8 @@
 #include "Core/Tools.h"
 
 #include "Common/Raise.h"
+#include "Core/Base64Decoder.h"
+#include "Core/Base64Encoder.h"
 #include "Core/PluginVersion.h"
 
 #include "Common/RandomGeneratorException.h"
@@ -14,7 +16,6 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
-#include <array>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -27,23 +28,6 @@ namespace ZeroradaRudazazUdozar {
 namespace {
 
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/Tools"};
-
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr int8_t kInvalid = -1;
-
-constexpr std::array<int8_t, 256> makeBase64Table()
-{
-    std::array<int8_t, 256> table{};
-    for (int8_t& value : table) {
-        value = kInvalid;
-    }
-    for (int i = 0; i < 64; ++i) {
-        table[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
-    }
-    return table;
-}
-constexpr std::array<int8_t, 256> kBase64Values = makeBase64Table();
 
 std::string_view beforeNul(std::string_view text)
 {
@@ -136,77 +120,20 @@ int match(const Code& code, std::string_view text, pcre2_match_data* data)
 
 std::string base64Encode(std::string_view bytes)
 {
-    const size_t n = bytes.size();
     std::string result;
-    result.resize((n + 2) / 3 * 4);
-    char* out = result.data();
-    size_t i = 0;
-    for (; i + 3 <= n; i += 3) {
-        const uint32_t v = uint32_t(static_cast<unsigned char>(bytes[i])) << 16 |
-                           uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                           uint32_t(static_cast<unsigned char>(bytes[i + 2]));
-        *out++ = kBase64Alphabet[(v >> 18) & 63];
-        *out++ = kBase64Alphabet[(v >> 12) & 63];
-        *out++ = kBase64Alphabet[(v >> 6) & 63];
-        *out++ = kBase64Alphabet[v & 63];
-    }
-    if (i < n) {
-        const bool two = i + 1 < n;
-        const uint32_t v = uint32_t(static_cast<unsigned char>(bytes[i])) << 16 |
-                           (two ? uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8 : 0);
-        *out++ = kBase64Alphabet[(v >> 18) & 63];
-        *out++ = kBase64Alphabet[(v >> 12) & 63];
-        *out++ = two ? kBase64Alphabet[(v >> 6) & 63] : '=';
-        *out++ = '=';
-    }
+    result.reserve(Base64Encoder::encodedSize(bytes.size()));
+    Base64Encoder encoder(result);
+    encoder.encode(bytes);
+    encoder.finish();
     return result;
 }
 
 std::string base64Decode(std::string_view text)
 {
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
     // Room for the case that every character is valid; the text is cut to
     // what was decoded at the end (no copy).
-    std::string result(n / 4 * 3 + 2, '\0');
-    char* out = result.data();
-
-    // Six bits per valid character; a byte leaves whenever eight are there.
-    // Only the lowest 14 bits of the accumulator are ever used.
-    uint32_t accumulator = 0;
-    int bits = 0;
-    size_t i = 0;
-    while (i < n) {
-        // Between whole groups, four valid characters in a row are three
-        // bytes; this is the common case and saves the per-character steps.
-        if (bits == 0 && i + 4 <= n) {
-            const int32_t a = kBase64Values[in[i]];
-            const int32_t b = kBase64Values[in[i + 1]];
-            const int32_t c = kBase64Values[in[i + 2]];
-            const int32_t d = kBase64Values[in[i + 3]];
-            if ((a | b | c | d) >= 0) {
-                const uint32_t v =
-                    uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
-                out[0] = static_cast<char>(v >> 16);
-                out[1] = static_cast<char>(v >> 8);
-                out[2] = static_cast<char>(v);
-                out += 3;
-                i += 4;
-                continue;
-            }
-        }
-        const int8_t value = kBase64Values[in[i++]];
-        if (value == kInvalid) {
-            continue; // blanks, line breaks, "=" and any other byte
-        }
-        accumulator = (accumulator << 6 | uint32_t(value)) & 0x3FFF;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            *out++ = static_cast<char>((accumulator >> bits) & 0xFF);
-        }
-    }
-    result.resize(static_cast<size_t>(out - result.data()));
+    std::string result(Base64Decoder::maxDecodedSize(text.size()), '\0');
+    result.resize(Base64Decoder().decode(text, result.data()));
     return result;
 }
 

@@ -41,13 +41,30 @@ AutSigningAdapter::ByteArray AutSigningAdapter::computeHashValue(const ByteArray
     return box_->computeHashValue(data, std::nullopt);
 }
 
+namespace {
+
+// The data as a whole or in pieces.
+template <class Data>
+SecurityApi::ByteArray filteredHashValue(BaseSecurityBox& box, const Data& data)
+{
+    const SecurityMethod method = box.getSecurityMethod();
+    if (box.getSignatureKind() == SignatureKindDigital) {
+        return computeDigitalHashValue(box.getLogger(), method.getDigitalSignatureType(), data);
+    }
+    return computeAuthHashValue(box.getLogger(), method.getAuthSignatureType(), data);
+}
+
+} // namespace
+
 AutSigningAdapter::ByteArray AutSigningAdapter::computeFilteredHashValue(const ByteArray& data)
 {
-    const SecurityMethod method = box_->getSecurityMethod();
-    if (box_->getSignatureKind() == SignatureKindDigital) {
-        return computeDigitalHashValue(box_->getLogger(), method.getDigitalSignatureType(), data);
-    }
-    return computeAuthHashValue(box_->getLogger(), method.getAuthSignatureType(), data);
+    return filteredHashValue(*box_, data);
+}
+
+AutSigningAdapter::ByteArray
+AutSigningAdapter::computeFilteredHashValue(const SecurityApi::PieceSource& data)
+{
+    return filteredHashValue(*box_, data);
 }
 
 bool AutSigningAdapter::isSignatureCounterSupported()

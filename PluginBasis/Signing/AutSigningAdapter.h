@@ -18,6 +18,7 @@ public:
     void signHashValueList(const HashValueList& hashValues, const MethodList& methods) override;
     ByteArray computeHashValue(const ByteArray& data) override;
     ByteArray computeFilteredHashValue(const ByteArray& data) override;
+    ByteArray computeFilteredHashValue(const SecurityApi::PieceSource& data) override;
     bool isSignatureCounterSupported() override;
     int32_t getSignatureKind() override { return KindAuthentication; }
     std::string getSignatureMethodName() override;

@@ -45,6 +45,13 @@ DigSigningAdapter::ByteArray DigSigningAdapter::computeFilteredHashValue(const B
                                    box_->getSecurityMethod().getDigitalSignatureType(), data);
 }
 
+DigSigningAdapter::ByteArray
+DigSigningAdapter::computeFilteredHashValue(const SecurityApi::PieceSource& data)
+{
+    return computeDigitalHashValue(box_->getLogger(),
+                                   box_->getSecurityMethod().getDigitalSignatureType(), data);
+}
+
 bool DigSigningAdapter::isSignatureCounterSupported()
 {
     return box_->isSignatureCounterSupported();

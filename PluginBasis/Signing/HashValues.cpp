@@ -33,6 +33,14 @@ ByteArray computeDigitalHashValue(HeapObjectPtr<Logger> logger, DigitalSignature
     return digest;
 }
 
+ByteArray computeDigitalHashValue(HeapObjectPtr<Logger> logger, DigitalSignatureType type,
+                                  const SecurityApi::PieceSource& data)
+{
+    const ByteArray digest = type.getHashFunction()(data);
+    traceHashValue(logger, type.getName(), type.isEbics() ? " (with hashing filter)" : "", digest);
+    return digest;
+}
+
 ByteArray computeDigitalHashValueWithoutFilter(HeapObjectPtr<Logger> logger,
                                                DigitalSignatureType type, const ByteArray& data)
 {
@@ -44,6 +52,14 @@ ByteArray computeDigitalHashValueWithoutFilter(HeapObjectPtr<Logger> logger,
 
 ByteArray computeAuthHashValue(HeapObjectPtr<Logger> logger, AuthSignatureType type,
                                const ByteArray& data)
+{
+    const ByteArray digest = type.getHashFunction()(data);
+    traceHashValue(logger, type.getName(), "", digest);
+    return digest;
+}
+
+ByteArray computeAuthHashValue(HeapObjectPtr<Logger> logger, AuthSignatureType type,
+                               const SecurityApi::PieceSource& data)
 {
     const ByteArray digest = type.getHashFunction()(data);
     traceHashValue(logger, type.getName(), "", digest);

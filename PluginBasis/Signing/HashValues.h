@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/ByteArray.h"
+#include "Common/HashFunctions.h"
 #include "Common/HeapObjectPtr.h"
 #include "Core/AuthSignatureType.h"
 #include "Core/DigitalSignatureType.h"
@@ -22,5 +23,13 @@ computeDigitalHashValueWithoutFilter(SecurityApi::HeapObjectPtr<Logger> logger,
 SecurityApi::ByteArray computeAuthHashValue(SecurityApi::HeapObjectPtr<Logger> logger,
                                             AuthSignatureType type,
                                             const SecurityApi::ByteArray& data);
+
+// The same for data handed out in pieces.
+SecurityApi::ByteArray computeDigitalHashValue(SecurityApi::HeapObjectPtr<Logger> logger,
+                                               DigitalSignatureType type,
+                                               const SecurityApi::PieceSource& data);
+SecurityApi::ByteArray computeAuthHashValue(SecurityApi::HeapObjectPtr<Logger> logger,
+                                            AuthSignatureType type,
+                                            const SecurityApi::PieceSource& data);
 
 } // namespace ZeroradaRudazazUdozar

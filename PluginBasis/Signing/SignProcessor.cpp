@@ -1,7 +1,10 @@
 #include "Signing/SignProcessor.h"
 
 #include "Common/Raise.h"
+#include "Common/SimpleException.h"
 #include "Common/StringTokenizer.h"
+#include "Core/Base64Decoder.h"
+#include "Core/Base64Encoder.h"
 #include "Core/DiskFiles.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/ParameterNames.h"
@@ -11,6 +14,7 @@
 #include "Signing/DigSigningAdapter.h"
 #include "Signing/SigningPreparer.h"
 
+#include <memory>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar::SignProcessor {
@@ -98,6 +102,52 @@ std::string_view orderDataText(const InputParameters& input, int32_t n)
     return text == nullptr ? std::string_view() : std::string_view(*text);
 }
 
+// Room for the Base64 of filled order data: as much as the text would take
+// if filling did not change its length, and a little more for the keys that
+// replace placeholders, so that the text is seldom moved while it grows.
+size_t encodedRoom(std::string_view text)
+{
+    const size_t decoded = Base64Decoder::maxDecodedSize(text.size());
+    return Base64Encoder::encodedSize(decoded + decoded / 64 + 4096);
+}
+
+// One pass over an order-data item, for data of any size: each slice of the
+// text is decoded, filled, hashed and Base64-encoded into `encoded` while it
+// is in the cache, and no form of the item is ever held whole except that
+// result. Returns the hash value.
+ByteArray fillOrderData(std::string_view text, const Substitutor& substitutor,
+                        SigningInterface& signer, std::string& encoded)
+{
+    // A slice's decoded bytes fit the buffer; 48 KiB of them stay in the
+    // processor's cache on their way through the filter and the digest.
+    constexpr size_t kSlice = 65536;
+    encoded.reserve(encodedRoom(text));
+    Base64Encoder encoder(encoded);
+    bool filled = false;
+    const ByteArray hashValue =
+        signer.computeFilteredHashValue([&](const SecurityApi::PieceReceiver& hash) {
+            const Substitutor::Receiver receive = [&hash, &encoder](std::string_view piece) {
+                hash(piece);
+                encoder.encode(piece);
+            };
+            const auto buffer = std::make_unique<char[]>(Base64Decoder::maxDecodedSize(kSlice));
+            Base64Decoder decoder;
+            Substitutor::Stream filling(substitutor);
+            for (size_t at = 0; at < text.size(); at += kSlice) {
+                const size_t length = decoder.decode(text.substr(at, kSlice), buffer.get());
+                filling.add(std::string_view(buffer.get(), length), receive);
+            }
+            filling.finish(receive);
+            filled = true;
+        });
+    if (!filled) {
+        SecurityApi::raise<SecurityApi::SimpleException>(
+            kSource, "The order data were not handed to the hash computation.");
+    }
+    encoder.finish();
+    return hashValue;
+}
+
 void signOrderData(const Ptr<Logger>& logger, const Ptr<InputParameters>& input,
                    const Ptr<OutputParameters>& output, const Ptr<BaseSecurityBox>& box,
                    const Ptr<SigningInterface>& signer)
@@ -121,16 +171,8 @@ void signOrderData(const Ptr<Logger>& logger, const Ptr<InputParameters>& input,
     auto hashValues = makeHeapObject<HeapArray<ByteArray>>();
     auto filledTexts = makeHeapObject<HeapArray<std::string>>();
     for (int32_t n = 1; n <= input->countOrderData(); ++n) {
-        // Order data can be large: the parameter is read in place, each
-        // form of an item lives only as long as the next one needs it, and
-        // a text without placeholders is not copied to be filled.
-        std::string filled = Tools::base64Decode(orderDataText(*input, n));
-        if (filled.find('$') != std::string::npos) {
-            filled = substitutor.substitute(filled);
-        }
-        hashValues->add(signer->computeFilteredHashValue(ByteArray(filled)));
-        std::string encoded = Tools::base64Encode(filled);
-        std::string().swap(filled);
+        std::string encoded;
+        hashValues->add(fillOrderData(orderDataText(*input, n), substitutor, *signer, encoded));
         (*filledTexts)[filledTexts->add(std::string())].swap(encoded);
     }
     const auto methods = parseSecurityMethodList(logger, input, box);

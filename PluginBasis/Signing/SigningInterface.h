@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/ByteArray.h"
+#include "Common/HashFunctions.h"
 #include "Common/HeapArray.h"
 #include "Common/HeapObject.h"
 #include "Common/HeapObjectPtr.h"
@@ -44,6 +45,9 @@ public:
     // Of order data: with the hashing filter where the signature type asks
     // for it.
     virtual ByteArray computeFilteredHashValue(const ByteArray& data) = 0;
+    // The same for order data handed out in pieces, so that it never has to
+    // be held whole; the source is called once.
+    virtual ByteArray computeFilteredHashValue(const SecurityApi::PieceSource& data) = 0;
     virtual bool isSignatureCounterSupported() = 0;
     virtual int32_t getSignatureKind() = 0;
     // "X002", "A005", ...

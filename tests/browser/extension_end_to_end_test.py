@@ -32,12 +32,50 @@ BANK_PAGE = """<!doctype html>
 <body>
 <h1>Online banking</h1>
 <iframe name="result" id="result" width="600" height="200"></iframe>
+%s
 <script>
 function startSigning(parameters) {
   window.postMessage({zantrelSign: "start", inputParameters: parameters}, "*");
 }
 </script>
 </body></html>
+"""
+
+
+# What a hostile script of the bank's page could gather while the user types
+# into the dialog: every event that reached the page, every field and frame
+# it can read, and its whole document.
+PAGE_SPY_INSTALL = """
+<script>
+window.spied = [];
+for (const name of ["keydown", "keypress", "keyup", "beforeinput", "input", "change",
+                    "message", "focusin", "paste"]) {
+  window.addEventListener(name, (event) => {
+    window.spied.push([name, event.key || "", event.data || "",
+                       event.target && event.target.value || ""]);
+  }, true);
+}
+</script>
+"""
+
+PAGE_SPY = """
+(() => {
+  const fields = [...document.querySelectorAll("input, textarea")].map((f) => f.value);
+  const frames = [...document.querySelectorAll("iframe")]
+      .filter((f) => f.id !== "result")
+      .map((f) => {
+        let readable = false;
+        try {
+          readable = !!(f.contentDocument || f.contentWindow.document);
+          fields.push(f.contentDocument.documentElement.outerHTML);
+        } catch (e) {
+          readable = false;
+        }
+        return {readable: readable, source: f.src};
+      });
+  return {events: window.spied, fields: fields, frames: frames,
+          document: document.documentElement.outerHTML};
+})()
 """
 
 
@@ -63,7 +101,7 @@ class BankServer:
 
             def do_GET(self):
                 if self.path == "/bank":
-                    self.reply(BANK_PAGE)
+                    self.reply(BANK_PAGE % PAGE_SPY_INSTALL)
                 else:
                     self.send_error(404)
 
@@ -216,11 +254,36 @@ class ExtensionEndToEnd(unittest.TestCase):
             timeout=20.0)
 
     def open_bank_page(self):
-        return self.browser.open_page(self.bank.url("/bank"))
+        session = self.browser.open_page(self.bank.url("/bank"))
+        # The dialog is a frame of the extension's origin, out of the page's
+        # reach; the test reaches it as a target of its own.
+        self.browser.send("Target.setAutoAttach", {
+            "autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True},
+            session=session)
+        self.dialog = None
+        return session
 
-    def wait_for_page(self, session):
+    def dialog_session(self):
+        """The session of the dialog's frame, once it holds the dialog."""
+        if self.dialog is None:
+            url = self.extension_origin + "dialog.html"
+            # The page's only frame of another origin; it is attached before
+            # it loads.
+            attached = self.browser.wait_event(
+                "Target.attachedToTarget",
+                lambda p: p["targetInfo"]["type"] == "iframe", timeout=30.0)
+            target = attached["targetInfo"]["targetId"]
+            if attached["targetInfo"]["url"] != url:
+                self.browser.wait_event(
+                    "Target.targetInfoChanged",
+                    lambda p: p["targetInfo"]["targetId"] == target
+                    and p["targetInfo"]["url"] == url, timeout=30.0)
+            self.dialog = attached["sessionId"]
+        return self.dialog
+
+    def wait_for_page(self):
         """The dialog's next page with a usable button: what it shows."""
-        return self.browser.evaluate(session, """
+        return self.browser.evaluate(self.dialog_session(), """
             new Promise((resolve) => {
               const look = () => {
                 const dialog = document.getElementById("zantrel-sign-dialog");
@@ -243,18 +306,24 @@ class ExtensionEndToEnd(unittest.TestCase):
                 const page = look();
                 if (page) { observer.disconnect(); resolve(page); }
               });
-              observer.observe(document.documentElement,
+              observer.observe(document,
                   {subtree: true, childList: true, attributes: true, characterData: true});
             })""", timeout=30.0)
 
-    def type_into_edit_box(self, session, text):
+    def type_into_edit_box(self, text):
         self.browser.evaluate(
-            session, 'document.getElementById("zantrel-sign-editBox").focus(); true')
-        self.browser.send("Input.insertText", {"text": text}, session=session)
+            self.dialog_session(),
+            'document.getElementById("zantrel-sign-editBox").focus(); true')
+        self.browser.send("Input.insertText", {"text": text}, session=self.dialog_session())
 
-    def click(self, session, button_id):
+    def edit_box_text(self):
+        return self.browser.evaluate(
+            self.dialog_session(), 'document.getElementById("zantrel-sign-editBox").value')
+
+    def click(self, button_id):
         self.browser.evaluate(
-            session, 'document.getElementById(%s).click(); true' % json.dumps(button_id))
+            self.dialog_session(),
+            'document.getElementById(%s).click(); true' % json.dumps(button_id))
 
     def wait_for_result_frame(self, session):
         return self.browser.evaluate(session, """
@@ -282,19 +351,22 @@ class ExtensionEndToEnd(unittest.TestCase):
                 # Chromium names the calling extension; the host ignores it.
                 self.assertEqual(arguments[1:2], [self.extension_origin])
 
-    def run_signing(self, parameters, typed="Geheim-4711"):
+    def run_signing(self, parameters, typed="Geheim-4711", before_click=None):
         """Starts a run from the page, clicks through it, returns the
-        result the page received in its target frame."""
+        result the page received in its target frame. `before_click` is
+        called with the page's session once the text is typed."""
         self.wait_for_extension()
         session = self.open_bank_page()
         self.browser.evaluate(
             session, "startSigning(%s); true" % json.dumps(parameters), timeout=60.0)
-        page = self.wait_for_page(session)
+        page = self.wait_for_page()
         self.note_host_processes()
         self.assertTrue(self.host_pids, "no native host was started")
         if page["editBox"]:
-            self.type_into_edit_box(session, typed)
-        self.click(session, page["button"])
+            self.type_into_edit_box(typed)
+        if before_click:
+            before_click(session)
+        self.click(page["button"])
         result = self.wait_for_result_frame(session)
         # The run is over: the extension stopped the host, which ends.
         for pid in self.host_pids:
@@ -332,6 +404,26 @@ class ExtensionEndToEnd(unittest.TestCase):
         self.assertIn("Receiving event 'startPlugin'", trace)
         self.assertIn("Receiving event 'buttonClick'", trace)
         self.assertNotIn("Geheim-4711", trace)
+        self.assert_within_limit()
+
+    def test_the_page_cannot_read_what_the_user_types(self):
+        secret = "Geheim-4711"
+        spied = {}
+
+        def spy(session):
+            self.assertEqual(self.edit_box_text(), secret)
+            spied.update(self.browser.evaluate(session, PAGE_SPY))
+
+        parameters = self.base_parameters()
+        parameters["ModeFlags"] = "TestModePinField"
+        page, result = self.run_signing(parameters, typed=secret, before_click=spy)
+        self.assertTrue(page["editBox"])
+        self.assertEqual(page["editBoxType"], "password")
+        self.assertEqual(result["text"], "ReturnCode=0")
+        # The dialog is there, but as a frame the page cannot open.
+        self.assertEqual(spied["frames"], [{"readable": False,
+                                            "source": self.extension_origin + "dialog.html"}])
+        self.assertNotIn(secret, json.dumps(spied))
         self.assert_within_limit()
 
     def test_a_two_megabyte_parameter_travels_in_chunks_both_ways(self):

@@ -6,6 +6,12 @@
 
 const HOST_NAME = "com.quenor.zantrel_sign";
 const RUN_PORT_NAME = "zantrel-sign-run";
+const DIALOG_PORT_NAME = "zantrel-sign-dialog";
+// The host's events that draw the dialog; they go to the dialog's frame.
+const DIALOG_EVENTS = ["guiSetup", "setControls"];
+
+// The run of each tab, by tab id; a tab's page runs one at a time.
+const runs = new Map();
 
 // The host takes frames of at most 1 MiB; longer serialized messages go in
 // chunks. A piece of at most PIECE_UNITS UTF-16 units stays below that limit
@@ -91,12 +97,80 @@ class ChunkJoiner {
   }
 }
 
+// The dialog's frame of a tab joins that tab's run: it is the extension's
+// own page, so the typed text it sends never passed through the web page.
+function connectDialog(dialogPort) {
+  const sender = dialogPort.sender || {};
+  const run = sender.tab ? runs.get(sender.tab.id) : undefined;
+  const own = typeof sender.url === "string" && sender.url.startsWith(chrome.runtime.getURL("dialog.html"));
+  if (!run || !own || run.dialogPort) {
+    dialogPort.disconnect();
+    return;
+  }
+  run.dialogPort = dialogPort;
+  for (const message of run.pendingDialogEvents.splice(0)) {
+    dialogPort.postMessage({ type: "event", message: message });
+  }
+  dialogPort.onMessage.addListener((request) => {
+    if (run.dialogPort !== dialogPort) {
+      return;
+    }
+    if (request.type === "event") {
+      run.sendEvent(request.message);
+    } else if (request.type === "size") {
+      run.pagePort.postMessage({ type: "dialogSize", width: request.width, height: request.height });
+    }
+  });
+  dialogPort.onDisconnect.addListener(() => {
+    if (run.dialogPort === dialogPort) {
+      run.dialogPort = null;
+      run.dialogRequested = false;
+    }
+  });
+}
+
 chrome.runtime.onConnect.addListener((pagePort) => {
+  if (pagePort.name === DIALOG_PORT_NAME) {
+    connectDialog(pagePort);
+    return;
+  }
   if (pagePort.name !== RUN_PORT_NAME) {
     return;
   }
+  const tabId = pagePort.sender && pagePort.sender.tab ? pagePort.sender.tab.id : null;
   let nativePort = chrome.runtime.connectNative(HOST_NAME);
   const joiner = new ChunkJoiner();
+  const run = {
+    pagePort: pagePort,
+    dialogPort: null,
+    dialogRequested: false,
+    pendingDialogEvents: [],
+    // The message may carry typed text: it is passed on, never logged.
+    sendEvent: (message) => {
+      if (nativePort) {
+        sendToHost(nativePort, message);
+      }
+    },
+  };
+  if (tabId !== null) {
+    const earlier = runs.get(tabId);
+    if (earlier && earlier.dialogPort) {
+      earlier.dialogPort.disconnect();
+    }
+    runs.set(tabId, run);
+  }
+
+  const toDialog = (message) => {
+    if (run.dialogPort) {
+      run.dialogPort.postMessage({ type: "event", message: message });
+      return;
+    }
+    run.pendingDialogEvents.push(message);
+    if (!run.dialogRequested) {
+      run.dialogRequested = true;
+      pagePort.postMessage({ type: "showDialog" });
+    }
+  };
 
   const end = () => {
     if (nativePort) {
@@ -108,6 +182,13 @@ chrome.runtime.onConnect.addListener((pagePort) => {
         // The host is gone already.
       }
       port.disconnect();
+    }
+    if (run.dialogPort) {
+      run.dialogPort.disconnect();
+      run.dialogPort = null;
+    }
+    if (tabId !== null && runs.get(tabId) === run) {
+      runs.delete(tabId);
     }
   };
 
@@ -121,7 +202,12 @@ chrome.runtime.onConnect.addListener((pagePort) => {
       pagePort.disconnect();
       return;
     }
-    if (whole) {
+    if (!whole) {
+      return;
+    }
+    if (DIALOG_EVENTS.includes(whole.eventName)) {
+      toDialog(whole);
+    } else {
       pagePort.postMessage({ type: "event", message: whole });
     }
   });
@@ -134,6 +220,7 @@ chrome.runtime.onConnect.addListener((pagePort) => {
       error: error ? error.message : "",
     });
     pagePort.disconnect();
+    end();
   });
 
   pagePort.onMessage.addListener((request) => {
@@ -150,8 +237,7 @@ chrome.runtime.onConnect.addListener((pagePort) => {
         },
       });
     } else if (request.type === "event") {
-      // The message may carry typed text: it is passed on, never logged.
-      sendToHost(nativePort, request.message);
+      run.sendEvent(request.message);
     } else if (request.type === "end") {
       end();
     }

@@ -1,240 +1,73 @@
 // Content script of the Zantrel-Sign extension. A page starts a run with
 //   window.postMessage({zantrelSign: "start", inputParameters: {...}}, "*")
-// The script renders the host's dialog into the page, reports the user's
-// clicks and performs the HTTP requests the host asks for.
+// The script places the host's dialog (a frame of the extension, see
+// dialog.js) over the page and performs the HTTP requests the host asks for.
 "use strict";
 
 (() => {
   const RUN_PORT_NAME = "zantrel-sign-run";
   const PREFIX = "zantrel-sign-";
-  const BUTTONS = ["button1", "button2", "button3"];
 
   let port = null;
-  let dialog = null;
-  let animationTimer = null;
+  let frame = null;
+  let dialogSize = { width: 0, height: 0 };
 
-  function element(tag, name) {
-    const node = document.createElement(tag);
-    node.id = PREFIX + name;
-    return node;
+  // The dialog lives in a frame of the extension's origin (dialog.html): the
+  // page's scripts cannot read that frame, so they never see what the user
+  // types into it. The frame talks to the service worker itself; this script
+  // only places it and sizes it.
+  function showDialog() {
+    if (frame && frame.isConnected) {
+      return;
+    }
+    frame = document.createElement("iframe");
+    frame.id = PREFIX + "dialogFrame";
+    frame.src = chrome.runtime.getURL("dialog.html");
+    const style = {
+      position: "fixed",
+      top: "10%",
+      left: "50%",
+      transform: "translateX(-50%)",
+      zIndex: "2147483647",
+      border: "0",
+      margin: "0",
+      padding: "0",
+      width: "32em",
+      height: "12em",
+      maxWidth: "90vw",
+      background: "transparent",
+      boxShadow: "0 4px 16px rgba(0, 0, 0, 0.3)",
+      colorScheme: "normal",
+    };
+    Object.assign(frame.style, style);
+    (document.body || document.documentElement).appendChild(frame);
   }
 
-  function buildDialog() {
-    const root = element("div", "dialog");
-    root.setAttribute("role", "dialog");
-    const message = element("div", "message");
-    const status = element("div", "statusMessage");
-    const editLabel = element("label", "editBoxLabel");
-    const editBox = element("input", "editBox");
-    editBox.autocomplete = "off";
-    editBox.spellcheck = false;
-    editLabel.htmlFor = editBox.id;
-    const comboBox = element("select", "comboBox");
-    const buttonRow = element("div", "buttons");
-    const buttons = {};
-    for (const name of BUTTONS) {
-      const button = element("button", name);
-      button.type = "button";
-      button.addEventListener("click", () => click(name));
-      buttons[name] = button;
-      buttonRow.appendChild(button);
+  // The frame keeps its width and takes the dialog's height.
+  function sizeDialog(width, height) {
+    if (!frame || !(width > 0) || !(height > 0)) {
+      return;
     }
-    editBox.addEventListener("keydown", (event) => {
-      if (event.key === "Enter") {
-        const preferred = BUTTONS.find((name) => buttons[name].dataset.default === "true");
-        if (preferred && !buttons[preferred].disabled && !buttons[preferred].hidden) {
-          event.preventDefault();
-          click(preferred);
-        }
-      }
-    });
-    root.append(message, editLabel, editBox, comboBox, status, buttonRow);
-    (document.body || document.documentElement).appendChild(root);
-    return { root, message, status, editLabel, editBox, comboBox, buttons };
-  }
-
-  function ensureDialog() {
-    if (!dialog) {
-      dialog = buildDialog();
-    }
-    return dialog;
+    dialogSize = { width: width, height: height };
+    frame.style.height = height + "px";
   }
 
   function removeDialog() {
-    stopAnimation();
-    if (dialog) {
-      dialog.editBox.value = "";
-      dialog.root.remove();
-      dialog = null;
+    if (frame) {
+      frame.remove();
+      frame = null;
     }
-  }
-
-  function stopAnimation() {
-    if (animationTimer !== null) {
-      clearInterval(animationTimer);
-      animationTimer = null;
-    }
-  }
-
-  function setStatus(properties) {
-    const d = ensureDialog();
-    if ("text" in properties) {
-      stopAnimation();
-      d.status.textContent = properties.text;
-    }
-    const animation = properties.animation;
-    if (animation && typeof animation.character === "string" && animation.interval > 0) {
-      const base = d.status.textContent;
-      let count = 0;
-      animationTimer = setInterval(() => {
-        count = (count % 5) + 1;
-        d.status.textContent = base + " " + animation.character.repeat(count);
-      }, animation.interval);
-    }
-  }
-
-  function setMessage(properties) {
-    const d = ensureDialog();
-    if ("text" in properties) {
-      d.message.textContent = properties.text;
-    }
-    if ("fontFamily" in properties) {
-      d.message.style.fontFamily = properties.fontFamily;
-    }
-    if ("error" in properties) {
-      d.message.classList.toggle(PREFIX + "error", properties.error === true);
-    }
-  }
-
-  function setEditBox(properties) {
-    const d = ensureDialog();
-    if ("type" in properties) {
-      d.editBox.type = properties.type === "pin" ? "password" : "text";
-    }
-    if ("name" in properties) {
-      d.editBox.name = properties.name;
-    }
-    if ("label" in properties) {
-      d.editLabel.textContent = properties.label;
-    }
-    if ("placeholder" in properties) {
-      d.editBox.placeholder = properties.placeholder;
-    }
-    if ("charWidth" in properties) {
-      d.editBox.size = properties.charWidth;
-    }
-    if ("text" in properties) {
-      d.editBox.value = properties.text;
-    }
-    if ("visible" in properties) {
-      d.editBox.hidden = properties.visible !== true;
-      d.editLabel.hidden = properties.visible !== true;
-    }
-    if (properties.focus === true && !d.editBox.hidden) {
-      d.editBox.focus();
-    }
-  }
-
-  function setComboBox(properties) {
-    const d = ensureDialog();
-    if ("entries" in properties) {
-      d.comboBox.replaceChildren();
-      for (const entry of properties.entries || []) {
-        const option = document.createElement("option");
-        option.textContent = entry.text;
-        option.value = entry.value;
-        d.comboBox.appendChild(option);
-      }
-    }
-    if ("visible" in properties) {
-      d.comboBox.hidden = properties.visible !== true;
-    }
-    if (properties.focus === true && !d.comboBox.hidden) {
-      d.comboBox.focus();
-    }
-  }
-
-  function setButton(name, properties) {
-    const button = ensureDialog().buttons[name];
-    if ("text" in properties) {
-      button.textContent = properties.text;
-    }
-    if ("name" in properties) {
-      button.dataset.type = properties.name;
-    }
-    if ("visible" in properties) {
-      button.hidden = properties.visible !== true;
-    }
-    if ("enable" in properties) {
-      button.disabled = properties.enable !== true;
-    }
-    if ("default" in properties) {
-      button.dataset.default = String(properties.default === true);
-    }
-    if (properties.focus === true && !button.hidden) {
-      button.focus();
-    }
-  }
-
-  function setControls(controls) {
-    const setters = {
-      message: setMessage,
-      statusMessage: setStatus,
-      editBox: setEditBox,
-      comboBox: setComboBox,
-    };
-    for (const [name, properties] of Object.entries(controls || {})) {
-      if (!properties || typeof properties !== "object") {
-        continue;
-      }
-      if (setters[name]) {
-        setters[name](properties);
-      } else if (BUTTONS.includes(name)) {
-        setButton(name, properties);
-      }
-    }
-  }
-
-  function guiSetup(data) {
-    const d = ensureDialog();
-    const sample = document.createElement("span");
-    sample.textContent = (data && data.standardButtonWidthText) || "";
-    sample.style.visibility = "hidden";
-    sample.style.position = "absolute";
-    d.root.appendChild(sample);
-    const width = sample.getBoundingClientRect().width;
-    sample.remove();
-    for (const name of BUTTONS) {
-      d.buttons[name].style.minWidth = Math.ceil(width) + 16 + "px";
-    }
+    dialogSize = { width: 0, height: 0 };
   }
 
   function guiStatus() {
-    const d = ensureDialog();
-    return { width: d.root.clientWidth, height: d.root.clientHeight };
+    return { width: dialogSize.width, height: dialogSize.height };
   }
 
   function sendEvent(message) {
     if (port) {
       port.postMessage({ type: "event", message: message });
     }
-  }
-
-  function click(name) {
-    const d = ensureDialog();
-    if (d.buttons[name].disabled || d.buttons[name].hidden) {
-      return;
-    }
-    const data = {
-      buttonName: name,
-      // Straight from the field into the event; the field is cleared so the
-      // page keeps no copy of a PIN or password.
-      editBoxText: d.editBox.hidden ? null : d.editBox.value,
-      comboBoxText: d.comboBox.hidden ? null : (d.comboBox.selectedOptions[0] || {}).textContent || null,
-      comboBoxIndex: d.comboBox.hidden ? -1 : d.comboBox.selectedIndex,
-    };
-    d.editBox.value = "";
-    sendEvent({ eventName: "buttonClick", eventData: data, guiStatus: guiStatus() });
   }
 
   // One name or value of a form body: "+" is a space, %XX a byte; the bytes
@@ -375,12 +208,6 @@
   function handleHostEvent(message) {
     const data = message.eventData;
     switch (message.eventName) {
-      case "guiSetup":
-        guiSetup(data);
-        break;
-      case "setControls":
-        setControls(data);
-        break;
       case "sendHttpPostRequest":
         // The result goes to the page: the run is over.
         endRun();
@@ -412,6 +239,10 @@
     port.onMessage.addListener((request) => {
       if (request.type === "event") {
         handleHostEvent(request.message);
+      } else if (request.type === "showDialog") {
+        showDialog();
+      } else if (request.type === "dialogSize") {
+        sizeDialog(request.width, request.height);
       } else if (request.type === "hostDisconnected" && request.error) {
         console.error("Zantrel-Sign: " + request.error);
       }

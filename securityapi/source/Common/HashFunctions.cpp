@@ -2,27 +2,27 @@
 
 #include "Common/EbicsA00xHashFilter.h"
 #include "Common/Mdc2.h"
+#include "Common/NotSupportedException.h"
 #include "Common/OpensslProviders.h"
+#include "Common/Raise.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace SecurityApi {
 
 namespace {
 
+constexpr ErrorSource kSource{"../securityapi/source/Common/HashFunctions"};
+
 // The filtered bytes go through one buffer. Any size up to 1 MiB bounds the
 // memory; 64 KiB stays in the processor's second-level cache between the
 // filter writing it and the digest reading it, which is measurably faster.
 constexpr size_t kFilterBufferSize = 65536;
-
-struct MdContextDeleter {
-    void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
-};
-using MdContextPtr = std::unique_ptr<EVP_MD_CTX, MdContextDeleter>;
 
 // The digest calls cannot fail for these inputs except when memory runs out.
 void check(int ok)
@@ -46,34 +46,18 @@ ByteArray digest(const EVP_MD* md, const ByteArray& data)
     return ByteArray(out, length);
 }
 
-ByteArray digestWithoutLineBreaks(const EVP_MD* md, const ByteArray& data)
+const EVP_MD* mdOf(HashAlgorithmId algorithm)
 {
-    MdContextPtr context(EVP_MD_CTX_new());
-    if (!context) {
-        throw std::bad_alloc();
+    switch (algorithm) {
+    case HashAlgorithmSha1:
+        return EVP_sha1();
+    case HashAlgorithmSha256:
+        return EVP_sha256();
+    case HashAlgorithmRipemd160:
+        return ripemd160Md();
     }
-    check(EVP_DigestInit_ex(context.get(), md, nullptr));
-    const size_t bufferSize = std::min<size_t>(kFilterBufferSize, data.size());
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[bufferSize == 0 ? 1 : bufferSize]);
-    const unsigned char* in = data.get();
-    size_t position = 0;
-    while (position < data.size()) {
-        // Each slice of the input fits the buffer even when nothing is dropped.
-        const size_t slice = std::min(bufferSize, data.size() - position);
-        const size_t kept =
-            EbicsA00xHashFilter::copyWithoutLineBreaks(in + position, slice, buffer.get());
-        position += slice;
-        if (kept > 0) {
-            check(EVP_DigestUpdate(context.get(), buffer.get(), kept));
-        }
-    }
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    check(EVP_DigestFinal_ex(context.get(), out, &length));
-    if (data.isSensitive()) {
-        wipeMemory(buffer.get(), bufferSize);
-    }
-    return ByteArray(out, length);
+    raise<NotSupportedException>(kSource,
+                                 "SignHashalg '" + std::to_string(algorithm) + "' not supported.");
 }
 
 } // namespace
@@ -102,12 +86,70 @@ ByteArray mdc2(const ByteArray& data)
 
 ByteArray ripemd160WithoutLineBreaks(const ByteArray& data)
 {
-    return digestWithoutLineBreaks(ripemd160Md(), data);
+    DigestStream stream(HashAlgorithmRipemd160, true);
+    stream.update(data.get(), data.size());
+    return stream.finish();
 }
 
 ByteArray sha256WithoutLineBreaks(const ByteArray& data)
 {
-    return digestWithoutLineBreaks(EVP_sha256(), data);
+    DigestStream stream(HashAlgorithmSha256, true);
+    stream.update(data.get(), data.size());
+    return stream.finish();
+}
+
+void DigestStream::ContextDeleter::operator()(evp_md_ctx_st* context) const noexcept
+{
+    EVP_MD_CTX_free(context);
+}
+
+DigestStream::DigestStream(HashAlgorithmId algorithm, bool withoutLineBreaks)
+    : context_(EVP_MD_CTX_new())
+{
+    if (!context_) {
+        throw std::bad_alloc();
+    }
+    check(EVP_DigestInit_ex(context_.get(), mdOf(algorithm), nullptr));
+    if (withoutLineBreaks) {
+        buffer_.reset(new unsigned char[kFilterBufferSize]);
+    }
+}
+
+DigestStream::~DigestStream()
+{
+    // The data may be secret; what the filter copied of it does not stay.
+    if (buffer_) {
+        wipeMemory(buffer_.get(), kFilterBufferSize);
+    }
+}
+
+void DigestStream::update(const unsigned char* data, size_t length)
+{
+    if (!buffer_) {
+        if (length > 0) {
+            check(EVP_DigestUpdate(context_.get(), data, length));
+        }
+        return;
+    }
+    size_t position = 0;
+    while (position < length) {
+        // Each slice of the input fits the buffer even when nothing is dropped.
+        const size_t slice = std::min(kFilterBufferSize, length - position);
+        const size_t kept =
+            EbicsA00xHashFilter::copyWithoutLineBreaks(data + position, slice, buffer_.get());
+        position += slice;
+        if (kept > 0) {
+            check(EVP_DigestUpdate(context_.get(), buffer_.get(), kept));
+        }
+    }
+}
+
+ByteArray DigestStream::finish()
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    check(EVP_DigestFinal_ex(context_.get(), out, &length));
+    return ByteArray(out, length);
 }
 
 } // namespace SecurityApi

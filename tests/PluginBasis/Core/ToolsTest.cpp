@@ -2,6 +2,8 @@
 
 #include "Common/RandomGeneratorException.h"
 #include "Common/SimpleException.h"
+#include "Core/Base64Decoder.h"
+#include "Core/Base64Encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,45 @@ TEST(Tools, Base64EncodeAndDecode)
         all.push_back(static_cast<char>(i));
     }
     EXPECT_EQ(base64Decode(base64Encode(all)), all);
+}
+
+// Order data are decoded and encoded in slices: any cut gives the text of
+// the whole-text functions, also inside a group, with blanks and fill.
+TEST(Tools, Base64InPiecesMatchesTheWholeText)
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i) {
+        all.push_back(static_cast<char>(i));
+    }
+    for (const std::string& plain : {all.substr(0, 10), all.substr(0, 11), all}) {
+        const std::string expected = base64Encode(plain);
+        for (size_t cut = 0; cut <= plain.size(); ++cut) {
+            for (const size_t second : {cut, std::min(cut + 1, plain.size())}) {
+                std::string coded;
+                Base64Encoder encoder(coded);
+                encoder.encode(std::string_view(plain).substr(0, cut));
+                encoder.encode(std::string_view(plain).substr(cut, second - cut));
+                encoder.encode(std::string_view(plain).substr(second));
+                encoder.finish();
+                EXPECT_EQ(coded, expected) << plain.size() << " cut at " << cut << ", " << second;
+            }
+        }
+    }
+    for (const std::string& coded : {std::string("Y\r\nW\tJ jYWJj=YQ=Z"), base64Encode(all)}) {
+        const std::string expected = base64Decode(coded);
+        for (size_t cut = 0; cut <= coded.size(); ++cut) {
+            std::string plain(Base64Decoder::maxDecodedSize(coded.size()) * 2, '\0');
+            Base64Decoder decoder;
+            const std::string_view first = std::string_view(coded).substr(0, cut);
+            const size_t length = decoder.decode(first, plain.data());
+            EXPECT_LE(length, Base64Decoder::maxDecodedSize(first.size()));
+            const std::string_view rest = std::string_view(coded).substr(cut);
+            const size_t more = decoder.decode(rest, plain.data() + length);
+            EXPECT_LE(more, Base64Decoder::maxDecodedSize(rest.size()));
+            plain.resize(length + more);
+            EXPECT_EQ(plain, expected) << coded << " cut at " << cut;
+        }
+    }
 }
 
 TEST(Tools, CaseAndTrimming)

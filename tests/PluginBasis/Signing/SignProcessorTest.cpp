@@ -172,6 +172,60 @@ TEST(SignProcessor, OrderDataAreFilledHashedWithTheFilterAndSignedAsAList)
                                         "OrderData2"}));
 }
 
+// Large order data go through in slices of their Base64 text (64 KiB, 48 KiB
+// of data): placeholders, a doubled dollar and a line break on the slice
+// borders fill and hash as in one piece. The text wrapped in lines, as some
+// encoders write it, cuts the slices inside Base64 groups.
+TEST(SignProcessor, LargeOrderDataFillAndHashAcrossTheSlicesOfTheirText)
+{
+    SigningTestBox::Medium medium;
+    medium.newSignKey = ZsTest::testPublicKey(SigningTestBox::userSignKey(), 1, 3);
+    const std::string placeholder = "${Base64NewUserSignKeyModulus}";
+    const std::string modulus = b64(SigningTestBox::userSignKey().publicKey.getModulus());
+    std::string plain;
+    std::string filled;
+    const auto add = [&](const std::string& text, const std::string& result) {
+        plain += text;
+        filled += result;
+    };
+    // What starts how many bytes before the border of slice 1, 2, ...
+    const struct {
+        size_t before;
+        std::string text;
+        std::string result;
+    } borders[] = {
+        {1, placeholder, modulus},           // "$" | "{"
+        {2, placeholder, modulus},           // "${" | name
+        {15, placeholder, modulus},          // inside the name
+        {30, placeholder, modulus},          // "}" ends the slice
+        {1, "$$", "$"},                      // "$" | "$"
+        {1, "\r\n", "\r\n"},                 // a line break the filter drops
+        {1, "$" + placeholder, placeholder}, // "$" | "$": no placeholder follows
+    };
+    for (size_t k = 0; k < std::size(borders); ++k) {
+        const size_t start = (k + 1) * 49152 - borders[k].before;
+        while (plain.size() < start) {
+            const std::string line = plain.size() + 6 <= start ? "line\r\n" : "-";
+            add(line, line);
+        }
+        add(borders[k].text, borders[k].result);
+    }
+    add("end", "end");
+    std::string wrapped;
+    const std::string coded = b64(plain);
+    for (size_t at = 0; at < coded.size(); at += 76) {
+        wrapped += coded.substr(at, 76) + "\r\n";
+    }
+    for (const std::string& text : {coded, wrapped}) {
+        SignRun run({{"OrderData1", text}}, SignatureKindAuthentication, medium);
+        SignProcessor::computeSignatureData(nullptr, run.input, run.output, run.box,
+                                            SignProcessor::makeDigSigningAdapter(run.box));
+        EXPECT_EQ(run.field(OutputField::HashValueList),
+                  b64(SecurityApi::sha256WithoutLineBreaks(ByteArray(filled))));
+        EXPECT_EQ(run.output->getListElement(0), b64(filled));
+    }
+}
+
 TEST(SignProcessor, TemplateIsFilledWithTheMediumAndTheHashOfTheHashFragment)
 {
     const std::string hashTemplate = "H:${UserID}:${CID}:${Base64CID}:${CustSysID}:${Nope}";

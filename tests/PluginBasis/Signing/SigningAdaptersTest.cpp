@@ -120,6 +120,14 @@ TEST(SigningAdapters, FilteredHashValueFollowsTheSignatureTypeInUse)
         const auto signer = c.digitalAdapter ? SignProcessor::makeDigSigningAdapter(box)
                                              : SignProcessor::makeAutSigningAdapter(box);
         EXPECT_EQ(signer->computeFilteredHashValue(kData), c.expected);
+        // The same data in pieces, cut inside the line break, hash alike.
+        const std::string text = kData.toStdString();
+        EXPECT_EQ(
+            signer->computeFilteredHashValue([&text](const SecurityApi::PieceReceiver& receive) {
+                receive(std::string_view(text).substr(0, 7));
+                receive(std::string_view(text).substr(7));
+            }),
+            c.expected);
     }
 }
 

@@ -233,6 +233,43 @@ TEST(HashFunctions, FilteredDigestsLeaveOutLineBreaks)
     EXPECT_EQ(sha256WithoutLineBreaks(ByteArray()), sha256(ByteArray()));
 }
 
+TEST(HashFunctions, DigestStreamMatchesTheOneShotDigestsWhereverThePiecesAreCut)
+{
+    // Beyond the filter's buffer, with line breaks on both sides of its
+    // border.
+    std::string data(65536 * 2 + 1001, 'x');
+    for (size_t i = 0; i < data.size(); i += 61) {
+        data[i] = i % 2 == 0 ? '\r' : '\n';
+    }
+    data[65535] = '\x1A';
+    data[65536] = '\n';
+    const ByteArray whole(data);
+    const struct {
+        HashAlgorithmId algorithm;
+        bool withoutLineBreaks;
+        ByteArray (*oneShot)(const ByteArray&);
+    } cases[] = {
+        {HashAlgorithmSha1, false, &sha1},
+        {HashAlgorithmSha256, false, &sha256},
+        {HashAlgorithmRipemd160, false, &ripemd160},
+        {HashAlgorithmSha256, true, &sha256WithoutLineBreaks},
+        {HashAlgorithmRipemd160, true, &ripemd160WithoutLineBreaks},
+    };
+    for (const auto& c : cases) {
+        const ByteArray expected = c.oneShot(whole);
+        for (const size_t cut : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537),
+                                 data.size() - 1, data.size()}) {
+            DigestStream stream(c.algorithm, c.withoutLineBreaks);
+            stream.update(std::string_view(data).substr(0, cut));
+            stream.update(std::string_view(data).substr(cut));
+            EXPECT_EQ(stream.finish(), expected) << c.algorithm << c.withoutLineBreaks << cut;
+        }
+    }
+    DigestStream empty(HashAlgorithmSha256, true);
+    EXPECT_EQ(empty.finish(), sha256(ByteArray()));
+    EXPECT_THROW(DigestStream(static_cast<HashAlgorithmId>(7), false), NotSupportedException);
+}
+
 TEST(HashFunctions, FilteredDigestOfDataBeyondTheBufferMatchesOneCall)
 {
     // 1 MiB + some, with line breaks across the buffer border.

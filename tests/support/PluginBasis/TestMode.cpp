@@ -2,7 +2,9 @@
 
 #include "Common/NotSupportedException.h"
 #include "Common/SimpleException.h"
+#include "Dialog/InputField.h"
 #include "Dialog/MessageCatalogue.h"
+#include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 
 using namespace ZeroradaRudazazUdozar;
@@ -33,9 +35,14 @@ void TestMode::start()
         onStart(*this);
         return;
     }
-    displayPage(Msg::forId(MsgId::SigningOrder), std::nullopt, std::nullopt, GuiString(),
-                ButtonType::Next, step(&TestMode::succeed), std::nullopt, GuiButtonCallbackPtr(),
-                0);
+    // The mode flag "TestModePinField" adds a PIN field to the page, for
+    // tests of what happens to typed text.
+    Optional<InputField> field;
+    if (getInputParameters()->hasModeFlag("TestModePinField")) {
+        field = makePinField(MsgParams(), MsgParams(), InputFieldKind::Pin);
+    }
+    displayPage(Msg::forId(MsgId::SigningOrder), std::nullopt, field, GuiString(), ButtonType::Next,
+                step(&TestMode::succeed), std::nullopt, GuiButtonCallbackPtr(), 0);
 }
 
 void TestMode::finish()

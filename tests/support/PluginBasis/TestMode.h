@@ -11,7 +11,8 @@
 
 namespace ZsTest {
 
-// A mode for tests of the run itself. Its start shows one page whose Next
+// A mode for tests of the run itself. Its start shows one page (with a PIN
+// field under the mode flag "TestModePinField") whose Next
 // button ends the run with success (or runs what the test sets instead),
 // and its failure handling maps the parameter exceptions to their return
 // codes as the real modes do and shows the unclassified-error page for
