@@ -281,9 +281,11 @@ SoftSecurityBoxEBICS::computeDigSignatureOfHashValue(const KeyIdentifier& key,
 {
     const DigitalSignatureType chosen =
         type.has_value() ? *type : getSecurityMethod().getDigitalSignatureType();
-    const ByteArray value = chosen.getCode() == DigitalSignatureType::A006
-                                ? plainHashFunction(chosen.getHashKind())(hashValue)
-                                : hashValue;
+    // A006 signs the hash of the given hash value; its hash kind is always one
+    // with a plain hash function.
+    const auto plain = plainHashFunction(chosen.getHashKind());
+    const ByteArray value =
+        chosen.getCode() == DigitalSignatureType::A006 && plain ? (*plain)(hashValue) : hashValue;
     return mediaFactory().getSigner()->signHashValue(key, value, chosen.getPaddingKind(),
                                                      chosen.getHashKind());
 }
