@@ -1,18 +1,35 @@
 #include "Pkcs12File/Pkcs12File.h"
 
+#include "Common/ActionNotAllowedException.h"
 #include "Common/BankNotFoundException.h"
 #include "Common/BankingAccount.h"
+#include "Common/Certificate.h"
+#include "Common/CertificateManager.h"
+#include "Common/CertificateNotFoundException.h"
+#include "Common/HashFunctions.h"
+#include "Common/HybridEncrypter.h"
+#include "Common/KeyGenerator.h"
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyInfo.h"
 #include "Common/KeyInfoManager.h"
+#include "Common/KeyNotFoundException.h"
+#include "Common/KeyState.h"
+#include "Common/KeyStateManager.h"
+#include "Common/NotSupportedException.h"
 #include "Common/ParameterException.h"
 #include "Common/PublicKeyRSA.h"
+#include "Common/RsaEncipher.h"
 #include "Common/SecurityFileException.h"
+#include "Common/SignatureCountManager.h"
+#include "Common/SignatureVerifier.h"
+#include "Common/Signer.h"
+#include "Common/SoftVerifier.h"
 #include "Common/VerificationException.h"
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 #include "Pkcs12File/Pkcs12FileBankManager.h"
 #include "Pkcs12File/Pkcs12FileFactory.h"
 #include "Pkcs12File/Pkcs12FilePublicKeyStore.h"
+#include "Pkcs12File/Pkcs12RsaSigner.h"
 #include "Pkcs12TestPeer.h"
 #include "support/CertificateMaker.h"
 #include "support/ExceptionMessage.h"
@@ -22,6 +39,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/obj_mac.h>
+#include <openssl/rsa.h>
 
 #include <fstream>
 #include <memory>
@@ -377,6 +395,206 @@ TEST_F(Pkcs12FileTest, ChangedPasswordOpensTheFileAndTheOldOneNoLonger)
                         issuerKey, 0, 0, "", "");
     g.getMedia()->start();
     EXPECT_TRUE(medium(g).isOpened());
+}
+
+// A medium opened from an exported file with one bank: signature key and
+// encryption key of bank 10020030 (entry 1).
+class Pkcs12FileCompanionsTest : public Pkcs12FileTest {
+protected:
+    void SetUp() override
+    {
+        writeExported({});
+        f = reopened();
+        f->getBankManager()->addBank(account("10020030", "USER1"));
+        f->getPublicKeyStore()->setKey(*KeyIdentifier::create(1, bank()),
+                                       bankPublicKey(caRsa, 4, 2));
+        f->getPublicKeyStore()->setKey(*KeyIdentifier::create(2, bank()),
+                                       bankPublicKey(bankEncryptionRsa, 5, 3));
+    }
+
+    static BankingAccount bank() { return account("10020030", "USER1", 1); }
+    static HeapObjectPtr<KeyIdentifier> key(int32_t type, const BankingAccount& a = bank())
+    {
+        return KeyIdentifier::create(type, a);
+    }
+
+    // The user's public key as OpenSSL reads it from the certificate.
+    EVP_PKEY* certificateKey() const { return X509_get0_pubkey(medium(*f).userCertificate.get()); }
+
+    bool opensslVerifies(const ByteArray& hash, const ByteArray& signature, bool pss) const
+    {
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(certificateKey(), nullptr);
+        bool ok = context != nullptr && EVP_PKEY_verify_init(context) == 1 &&
+                  EVP_PKEY_CTX_set_signature_md(context, EVP_sha256()) == 1;
+        if (ok && pss) {
+            ok = EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PSS_PADDING) == 1 &&
+                 EVP_PKEY_CTX_set_rsa_pss_saltlen(context, 32) == 1;
+        }
+        ok = ok && EVP_PKEY_verify(context, signature.get(), signature.size(), hash.get(),
+                                   hash.size()) == 1;
+        EVP_PKEY_CTX_free(context);
+        return ok;
+    }
+
+    Pkcs12File& medium(Pkcs12FileFactory& factory) const
+    {
+        return *static_cast<Pkcs12File*>(factory.getMedia());
+    }
+
+    const ZsTest::TestRsaKey& bankEncryptionRsa = ZsTest::rsaTestKey(2048);
+    std::unique_ptr<Pkcs12FileFactory> f;
+};
+
+TEST_F(Pkcs12FileCompanionsTest, Pkcs1SignatureShowsTheBlockAndVerifiesWithOpenssl)
+{
+    const ByteArray hash = sha256(ByteArray(std::string("Auftrag")));
+    const ByteArray signature = f->getSigner()->signHashValue(*key(0), hash, 1, 1);
+    ASSERT_EQ(signature.size(), 256u);
+    const ByteArray block =
+        rsaEncipher(RsaPublicKey(medium(*f).userKey.getModulus(), medium(*f).userKey.getExponent()),
+                    signature, 3);
+    ByteArray expected = ByteArray::fromHex("0001");
+    expected.append(ByteArray(202, 0xFF));
+    expected.append(ByteArray::fromHex("003031300d060960864801650304020105000420"));
+    expected.append(hash);
+    EXPECT_EQ(block, expected);
+    EXPECT_TRUE(opensslVerifies(hash, signature, false));
+    // Key type 6 is the same key.
+    EXPECT_TRUE(opensslVerifies(hash, f->getSigner()->signHashValue(*key(6), hash, 1, 1), false));
+}
+
+TEST_F(Pkcs12FileCompanionsTest, PssEncodesWithSha256WhateverTheHashKind)
+{
+    const ByteArray hash = sha256(ByteArray(std::string("Auftrag")));
+    for (int32_t hashKind : {0, 1, 2}) {
+        const ByteArray signature = f->getSigner()->signHashValue(*key(0), hash, 0, hashKind);
+        EXPECT_EQ(signature.size(), 256u);
+        EXPECT_TRUE(opensslVerifies(hash, signature, true)) << hashKind;
+    }
+}
+
+TEST_F(Pkcs12FileCompanionsTest, DefaultSignatureIsIso9796Part1OverRipemd160)
+{
+    const ByteArray data(std::string("Auftragsdaten"));
+    const RsaPublicKey user(medium(*f).userKey.getModulus(), medium(*f).userKey.getExponent());
+    const ByteArray signature = f->getSigner()->signDataDefault(*key(0), data);
+    EXPECT_EQ(signature.size(), 256u);
+    EXPECT_TRUE(SoftVerifier::verify(user, data, signature, 3, 2, false));
+    EXPECT_EQ(f->getSigner()->signHashValueDefault(*key(0), ripemd160(data)).size(), 256u);
+    const ByteArray iso2 = f->getSigner()->signData(*key(0), data, 2, 2);
+    EXPECT_TRUE(SoftVerifier::verify(user, data, iso2, 2, 2, false));
+}
+
+TEST_F(Pkcs12FileCompanionsTest, SigningRefusesOtherKeysHashesAndFormats)
+{
+    struct Case {
+        int32_t keyType, signatureKind, hashKind;
+        MessageId message;
+    };
+    const ByteArray data(std::string("x"));
+    for (const Case& c : {Case{3, 1, 1, MessageId::InvalidKeyTypePassed},
+                          Case{2, 1, 5, MessageId::InvalidKeyTypePassed},
+                          Case{0, 1, 5, MessageId::InvalidParameterSignature},
+                          Case{0, 1, 2, MessageId::InvalidParameterSignature},
+                          Case{0, 9, 1, MessageId::FunctionNotSupportedMedium}}) {
+        EXPECT_EQ(ZsTest::messageOf<BaseException>([&] {
+                      f->getSigner()->signData(*key(c.keyType), data, c.signatureKind, c.hashKind);
+                  }),
+                  formatMessage(c.message))
+            << c.keyType << " " << c.signatureKind << " " << c.hashKind;
+    }
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  [&] { f->getSigner()->signHashValueDefault(*key(3), sha1(data)); }),
+              formatMessage(MessageId::InvalidKeyTypePassed));
+}
+
+TEST_F(Pkcs12FileCompanionsTest, VerifierUsesTheBankKeys)
+{
+    const ByteArray data(std::string("Bankdaten"));
+    const Pkcs12RsaPrivateKey bankSigner(caRsa.openssl.get());
+    const ByteArray signature = Pkcs12RsaSigner::signData(bankSigner, data, 2, 2);
+    SignatureVerifier& verifier = *f->getSignatureVerifier();
+    EXPECT_TRUE(verifier.verifyDataDefault(*key(1), data, signature));
+    EXPECT_FALSE(verifier.verifyDataDefault(*key(1), ByteArray(std::string("anders")), signature));
+    EXPECT_EQ(ZsTest::messageOf<KeyNotFoundException>(
+                  [&] { verifier.verifyDataDefault(*key(0), data, signature); }),
+              formatMessage(MessageId::BankKeysMissingBankCodeCountryCode, "10020030", "280"));
+    EXPECT_EQ(ZsTest::messageOf<BankNotFoundException>([&] {
+                  verifier.verifyDataDefault(*key(1, account("10020030", "USER1", 0)), data,
+                                             signature);
+              }),
+              formatMessage(MessageId::BankNotFoundMedium));
+}
+
+TEST_F(Pkcs12FileCompanionsTest, MessageKeysAreEncryptedForTheBankEncryptionKey)
+{
+    HybridEncrypter& encrypter = *f->getHybridEncrypter();
+    const ByteArray messageKey = encrypter.generateMessageKey(1);
+    ASSERT_EQ(messageKey.size(), 16u);
+    EXPECT_NE(encrypter.generateMessageKey(1), messageKey);
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>([&] { encrypter.generateMessageKey(0); }),
+              formatMessage(MessageId::FunctionNotSupportedMedium));
+
+    const ByteArray encrypted = encrypter.encryptMessageKey(*key(2), messageKey);
+    ASSERT_EQ(encrypted.size(), 256u);
+    ByteArray padded = messageKey;
+    padded.padLeft(256, 0);
+    EXPECT_EQ(ZsTest::opensslPrivateRaw(bankEncryptionRsa, encrypted), padded);
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  [&] { encrypter.encryptMessageKey(*key(1), messageKey); }),
+              formatMessage(MessageId::InvalidEncryptionKey));
+}
+
+TEST_F(Pkcs12FileCompanionsTest, FixedAnswersOfKeyStatesInfoCountersAndGenerator)
+{
+    const KeyState state = f->getKeyStateManager()->getKeyState(account("99999999", "X", 9));
+    EXPECT_TRUE(state.isUserCipherKeyActive() && state.isUserSigningKeyActive() &&
+                state.isBankCipherKeyValidated() && state.isBankSigningKeyValidated());
+    EXPECT_FALSE(state.isDecryptionKeyBuffered() || state.isSignatureKeyBuffered() ||
+                 state.isLocked() || state.isRah());
+    EXPECT_EQ(ZsTest::messageOf<NotSupportedException>(
+                  [&] { f->getKeyStateManager()->lockKeys(bank()); }),
+              formatMessage(MessageId::KeyUnlockNotSupportedDisk, "PKCS12"));
+
+    KeyInfoManager& info = *f->getKeyInfoManager();
+    EXPECT_EQ(info.getKeyInfo(*key(6)).getKeyNumber(), 1);
+    EXPECT_EQ(info.getKeyInfo(*key(6)).getKeyVersion(), 1);
+    EXPECT_EQ(info.getKeyInfo(*key(2)).getKeyNumber(), 5);
+    EXPECT_EQ(info.getKeyInfo(*key(2)).getKeyVersion(), 3);
+    for (int32_t type : {4, 5, 7, 8}) {
+        EXPECT_EQ(ZsTest::messageOf<ParameterException>([&] { info.getKeyInfo(*key(type)); }),
+                  formatMessage(MessageId::KeyTypeUnknown))
+            << type;
+    }
+
+    f->getSignatureCountManager()->setSignatureCounter(*key(0), 17);
+    EXPECT_EQ(f->getSignatureCountManager()->getSignatureCounter(*key(0)), 1);
+    EXPECT_EQ(ZsTest::messageOf<ActionNotAllowedException>(
+                  [&] { f->getKeyGenerator()->generateKeys(*key(0)); }),
+              "PKCS12File does not support KeyGenerator.");
+}
+
+TEST_F(Pkcs12FileCompanionsTest, PublicKeysAndCertificatesOfTheMedium)
+{
+    PublicKeyStore& store = *f->getPublicKeyStore();
+    const PublicKeyRSA user = store.getKey(*key(6));
+    EXPECT_EQ(user.getModulus(), userRsa.publicKey.getModulus());
+    EXPECT_EQ(user.getKeyNumber(), 1);
+    EXPECT_EQ(user.getKeyVersion(), 1);
+    EXPECT_EQ(user.getName(), "blafasel");
+    const PublicKeyRSA bankKey = store.getKey(*key(1));
+    EXPECT_EQ(bankKey.getModulus(), caRsa.publicKey.getModulus());
+    EXPECT_EQ(bankKey.getName(), "blafasel");
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  [&] { store.setKey(*key(0), bankPublicKey(caRsa, 1, 1)); }),
+              formatMessage(MessageId::OnlyPublicBankKeysCanAdded));
+
+    CertificateManager& certificates = *f->getCertificateManager();
+    EXPECT_EQ(certificates.readCertificate(*key(3)).getData(), userCertificate().toDer());
+    EXPECT_EQ(certificates.readCertificate(*key(3)).getType(), "X.509-Zertifikat");
+    EXPECT_EQ(ZsTest::messageOf<CertificateNotFoundException>(
+                  [&] { certificates.readCertificate(*key(1)); }),
+              formatMessage(MessageId::LengthCertificate0));
 }
 
 } // namespace
