@@ -95,7 +95,10 @@ void Pkcs12File::start()
         return;
     }
     setStatus(MediaStatus::VerifyBegin);
+    // Asked once: the host answers from stored values, so asking again after
+    // a wrong password would never end.
     verifyMediaPassword(PinRequest::CurrentPin);
+    clearRetryCounter();
     setMediaId(readMediaId());
     setStatus(MediaStatus::VerifyEnd);
 }

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 #include <openssl/obj_mac.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 
 #include <fstream>
@@ -268,10 +269,29 @@ TEST_F(Pkcs12FileTest, UnreadableFilesGiveTheirMessages)
     EXPECT_NE(noMac.find("mac"), std::string::npos) << noMac;
 }
 
-TEST_F(Pkcs12FileTest, StartOnAnOpenedMediumAsksNothing)
+TEST_F(Pkcs12FileTest, FileWithoutAKeyGivesNumberOfKeyEntriesInvalid)
+{
+    X509CertificatePtr certificate = userCertificate();
+    PKCS12* p12 = PKCS12_create(kPassword, "nur Zertifikate", nullptr, certificate.get(), nullptr,
+                                0, 0, 0, 0, 0);
+    ASSERT_NE(p12, nullptr);
+    unsigned char* der = nullptr;
+    const int length = i2d_PKCS12(p12, &der);
+    DiskFile(path.string()).write(ByteArray(der, static_cast<uint32_t>(length)));
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    auto f = factory();
+    EXPECT_EQ(ZsTest::messageOf<SecurityFileException>([&] { f->getMedia()->start(); }),
+              formatMessage(MessageId::ErrorReadingSecurityFileNumberKeyEntries));
+    EXPECT_FALSE(medium(*f).isOpened());
+}
+
+TEST_F(Pkcs12FileTest, StartReportsTheVerificationAndAsksNothingWhenOpened)
 {
     writeExported({});
     auto f = reopened();
+    EXPECT_EQ(callbacks.statuses(), (std::vector<int32_t>{3800004, 3800005}));
+    EXPECT_EQ(callbacks.pinRequests(), std::vector<int32_t>{0});
     const size_t asked = callbacks.pinRequests().size();
     f->getMedia()->start();
     EXPECT_EQ(callbacks.pinRequests().size(), asked);
