@@ -3,12 +3,19 @@
 // the same structure in the same run. Both check the MAC and decrypt the
 // certificates and the key (PBKDF2 with 2048 iterations each), which should
 // dominate; ours should stay within 1.1 times OpenSSL's.
+//
+// Opening the medium (reading the file, checking the password, rebuilding
+// the bank connections from their certificates) should stay within 1.2
+// times OpenSSL's PKCS12_parse.
+#include "Common/CallBackContainer.h"
+#include "Common/DiskFile.h"
 #include "Common/X509CertificatePtr.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslDigest.h"
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 #include "Pkcs12File/OpensslX509StackPtr.h"
 #include "Pkcs12File/Pkcs12Ext.h"
+#include "Pkcs12File/Pkcs12File.h"
 #include "Pkcs12File/Pkcs12FileBankKey.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 #include "Pkcs12File/X509CertificateFactory.h"
@@ -19,7 +26,10 @@
 #include <openssl/pkcs12.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 using namespace SecurityApi;
 
@@ -114,6 +124,44 @@ void BM_OpensslPkcs12Parse(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpensslPkcs12Parse)->Unit(benchmark::kMillisecond);
+
+void noStatus(void*, int32_t) {}
+
+int32_t noMedia(void*, int32_t)
+{
+    return 0;
+}
+
+int32_t answerPassword(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
+{
+    *pin = static_cast<char*>(allocate(sizeof kPassword));
+    std::memcpy(*pin, kPassword, sizeof kPassword);
+    return 0;
+}
+
+// The medium reads the file again and checks the password at every
+// verification, so each iteration is a whole opening.
+void BM_Pkcs12FileOpen(benchmark::State& state)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("zs-bench-" + std::to_string(getpid()) + ".p12");
+    const DiskFile file(path.string());
+    file.write(fileBytes());
+    {
+        Pkcs12File medium(file,
+                          CallBackContainer(nullptr, noStatus, noMedia, answerPassword, nullptr),
+                          "Bench CA", "ca@example.org", Pkcs12RsaPrivateKey(), 0, 0, "", "");
+        for (auto _ : state) {
+            medium.verifyMediaPassword(0);
+            if (medium.bankConnections.count() != 1) {
+                state.SkipWithError("bank connections missing");
+                break;
+            }
+        }
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_Pkcs12FileOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,0 +1,81 @@
+#include "Pkcs12File/Pkcs12RsaSigner.h"
+
+#include "Common/HashFunctions.h"
+#include "Common/NotSupportedException.h"
+#include "Common/Raise.h"
+#include "Pkcs12File/OpensslDigest.h"
+
+namespace SecurityApi {
+
+namespace {
+
+constexpr ErrorSource kSource{"../securityapi/source/Pkcs12File/Pkcs12RsaSigner"};
+
+OpensslDigest digestOf(int32_t hashKind) noexcept
+{
+    switch (hashKind) {
+    case 0:
+        return OpensslDigest(OpensslDigest::kSha1);
+    case 1:
+        return OpensslDigest(OpensslDigest::kSha256);
+    case 2:
+        return OpensslDigest(OpensslDigest::kRipemd160);
+    default:
+        return OpensslDigest();
+    }
+}
+
+} // namespace
+
+ByteArray Pkcs12RsaSigner::signData(const Pkcs12RsaPrivateKey& key, const ByteArray& data,
+                                    int32_t signatureKind, int32_t hashKind)
+{
+    ByteArray hash;
+    switch (hashKind) {
+    case 0:
+        hash = sha1(data);
+        break;
+    case 1:
+        hash = sha256(data);
+        break;
+    case 2:
+        hash = ripemd160(data);
+        break;
+    default:
+        raise<NotSupportedException>(kSource, MessageId::InvalidParameterSignature);
+    }
+    return signHashValue(key, hash, signatureKind, hashKind);
+}
+
+ByteArray Pkcs12RsaSigner::signHashValue(const Pkcs12RsaPrivateKey& key, const ByteArray& hash,
+                                         int32_t signatureKind, int32_t hashKind)
+{
+    const Pkcs12RsaPrivateKey signingKey(key);
+    ByteArray signature;
+    switch (signatureKind) {
+    case 0:
+        // The encoding is SHA-256 whatever the hash kind says.
+        signature = signingKey.signPss(hash);
+        break;
+    case 1:
+        signature = signingKey.signPkcs1(hash, digestOf(hashKind));
+        break;
+    case 2:
+        signature = signingKey.signIso9796v2(hash);
+        break;
+    case 3:
+        signature = signingKey.signIso9796v1(hash);
+        break;
+    default:
+        raise<NotSupportedException>(kSource, MessageId::FunctionNotSupportedMedium);
+    }
+    // The verifiers expect the full modulus length, also when the leading
+    // byte of the result is zero.
+    const uint32_t length = signingKey.getModulus().size();
+    if (signature.size() < length) {
+        signature.padLeft(length, 0);
+    }
+    return signature;
+}
+
+} // namespace SecurityApi
