@@ -56,7 +56,7 @@ void VpcdRig::scriptKeypad(const KeypadOutcome& /*outcome*/)
 
 std::vector<std::string> VpcdRig::traceLines() const
 {
-    std::vector<std::string> lines = logger->lines;
+    std::vector<std::string> lines = logger->snapshot();
     lines.insert(lines.end(), host.traceLines().begin(), host.traceLines().end());
     return lines;
 }

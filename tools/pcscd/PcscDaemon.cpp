@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -62,11 +63,17 @@ bool waitForSocket(bool present, std::chrono::milliseconds limit)
 // notification.
 bool waitForReaderCount(size_t count, std::chrono::milliseconds limit)
 {
-    SCARDCONTEXT context = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {
-        return false;
-    }
     const auto deadline = Clock::now() + limit;
+    SCARDCONTEXT context = 0;
+    // The socket file appears when pcscd binds it, a moment before it
+    // listens: a refused first context is retried until it accepts.
+    while (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) !=
+           SCARD_S_SUCCESS) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     bool done = false;
     SCARD_READERSTATE state{};
     state.szReader = "\\\\?PnP?\\Notification";
