@@ -1,6 +1,7 @@
 #include "Common/CardReaderCommunicationException.h"
 #include "Common/InitMediaException.h"
 #include "PcscReader/PCSCCardReader.h"
+#include "PcscReader/PcscCardReaderManager.h"
 
 #include "VpcdRig.h"
 #include "support/TestCardMedia.h"
@@ -173,4 +174,59 @@ TEST(PcscConnection, ManyConnectsLeaveNoThread)
     }
     reader->ctExit();
     EXPECT_TRUE(waitForThreadCount(before)) << threadCount() << " threads, " << before << " before";
+}
+
+namespace {
+
+bool waitForLine(ZsTest::RecordingLogger& logger, const std::string& part)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!logger.anyLineContains(part) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return logger.anyLineContains(part);
+}
+
+} // namespace
+
+TEST(PcscConnection, SharedCardPulledWhileIdleEndsTheCardThread)
+{
+    ZsTest::VpcdRig rig(true);
+    rig.insert(ZsTest::TestCard::make("CARD-A"));
+    auto reader = rig.reader();
+    ASSERT_EQ(reader->sendCardCommand(selectMf(), "test").getStatusWord(), 0x9000);
+    rig.remove();
+    // The keep-alive notices within its period and closes the connection.
+    ASSERT_TRUE(waitForLine(*rig.logger, "CardReaderThread: sCardReleaseContext finished"));
+    EXPECT_TRUE(rig.logger->anyLineContains(
+        "CardReaderThread: keepAlive: sCardStatus finished rc=0x801000"));
+    EXPECT_THROW(reader->sendCardCommand(selectMf(), "test"), InitMediaException);
+    EXPECT_TRUE(rig.logger->anyLineContains("sCardTransmit aborted  with previous error (2)."));
+    reader->ctExit();
+    rig.insert(ZsTest::TestCard::make("CARD-A"));
+    EXPECT_EQ(reader->sendCardCommand(selectMf(), "test").getStatusWord(), 0x9000);
+}
+
+TEST(PcscConnectionDeathTest, ExitBesideABlockedConnectThreadIsClean)
+{
+    // pcscd belongs to this process; the child only talks to it.
+    ZsTest::VpcdRig rig(true);
+    rig.insert(ZsTest::TestCard::make("CARD-A"));
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            OtherClient other(SCARD_SHARE_SHARED);
+            SCardBeginTransaction(other.card());
+            ZsTest::ScriptedCallbacks host;
+            auto manager = PcscCardReaderManager::create(host.container(), 1);
+            manager->sharedMode = true;
+            auto reader = manager->getCardReader(PcscDaemon::readerName(0));
+            try {
+                reader->sendCardCommand(selectMf(), "test");
+            } catch (const CardReaderCommunicationException&) {
+            }
+            // The abandoned connect thread still waits for the transaction.
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -19,7 +19,7 @@ struct Entry {
 
 // The record left behind at process exit beside threads that still run
 // stays reachable from here, so leak checkers do not report it.
-ThreadFinisher::Impl* keptAtExit = nullptr;
+ThreadFinisher::Impl* volatile keptAtExit = nullptr;
 
 } // namespace
 
