@@ -13,13 +13,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace PcscFixture {
 
@@ -140,16 +138,26 @@ void PcscDaemon::start()
     }
     writeConfiguration();
     const char* argv[] = {"pcscd", "-f", "-e", "-c", folder_.c_str(), nullptr};
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int rc =
-        posix_spawnp(&pid, "pcscd", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
         throw std::runtime_error(std::string("PcscDaemon: cannot start pcscd: ") +
-                                 std::strerror(rc));
+                                 std::strerror(errno));
+    }
+    if (pid == 0) {
+        // A test that crashes still takes its pcscd with it (the signal
+        // follows the starting thread, so start it from a thread that lives
+        // as long as the daemon).
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+        }
+        execvp("pcscd", const_cast<char**>(argv));
+        _exit(127);
     }
     pid_ = pid;
     if (!waitForSocket(true, kWait) || !waitForReaderCount(withReaders_ ? 2 : 0, kWait)) {
