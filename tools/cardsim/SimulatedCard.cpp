@@ -1,6 +1,7 @@
 #include "cardsim/SimulatedCard.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -126,8 +127,12 @@ void SimulatedCard::scriptAnswer(Bytes prefix, Response response)
 
 Bytes SimulatedCard::atr() const
 {
-    Bytes atr{0x3B, 0x80, 0x80, 0x01};
-    atr.insert(atr.end(), identity_.begin(), identity_.end());
+    // Sized once and filled in place: GCC 12 at -O3 takes an insert behind
+    // an initializer list for a write past the list (-Warray-bounds).
+    static constexpr uint8_t kPrefix[] = {0x3B, 0x80, 0x80, 0x01};
+    Bytes atr(sizeof kPrefix + identity_.size());
+    std::copy(std::begin(kPrefix), std::end(kPrefix), atr.begin());
+    std::copy(identity_.begin(), identity_.end(), atr.begin() + sizeof kPrefix);
     return atr;
 }
 

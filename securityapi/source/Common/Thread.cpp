@@ -73,6 +73,10 @@ void Thread::start()
         }
         abandoned_ = nullptr;
     }
+    {
+        MutexLock callbackLock(callbackMonitor_);
+        bodyEnded_ = false;
+    }
     addReference(); // for the system thread
     HeapObjectPtr<Handle> handle = makeHeapObject<Handle>(this);
     handle->addReference(); // for the system thread
@@ -139,6 +143,10 @@ void* Thread::threadMain(void* argument)
         } catch (...) {
         }
     }
+    if (!returned || handle->abandoned) {
+        MutexLock callbackLock(thread->callbackMonitor_);
+        thread->bodyEnded_ = true;
+    }
     return nullptr;
 }
 
@@ -157,6 +165,7 @@ void Thread::finish(Handle& handle)
                 callback->invoke(this);
             }
         }
+        bodyEnded_ = true;
     }
     handle.running = 0;
 }
@@ -207,6 +216,16 @@ void Thread::addFinishedCallback(const HeapObjectPtr<FinishedCallback>& callback
 {
     MutexLock lock(callbackMonitor_);
     finishedCallbacks_.add(callback);
+}
+
+bool Thread::addFinishedCallbackUnlessEnded(const HeapObjectPtr<FinishedCallback>& callback)
+{
+    MutexLock lock(callbackMonitor_);
+    if (bodyEnded_) {
+        return false;
+    }
+    finishedCallbacks_.add(callback);
+    return true;
 }
 
 uint32_t Thread::getCurrentThreadId()

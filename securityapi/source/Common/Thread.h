@@ -42,6 +42,11 @@ public:
     std::optional<uint32_t> getThreadId();
     // Appended to the list; called on the ending thread with this thread.
     void addFinishedCallback(const HeapObjectPtr<FinishedCallback>& callback);
+    // As addFinishedCallback, but in one step with the question whether the
+    // current start's callbacks already ran (or its body already ended
+    // without them): then nothing is added and the answer is false, and the
+    // caller knows the callback would never come.
+    bool addFinishedCallbackUnlessEnded(const HeapObjectPtr<FinishedCallback>& callback);
 
     static uint32_t getCurrentThreadId();
     static void sleep(uint32_t milliseconds);
@@ -60,6 +65,9 @@ private:
     std::optional<uint32_t> threadId_;
     HeapObjectPtr<Mutex> callbackMonitor_;
     HeapArrayStorage<HeapObjectPtr<FinishedCallback>> finishedCallbacks_;
+    // The current start's body and callbacks are done; guarded by
+    // callbackMonitor_.
+    bool bodyEnded_ = false;
 };
 
 } // namespace SecurityApi

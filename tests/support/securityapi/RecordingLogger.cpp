@@ -1,28 +1,42 @@
 #include "support/RecordingLogger.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ZsTest {
 
 void RecordingLogger::error(std::string text)
 {
-    lines.push_back("ERR " + text);
+    append("ERR " + text);
 }
 void RecordingLogger::warning(std::string text)
 {
-    lines.push_back("WRN " + text);
+    append("WRN " + text);
 }
 void RecordingLogger::info(std::string text)
 {
-    lines.push_back("INF " + text);
+    append("INF " + text);
 }
 void RecordingLogger::debug(std::string text)
 {
-    lines.push_back("DBG " + text);
+    append("DBG " + text);
+}
+
+void RecordingLogger::append(std::string line)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines.push_back(std::move(line));
+}
+
+std::vector<std::string> RecordingLogger::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines;
 }
 
 bool RecordingLogger::anyLineContains(std::string_view part) const
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(part) != std::string::npos;
     });

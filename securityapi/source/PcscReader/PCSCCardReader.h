@@ -1,0 +1,145 @@
+#pragma once
+
+#include "CardCommon/AbstractCardReader.h"
+#include "Common/ByteArray.h"
+#include "Common/HeapObjectPtr.h"
+#include "PcscReader/WinscardLib.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace SecurityApi {
+
+// The reader of one PC/SC reader. Exclusive mode makes every winscard call
+// on the caller's thread; shared mode connects on a thread the caller
+// abandons after 3000 ms and moves card commands to a card thread that owns
+// the connection and checks the card while idle. Worker threads are never
+// joined here: the thread finisher does that.
+class PCSCCardReader : public AbstractCardReader {
+public:
+    class TimeoutThread;
+    class CardReaderThread;
+    class ConnectThread;
+
+    // Feature tags of the reader driver's feature list.
+    enum Feature : uint8_t {
+        VerifyPinStart = 0x01,
+        VerifyPinFinish = 0x02,
+        ModifyPinStart = 0x03,
+        ModifyPinFinish = 0x04,
+        GetKeyPressed = 0x05,
+        VerifyPinDirect = 0x06,
+        ModifyPinDirect = 0x07,
+        MctReaderDirect = 0x08,
+        IfdPinProperties = 0x0A,
+    };
+    static constexpr uint32_t kReceiveCapacity = 265;
+    static constexpr uint32_t kConnectWaitMs = 3000;
+    static constexpr uint32_t kKeepAliveMs = 2000;
+
+    PCSCCardReader(const std::string& name, int16_t pinEntryMode,
+                   const CallBackContainer& callbacks, const std::string& libraryPath);
+    ~PCSCCardReader() override;
+
+    void setProtocolT0Allowed(bool allowed) override;
+    void setSharedMode(bool shared) override;
+    void cancel() override;
+    void setCallBackContainer(const CallBackContainer& callbacks) override;
+    void ctInit() override;
+    void ctExit() override;
+    CardResponse sendTerminalCommand(const ByteArray& command, const std::string& caller) override;
+    CardResponse sendRawTerminalCommand(unsigned char destination, const ByteArray& command,
+                                        const std::string& caller) override;
+    CardResponse sendCardCommand(const ByteArray& command, const std::string& caller) override;
+    CardResponse verifyPinClass2AndUp(const ByteArray& commandTemplate, unsigned char minLength,
+                                      unsigned char maxLength, unsigned char pinPosition,
+                                      int32_t pinFormat, const std::string& displayText,
+                                      int32_t messageIndex) override;
+    CardResponse modifyPinClass2AndUp(const ByteArray& commandTemplate, unsigned char minLength,
+                                      unsigned char maxLength, unsigned char oldPinPosition,
+                                      unsigned char newPinPosition, int32_t pinFormat,
+                                      const std::string& displayText, int32_t messageIndex1,
+                                      int32_t messageIndex2, int32_t messageIndex3) override;
+    bool isControlCommandSupported() override;
+    bool isCardPresent() override;
+    std::string getCtApiDllName() const override { return {}; }
+    int32_t getPort() const override { return 0; }
+    int32_t getTerminal() const override { return 0; }
+    bool initializeOnce() override;
+    void resetCard() override;
+    bool isCtApiCardReader() const override { return false; }
+    bool isPcscCardReader() const override { return true; }
+    void setCardMedia(CardMedia* media) override { cardMedia_ = media; }
+    CardMedia* getCardMedia() const override { return cardMedia_; }
+    void evaluateCardReader() override;
+    void detectFunctionalUnits() override;
+    virtual void detectCardReaderManufacturer();
+
+    // The internal form: a secret command, or the first `visibleCount`
+    // bytes only, reach the trace.
+    CardResponse sendCardCommand(const ByteArray& command, const std::string& caller, bool secret,
+                                 int32_t visibleCount);
+    bool supportsSCardTransmitFF91();
+    bool evaluateChiptanSupportedV20();
+
+    // The connect sequence; returns the ATR.
+    ByteArray connect();
+    ByteArray connectToCard();
+    void reconnectToCard();
+
+    // One SCardControl on the card handle; the answer is in the receive
+    // buffer (receivedBytes).
+    struct ControlResult {
+        int32_t returnCode;
+        uint32_t length;
+    };
+    ControlResult scardControl(const std::string& label, uint32_t controlCode,
+                               const ByteArray& input, uint32_t capacity,
+                               int32_t visibleCount = -1);
+    ByteArray receivedBytes(uint32_t length) const;
+
+    // A feature's control code; 0 when the reader names none.
+    uint32_t featureCode(Feature feature) const;
+    uint32_t getPreferredProtocols() const noexcept { return preferredProtocols_; }
+    bool isSharedMode() const noexcept { return sharedMode_; }
+    SCARDHANDLE getCardHandle() const noexcept { return cardHandle_; }
+
+    // The text trace line of the reader (category 6).
+    void trace(int32_t line, const char* function, int32_t level, const std::string& text,
+               const ByteArray* data = nullptr) const;
+
+private:
+    void startTimeoutThread();
+    void stopTimeoutThread();
+    void startCardReaderThread();
+    void handOverCardThread(bool close);
+    void abandonConnection();
+    [[noreturn]] void raiseConnectTimeout();
+    void setFeature(Feature feature, uint32_t code);
+    std::string threadLogPrefix() const;
+
+    HeapObjectPtr<WinscardLib> winscardLib_;
+    bool sharedMode_ = false;
+    uint32_t activeProtocol_ = SCARD_PROTOCOL_RAW;
+    uint32_t preferredProtocols_ = SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1;
+    std::vector<unsigned char> receiveBuffer_;
+    unsigned char pinTimeOut_ = 0;
+    unsigned char pinTimeOut2_ = 15;
+    SCARDHANDLE cardHandle_ = 0;
+    SCARDCONTEXT context_ = 0;
+    // Indexed by feature tag; 0 = absent.
+    uint32_t features_[0x0B] = {};
+    bool traceEnabled_ = false;
+    bool ff91Probed_ = false;
+    bool ff91Supported_ = false;
+    bool chiptanV20Supported_ = false;
+    bool chiptanV20Evaluated_ = false;
+    HeapObjectPtr<CardReaderThread> cardReaderThread_;
+    HeapObjectPtr<TimeoutThread> timeoutThread_;
+    std::string libraryPath_;
+    CardMedia* cardMedia_ = nullptr;
+};
+
+} // namespace SecurityApi

@@ -1,0 +1,251 @@
+#include "PcscReader/PCSCCardReader.h"
+
+#include "CardCommon/CardApduTrace.h"
+#include "Common/CardCommandException.h"
+#include "Common/CardReaderCommunicationException.h"
+#include "Common/InitMediaException.h"
+#include "Common/NotSupportedException.h"
+#include "Common/ParameterException.h"
+#include "Common/PowerLowException.h"
+#include "Common/Raise.h"
+#include "PcscReader/PcscReaderThreads.h"
+#include "PcscReader/PcscTrace.h"
+
+#include <utility>
+
+namespace SecurityApi {
+
+namespace {
+
+constexpr ErrorSource kSource{"../securityapi/source/PcscReader/PCSCCardReaderCommands"};
+constexpr uint16_t kPowerLow = 0xF080;
+
+using PcscTrace::code;
+using PcscTrace::kError;
+using PcscTrace::kInfo;
+
+bool isNoCard(int32_t rc)
+{
+    return rc == static_cast<int32_t>(SCARD_E_NO_SMARTCARD) ||
+           rc == static_cast<int32_t>(SCARD_W_REMOVED_CARD);
+}
+
+[[noreturn]] void raiseCommunication(std::string message, int32_t errorCode,
+                                     SourceLine where = SourceLine::current())
+{
+    throw CardReaderCommunicationException(std::move(message), where.line(), kSource.text(),
+                                           errorCode);
+}
+
+} // namespace
+
+CardResponse PCSCCardReader::sendTerminalCommand(const ByteArray& command,
+                                                 const std::string& caller)
+{
+    CardResponse response;
+    if (supportsSCardTransmitFF91()) {
+        trace(__LINE__, "PCSCCardReader::sendTerminalCommand", kInfo,
+              PcscTrace::text(MessageId::ConvertSecoderSReader, caller), &command);
+        if (command.empty() || command.get()[0] != 0x20) {
+            raise<ParameterException>(kSource, MessageId::UnknownTerminalCommandSecoderSReaderDoes);
+        }
+        ByteArray tunnelled(command);
+        unsigned char* bytes = tunnelled.get();
+        if (tunnelled.size() > 2) {
+            bytes[2] = static_cast<unsigned char>(bytes[1] & 0x0F);
+        }
+        if (tunnelled.size() > 1) {
+            bytes[1] = 0x91;
+        }
+        bytes[0] = 0xFF;
+        response = sendCardCommand(tunnelled, caller);
+    } else {
+        response = sendRawTerminalCommand(1, command, caller);
+    }
+    if (!response.hasStatusWord()) {
+        raise<ParameterException>(kSource, MessageId::ReturnCodeResponseMessageMissing);
+    }
+    return response;
+}
+
+CardResponse PCSCCardReader::sendRawTerminalCommand(unsigned char /*destination*/,
+                                                    const ByteArray& command,
+                                                    const std::string& caller)
+{
+    constexpr const char* kFunction = "PCSCCardReader::sendRawTerminalCommand";
+    if (!isInitialised()) {
+        initializeOnce();
+    }
+    if (cardHandle_ == 0) {
+        connect();
+    }
+    trace(__LINE__, kFunction, kInfo, "SCardControl (" + caller + "): ", &command);
+    const uint32_t controlCode = featureCode(MctReaderDirect);
+    if (controlCode == 0) {
+        trace(__LINE__, kFunction, kError,
+              PcscTrace::text(MessageId::DirectCardTerminalCommandsNotSupportedCard));
+        raise<NotSupportedException>(kSource,
+                                     MessageId::DirectCardTerminalCommandsNotSupportedCard);
+    }
+    const ControlResult result = scardControl(caller, controlCode, command, kReceiveCapacity);
+    const int32_t rc = result.returnCode;
+    const std::string errorText = winscardLib_->getErrorText(rc);
+    if (isNoCard(rc)) {
+        trace(__LINE__, kFunction, kError,
+              PcscTrace::text(MessageId::SCardTransmitNoChipcardInsertedReturnCode, code(rc),
+                              errorText));
+        raise<InitMediaException>(kSource, MessageId::SCardTransmitNoChipcardInserted);
+    }
+    if (rc != 0) {
+        const std::string detail =
+            PcscTrace::text(MessageId::SCardControlFailedReturnCodeText, code(rc), errorText);
+        trace(__LINE__, kFunction, kError, detail);
+        raiseCommunication(formatMessage(MessageId::SendingCommandCardReaderFailed,
+                                         formatMessage(MessageId::SCardControlFailedReturnCodeText,
+                                                       code(rc), errorText)),
+                           0);
+    }
+    const CardResponse response(receivedBytes(result.length), 1);
+    if (response.hasStatusWord() && response.getStatusWord() == kPowerLow) {
+        raise<PowerLowException>(kSource, MessageId::CardReaderPowerSupplyTooLow);
+    }
+    return response;
+}
+
+CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std::string& caller)
+{
+    return sendCardCommand(command, caller, false, -1);
+}
+
+CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std::string& caller,
+                                             bool secret, int32_t visibleCount)
+{
+    constexpr const char* kFunction = "PCSCCardReader::sendCardCommand";
+    if (!isInitialised()) {
+        initializeOnce();
+    }
+    if (cardHandle_ == 0) {
+        connect();
+    }
+    const unsigned char ins = command.size() > 1 ? command.get()[1] : 0;
+    if (secret || ins == 0x20 || ins == 0x24 || ins == 0x2C) {
+        const uint32_t visible = visibleCount < 0 ? 4u : static_cast<uint32_t>(visibleCount);
+        const char* name = ins == 0x20 ? "Verify Command" : ins == 0x24 ? "Change Pin Command" : "";
+        const ByteArray head = command.subArray(0, std::min(visible, command.size()));
+        trace(__LINE__, kFunction, kInfo,
+              PcscTrace::text(MessageId::SCardTransmitCommandLengthIncompleteBecausePinIncluded,
+                              command.size(), caller, name),
+              &head);
+    } else {
+        trace(__LINE__, kFunction, kInfo, "SCardTransmit (" + caller + "): ", &command);
+    }
+    if (cardHandle_ == 0) {
+        connect();
+    }
+    if (activeProtocol_ != SCARD_PROTOCOL_T0 && activeProtocol_ != SCARD_PROTOCOL_T1) {
+        reconnectToCard();
+    }
+    const SCARD_IO_REQUEST* pci = activeProtocol_ == SCARD_PROTOCOL_T0   ? winscardLib_->getT0Pci()
+                                  : activeProtocol_ == SCARD_PROTOCOL_T1 ? winscardLib_->getT1Pci()
+                                                                         : nullptr;
+    if (pci == nullptr) {
+        throw CardCommandException(formatMessage(MessageId::UnknownCardProtocol), CardResponse(),
+                                   __LINE__, kSource.text());
+    }
+    int32_t rc = 0;
+    ByteArray answer;
+    if (sharedMode_ && cardReaderThread_) {
+        CardReaderThread::Outcome outcome = cardReaderThread_->sCardTransmit(pci, command);
+        if (!outcome.returnCode) {
+            logDebug("cardReaderThread->sCardTransmit aborted.");
+            raiseCommunication(formatMessage(MessageId::TransmissionCommandChipcardFailed), 0);
+        }
+        rc = *outcome.returnCode;
+        answer = std::move(outcome.response);
+    } else {
+        DWORD length = kReceiveCapacity;
+        rc = winscardLib_->SCardTransmit(cardHandle_, pci, command.get(), command.size(), nullptr,
+                                         receiveBuffer_.data(), &length);
+        if (rc == 0) {
+            answer = receivedBytes(static_cast<uint32_t>(length));
+        }
+    }
+    const std::string errorText = winscardLib_->getErrorText(rc);
+    if (isNoCard(rc)) {
+        trace(__LINE__, kFunction, kError,
+              PcscTrace::text(MessageId::SCardTransmitNoChipcardInsertedReturnCode, code(rc),
+                              errorText));
+        raise<InitMediaException>(kSource, MessageId::SCardTransmitNoChipcardInserted);
+    }
+    if (rc != 0) {
+        trace(__LINE__, kFunction, kError,
+              PcscTrace::text(MessageId::SCardTransmitFailedReturnCode, code(rc), errorText));
+        raiseCommunication(formatMessage(MessageId::TransmissionCommandChipcardFailed), 0);
+    }
+    trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse), &answer);
+    return CardResponse(answer, 0);
+}
+
+bool PCSCCardReader::isCardPresent()
+{
+    constexpr const char* kFunction = "PCSCCardReader::isCardPresent";
+    if (!isInitialised()) {
+        initializeOnce();
+    }
+    if (cardHandle_ == 0) {
+        try {
+            connect();
+        } catch (const InitMediaException&) {
+            return false;
+        }
+    }
+    const std::string name = getName();
+    SCARD_READERSTATE state{};
+    state.szReader = name.c_str();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    const int32_t rc = winscardLib_->SCardGetStatusChangeA(context_, INFINITE, &state, 1);
+    if (rc != 0) {
+        trace(__LINE__, kFunction, kInfo,
+              PcscTrace::text(MessageId::SCardGetStatusChangeFailedReturnCode, code(rc),
+                              winscardLib_->getErrorText(rc)));
+        raiseCommunication(formatMessage(MessageId::ReadingStatusPcscSystemFailed), 0);
+    }
+    const DWORD e = state.dwEventState;
+    const auto bit = [e](DWORD mask, const char* text) { return (e & mask) ? text : ""; };
+    trace(__LINE__, kFunction, kInfo,
+          std::string("SCardGetStatusChange: ") + bit(SCARD_STATE_IGNORE, " ignore") +
+              bit(SCARD_STATE_UNKNOWN, " unknown") + bit(SCARD_STATE_UNAVAILABLE, " unavailable") +
+              bit(SCARD_STATE_EMPTY, " empty") + bit(SCARD_STATE_PRESENT, " present") +
+              bit(SCARD_STATE_ATRMATCH, " atrmatch") + bit(SCARD_STATE_EXCLUSIVE, " exclusive") +
+              bit(SCARD_STATE_INUSE, " inuse") + bit(SCARD_STATE_MUTE, " mute"));
+    if (state.cbAtr > 0) {
+        const ByteArray atr(state.rgbAtr, static_cast<uint32_t>(std::min<DWORD>(state.cbAtr, 33)));
+        trace(__LINE__, kFunction, PcscTrace::kDebug, "ATR: " + atr.toHexString());
+    }
+    return (e & SCARD_STATE_EMPTY) == 0;
+}
+
+PCSCCardReader::ControlResult PCSCCardReader::scardControl(const std::string& label,
+                                                           uint32_t controlCode,
+                                                           const ByteArray& input,
+                                                           uint32_t capacity, int32_t visibleCount)
+{
+    constexpr const char* kFunction = "PCSCCardReader::scardControl";
+    const ByteArray shown =
+        visibleCount < 0
+            ? input
+            : input.subArray(0, std::min(static_cast<uint32_t>(visibleCount), input.size()));
+    trace(__LINE__, kFunction, kInfo,
+          PcscTrace::text(MessageId::SCardControlControlCodeInputData, controlCode, label), &shown);
+    DWORD returned = 0;
+    const int32_t rc = winscardLib_->SCardControl(
+        cardHandle_, controlCode, input.empty() ? nullptr : input.get(), input.size(),
+        receiveBuffer_.data(), std::min(capacity, kReceiveCapacity), &returned);
+    const uint32_t length = rc == 0 ? static_cast<uint32_t>(returned) : 0;
+    const ByteArray answer = receivedBytes(length);
+    trace(__LINE__, kFunction, kInfo,
+          PcscTrace::text(MessageId::SCardControlReturnCodeResponse, code(rc)), &answer);
+    return {rc, length};
+}
+
+} // namespace SecurityApi

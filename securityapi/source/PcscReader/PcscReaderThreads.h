@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "Common/HeapObjectPtr.h"
+#include "Common/Logger.h"
+#include "Common/Mutex.h"
+#include "Common/Thread.h"
+#include "PcscReader/PCSCCardReader.h"
+#include "PcscReader/WinscardLib.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace SecurityApi {
+
+// Marks the time of one shared connect or reconnect in the debug trace; it
+// touches nothing else.
+class PCSCCardReader::TimeoutThread final : public Thread, public Logger::Invoker {
+public:
+    TimeoutThread(HeapObjectPtr<Logger> logger, HeapObjectPtr<WinscardLib> lib,
+                  SCARDCONTEXT context);
+    ~TimeoutThread() override;
+    void stop();
+
+protected:
+    void run() override;
+
+private:
+    bool stopRequested_ = false;
+    HeapObjectPtr<WinscardLib> lib_;
+    SCARDCONTEXT context_;
+    HeapObjectPtr<Mutex> monitor_;
+};
+
+// Owns a connected card in shared mode: transmits the commands handed to
+// it and checks the card after every idle period.
+class PCSCCardReader::CardReaderThread final : public Thread, public Logger::Invoker {
+public:
+    CardReaderThread(HeapObjectPtr<Logger> logger, HeapObjectPtr<WinscardLib> lib,
+                     SCARDCONTEXT context, SCARDHANDLE cardHandle);
+    ~CardReaderThread() override;
+
+    void stopAndClose();
+    void stop();
+    bool isStopRequested();
+
+    struct Outcome {
+        bool processed = false;
+        std::optional<int32_t> returnCode;
+        ByteArray response;
+    };
+    // Hands the command to the thread and waits for its answer, its refusal
+    // or its stop.
+    Outcome sCardTransmit(const SCARD_IO_REQUEST* pci, const ByteArray& command);
+
+    std::string idText();
+
+protected:
+    void run() override;
+
+private:
+    struct Request {
+        ByteArray command;
+        const SCARD_IO_REQUEST* pci;
+    };
+
+    bool stopRequested_ = false;
+    bool cardLost_ = false;
+    bool closeRequested_ = false;
+    int32_t lastReturnCode_ = 0;
+    HeapObjectPtr<WinscardLib> lib_;
+    SCARDCONTEXT context_;
+    SCARDHANDLE cardHandle_;
+    HeapObjectPtr<Mutex> monitor_;
+    std::optional<Request> pendingRequest_;
+    ByteArray response_;
+};
+
+// One SCardConnect or SCardReconnect (with the transaction check) that the
+// caller may abandon; an abandoned thread closes what it opened itself.
+class PCSCCardReader::ConnectThread final : public Thread, public Logger::Invoker {
+public:
+    ConnectThread(HeapObjectPtr<Logger> logger, HeapObjectPtr<WinscardLib> lib,
+                  SCARDCONTEXT context, std::string readerName, SCARDHANDLE cardHandle,
+                  DWORD shareMode, DWORD preferredProtocols);
+    ~ConnectThread() override;
+
+    bool isAbandoned();
+    // Waits up to the connect limit; false (and abandoned) when the thread
+    // has not finished by then.
+    bool waitForProcessed(int32_t& returnCode, SCARDHANDLE* cardHandle, uint32_t& activeProtocol,
+                          uint32_t waitMs);
+
+protected:
+    void run() override;
+
+private:
+    bool abandoned_ = false;
+    bool processed_ = false;
+    HeapObjectPtr<WinscardLib> lib_;
+    SCARDCONTEXT context_;
+    std::string readerName_;
+    DWORD shareMode_;
+    DWORD preferredProtocols_;
+    int32_t returnCode_ = -1;
+    SCARDHANDLE cardHandle_;
+    DWORD activeProtocol_ = 0;
+    HeapObjectPtr<Mutex> monitor_;
+};
+
+// "[XXXXXXXX]" of the thread's system id, "[???]" before it has one.
+std::string pcscThreadIdText(Thread& thread);
+std::string pcscHex32(uint64_t value);
+
+} // namespace SecurityApi

@@ -1,0 +1,196 @@
+#include "PcscReader/ThreadFinisher.h"
+
+#include "Common/Callback.h"
+#include "Common/Mutex.h"
+#include "Common/MutexLock.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace SecurityApi {
+
+namespace {
+
+struct Entry {
+    HeapObjectPtr<Thread> thread;
+    HeapObjectPtr<ThreadFinisher::Context> context;
+};
+
+// The record left behind at process exit beside threads that still run
+// stays reachable from here, so leak checkers do not report it.
+ThreadFinisher::Impl* volatile keptAtExit = nullptr;
+
+} // namespace
+
+class FinisherThread final : public Thread {
+public:
+    FinisherThread() : monitor_(Mutex::create()) {}
+
+    // False when this finisher thread has already left its loop.
+    bool add(const HeapObjectPtr<Thread>& thread,
+             const HeapObjectPtr<ThreadFinisher::Context>& context)
+    {
+        {
+            MutexLock lock(monitor_);
+            if (ended_) {
+                return false;
+            }
+            running_.push_back({thread, context});
+        }
+        // Registered outside the monitor: the ending thread calls back under
+        // its own callback lock and then takes this monitor. A thread whose
+        // run already returned would never call back, so it is moved on here.
+        const bool registered = thread->addFinishedCallbackUnlessEnded(
+            makeCallback<FinisherThread, Thread*>(this, &FinisherThread::onThreadFinished));
+        if (!registered) {
+            onThreadFinished(thread.get());
+        }
+        return true;
+    }
+
+    void onThreadFinished(Thread* thread)
+    {
+        if (thread == nullptr) {
+            return;
+        }
+        MutexLock lock(monitor_);
+        for (auto it = running_.begin(); it != running_.end(); ++it) {
+            if (it->thread.get() == thread) {
+                finished_.push_back(std::move(*it));
+                running_.erase(it);
+                monitor_->notify();
+                return;
+            }
+        }
+    }
+
+    bool hasEnded()
+    {
+        MutexLock lock(monitor_);
+        return ended_;
+    }
+
+    // Gives up every thread at process exit, finished ones first; the
+    // finisher thread itself goes first so that it joins nothing more.
+    void terminateAll()
+    {
+        MutexLock lock(monitor_);
+        terminateQuietly(*this);
+        ended_ = true;
+        for (Entry& entry : finished_) {
+            terminateQuietly(*entry.thread);
+        }
+        for (Entry& entry : running_) {
+            terminateQuietly(*entry.thread);
+        }
+    }
+
+protected:
+    void run() override
+    {
+        for (;;) {
+            std::vector<Entry> local;
+            {
+                MutexLock lock(monitor_);
+                while (finished_.empty() && !ended_) {
+                    monitor_->wait();
+                }
+                local.swap(finished_);
+            }
+            for (Entry& entry : local) {
+                try {
+                    entry.thread->join();
+                } catch (...) {
+                }
+            }
+            local.clear();
+            MutexLock lock(monitor_);
+            if ((finished_.empty() && running_.empty()) || ended_) {
+                ended_ = true;
+                return;
+            }
+        }
+    }
+
+private:
+    static void terminateQuietly(Thread& thread)
+    {
+        try {
+            thread.terminate();
+        } catch (...) {
+        }
+    }
+
+    HeapObjectPtr<Mutex> monitor_;
+    bool ended_ = false;
+    std::vector<Entry> running_;
+    std::vector<Entry> finished_;
+};
+
+class ThreadFinisher::Impl {
+public:
+    HeapObjectPtr<Mutex> lock = Mutex::create();
+    HeapObjectPtr<FinisherThread> thread;
+};
+
+namespace {
+// The one finisher of the process.
+ThreadFinisher processFinisher;
+ThreadFinisher::Impl* processImpl = nullptr;
+} // namespace
+
+ThreadFinisher::ThreadFinisher() : impl_(std::make_unique<Impl>())
+{
+    processImpl = impl_.get();
+}
+
+ThreadFinisher::~ThreadFinisher()
+{
+    Impl* impl = impl_.get();
+    bool keep = false;
+    {
+        MutexLock lock(impl->lock);
+        if (impl->thread) {
+            if (impl->thread->hasEnded()) {
+                impl->thread->join();
+            } else {
+                impl->thread->terminateAll();
+                keep = true;
+            }
+        }
+        processImpl = nullptr;
+    }
+    if (keep) {
+        // Threads still running use the record; it must outlive them.
+        keptAtExit = impl_.release();
+    }
+}
+
+void ThreadFinisher::finish(const HeapObjectPtr<Thread>& thread,
+                            const HeapObjectPtr<Context>& context)
+{
+    Impl* impl = processImpl;
+    if (impl == nullptr || !thread) {
+        return;
+    }
+    MutexLock lock(impl->lock);
+    if (impl->thread && impl->thread->hasEnded()) {
+        impl->thread->join();
+        impl->thread = nullptr;
+    }
+    for (;;) {
+        if (!impl->thread) {
+            impl->thread = makeHeapObject<FinisherThread>();
+            impl->thread->start();
+        }
+        if (impl->thread->add(thread, context)) {
+            return;
+        }
+        // It left its loop after the look above: replaced like an ended one.
+        impl->thread->join();
+        impl->thread = nullptr;
+    }
+}
+
+} // namespace SecurityApi

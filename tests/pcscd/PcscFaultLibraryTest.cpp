@@ -1,0 +1,193 @@
+#include "Common/CardReaderCommunicationException.h"
+#include "PcscReader/PCSCCardReader.h"
+#include "PcscReader/PcscCardReaderManager.h"
+#include "PcscReader/WinscardLib.h"
+
+#include "VpcdRig.h"
+#include "pcscd/FaultPcscScript.h"
+#include "support/RecordingLogger.h"
+#include "support/TestCardMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <dlfcn.h>
+
+using namespace SecurityApi;
+using PcscFixture::PcscDaemon;
+
+namespace {
+
+// Keeps the fault library loaded (with its script) for the test.
+class FaultLibrary {
+public:
+    explicit FaultLibrary(const char* path) : path_(path), handle_(dlopen(path, RTLD_NOW))
+    {
+        EXPECT_NE(handle_, nullptr) << dlerror();
+    }
+    ~FaultLibrary()
+    {
+        if (handle_ != nullptr) {
+            dlclose(handle_);
+        }
+    }
+    ZsFaultPcscScript& script()
+    {
+        return *reinterpret_cast<ZsFaultPcscScriptFn>(dlsym(handle_, "zsFaultPcscScript"))();
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    void* handle_;
+};
+
+bool anyLine(const std::vector<std::string>& lines, const std::string& part)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    });
+}
+
+ByteArray selectMf()
+{
+    return ByteArray::fromHex("00A4000C023F00");
+}
+
+} // namespace
+
+TEST(PcscFaultLibrary, MissingEntryPoints)
+{
+    PcscDaemon daemon;
+    daemon.start();
+    ZsTest::ScriptedCallbacks host;
+    auto manager = PcscCardReaderManager::create(host.container(), 1);
+    auto cached = manager->getCardReader(PcscDaemon::readerName(0));
+    ASSERT_TRUE(cached);
+
+    // Without SCardTransmit the library counts as missing, and the cached
+    // readers go.
+    manager->libraryPath = ZS_FAULT_PCSC_NOTRANSMIT;
+    manager->startEnumeration();
+    EXPECT_EQ(manager->getCardReaderCount(), 0);
+    EXPECT_TRUE(anyLine(host.traceLines(), "PCSC is deactivated"));
+    manager->libraryPath.clear();
+    EXPECT_NE(manager->getCardReader(PcscDaemon::readerName(0)).get(), cached.get());
+
+    // Without SCardCancel it is loaded; only cancelling has no effect.
+    auto logger = makeHeapObject<ZsTest::RecordingLogger>();
+    WinscardLib noCancel(logger, ZS_FAULT_PCSC_NOCANCEL);
+    EXPECT_TRUE(noCancel.isLoaded());
+    SCARDCONTEXT context = 0;
+    ASSERT_EQ(noCancel.SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), 0);
+    EXPECT_EQ(noCancel.SCardCancel(context), WinscardLib::kNoService);
+    EXPECT_EQ(noCancel.SCardReleaseContext(context), 0);
+
+    WinscardLib noTransmit(logger, ZS_FAULT_PCSC_NOTRANSMIT);
+    EXPECT_FALSE(noTransmit.isLoaded());
+    EXPECT_EQ(noTransmit.SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context),
+              WinscardLib::kNoService);
+    EXPECT_EQ(noTransmit.getT0Pci(), nullptr);
+}
+
+TEST(PcscFaultLibrary, ListChangedBetweenTheTwoCallsEmptiesTheList)
+{
+    PcscDaemon daemon;
+    daemon.start();
+    FaultLibrary fault(ZS_FAULT_PCSC);
+    ZsTest::ScriptedCallbacks host;
+    auto manager = PcscCardReaderManager::create(host.container(), 1);
+    manager->libraryPath = fault.path();
+    auto cached = manager->getCardReader(PcscDaemon::readerName(0));
+    ASSERT_TRUE(cached);
+    fault.script().listChanged = true;
+    manager->startEnumeration();
+    EXPECT_EQ(manager->getCardReaderCount(), 0);
+    EXPECT_TRUE(anyLine(host.traceLines(), "SCardListReaders failed. Return code: 80100008."));
+    fault.script().listChanged = false;
+    manager->startEnumeration();
+    EXPECT_NE(manager->getCardReader(PcscDaemon::readerName(0)).get(), cached.get());
+}
+
+TEST(PcscFaultLibrary, FailingTransactionOfASharedConnectIsInUse)
+{
+    FaultLibrary fault(ZS_FAULT_PCSC);
+    ZsTest::VpcdRig rig(true);
+    rig.insert(ZsTest::TestCard::make("CARD-A"));
+    // A manager of its own: the rig's reader keeps the standard library.
+    ZsTest::ScriptedCallbacks host;
+    auto manager = PcscCardReaderManager::create(host.container(), 1);
+    manager->libraryPath = fault.path();
+    manager->sharedMode = true;
+    auto first = manager->getCardReader(PcscDaemon::readerName(0));
+    ASSERT_TRUE(first);
+    fault.script().beginTransactionResult = static_cast<uint32_t>(SCARD_E_SHARING_VIOLATION);
+    try {
+        first->sendCardCommand(selectMf(), "test");
+        ADD_FAILURE() << "connected without its transaction";
+    } catch (const CardReaderCommunicationException& e) {
+        EXPECT_EQ(e.getCode(), 2);
+        EXPECT_NE(e.getMessage().find(PcscDaemon::readerName(0) + " in use"), std::string::npos)
+            << e.getMessage();
+    }
+    fault.script().beginTransactionResult = 0;
+    EXPECT_EQ(first->sendCardCommand(selectMf(), "test").getStatusWord(), 0x9000);
+    first->ctExit();
+}
+
+TEST(PcscFaultLibrary, FeatureLists)
+{
+    const struct {
+        const char* features;
+        const char* pinProperties;
+        bool keypad;
+        bool display;
+        uint32_t readerDirect;
+    } cases[] = {
+        // Direct verify and modify: a keypad; the default direct-command code.
+        {"060400313530070400313534", "", true, false, 0x42000001},
+        // Start/finish without key polling: no keypad.
+        {"010442000001020442000002030442000003040442000004", "", false, false, 0x42000001},
+        // ... with key polling: a keypad.
+        {"01044200000102044200000203044200000304044200000405044200000A", "", true, false,
+         0x42000001},
+        // An entry of length 2 is skipped and the walk goes on.
+        {"0802AABB060400313530070400313534080442000D48", "", true, false, 0x42000D48},
+        // An entry that runs past the end ends the walk.
+        {"06040031353007080031", "", false, false, 0x42000001},
+        // PIN properties with a display layout, and without one.
+        {"0A0442000D4A", "02100700", false, true, 0x42000001},
+        {"0A0442000D4A", "00000700", false, false, 0x42000001},
+        // PIN properties of a wrong length are ignored.
+        {"0A0442000D4A", "021007", false, false, 0x42000001},
+    };
+    for (const auto& k : cases) {
+        FaultLibrary fault(ZS_FAULT_PCSC);
+        ZsTest::VpcdRig rig(false);
+        rig.manager->libraryPath = fault.path();
+        rig.manager->startEnumeration();
+        auto reader = HeapObjectPtr<PCSCCardReader>::retain(dynamic_cast<PCSCCardReader*>(
+            rig.manager->getCardReader(PcscDaemon::readerName(1)).get()));
+        ASSERT_TRUE(reader);
+        ZsFaultPcscScript& script = fault.script();
+        script.scriptFeatures = true;
+        const ByteArray features = ByteArray::fromHex(k.features);
+        std::copy(features.get(), features.get() + features.size(), script.features);
+        script.featuresLength = features.size();
+        const ByteArray pin = ByteArray::fromHex(k.pinProperties);
+        std::copy(pin.get(), pin.get() + pin.size(), script.pinProperties);
+        script.pinPropertiesLength = pin.size();
+        script.pinPropertiesCode = 0x42000D4A;
+        PcscFixture::VpcdCard second(static_cast<uint16_t>(rig.daemon.vpcdPort() + 1));
+        second.insert(ZsTest::TestCard::make("CARD-B"));
+        ASSERT_TRUE(PcscDaemon::waitForCardState(PcscDaemon::readerName(1), true));
+        reader->sendCardCommand(selectMf(), "test");
+        EXPECT_EQ(reader->hasKeypad(), k.keypad) << k.features;
+        EXPECT_EQ(reader->hasDisplay(), k.display) << k.features << " " << k.pinProperties;
+        EXPECT_EQ(reader->featureCode(PCSCCardReader::MctReaderDirect), k.readerDirect)
+            << k.features;
+        reader->ctExit();
+        second.remove();
+    }
+}

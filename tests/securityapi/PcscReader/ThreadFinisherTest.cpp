@@ -1,0 +1,120 @@
+#include "PcscReader/ThreadFinisher.h"
+#include "Common/Mutex.h"
+#include "Common/MutexLock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace SecurityApi;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A thread that runs until released; counts its instances so a test can
+// see when the finisher has released it.
+class GatedThread final : public Thread {
+public:
+    explicit GatedThread(std::atomic<int>& alive) : alive_(alive), gate_(Mutex::create())
+    {
+        ++alive_;
+    }
+    ~GatedThread() override { --alive_; }
+
+    void release()
+    {
+        MutexLock lock(gate_);
+        open_ = true;
+        gate_->notify();
+    }
+
+protected:
+    void run() override
+    {
+        MutexLock lock(gate_);
+        while (!open_) {
+            gate_->wait();
+        }
+    }
+
+private:
+    std::atomic<int>& alive_;
+    HeapObjectPtr<Mutex> gate_;
+    bool open_ = false;
+};
+
+class CountedContext final : public ThreadFinisher::Context {
+public:
+    explicit CountedContext(std::atomic<int>& alive) : alive_(alive) { ++alive_; }
+    ~CountedContext() override { --alive_; }
+
+private:
+    std::atomic<int>& alive_;
+};
+
+bool waitForZero(const std::atomic<int>& count)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (count.load() != 0 && Clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    return count.load() == 0;
+}
+
+} // namespace
+
+TEST(ThreadFinisher, JoinsRunningThreadsOnceTheyEndInAnyOrder)
+{
+    std::atomic<int> threads{0};
+    std::atomic<int> contexts{0};
+    std::vector<GatedThread*> gates;
+    for (int i = 0; i < 3; ++i) {
+        auto thread = makeHeapObject<GatedThread>(threads);
+        thread->start();
+        gates.push_back(thread.get());
+        ThreadFinisher::finish(thread, makeHeapObject<CountedContext>(contexts));
+    }
+    EXPECT_EQ(threads.load(), 3);
+    EXPECT_EQ(contexts.load(), 3);
+    // Still referenced by the finisher while they run.
+    gates[2]->release();
+    gates[0]->release();
+    gates[1]->release();
+    EXPECT_TRUE(waitForZero(threads));
+    EXPECT_TRUE(waitForZero(contexts));
+
+    // A later hand-over after the finisher thread has ended starts a new one.
+    auto again = makeHeapObject<GatedThread>(threads);
+    again->start();
+    GatedThread* raw = again.get();
+    ThreadFinisher::finish(again);
+    again = nullptr;
+    raw->release();
+    EXPECT_TRUE(waitForZero(threads));
+}
+
+TEST(ThreadFinisher, JoinsAThreadThatEndedBeforeTheHandOver)
+{
+    std::atomic<int> threads{0};
+    std::atomic<int> contexts{0};
+    auto thread = makeHeapObject<GatedThread>(threads);
+    thread->start();
+    thread->release();
+    thread->join(); // ended and joined: its callbacks ran before the hand-over
+    thread->start();
+    thread->release();
+    // Let the second run end before the hand-over too.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (thread->addFinishedCallbackUnlessEnded(
+               makeHeapObject<FunctionCallback<Thread*>>([](Thread*) {})) &&
+           Clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ThreadFinisher::finish(thread, makeHeapObject<CountedContext>(contexts));
+    thread = nullptr;
+    EXPECT_TRUE(waitForZero(threads));
+    EXPECT_TRUE(waitForZero(contexts));
+}
