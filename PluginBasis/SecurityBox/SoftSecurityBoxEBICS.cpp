@@ -281,8 +281,9 @@ SoftSecurityBoxEBICS::computeDigSignatureOfHashValue(const KeyIdentifier& key,
 {
     const DigitalSignatureType chosen =
         type.has_value() ? *type : getSecurityMethod().getDigitalSignatureType();
+    // A006 signs the plain hash of the hash value.
     const ByteArray value = chosen.getCode() == DigitalSignatureType::A006
-                                ? plainHashFunction(chosen.getHashKind())(hashValue)
+                                ? chosen.getUnfilteredHashFunction()(hashValue)
                                 : hashValue;
     return mediaFactory().getSigner()->signHashValue(key, value, chosen.getPaddingKind(),
                                                      chosen.getHashKind());
