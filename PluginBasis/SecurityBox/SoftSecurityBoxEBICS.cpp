@@ -281,11 +281,10 @@ SoftSecurityBoxEBICS::computeDigSignatureOfHashValue(const KeyIdentifier& key,
 {
     const DigitalSignatureType chosen =
         type.has_value() ? *type : getSecurityMethod().getDigitalSignatureType();
-    // A006 signs the hash of the given hash value; its hash kind is always one
-    // with a plain hash function.
-    const auto plain = plainHashFunction(chosen.getHashKind());
-    const ByteArray value =
-        chosen.getCode() == DigitalSignatureType::A006 && plain ? (*plain)(hashValue) : hashValue;
+    // A006 signs the plain hash of the hash value.
+    const ByteArray value = chosen.getCode() == DigitalSignatureType::A006
+                                ? chosen.getUnfilteredHashFunction()(hashValue)
+                                : hashValue;
     return mediaFactory().getSigner()->signHashValue(key, value, chosen.getPaddingKind(),
                                                      chosen.getHashKind());
 }

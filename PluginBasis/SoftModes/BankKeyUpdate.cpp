@@ -1,0 +1,220 @@
+#include "SoftModes/BankKeyUpdate.h"
+
+#include "Common/BankKeysNotFoundException.h"
+#include "Common/KeyNotFoundException.h"
+#include "Common/Raise.h"
+#include "Core/InvalidInputParameterFormatException.h"
+#include "Core/MissingInputParameterException.h"
+#include "Core/Tools.h"
+
+#include <cctype>
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes"};
+
+struct NewKey {
+    std::string number;
+    std::string version;
+    std::string modulus; // Base64
+    std::string exponent;
+    std::string certificate;
+
+    bool given() const
+    {
+        return !number.empty() && !version.empty() && !modulus.empty() && !exponent.empty();
+    }
+};
+
+NewKey readKey(const InputParameters& input, const std::string& prefix)
+{
+    return {input.get(prefix + "Number"), input.get(prefix + "Version"),
+            input.get(prefix + "Modulus"), input.get(prefix + "Exponent"),
+            input.get(prefix + "Certificate")};
+}
+
+SecurityApi::ByteArray bytesOf(const std::string& raw)
+{
+    return SecurityApi::ByteArray(raw.data(), static_cast<uint32_t>(raw.size()));
+}
+
+std::string withoutLeadingZeros(const std::string& raw)
+{
+    const size_t first = raw.find_first_not_of('\0');
+    return first == std::string::npos ? std::string() : raw.substr(first);
+}
+
+// Compares big-endian magnitudes without leading zeros.
+bool lessThan(const std::string& a, const std::string& b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b; // char_traits compare unsigned
+}
+
+// The signed text of the new keys has no separators, so the same bytes can
+// be split into other keys. Keys that cannot be sound RSA keys of this medium
+// are refused before any signature is looked at.
+void refuseUnsoundKey(const NewKey& key, BankKeyUpdate::ModulusBounds bounds, const char* which)
+{
+    const std::string modulus = withoutLeadingZeros(Tools::base64Decode(key.modulus));
+    const std::string exponent = withoutLeadingZeros(Tools::base64Decode(key.exponent));
+    const bool exponentSound =
+        !exponent.empty() && (exponent.back() & 1) != 0 &&
+        (exponent.size() > 1 || static_cast<unsigned char>(exponent[0]) >= 3) &&
+        lessThan(exponent, modulus);
+    const bool modulusSound =
+        modulus.size() >= bounds.minBytes && modulus.size() <= bounds.maxBytes;
+    if (!exponentSound || !modulusSound) {
+        SecurityApi::raise<InvalidInputParameterFormatException>(
+            kSource,
+            std::string("The new bank ") + which + " key is no valid RSA key for this medium");
+    }
+}
+
+void appendKey(std::string& data, const NewKey& key)
+{
+    if (!key.certificate.empty()) {
+        data += Tools::base64Decode(key.certificate);
+    } else {
+        data += Tools::base64Decode(key.modulus);
+        data += Tools::base64Decode(key.exponent);
+    }
+    data += key.number;
+    data += key.version;
+}
+
+} // namespace
+
+int32_t bankKeyNumberOf(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint32_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<int32_t>(value & 0xFFFFu);
+}
+
+BankKeyUpdate::BankKeyUpdate(BaseSecurityBox& box, const InputParameters& input,
+                             OutputParameters& output, SecurityApi::Logger& logger,
+                             ModulusBounds bounds, std::function<void()> showUpdatingStatus)
+    : box_(box), input_(input), output_(output), logger_(logger), bounds_(bounds),
+      showUpdatingStatus_(std::move(showUpdatingStatus))
+{
+}
+
+void BankKeyUpdate::run()
+{
+    logger_.info("Checking if update of bank signing key is necessary...");
+    const int32_t currentSignNumber = box_.getBankSignKeyNumber();
+    const int32_t currentSignVersion = box_.getBankSignKeyVersion();
+    const NewKey sign = readKey(input_, "NewBankSignKey");
+    const bool signGiven = sign.given();
+    bool signUpdate = false;
+    if (signGiven) {
+        signUpdate = bankKeyNumberOf(sign.number) != currentSignNumber ||
+                     bankKeyNumberOf(sign.version) != currentSignVersion;
+        logger_.info(std::string("Update of bank signing key is necessary: ") +
+                     (signUpdate ? "true" : "false"));
+    }
+
+    logger_.info("Checking if update of bank cipher key is necessary...");
+    const NewKey ciph = readKey(input_, "NewBankCiphKey");
+    bool ciphGiven = false;
+    bool ciphUpdate = false;
+    if (ciph.given()) {
+        try {
+            const int32_t number = box_.getBankCiphKeyNumber();
+            const int32_t version = box_.getBankCiphKeyVersion();
+            ciphGiven = true;
+            ciphUpdate =
+                bankKeyNumberOf(ciph.number) != number || bankKeyNumberOf(ciph.version) != version;
+            logger_.info(std::string("Update of bank cipher key is necessary: ") +
+                         (ciphUpdate ? "true" : "false"));
+        } catch (const SecurityApi::KeyNotFoundException&) {
+            logger_.error("BankCiphKey not found -> skipping");
+        }
+    }
+
+    if (!signUpdate && !ciphUpdate) {
+        logger_.info("No update of bank keys required/possible.");
+        return;
+    }
+
+    const int32_t count = input_.countNewBankKeys();
+    if (count == 0) {
+        SecurityApi::raise<MissingInputParameterException>(
+            kSource, "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', "
+                     "'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'");
+    }
+    const std::string signNumberText = std::to_string(currentSignNumber);
+    const std::string signVersionText = std::to_string(currentSignVersion);
+    int32_t group = 0;
+    for (int32_t n = 1; n <= count && group == 0; ++n) {
+        const NewBankKeys keys = input_.getNewBankKeys(n);
+        if (keys.signKeyNumber == signNumberText && keys.signKeyVersion == signVersionText) {
+            group = n;
+        }
+    }
+    if (group == 0) {
+        SecurityApi::raise<SecurityApi::BankKeysNotFoundException>(
+            kSource, "No matching key found on medium to verify new bank keys signature. Bank "
+                     "signing key on card: number=" +
+                         signNumberText + ", version=" + signVersionText);
+    }
+
+    if (signUpdate) {
+        refuseUnsoundKey(sign, bounds_, "signing");
+    }
+    if (ciphUpdate) {
+        refuseUnsoundKey(ciph, bounds_, "cipher");
+    }
+
+    logger_.info("Verifying signature of new bank keys...");
+    std::string data;
+    appendKey(data, sign);
+    appendKey(data, ciph);
+    box_.verifySignature(
+        bytesOf(data), bytesOf(Tools::base64Decode(input_.getNewBankKeys(group).signature)), false);
+    if (showUpdatingStatus_) {
+        showUpdatingStatus_();
+    }
+
+    if (signUpdate) {
+        box_.updateBankSignKey(bytesOf(Tools::base64Decode(sign.modulus)),
+                               bytesOf(Tools::base64Decode(sign.exponent)),
+                               bankKeyNumberOf(sign.number), bankKeyNumberOf(sign.version));
+        output_.setBankSignKeyChanged(true);
+        output_[OutputField::OldBankSignKeyNumber] = signNumberText;
+        output_[OutputField::OldBankSignKeyVersion] = signVersionText;
+    } else if (signGiven) {
+        output_.setBankSignKeyChanged(false);
+    }
+    if (ciphUpdate) {
+        const int32_t oldNumber = box_.getBankCiphKeyNumber();
+        const int32_t oldVersion = box_.getBankCiphKeyVersion();
+        box_.updateBankCiphKey(bytesOf(Tools::base64Decode(ciph.modulus)),
+                               bytesOf(Tools::base64Decode(ciph.exponent)),
+                               bankKeyNumberOf(ciph.number), bankKeyNumberOf(ciph.version));
+        output_.setBankCiphKeyChanged(true);
+        output_[OutputField::OldBankCiphKeyNumber] = std::to_string(oldNumber);
+        output_[OutputField::OldBankCiphKeyVersion] = std::to_string(oldVersion);
+    } else if (ciphGiven) {
+        output_.setBankCiphKeyChanged(false);
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

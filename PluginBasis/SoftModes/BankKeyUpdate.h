@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Common/Logger.h"
+#include "Core/InputParameters.h"
+#include "Core/OutputParameters.h"
+#include "SecurityBox/BaseSecurityBox.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace ZeroradaRudazazUdozar {
+
+// Replaces the bank keys stored on a key file with the new ones a bank's
+// page hands over, once a signature made with the bank signing key still on
+// the file proves them. Nothing is replaced before that signature verifies.
+class BankKeyUpdate {
+public:
+    // The significant modulus bytes a bank key of the medium may have.
+    struct ModulusBounds {
+        uint32_t minBytes;
+        uint32_t maxBytes;
+    };
+
+    BankKeyUpdate(BaseSecurityBox& box, const InputParameters& input, OutputParameters& output,
+                  SecurityApi::Logger& logger, ModulusBounds bounds,
+                  std::function<void()> showUpdatingStatus);
+
+    void run();
+
+private:
+    BaseSecurityBox& box_;
+    const InputParameters& input_;
+    OutputParameters& output_;
+    SecurityApi::Logger& logger_;
+    ModulusBounds bounds_;
+    std::function<void()> showUpdatingStatus_;
+};
+
+// A key number or version of a page as the medium stores it: a decimal
+// integer (leading white space and a sign allowed, digits up to the first
+// other character, 0 without any) cut to 16 bits.
+int32_t bankKeyNumberOf(const std::string& text);
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,196 @@
+#include "SoftModes/SoftMain.h"
+
+#include "Common/BaseException.h"
+#include "Common/Raise.h"
+#include "Core/PinRegexMismatchException.h"
+#include "Core/Tools.h"
+#include "Dialog/MessageCatalogue.h"
+#include "Dialog/TemplateStatusCallback.h"
+#include "SecurityBox/SignatureKind.h"
+#include "SoftModes/BankKeyUpdate.h"
+#include "SoftModes/KeyFileFailure.h"
+
+#include <exception>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes"};
+
+constexpr int32_t kMediumKindRdh10 = 2;
+constexpr int32_t kMediumKindPkcs12 = 3;
+
+// The significant modulus bytes the media accept for bank keys; kinds
+// without a fixed rule get the widest range of the RDH media.
+BankKeyUpdate::ModulusBounds bankKeyBounds(int32_t mediumKind)
+{
+    if (mediumKind == 1) {
+        return {128, 256};
+    }
+    if (mediumKind == kMediumKindRdh10) {
+        return {192, 512};
+    }
+    return {128, 512};
+}
+
+} // namespace
+
+SoftMain::SoftMain(SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> securityBoxFactory,
+                   SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+                   SecurityApi::HeapObjectPtr<Logger> logger)
+    : PluginMain(securityBoxFactory, std::move(inputParameters), std::move(logger)),
+      softFactory_(std::move(securityBoxFactory))
+{
+}
+
+SoftMain::~SoftMain()
+{
+    // The box may still report status through the callback it holds.
+    securityBox_ = nullptr;
+}
+
+void SoftMain::prepareStart()
+{
+    mediumKind_ = softFactory_->diskTypeToMediumKind(getInputParameters()->get("DiskType"));
+    keyFilePath_ = mediumKind_ == kMediumKindPkcs12 ? getPkcs12DiskPath() : getRdhDiskPath();
+}
+
+void SoftMain::dropSecurityBox()
+{
+    securityBox_ = nullptr;
+    statusCallback_.reset();
+    securityBoxInitialised_ = false;
+}
+
+void SoftMain::createSecurityBox()
+{
+    dropSecurityBox();
+    const InputParameters& input = *getInputParameters();
+    Optional<SecurityMethod> securityMethod;
+    const std::string methodText = input.get("SecurityMethod");
+    if (!methodText.empty()) {
+        securityMethod = softFactory_->parseSecurityMethod(methodText);
+    }
+    const bool ebics = softFactory_->protocolFamily == ProtocolFamily::EBICS;
+    const bool createA00xSignature = hasModeFlag("CreateA00xSignature") && ebics;
+    const bool noBankKeysOnMedium = isMode("info") || (ebics && hasModeFlag("NoBankKeysOnMedium"));
+    const bool annexACorrection = !hasModeFlag("DisableAnnexACorrection");
+    statusCallback_ =
+        TemplateStatusCallback<SoftMain>::create(this, &SoftMain::onSecurityBoxStatus);
+    securityBox_ = softFactory_->createSecurityBox(
+        securityMethod, createA00xSignature ? SignatureKindDigital : SignatureKindAuthentication,
+        statusCallback_.get(), keyFilePath_, getLogger(), mediumKind_, noBankKeysOnMedium,
+        getInputParameters(), annexACorrection);
+}
+
+SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftMain::getKeyFileSecurityBox()
+{
+    if (securityBox_ && !securityBoxInitialised_) {
+        securityBox_->initMedium();
+        securityBoxInitialised_ = true;
+    }
+    return securityBox_;
+}
+
+std::string SoftMain::getPinLabel()
+{
+    const std::string label = Tools::base64Decode(getInputParameters()->get("PinLabel"));
+    if (!label.empty()) {
+        return label;
+    }
+    return resolveMsg(Msg::forId(MsgId::PIN)).getText().value_or("");
+}
+
+int32_t SoftMain::getMinPinLength()
+{
+    return securityBox_->getMinPinLength();
+}
+
+int32_t SoftMain::getMaxPinLength()
+{
+    return securityBox_->getMaxPinLength();
+}
+
+void SoftMain::checkNewPinRegex(const std::string& newPin)
+{
+    const std::string regex = getInputParameters()->get("NewPinRegex");
+    if (!regex.empty() && !Tools::regexMatch(regex, newPin)) {
+        const SecurityApi::RaiseSite site(kSource);
+        throw PinRegexMismatchException("Pin does not match regular expression " + regex, 1,
+                                        site.line(), site.file());
+    }
+}
+
+void SoftMain::onSecurityBoxStatus(int32_t code)
+{
+    if (code == 4) {
+        savedStatus_ = getLastMessage();
+        display(getLastTitle(), Msg::forId(MsgId::GeneratingKeys));
+    } else if (code == 5) {
+        display(getLastTitle(), savedStatus_);
+    }
+}
+
+void SoftMain::updateBankKeys()
+{
+    const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
+    BankKeyUpdate(*box, *getInputParameters(), *getOutputParameters(), *getLogger(),
+                  bankKeyBounds(mediumKind_),
+                  [this] { updateStatus(Msg::forId(MsgId::UpdatingBankKeys)); })
+        .run();
+}
+
+void SoftMain::handlePendingException()
+{
+    const GuiButtonCallbackPtr retry = cloneRetryCallback();
+    dispatchException(retry);
+}
+
+void SoftMain::dispatchException(const GuiButtonCallbackPtr& retryStep)
+{
+    const std::exception_ptr failure = std::current_exception();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SecurityApi::BaseException& e) {
+        getLogger()->logErrorException("", e);
+    } catch (...) {
+    }
+
+    const InputParameters& input = *getInputParameters();
+    KeyFileFailureContext context;
+    context.returnWrongPassword = hasModeFlag("ReturnWrongPassword");
+    context.pinLabel = getPinLabel();
+    context.keyFilePath = keyFilePath_;
+    context.userId = input.get("UserID");
+    context.bankCode = input.get("BankCode");
+    if (context.bankCode.empty()) {
+        context.bankCode = input.get("BankCodeList");
+    }
+    if (context.bankCode.empty()) {
+        context.bankCode = input.get("BankCodePattern");
+    }
+    context.userIdLabel = getUserIdLabel().getText().value_or("");
+    context.hideBankInformation = hasModeFlag("HideBankInformation");
+    context.newPinRegexDescription = Tools::base64Decode(input.get("NewPinRegexDescription"));
+    context.minPinLength = [this] { return getMinPinLength(); };
+    context.maxPinLength = [this] { return getMaxPinLength(); };
+    context.isPinNumeric = [this] { return securityBox_->isPinNumeric(); };
+
+    const KeyFileFailure outcome = mapKeyFileFailure(failure, context);
+    if (outcome.returnCode) {
+        returnError(*outcome.returnCode, outcome.returnText, std::nullopt);
+        return;
+    }
+    getLogger()->error("Displayed error message: " + resolveMsg(outcome.message).toLogString());
+    if (!outcome.detail.empty()) {
+        getLogger()->error(outcome.detail);
+    }
+    if (outcome.copyTrace) {
+        showErrorPageWithCopy(outcome.message, retryStep);
+    } else {
+        showErrorPage(outcome.message, retryStep);
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

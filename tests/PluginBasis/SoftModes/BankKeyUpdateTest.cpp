@@ -1,0 +1,281 @@
+#include "SoftModes/BankKeyUpdate.h"
+
+#include "../SecurityBox/BareSecurityBox.h"
+#include "Common/BaseException.h"
+#include "Common/KeyNotFoundException.h"
+#include "Core/InvalidSignatureException.h"
+#include "Core/Logger.h"
+#include "Core/Tools.h"
+#include "support/FakeMediumSecurityBox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ZeroradaRudazazUdozar;
+using SecurityApi::HeapObjectPtr;
+using SecurityApi::makeHeapObject;
+
+namespace {
+
+// A key file with bank signing key 7/1 and, optionally, cipher key 3/1. The
+// bank's signature "is valid" when it equals "SIG:" and the signed bytes.
+class BankKeyBox : public ZsTest::BareSecurityBox {
+public:
+    explicit BankKeyBox(bool hasCipherKey)
+        : BareSecurityBox(SignatureKindAuthentication), hasCipherKey_(hasCipherKey)
+    {
+    }
+
+    int32_t getBankSignKeyNumber() override { return 7; }
+    int32_t getBankSignKeyVersion() override { return 1; }
+    int32_t getBankCiphKeyNumber() override
+    {
+        requireCipherKey();
+        return 3;
+    }
+    int32_t getBankCiphKeyVersion() override
+    {
+        requireCipherKey();
+        return 1;
+    }
+    bool verifySignature(const ByteArray& data, const ByteArray& signature, bool) override
+    {
+        signedData = data.toStdString();
+        if (signature.toStdString() != "SIG:" + signedData) {
+            throw InvalidSignatureException("Invalid bank signature", 1, "test");
+        }
+        return true;
+    }
+    void updateBankSignKey(const ByteArray&, const ByteArray&, int32_t number,
+                           int32_t version) override
+    {
+        updates.push_back("sign " + std::to_string(number) + "/" + std::to_string(version));
+    }
+    void updateBankCiphKey(const ByteArray&, const ByteArray&, int32_t number,
+                           int32_t version) override
+    {
+        updates.push_back("ciph " + std::to_string(number) + "/" + std::to_string(version));
+    }
+
+    std::string signedData;
+    std::vector<std::string> updates;
+
+private:
+    void requireCipherKey() const
+    {
+        if (!hasCipherKey_) {
+            throw SecurityApi::KeyNotFoundException("no cipher key", 1, "test");
+        }
+    }
+    bool hasCipherKey_;
+};
+
+const std::string kModulus(64, '\xC5'); // 64 significant bytes, odd
+const std::string kExponent("\x01\x00\x01", 3);
+
+struct Outcome {
+    std::string exception; // class name, or empty
+    std::vector<std::string> updates;
+    std::string signChanged; // "" when unset
+    std::string ciphChanged;
+    std::string oldSign; // "number/version" or ""
+};
+
+struct UpdateRun {
+    InputParameters input;
+    HeapObjectPtr<OutputParameters> output = OutputParameters::create("", "test", "1.0", "now");
+    HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
+    bool statusShown = false;
+
+    void newSignKey(const std::string& number, const std::string& version,
+                    const std::string& modulus = kModulus, const std::string& exponent = kExponent)
+    {
+        input.set("NewBankSignKeyNumber", number);
+        input.set("NewBankSignKeyVersion", version);
+        input.set("NewBankSignKeyModulus", Tools::base64Encode(modulus));
+        input.set("NewBankSignKeyExponent", Tools::base64Encode(exponent));
+    }
+    void newCiphKey(const std::string& number, const std::string& version)
+    {
+        input.set("NewBankCiphKeyNumber", number);
+        input.set("NewBankCiphKeyVersion", version);
+        input.set("NewBankCiphKeyModulus", Tools::base64Encode(kModulus));
+        input.set("NewBankCiphKeyExponent", Tools::base64Encode(kExponent));
+    }
+    // The signed text: sign key bytes and texts, then the cipher key's.
+    std::string signedText() const
+    {
+        std::string data;
+        for (const char* key : {"NewBankSignKey", "NewBankCiphKey"}) {
+            const std::string k(key);
+            data += Tools::base64Decode(input.get(k + "Modulus")) +
+                    Tools::base64Decode(input.get(k + "Exponent")) + input.get(k + "Number") +
+                    input.get(k + "Version");
+        }
+        return data;
+    }
+    void group(const std::string& number, const std::string& version, bool valid = true)
+    {
+        const std::string signature = valid ? "SIG:" + signedText() : "forged";
+        input.addNewBankKeys(Tools::base64Encode(signature), number, version, "", "", "");
+    }
+
+    Outcome run(bool hasCipherKey)
+    {
+        BankKeyBox box(hasCipherKey);
+        Outcome outcome;
+        try {
+            BankKeyUpdate(box, input, *output, *logger, {64, 256}, [this] {
+                statusShown = true;
+            }).run();
+        } catch (const SecurityApi::BaseException& e) {
+            outcome.exception = e.getName();
+        }
+        outcome.updates = box.updates;
+        outcome.signChanged = (*output)[OutputField::BankSignKeyChanged].value_or("");
+        outcome.ciphChanged = (*output)[OutputField::BankCiphKeyChanged].value_or("");
+        const auto oldNumber = (*output)[OutputField::OldBankSignKeyNumber];
+        if (oldNumber) {
+            outcome.oldSign =
+                *oldNumber + "/" + (*output)[OutputField::OldBankSignKeyVersion].value_or("");
+        }
+        return outcome;
+    }
+};
+
+} // namespace
+
+TEST(BankKeyUpdate, Table)
+{
+    struct Case {
+        const char* name;
+        void (*setUp)(UpdateRun&);
+        bool hasCipherKey;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"no change, no cipher key given: nothing verified, nothing written",
+         [](UpdateRun& r) { r.newSignKey("7", "1"); },
+         true,
+         {"", {}, "", "", ""}},
+        {"65537 counts as 1: no change",
+         [](UpdateRun& r) { r.newSignKey("7", "65537"); },
+         true,
+         {"", {}, "", "", ""}},
+        {"new sign key, cipher key unchanged",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2");
+             r.newCiphKey("3", "1");
+             r.group("7", "1");
+         },
+         true,
+         {"", {"sign 7/2"}, "true", "false", "7/1"}},
+        {"new sign key, no cipher key on the medium",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2");
+             r.newCiphKey("3", "2");
+             r.group("7", "1");
+         },
+         false,
+         {"", {"sign 7/2"}, "true", "", "7/1"}},
+        {"both keys new",
+         [](UpdateRun& r) {
+             r.newSignKey("8", "1");
+             r.newCiphKey("4", "1");
+             r.group("7", "1");
+         },
+         true,
+         {"", {"sign 8/1", "ciph 4/1"}, "true", "true", "7/1"}},
+        {"group 2 names the medium's key",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2");
+             r.group("6", "1", false);
+             r.group("7", "1");
+         },
+         true,
+         {"", {"sign 7/2"}, "true", "", "7/1"}},
+        {"\"07\" does not name key 7",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2");
+             r.group("07", "1");
+         },
+         true,
+         {"BankKeysNotFoundException", {}, "", "", ""}},
+        {"update due without a signature group",
+         [](UpdateRun& r) { r.newSignKey("7", "2"); },
+         true,
+         {"MissingInputParameterException", {}, "", "", ""}},
+        {"signature does not verify",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2");
+             r.group("7", "1", false);
+         },
+         true,
+         {"InvalidSignatureException", {}, "", "", ""}},
+        {"even exponent refused before verifying",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", kModulus, std::string("\x01\x00\x00", 3));
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"exponent below 3 refused",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", kModulus, std::string("\x00\x01", 2));
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"exponent not shorter than the modulus refused",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", kModulus, kModulus);
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"modulus below the medium's bound refused",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", std::string(63, '\xC5'));
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"modulus above the medium's bound refused",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", std::string(257, '\xC5'));
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        c.setUp(run);
+        const Outcome got = run.run(c.hasCipherKey);
+        EXPECT_EQ(got.exception, c.expected.exception);
+        EXPECT_EQ(got.updates, c.expected.updates);
+        EXPECT_EQ(got.signChanged, c.expected.signChanged);
+        EXPECT_EQ(got.ciphChanged, c.expected.ciphChanged);
+        EXPECT_EQ(got.oldSign, c.expected.oldSign);
+        EXPECT_EQ(run.statusShown, !c.expected.updates.empty());
+    }
+}
+
+TEST(BankKeyUpdate, NoSignKeyGivenLeavesEveryOutputUnset)
+{
+    UpdateRun run;
+    const Outcome got = run.run(true);
+    EXPECT_EQ(got.signChanged, "");
+    EXPECT_TRUE(ZsTest::hasTraceLine(*run.logger, "No update of bank keys required/possible."));
+}
+
+TEST(BankKeyNumberOf, DecimalCutTo16Bits)
+{
+    EXPECT_EQ(bankKeyNumberOf("65537"), 1);
+    EXPECT_EQ(bankKeyNumberOf("  +12x"), 12);
+    EXPECT_EQ(bankKeyNumberOf("abc"), 0);
+    EXPECT_EQ(bankKeyNumberOf("-1"), 0xFFFF);
+}
