@@ -1,5 +1,7 @@
 #include "CardCommon/CardReaderManager.h"
 
+#include "PcscReader/PcscCardReaderManager.h"
+
 namespace SecurityApi {
 
 CardReaderManager::CardReaderManager(const CallBackContainer& callbacks, int32_t flags,
@@ -17,6 +19,19 @@ CardReaderManager::CardReaderManager(const CallBackContainer& callbacks, int32_t
     if ((flags_ & FLAG_CTAPI) != 0) {
         ctApi_ = makeHeapObject<CtApiCardReaderManager>(callbacks, readerClass);
     }
+}
+
+CardReaderManager::CardReaderManager(const CallBackContainer& callbacks, int32_t flags,
+                                     int32_t readerClass, const std::string& pcscLibraryPath)
+    : CardReaderManager(callbacks, flags, readerClass, pcscLibraryPath,
+                        [](const CallBackContainer& pcscCallbacks, int32_t pcscReaderClass,
+                           const std::string& libraryPath) {
+                            auto manager = makeHeapObject<PcscCardReaderManager>(pcscCallbacks,
+                                                                                 pcscReaderClass);
+                            manager->libraryPath = libraryPath;
+                            return HeapObjectPtr<AbstractCardReaderManager>(manager);
+                        })
+{
 }
 
 CardReaderManager::~CardReaderManager() = default;

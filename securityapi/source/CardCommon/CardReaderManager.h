@@ -31,6 +31,10 @@ public:
     // managers pass to the caller, and the managers made so far are released.
     CardReaderManager(const CallBackContainer& callbacks, int32_t flags, int32_t readerClass,
                       const std::string& pcscLibraryPath, const PcscManagerCreator& createPcsc);
+    // With the PC/SC manager of pcsc-lite, which loads pcscLibraryPath (an
+    // absolute path or a bare name) before the standard library.
+    CardReaderManager(const CallBackContainer& callbacks, int32_t flags, int32_t readerClass,
+                      const std::string& pcscLibraryPath);
     ~CardReaderManager() override;
 
     void startEnumeration() override;

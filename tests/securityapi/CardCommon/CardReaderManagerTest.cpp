@@ -1,6 +1,7 @@
 #include "CardCommon/CardReaderManager.h"
 #include "Common/DllLoaderException.h"
 #include "Common/Messages.h"
+#include "PcscReader/PcscCardReaderManager.h"
 
 #include "support/CtApiCardRig.h"
 #include "support/ExceptionMessage.h"
@@ -207,4 +208,14 @@ TEST_F(CardReaderManagerTest, DriverFailuresPassThrough)
     manager->setConfigurationFile(path);
     EXPECT_EQ(ZsTest::exactMessageOf<DllLoaderException>([&] { manager->getCardReader("T"); }),
               formatMessage(MessageId::DynamicLinkLibraryCannotLoaded, "/nonexistent/lib.so"));
+}
+
+TEST(CardReaderManagerPcsc, TheLibraryManagerOfPcscLiteTakesTheGivenLibraryPath)
+{
+    const auto manager = makeHeapObject<CardReaderManager>(
+        CallBackContainer(), CardReaderManager::FLAG_PCSC, 3, "/opt/readers/libpcsclite.so.1");
+    const auto* pcsc = dynamic_cast<const PcscCardReaderManager*>(manager->getPcscManager().get());
+    ASSERT_NE(pcsc, nullptr);
+    EXPECT_EQ(pcsc->libraryPath, "/opt/readers/libpcsclite.so.1");
+    EXPECT_FALSE(manager->getCtApiManager());
 }
