@@ -282,7 +282,7 @@ SoftSecurityBoxEBICS::computeDigSignatureOfHashValue(const KeyIdentifier& key,
     const DigitalSignatureType chosen =
         type.has_value() ? *type : getSecurityMethod().getDigitalSignatureType();
     const ByteArray value = chosen.getCode() == DigitalSignatureType::A006
-                                ? plainHashFunction(chosen.getHashKind())(hashValue)
+                                ? plainHashFunction(chosen.getHashKind()).value()(hashValue)
                                 : hashValue;
     return mediaFactory().getSigner()->signHashValue(key, value, chosen.getPaddingKind(),
                                                      chosen.getHashKind());
