@@ -3,6 +3,11 @@
 #include "Common/Raise.h"
 #include "Core/SEPAParseException.h"
 #include "Core/Tools.h"
+#include "Upload/SepaAmountSum.h"
+#include "base/SepaParseException.h"
+#include "model/CreditTransferDocument.h"
+#include "model/DirectDebitDocument.h"
+#include "xml/XmlParser.h"
 
 namespace ZeroradaRudazazUdozar {
 
@@ -33,7 +38,155 @@ std::string dayMonthYear(std::string_view isoDate)
     return text;
 }
 
+std::string bytes(const Paymorph::PaymorphString& text)
+{
+    return std::string(text.view());
+}
+
+// What the credit-transfer and direct-debit walks read differently.
+struct CreditTransferSide {
+    static constexpr PaymentKind kind = PaymentKind::CreditTransfers;
+    static Paymorph::PaymorphString
+    requestedDate(const Paymorph::CreditTransferPaymentInformation& info)
+    {
+        return info.getRequestedExecutionDate();
+    }
+    static auto agent(const Paymorph::CreditTransferPaymentInformation& info)
+    {
+        return info.getDebtorAgent();
+    }
+    static auto account(const Paymorph::CreditTransferPaymentInformation& info)
+    {
+        return info.getDebtorAccount();
+    }
+    static auto party(const Paymorph::CreditTransferPaymentInformation& info)
+    {
+        return info.getDebtor();
+    }
+};
+
+struct DirectDebitSide {
+    static constexpr PaymentKind kind = PaymentKind::DirectDebits;
+    static Paymorph::PaymorphString
+    requestedDate(const Paymorph::DirectDebitPaymentInformation& info)
+    {
+        return info.getRequestedCollectionDate();
+    }
+    static auto agent(const Paymorph::DirectDebitPaymentInformation& info)
+    {
+        return info.getCreditorAgent();
+    }
+    static auto account(const Paymorph::DirectDebitPaymentInformation& info)
+    {
+        return info.getCreditorAccount();
+    }
+    static auto party(const Paymorph::DirectDebitPaymentInformation& info)
+    {
+        return info.getCreditor();
+    }
+};
+
+template <class Side, class Document> std::vector<SepaSummary> walk(const Document& document)
+{
+    const auto header = document.getGroupHeader();
+    const std::string fileId = bytes(header->getMessageIdentification());
+    const std::string creationDateTime = bytes(header->getCreationDateTime());
+    const std::string creationDate = SEPAParser::toCreationDateText(creationDateTime);
+    const std::string creationTime = SEPAParser::toCreationTimeText(creationDateTime);
+    const std::string grouping = bytes(header->getGrouping());
+    const std::string initiatingPartyName = bytes(header->getInitiatingParty()->getName());
+
+    const int count = document.getPaymentInformationCount();
+    if (Tools::toUpper(grouping) == "GRPD" && count > 1) {
+        SecurityApi::raise<SEPAParseException>(
+            kSource,
+            "Error parsing SEPA document. Grouping GRPD forbids more than one PaymentInformation");
+    }
+
+    std::vector<SepaSummary> summaries;
+    summaries.reserve(static_cast<size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        const auto info = document.getPaymentInformation(index);
+        SepaSummary summary;
+        summary.setFileId(ansiToUtf8(fileId));
+        summary.setExecutionDate(
+            ansiToUtf8(SEPAParser::toDateText(bytes(Side::requestedDate(*info)))));
+        const auto agent = Side::agent(*info);
+        if (agent->hasBIC()) {
+            summary.setBankCode(ansiToUtf8(bytes(agent->getBIC())));
+        }
+        summary.setAccountNumber(ansiToUtf8(bytes(Side::account(*info)->getIBAN())));
+        summary.setKind(Side::kind);
+        summary.setCreationDate(ansiToUtf8(creationDate));
+        summary.setCreationTime(ansiToUtf8(creationTime));
+        if (info->hasPaymentInformationIdentification()) {
+            summary.setBatchReference(
+                ansiToUtf8(bytes(info->getPaymentInformationIdentification())));
+        }
+        const auto party = Side::party(*info);
+        summary.setPrincipal(
+            ansiToUtf8(party->hasName() ? bytes(party->getName()) : initiatingPartyName));
+        const int transactions = info->getTransactionInformationCount();
+        summary.setTransactionCount(transactions);
+        SepaAmountSum sum;
+        for (int t = 0; t < transactions; ++t) {
+            sum.add(bytes(info->getTransactionInformation(t)->getInstructedAmount()));
+        }
+        summary.setAmountSum(ansiToUtf8(sum.toText()));
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+std::vector<SepaSummary> parseDocument(std::string_view file)
+{
+    auto parser = Paymorph::XmlParser::create();
+    parser->setInputData(Paymorph::PaymorphString::create(file));
+    parser->setValidation(false);
+    switch (parser->getDocumentInfo().getDocumentType()) {
+    case 0:
+        return SEPAParser::parseCreditTransfer(Paymorph::CreditTransferDocument::parse(parser));
+    case 1:
+        return SEPAParser::parseDirectDebit(Paymorph::DirectDebitDocument::parse(parser));
+    default:
+        SecurityApi::raise<SEPAParseException>(
+            kSource, "Error parsing SEPA document. Invalid document type");
+    }
+}
+
 } // namespace
+
+std::vector<SepaSummary> SEPAParser::parse() const
+{
+    return parse(std::string_view(reinterpret_cast<const char*>(file_.get()), file_.size()));
+}
+
+std::vector<SepaSummary> SEPAParser::parse(std::string_view file)
+{
+    try {
+        return parseDocument(file);
+    } catch (const Paymorph::SepaParseException& e) {
+        SecurityApi::raise<SEPAParseException>(kSource, bytes(e.getMessage()));
+    } catch (const SEPAParseException&) {
+        throw;
+    } catch (...) {
+        // A document that reads but lacks a mandatory part, memory
+        // exhaustion, a file too large for the library's strings.
+        SecurityApi::raise<SEPAParseException>(kSource, "Error parsing SEPA document");
+    }
+}
+
+std::vector<SepaSummary> SEPAParser::parseCreditTransfer(
+    const Paymorph::PaymorphObjectPtr<Paymorph::CreditTransferDocument>& document)
+{
+    return walk<CreditTransferSide>(*document);
+}
+
+std::vector<SepaSummary> SEPAParser::parseDirectDebit(
+    const Paymorph::PaymorphObjectPtr<Paymorph::DirectDebitDocument>& document)
+{
+    return walk<DirectDebitSide>(*document);
+}
 
 std::string SEPAParser::toDateText(std::string_view isoDate)
 {
