@@ -182,7 +182,17 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
               PcscTrace::text(MessageId::SCardTransmitFailedReturnCode, code(rc), errorText));
         raiseCommunication(formatMessage(MessageId::TransmissionCommandChipcardFailed), 0);
     }
-    trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse), &answer);
+    if (CardApduTrace::hidesResponseData(command)) {
+        // A challenge or a deciphered key is message-key material: only the
+        // status word goes to the trace.
+        const uint32_t size = answer.size();
+        const ByteArray statusWord = answer.subArray(size < 2 ? 0 : size - 2, std::min(size, 2u));
+        trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse),
+              &statusWord);
+    } else {
+        trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse),
+              &answer);
+    }
     return CardResponse(answer, 0);
 }
 
