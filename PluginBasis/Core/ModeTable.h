@@ -10,6 +10,8 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
+#include "SoftModes/LoginSoftMain.h"
+#include "SoftModes/SignSoftMain.h"
 
 #include <array>
 #include <cstddef>
@@ -106,7 +108,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "init", "LetterInitSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "login", "LoginSoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<LoginSoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "upload", "UploadSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey", "ChangeKeySoftMain",
@@ -116,7 +119,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "uploadkeys", "UploadKeysSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "", "SignSoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<SignSoftMain>},
     // EBICS chip card
     {PluginType::EbicsChipcard, MediumChoice::Any, "info", "InfoCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
@@ -151,9 +155,10 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::HbciSoftware, MediumChoice::Any, "init", "LetterInitSoftMain",
      "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
     {PluginType::HbciSoftware, MediumChoice::Any, "login", "LoginSoftMain",
-     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>,
+     &makeMode<LoginSoftMain>},
     {PluginType::HbciSoftware, MediumChoice::Any, "", "SignSoftMain", "SoftSecurityBoxFactoryHBCI",
-     &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+     &makeFactory<SoftSecurityBoxFactoryHBCI>, &makeMode<SignSoftMain>},
     // Secoder
     {PluginType::Secoder, MediumChoice::Any, "info", "InfoCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},

@@ -398,6 +398,34 @@ void PluginMain::displayPage(const Optional<Msg>& message, const Optional<Msg>& 
     remember(message, status);
 }
 
+void PluginMain::showInputPage(const Optional<Msg>& message, const InputField& inputField,
+                               const Optional<ButtonType>& firstType,
+                               const GuiButtonCallbackPtr& firstStep,
+                               const Optional<ButtonType>& thirdType,
+                               const GuiButtonCallbackPtr& thirdStep)
+{
+    displayPage(message, std::nullopt, inputField, GuiString(), firstType, firstStep, thirdType,
+                thirdStep, 0);
+}
+
+SecurityApi::ByteArray PluginMain::getEditBoxBytes()
+{
+    return gui_->getInputBytes();
+}
+
+std::string PluginMain::getEditBoxText()
+{
+    return gui_->getInputText();
+}
+
+std::string PluginMain::chooseFile(const std::string& startPath, const std::string& allFilesText,
+                                   const std::string& filter, const std::string& filterLabel,
+                                   bool mustExist, const std::string& defaultExtension)
+{
+    return gui_->selectFileName(startPath, allFilesText, filter, filterLabel, mustExist,
+                                defaultExtension);
+}
+
 void PluginMain::display(const Optional<Msg>& message, const Optional<Msg>& status)
 {
     const GuiButtonCallbackPtr none;

@@ -2,6 +2,7 @@
 
 #include "Common/BankingAccount.h"
 #include "Common/BaseException.h"
+#include "Common/ByteArray.h"
 #include "Common/HeapArray.h"
 #include "Common/HeapObject.h"
 #include "Common/HeapObjectPtr.h"
@@ -113,6 +114,20 @@ public:
                      const Optional<ButtonType>& firstType, const GuiButtonCallbackPtr& firstStep,
                      const Optional<ButtonType>& thirdType, const GuiButtonCallbackPtr& thirdStep,
                      int monospace);
+    // A page with one input field and no status line.
+    void showInputPage(const Optional<Msg>& message, const InputField& inputField,
+                       const Optional<ButtonType>& firstType, const GuiButtonCallbackPtr& firstStep,
+                       const Optional<ButtonType>& thirdType = std::nullopt,
+                       const GuiButtonCallbackPtr& thirdStep = GuiButtonCallbackPtr());
+    // What the user typed into the input field of the page answered last;
+    // the bytes are wiped when released, as they may be a password.
+    SecurityApi::ByteArray getEditBoxBytes();
+    std::string getEditBoxText();
+    // The file dialog; the chosen path, empty when the user cancelled. With
+    // mustExist only an existing file can be chosen.
+    std::string chooseFile(const std::string& startPath, const std::string& allFilesText,
+                           const std::string& filter, const std::string& filterLabel,
+                           bool mustExist, const std::string& defaultExtension);
     // A page without buttons (waiting and final pages).
     void display(const Optional<Msg>& message, const Optional<Msg>& status);
     void displayStatus(const Optional<Msg>& status, const Optional<Msg>& message);

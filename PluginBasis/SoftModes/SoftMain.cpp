@@ -1,6 +1,7 @@
 #include "SoftModes/SoftMain.h"
 
 #include "Common/BaseException.h"
+#include "Common/ParameterException.h"
 #include "Common/Raise.h"
 #include "Core/PinRegexMismatchException.h"
 #include "Core/Tools.h"
@@ -42,6 +43,18 @@ SoftMain::SoftMain(SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> securityBo
     : PluginMain(securityBoxFactory, std::move(inputParameters), std::move(logger)),
       softFactory_(std::move(securityBoxFactory))
 {
+}
+
+SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory>
+SoftMain::softFactoryOf(const SecurityApi::HeapObjectPtr<SecurityBoxFactory>& factory)
+{
+    SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> soft =
+        factory.cast<SoftSecurityBoxFactory>();
+    if (!soft) {
+        SecurityApi::raise<SecurityApi::ParameterException>(
+            kSource, "A key-file mode needs a key-file security box factory.");
+    }
+    return soft;
 }
 
 SoftMain::~SoftMain()
@@ -86,11 +99,53 @@ void SoftMain::createSecurityBox()
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftMain::getKeyFileSecurityBox()
 {
-    if (securityBox_ && !securityBoxInitialised_) {
+    if (securityBoxInitialised_) {
+        return securityBox_;
+    }
+    return initializeSecurityBox();
+}
+
+SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftMain::initializeSecurityBox()
+{
+    if (securityBox_) {
         securityBox_->initMedium();
         securityBoxInitialised_ = true;
     }
     return securityBox_;
+}
+
+void SoftMain::createMedium()
+{
+    if (securityBox_) {
+        securityBox_->createMedium();
+        securityBoxInitialised_ = true;
+    }
+}
+
+void SoftMain::saveKeyFilePath(const std::string& path) const
+{
+    if (mediumKind_ == kMediumKindPkcs12) {
+        setPkcs12DiskPath(path);
+    } else {
+        setRdhDiskPath(path);
+    }
+}
+
+std::string SoftMain::getKeyFileFilter() const
+{
+    return mediumKind_ == kMediumKindPkcs12 ? "*.p12;*.pfx" : "*.sec;*.rdh;*.key";
+}
+
+std::string SoftMain::getKeyFileExtension() const
+{
+    return mediumKind_ == kMediumKindPkcs12 ? "p12" : "key";
+}
+
+std::string SoftMain::getKeyFileFilterLabel()
+{
+    const Msg label =
+        Msg::forId(mediumKind_ == kMediumKindPkcs12 ? MsgId::Pkcs12KeyFiles : MsgId::RdhKeyFiles);
+    return resolveMsg(label).getText().value_or("");
 }
 
 std::string SoftMain::getPinLabel()

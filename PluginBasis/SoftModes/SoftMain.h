@@ -32,6 +32,11 @@ public:
 
     // The box, its medium opened on the first call.
     virtual SecurityApi::HeapObjectPtr<BaseSecurityBox> getKeyFileSecurityBox();
+    // Opens the existing key file; a failure leaves the box unopened, so the
+    // next use tries again.
+    SecurityApi::HeapObjectPtr<BaseSecurityBox> initializeSecurityBox();
+    // Creates a new key file instead of opening one (the set-up modes).
+    void createMedium();
 
     // A new box for the current parameters, medium kind and key file.
     void createSecurityBox();
@@ -48,10 +53,31 @@ public:
     void updateBankKeys();
 
     const std::string& getKeyFilePath() const noexcept { return keyFilePath_; }
+    // Remembers the key file for the next run, per medium kind.
+    void saveKeyFilePath(const std::string& path) const;
+    // What the file dialog offers for the run's medium kind.
+    std::string getKeyFileFilter() const;
+    std::string getKeyFileExtension() const;
+    std::string getKeyFileFilterLabel();
     void setKeyFilePath(std::string path) { keyFilePath_ = std::move(path); }
     int32_t getMediumKind() const noexcept { return mediumKind_; }
 
 protected:
+    // The key-file factory of a mode row; a row never pairs a key-file mode
+    // with another factory.
+    static SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory>
+    softFactoryOf(const SecurityApi::HeapObjectPtr<SecurityBoxFactory>& factory);
+
+    // The box as created, without opening its medium.
+    const SecurityApi::HeapObjectPtr<BaseSecurityBox>& createdSecurityBox() const noexcept
+    {
+        return securityBox_;
+    }
+    const SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory>& getSoftFactory() const noexcept
+    {
+        return softFactory_;
+    }
+
     SoftMain(SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> securityBoxFactory,
              SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
              SecurityApi::HeapObjectPtr<Logger> logger);

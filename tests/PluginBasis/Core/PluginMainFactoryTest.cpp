@@ -1,4 +1,5 @@
 #include "Core/PluginMainFactory.h"
+#include "SoftModes/SignSoftMain.h"
 
 #include "Core/PluginMain.h"
 #include "Core/Tools.h"
@@ -8,6 +9,8 @@
 
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::HeapObjectPtr;
@@ -113,14 +116,18 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // No mode class is part of the program yet: every shipped row is open,
-    // and a known MIME type then gives null like an unknown one.
-    size_t open = 0;
+    // Only the key-file sign and login modes are part of the program yet;
+    // every other row is open, and a known MIME type then gives null like an
+    // unknown one.
+    std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
-        open += row.createMode == nullptr ? 1 : 0;
+        if (row.createMode != nullptr) {
+            wired.push_back(row.modeClass);
+        }
         EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
     }
-    EXPECT_EQ(open, kModeTable.size());
+    EXPECT_EQ(wired, (std::vector<std::string_view>{"LoginSoftMain", "SignSoftMain",
+                                                    "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
@@ -134,24 +141,30 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         std::string medium;
         int32_t family;
         bool digital;
+        bool keyFileSign; // the shipped key-file sign mode, else the test mode
     };
     const Row rows[] = {
-        {EbicsChipcard, "", 1, true},       {EbicsSoftware, "disk", 1, true},
-        {EbicsSoftware, "system", 1, true}, {HbciChipcard, "", 0, false},
-        {HbciSoftware, "", 0, false},       {InitCard, "", 0, false},
-        {InitSoft, "", 0, false},           {Secoder, "", 2, false},
+        {EbicsChipcard, "", 1, true, false},       {EbicsSoftware, "disk", 1, true, true},
+        {EbicsSoftware, "system", 1, true, false}, {HbciChipcard, "", 0, false, false},
+        {HbciSoftware, "", 0, false, true},        {InitCard, "", 0, false, false},
+        {InitSoft, "", 0, false, false},           {Secoder, "", 2, false, false},
     };
     for (const Row& row : rows) {
         const auto p = parameters(row.type, row.medium, "");
         const HeapObjectPtr<PluginMain> main = createPluginMain(p, nullptr, table);
         ASSERT_TRUE(main) << row.type;
-        EXPECT_TRUE(main.cast<ZsTest::TestMode>()) << row.type;
+        if (row.keyFileSign) {
+            EXPECT_TRUE(main.cast<SignSoftMain>()) << row.type;
+        } else {
+            EXPECT_TRUE(main.cast<ZsTest::TestMode>()) << row.type;
+        }
         EXPECT_EQ(main->getSecurityBoxFactory()->protocolFamily, row.family) << row.type;
         EXPECT_EQ(main->getSecurityBoxFactory()->supportsDigitalSignature(), row.digital)
             << row.type;
         EXPECT_EQ(main->getInputParameters().get(), p.get());
-        // Only the mode object holds the factory.
-        EXPECT_EQ(main->getSecurityBoxFactory()->getReferenceCount(), 1);
+        // Only the mode object holds the factory (a key-file mode keeps it
+        // a second time as its key-file factory).
+        EXPECT_EQ(main->getSecurityBoxFactory()->getReferenceCount(), row.keyFileSign ? 2 : 1);
     }
     EXPECT_TRUE(
         createPluginMain(parameters(EbicsChipcard + "-3.1.18.0", "", ""), nullptr, table).isNull());

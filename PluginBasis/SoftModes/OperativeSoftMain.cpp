@@ -1,0 +1,138 @@
+#include "SoftModes/OperativeSoftMain.h"
+
+#include "CardMain/MessageBuilders.h"
+#include "Common/ContentException.h"
+#include "Common/Raise.h"
+#include "Core/DiskFiles.h"
+#include "Core/InvalidInputParameterFormatException.h"
+#include "Core/Tools.h"
+#include "Dialog/InputField.h"
+#include "Dialog/MessageCatalogue.h"
+#include "Dialog/MsgParams.h"
+#include "Dialog/TemplateGuiButtonCallback.h"
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes/OperativeSoftMain"};
+
+using OperativeStep = TemplateGuiButtonCallback<OperativeSoftMain>;
+
+} // namespace
+
+OperativeSoftMain::~OperativeSoftMain() = default;
+
+void OperativeSoftMain::start()
+{
+    guarded([this] {
+        setRetryCallback(OperativeStep::create(this, &OperativeSoftMain::start));
+        try {
+            fillBankKeysFromCertificates();
+        } catch (const SecurityApi::ContentException&) {
+            SecurityApi::raise<InvalidInputParameterFormatException>(
+                kSource,
+                "Certificate in 'BankSignKeyCertificate' or 'BankCiphKeyCertificate' is not a valid X.509 certificate.");
+        }
+        try {
+            fillNewBankKeysFromCertificates();
+        } catch (const SecurityApi::ContentException&) {
+            SecurityApi::raise<InvalidInputParameterFormatException>(
+                kSource,
+                "Certificate in 'NewBankSignKeyCertificate', 'NewBankCiphKeyCertificate' or 'NewBankKeysSignKeyCertificate[]'is not a valid X.509 certificate.");
+        }
+        startMode();
+    });
+}
+
+void OperativeSoftMain::finish()
+{
+    guarded([this] {
+        finishMode();
+        logOutputParameters();
+    });
+}
+
+void OperativeSoftMain::askForKeyFile(const GuiButtonCallbackPtr& continuation,
+                                      const Optional<Msg>& message)
+{
+    keyFileContinuation_ = continuation;
+    keyFilePageMessage_ = message;
+    invokeAction(OperativeStep::create(this, &OperativeSoftMain::showKeyFilePage));
+}
+
+void OperativeSoftMain::showKeyFilePage()
+{
+    const bool signLabel =
+        !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
+    const ButtonType buttonType = signLabel ? ButtonType::Sign : ButtonType::Next;
+    const std::string browse =
+        resolveMsg(Msg::forId(MsgId::ButtonTextBrowse)).getText().value_or("");
+    const std::string& path = getKeyFilePath();
+    const Msg fileText =
+        path.empty() ? Msg::forId(MsgId::DiskSelectKeyFile, MsgParams().buttonTextBrowse(browse))
+                     : Msg::forId(MsgId::DiskSelectKeyFileName,
+                                  MsgParams().filename(path).buttonTextBrowse(browse));
+    displayPage(makeDetailText(getMsgResolver(), keyFilePageMessage_, fileText), std::nullopt,
+                std::nullopt, GuiString(), buttonType, keyFileContinuation_, ButtonType::Browse,
+                OperativeStep::create(this, &OperativeSoftMain::browseKeyFile), 0);
+    if (path.empty()) {
+        getGui()->disableButton();
+    } else {
+        getGui()->enableButton();
+    }
+}
+
+void OperativeSoftMain::browseKeyFile()
+{
+    const std::string allFiles = resolveMsg(Msg::forId(MsgId::AllFiles)).getText().value_or("");
+    const std::string chosen = chooseFile(getKeyFilePath(), allFiles, getKeyFileFilter(),
+                                          getKeyFileFilterLabel(), true, "key");
+    if (!chosen.empty()) {
+        setKeyFilePath(chosen);
+    }
+    showKeyFilePage();
+}
+
+Msg OperativeSoftMain::makeTransactionDescription() const
+{
+    return msgFromString(Tools::base64Decode(getInputParameters()->get("TransactionDescription")));
+}
+
+void OperativeSoftMain::showPasswordPage(const Optional<Msg>& message,
+                                         const GuiButtonCallbackPtr& next)
+{
+    const std::string pinLabel = getPinLabel();
+    showInputPage(message,
+                  makePinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
+                               InputFieldKind::Pin),
+                  ButtonType::Sign, next);
+}
+
+void OperativeSoftMain::openKeyFileThen(const Optional<Msg>& message,
+                                        const GuiButtonCallbackPtr& next)
+{
+    const Msg reading = Msg::forId(MsgId::DiskReadingMediumData);
+    displayStatus(reading, message);
+    const std::string path = getKeyFilePath();
+    if (!isFileWritable(path)) {
+        displayPage(Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile, MsgParams().filename(path)),
+                    std::nullopt, std::nullopt, GuiString(), ButtonType::Retry,
+                    OperativeStep::create(this, &OperativeSoftMain::restartMode), std::nullopt,
+                    GuiButtonCallbackPtr(), 0);
+        return;
+    }
+    createSecurityBox();
+    createdSecurityBox()->setPin(getEditBoxBytes());
+    displayStatus(reading, message);
+    getKeyFileSecurityBox();
+    saveKeyFilePath(path);
+    selectBankingAccountForSigning(next);
+}
+
+void OperativeSoftMain::restartMode()
+{
+    guarded([this] { startMode(); });
+}
+
+} // namespace ZeroradaRudazazUdozar

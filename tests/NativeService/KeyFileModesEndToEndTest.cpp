@@ -1,0 +1,449 @@
+// The key-file sign and login modes through the shipped `nativehost`, driven
+// as the browser extension drives it. The test plays the bank: it signs the
+// page's parameters with the bank key stored on the key file, using the
+// openssl program, and checks every user signature with the openssl program.
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include "Core/InputParameters.h"
+#include "Core/Tools.h"
+#include "Signing/VerifyProcessor.h"
+#include "support/OpensslCli.h"
+#include "support/RdhKeyFileMaker.h"
+#include "support/RecordingHttpServices.h"
+#include "support/SettingsSandbox.h"
+#include "support/StoreCertificateMaker.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ZsTools;
+using SecurityApi::ByteArray;
+using ZsTest::RdhKind;
+using ZsTest::readTestFile;
+
+namespace {
+
+const std::string kHost = ZS_NATIVEHOST_PROGRAM;
+const std::string kReturnUrl = "https://bank.example/return";
+const std::string kPassword = "secret.word";
+
+enum class Family { Ebics, Hbci };
+
+std::string digest(const EVP_MD* md, const std::string& data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), out, &length, md, nullptr);
+    return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+std::string b64(const std::string& bytes)
+{
+    return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);
+}
+
+std::string unb64(const std::string& text)
+{
+    return ZeroradaRudazazUdozar::base64Decode(text);
+}
+
+std::string writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// The ISO/IEC 9796-2 frame 60 00 .. 01 <8 bytes> H BC of a modulus length.
+std::string iso9796Block(size_t length, const std::string& hash)
+{
+    std::string block(length, '\0');
+    block[0] = '\x60';
+    block[length - 10 - hash.size()] = '\x01';
+    for (size_t i = 0; i < 8; ++i) {
+        block[length - 9 - hash.size() + i] = static_cast<char>(0xA5 ^ i);
+    }
+    block.replace(length - 1 - hash.size(), hash.size(), hash);
+    block[length - 1] = '\xBC';
+    return block;
+}
+
+struct BnDeleter {
+    void operator()(BIGNUM* bn) const { BN_free(bn); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnDeleter>;
+
+// n - m as a block of n's length: the other form of an ISO 9796-2
+// signature opens to it.
+std::string complement(const ByteArray& modulus, const std::string& block)
+{
+    const Bn n(BN_bin2bn(modulus.get(), static_cast<int>(modulus.size()), nullptr));
+    const Bn m(BN_bin2bn(reinterpret_cast<const unsigned char*>(block.data()),
+                         static_cast<int>(block.size()), nullptr));
+    Bn d(BN_new());
+    BN_sub(d.get(), n.get(), m.get());
+    std::string out(modulus.size(), '\0');
+    BN_bn2binpad(d.get(), reinterpret_cast<unsigned char*>(out.data()),
+                 static_cast<int>(out.size()));
+    return out;
+}
+
+Json::Value event(const std::string& name, Json::Value data = Json::Value())
+{
+    Json::Value message(Json::objectValue);
+    message["eventName"] = name;
+    message["eventData"] = std::move(data);
+    return message;
+}
+
+Json::Value buttonClick(const std::string& button, const std::string& typed)
+{
+    Json::Value data(Json::objectValue);
+    data["buttonName"] = button;
+    data["editBoxText"] = typed;
+    Json::Value message = event("buttonClick", std::move(data));
+    message["guiStatus"]["width"] = 640;
+    message["guiStatus"]["height"] = 480;
+    return message;
+}
+
+using Fields = std::map<std::string, std::string>;
+
+Fields formFields(const std::string& body)
+{
+    Fields fields;
+    for (auto& [name, value] : ZsTest::formFields(body)) {
+        fields[name] = value;
+    }
+    return fields;
+}
+
+// How a run ended: the posted result, or the page that stopped it.
+struct RunEnd {
+    bool posted = false;
+    Fields result;
+    Json::Value page;
+    std::vector<Json::Value> pages;
+};
+
+// One key file of one kind, one host per run, with its own settings: the
+// key file's path as the last used one and a trace file.
+class KeyFileHost : public ::testing::Test {
+protected:
+    void useKeyFile(RdhKind kind, int bits = 1024)
+    {
+        ZsTest::RdhKeyFileOptions options;
+        options.kind = kind;
+        options.password = kPassword;
+        options.userKeyBits = bits;
+        options.bankKeyBits = bits;
+        file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+        bankKeyPem = writeFile(dir.path() / "bank.pem",
+                               ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
+        writeSettings(file.path.string());
+    }
+
+    void writeSettings(const std::string& keyFilePath)
+    {
+        std::filesystem::create_directories(settings.userFile().parent_path());
+        std::ofstream(settings.userFile(), std::ios::binary)
+            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string()
+            << "\nRdhDiskPath=" << keyFilePath << "\n";
+    }
+
+    // The page's parameters for a run of this family.
+    void page(Family family, const std::string& mode)
+    {
+        parameters.clear();
+        parameters["Type"] = family == Family::Ebics ? "application/x-quenor-sealkit-ebics-software"
+                                                     : "application/x-quenor-sealkit-hbci-software";
+        parameters["ReturnURL"] = kReturnUrl;
+        parameters["ReturnTarget"] = "result";
+        parameters["Mode"] = mode;
+        parameters["CountryCode"] = "280";
+        parameters["BankCode"] = "12345678";
+        parameters["UserID"] = "USER1";
+        parameters["TransactionDescription"] = b64("Order 4711");
+    }
+
+    // The bank's signature over the parameters, made with the bank key of
+    // the key file as the bank's server makes it.
+    void signAsBank(RdhKind kind)
+    {
+        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
+        for (const auto& [name, value] : parameters) {
+            input->set(name, value);
+        }
+        const std::string text =
+            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, input);
+        std::string signature;
+        if (kind == RdhKind::Rdh2Ebics) {
+            signature = opensslOutput({"dgst", "-sha256", "-sign", bankKeyPem, "-binary"}, text);
+        } else if (kind == RdhKind::Rdh2) {
+            const size_t length = file.bankSigningKey->publicKey.getModulus().size();
+            signature = opensslOutput(
+                // The raw private-key operation: openssl's sign refuses a
+                // whole block as input.
+                {"pkeyutl", "-decrypt", "-inkey", bankKeyPem, "-pkeyopt", "rsa_padding_mode:none"},
+                iso9796Block(length, digest(EVP_ripemd160(), text)));
+        } else {
+            signature = opensslOutput({"pkeyutl", "-sign", "-inkey", bankKeyPem, "-pkeyopt",
+                                       "digest:sha256", "-pkeyopt", "rsa_padding_mode:pss",
+                                       "-pkeyopt", "rsa_pss_saltlen:32"},
+                                      digest(EVP_sha256(), digest(EVP_sha256(), text)));
+        }
+        parameters["BankSignature"] = b64(signature);
+    }
+
+    std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input)
+    {
+        const ZsTest::OpensslRun run = ZsTest::runOpenssl(arguments, input);
+        EXPECT_EQ(run.exitCode, 0);
+        return run.output;
+    }
+
+    std::string publicKeyPem(const ZsTest::TestRsaKey& key, const std::string& name)
+    {
+        const std::string privatePem = writeFile(dir.path() / (name + ".key.pem"),
+                                                 ZsTest::privateKeyPkcs8Pem(key.openssl.get()));
+        const std::string pem = opensslOutput({"pkey", "-in", privatePem, "-pubout"}, "");
+        return writeFile(dir.path() / (name + ".pub.pem"), pem);
+    }
+
+    // openssl pkeyutl -verify of a signature over a hash value.
+    bool opensslVerifies(const ZsTest::TestRsaKey& key, const std::string& hash,
+                         const std::string& signature, bool pss)
+    {
+        const std::string pub = publicKeyPem(key, "verify");
+        const std::string sig = writeFile(dir.path() / "sig.bin", signature);
+        std::vector<std::string> arguments = {"pkeyutl", "-verify",  "-pubin",
+                                              "-inkey",  pub,        "-sigfile",
+                                              sig,       "-pkeyopt", "digest:sha256"};
+        if (pss) {
+            for (const char* option : {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"}) {
+                arguments.insert(arguments.end(), {"-pkeyopt", option});
+            }
+        }
+        return ZsTest::runOpenssl(arguments, hash).exitCode == 0;
+    }
+
+    // The block an ISO 9796-2 signature opens to with openssl's raw public
+    // operation, in its frame form (the smaller-of-s-and-n-s form opens to
+    // n minus the frame).
+    std::string opensslOpens(const ZsTest::TestRsaKey& key, const std::string& signature)
+    {
+        const std::string pub = publicKeyPem(key, "recover");
+        const std::string block = opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
+                                                 pub, "-pkeyopt", "rsa_padding_mode:none"},
+                                                signature);
+        if (!block.empty() && block.back() == '\xBC') {
+            return block;
+        }
+        return complement(key.publicKey.getModulus(), block);
+    }
+
+    // Starts the host with the page and answers the key-file page and the
+    // password page; then reads until the result is posted or a page with
+    // Retry stops the run.
+    RunEnd run(const std::string& password)
+    {
+        NativeMessagingDriver::Options options;
+        options.timeout = std::chrono::milliseconds(60000);
+        options.stderrPath = (settings.folder() / "stderr.txt").string();
+        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+        Json::Value input(Json::objectValue);
+        // The extension hands the page's parameter names over in lower case.
+        for (const auto& [name, value] : parameters) {
+            std::string lower = name;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            input[lower] = value;
+        }
+        Json::Value data(Json::objectValue);
+        data["inputParameters"] = input;
+        data["userAgent"] = "Mozilla/5.0";
+        driver->send(event("startPlugin", data));
+
+        RunEnd end;
+        bool keyFilePageAnswered = false;
+        bool passwordAnswered = false;
+        while (true) {
+            const ReceivedMessage message = driver->receiveMessage();
+            const std::string name = message.value["eventName"].asString();
+            if (name == "sendHttpPostRequest") {
+                end.posted = true;
+                end.result = formFields(unb64(message.value["eventData"]["data"].asString()));
+                break;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            const Json::Value& page = message.value["eventData"];
+            end.pages.push_back(page);
+            const std::string first = page["button1"]["name"].asString();
+            if (first == "Retry") {
+                end.page = page;
+                break;
+            }
+            if (!keyFilePageAnswered && page.isMember("button3") &&
+                page["button3"]["name"] == "Browse") {
+                keyFilePageAnswered = true;
+                driver->send(buttonClick("button1", ""));
+            } else if (!passwordAnswered && page.isMember("editBox")) {
+                passwordAnswered = true;
+                driver->send(buttonClick("button1", password));
+            }
+        }
+        driver->closeInput();
+        while (driver->receive()) {
+        }
+        const ExitStatus status = driver->waitForExit();
+        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+        return end;
+    }
+
+    std::string trace() const { return readTestFile(traceFile); }
+
+    ZsTest::SettingsSandbox settings;
+    ZsTest::TempDir dir;
+    std::filesystem::path traceFile = settings.folder() / "trace.txt";
+    ZsTest::RdhKeyFile file;
+    std::string bankKeyPem;
+    std::map<std::string, std::string> parameters;
+    std::unique_ptr<NativeMessagingDriver> driver;
+};
+
+} // namespace
+
+TEST_F(KeyFileHost, EbicsSignsHashValuesWithEachKeyAndSecurityMethod)
+{
+    useKeyFile(RdhKind::Rdh2Ebics);
+    const std::string hash = digest(EVP_sha256(), "order data");
+    struct Case {
+        const char* method;
+        const char* flags;
+        bool digitalKey;
+        bool pss;
+    };
+    const Case cases[] = {
+        {"X002/A005", "", false, false},
+        {"X002/A005", "CreateDigitalSignature", true, false},
+        {"X002/A006", "CreateDigitalSignature", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.flags);
+        page(Family::Ebics, "sign");
+        parameters["SecurityMethod"] = c.method;
+        parameters["ModeFlags"] = c.flags;
+        parameters["SigHashValue"] = b64(hash);
+        signAsBank(RdhKind::Rdh2Ebics);
+        const RunEnd end = run(kPassword);
+        ASSERT_TRUE(end.posted) << end.page.toStyledString();
+        EXPECT_EQ(end.result.at("ReturnCode"), "0");
+        const ZsTest::TestRsaKey& key =
+            c.digitalKey ? *file.userSigningKey : *file.userDecryptionKey;
+        // A006 encodes the hash value as the message of PSS, which hashes
+        // it once more.
+        const std::string message = c.pss ? digest(EVP_sha256(), hash) : hash;
+        EXPECT_TRUE(opensslVerifies(key, message, unb64(end.result.at("SignatureValue")), c.pss));
+    }
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
+}
+
+TEST_F(KeyFileHost, HbciSignsOnRdh2AndRdh10Files)
+{
+    for (const RdhKind kind : {RdhKind::Rdh2, RdhKind::Rdh10}) {
+        SCOPED_TRACE(kind == RdhKind::Rdh2 ? "RDH-2" : "RDH-10");
+        useKeyFile(kind, kind == RdhKind::Rdh2 ? 1024 : 2048);
+        page(Family::Hbci, "sign");
+        if (kind == RdhKind::Rdh10) {
+            parameters["DiskType"] = "rdh10";
+        }
+        const std::string hash = kind == RdhKind::Rdh2 ? digest(EVP_ripemd160(), "order data")
+                                                       : digest(EVP_sha256(), "order data");
+        parameters["SigHashValue"] = b64(hash);
+        signAsBank(kind);
+        const RunEnd end = run(kPassword);
+        ASSERT_TRUE(end.posted) << end.page.toStyledString();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
+        const std::string signature = unb64(end.result.at("SignatureValue"));
+        if (kind == RdhKind::Rdh2) {
+            const size_t length = file.userSigningKey->publicKey.getModulus().size();
+            const std::string block = opensslOpens(*file.userSigningKey, signature);
+            ASSERT_EQ(block.size(), length);
+            EXPECT_EQ(block.substr(length - 21, 20), hash);
+            EXPECT_EQ(block[0], '\x60');
+        } else {
+            EXPECT_TRUE(
+                opensslVerifies(*file.userSigningKey, digest(EVP_sha256(), hash), signature, true));
+        }
+    }
+}
+
+TEST_F(KeyFileHost, LoginSignsTheLoginTextWithTheAuthenticationKey)
+{
+    useKeyFile(RdhKind::Rdh2Ebics);
+    page(Family::Ebics, "login");
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["SigFragment"] = b64("challenge 8812");
+    // The login mode checks no bank signature: none is given.
+    const RunEnd end = run(kPassword);
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
+    const std::string text =
+        "login:280:12345678:USER1:" + Fields(end.result)["SignatureID"] + ":challenge 8812";
+    EXPECT_TRUE(opensslVerifies(*file.userDecryptionKey, digest(EVP_sha256(), text),
+                                unb64(end.result.at("SignatureValue")), false));
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
+}
+
+TEST_F(KeyFileHost, AChangedBankSignatureOrAWrongPasswordEndsTheRunAsThePageAsks)
+{
+    useKeyFile(RdhKind::Rdh2Ebics);
+    const auto signPage = [this](const std::string& flags) {
+        page(Family::Ebics, "sign");
+        parameters["SecurityMethod"] = "X002/A005";
+        parameters["ModeFlags"] = flags;
+        parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+        signAsBank(RdhKind::Rdh2Ebics);
+    };
+
+    signPage("");
+    // The bank signed another amount than the page shows.
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "other order data"));
+    RunEnd end = run(kPassword);
+    ASSERT_FALSE(end.posted);
+    EXPECT_EQ(end.page["message"]["text"].asString(),
+              "The bank signature is invalid. The operation has been cancelled for security "
+              "reasons.");
+
+    signPage("ReturnWrongPassword");
+    end = run("wrong.word");
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    EXPECT_EQ(end.result.at("ReturnCode"), "208");
+    EXPECT_EQ(end.result.at("ReturnMessage"), "User entered wrong password.");
+
+    signPage("");
+    end = run("wrong.word");
+    ASSERT_FALSE(end.posted);
+    EXPECT_EQ(
+        end.page["message"]["text"].asString().rfind("The PIN you have entered is incorrect.", 0),
+        0u)
+        << end.page.toStyledString();
+
+    const std::string text = trace();
+    for (const std::string& secret : {kPassword, std::string("wrong.word")}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}
