@@ -5,6 +5,10 @@
 #include "Common/ByteBuffer.h"
 
 #include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -36,7 +40,16 @@ bool isFileReadable(std::string_view path)
 
 bool isFileWritable(std::string_view path)
 {
-    return !path.empty() && openDiskFile(path).isWritable();
+    // Opening is the test: access() passes a folder, and every path for root.
+    if (path.empty()) {
+        return false;
+    }
+    const int descriptor = ::open(std::string(path).c_str(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    ::close(descriptor);
+    return true;
 }
 
 void readFile(std::string_view path, SecurityApi::ByteArray& result)

@@ -42,8 +42,9 @@ TEST(DiskFiles, TestsReadAndDelete)
     EXPECT_FALSE(fileExists(""));
     EXPECT_FALSE(isFileReadable(""));
     EXPECT_FALSE(isFileWritable(""));
-    // A folder is no file.
+    // A folder is no file, not even for root.
     EXPECT_FALSE(fileExists(temp.path().string()));
+    EXPECT_FALSE(isFileWritable(temp.path().string()));
 }
 
 TEST(DiskFiles, ReadOnlyFileIsNotWritable)

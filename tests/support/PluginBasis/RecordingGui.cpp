@@ -154,9 +154,6 @@ SecurityApi::ByteArray RecordingGui::getInputBytes()
 
 std::string RecordingGui::getInputText()
 {
-    if (pages_.empty() || !pages_.back().inputField) {
-        return std::string();
-    }
     return typedText_;
 }
 
@@ -169,9 +166,13 @@ std::string RecordingGui::getSelectedText()
     return pages_.back().comboBoxEntries[selectedIndex_].getText().value_or(std::string());
 }
 
-std::string RecordingGui::selectFileName(const std::string&, const std::string&, const std::string&,
-                                         const std::string&, bool, const std::string&)
+std::string RecordingGui::selectFileName(const std::string& path, const std::string& allFilesText,
+                                         const std::string& filterPattern,
+                                         const std::string& filterText, bool mustExist,
+                                         const std::string& defaultExtension)
 {
+    fileRequests_.push_back(
+        {path, allFilesText, filterPattern, filterText, mustExist, defaultExtension});
     return fileNameAnswer_;
 }
 
@@ -228,7 +229,6 @@ void RecordingGui::showPage(const GuiString& message, int messageIsError, const 
     page.monospaceMessage = monospaceMessage;
     page.thirdButtonIsOk = thirdButtonIsOk;
     // A new page starts without input and without a choice.
-    typedText_.clear();
     selectedIndex_ = -1;
     pages_.push_back(std::move(page));
 }

@@ -40,6 +40,16 @@ struct RecordedPage {
     std::vector<ZeroradaRudazazUdozar::ButtonType> buttonTypes() const;
 };
 
+// What a mode handed to the file dialog.
+struct FileRequest {
+    std::string path;
+    std::string allFilesText;
+    std::string filterPattern;
+    std::string filterText;
+    bool mustExist = false;
+    std::string defaultExtension;
+};
+
 // A dialog for tests that behaves like the native host's: every step runs
 // at once on the calling thread, nested in the call that hands it over, and
 // a step that throws goes to the registered exception handler (or on to the
@@ -60,7 +70,8 @@ public:
     // Runs the step of button 0 (first), 1 (second) or 2 (third).
     bool pressButton(int index);
     bool hasButton(ZeroradaRudazazUdozar::ButtonType type) const;
-    // What the user typed into the input field.
+    // What the user typed into the input field. As in the native host the
+    // text stays until the next entry, also while later pages show.
     void typeText(std::string text);
     // The combo-box entry the user chose (-1: none).
     void selectEntry(int index);
@@ -70,6 +81,7 @@ public:
     void answerCertificate(ZeroradaRudazazUdozar::Optional<std::string> thumbprint);
 
     const std::vector<RecordedPage>& pages() const { return pages_; }
+    const std::vector<FileRequest>& fileRequests() const { return fileRequests_; }
     // The page shown last; the test must have seen one.
     const RecordedPage& lastPage() const;
     // The ids of all page messages, in order (-1 for pages without one).
@@ -153,6 +165,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<RecordedPage> pages_;
+    std::vector<FileRequest> fileRequests_;
     std::vector<ZeroradaRudazazUdozar::GuiString> statusAnimations_;
     std::vector<std::string> buttonWidthTexts_;
     std::string clipboardText_;
