@@ -84,3 +84,27 @@ function(zs_test name folder)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZS_SHARED_DIR=${ZS_SHARED_DIR}")
 endfunction()
+
+# Gives a deliverable the time of its own link as its build date: right
+# before each link a fresh object defines zs_program_build_date, which
+# overrides the library's compile-time fallback. The object is not a tracked
+# input, so it never makes an up-to-date program link again.
+function(zs_program_build_date target)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_build_date")
+  file(MAKE_DIRECTORY "${dir}")
+  set(source "${dir}/build_date.c")
+  set(object "${dir}/build_date.o")
+  if(NOT EXISTS "${object}")
+    file(WRITE "${source}" "const char zs_program_build_date[] = \"1970-01-01 00:00:00\";\n")
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -fPIC -c "${source}" -o "${object}"
+                    RESULT_VARIABLE result)
+    if(result)
+      message(FATAL_ERROR "cannot compile the build date of ${target}")
+    endif()
+  endif()
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DOUT=${source} -P "${CMAKE_SOURCE_DIR}/cmake/ProgramBuildDate.cmake"
+    COMMAND ${CMAKE_C_COMPILER} -fPIC -c "${source}" -o "${object}"
+    VERBATIM)
+  target_link_options(${target} PRIVATE "${object}")
+endfunction()

@@ -56,8 +56,16 @@ static_assert(std::string_view(buildDateText("Apr  1 2024", "06:07:08").data()) 
 
 } // namespace
 
+// Each deliverable defines it with the time of its own link; programs
+// without it (tools, tests) report when this unit was compiled.
+extern "C" const char zs_program_build_date[] __attribute__((weak));
+
 std::string_view pluginBuildDate()
 {
+    const char* const stamped = zs_program_build_date;
+    if (stamped != nullptr) {
+        return stamped;
+    }
     return std::string_view(kBuildDate.data(), kBuildDate.size() - 1);
 }
 

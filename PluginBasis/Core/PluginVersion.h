@@ -9,9 +9,9 @@ namespace ZeroradaRudazazUdozar {
 // same in every deliverable.
 inline constexpr std::string_view kPluginVersion = "3.1.19.0";
 
-// When this deliverable was built, as "YYYY-MM-DD hh:mm:ss" (the compiler's
-// date and time of the build). Reported in every result and written to the
-// trace at the start of a run.
+// When this deliverable was built, as "YYYY-MM-DD hh:mm:ss" in local time:
+// the time the program itself was linked. Reported in every result and
+// written to the trace at the start of a run.
 std::string_view pluginBuildDate();
 
 } // namespace ZeroradaRudazazUdozar

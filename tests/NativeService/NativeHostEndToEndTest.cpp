@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,6 +151,40 @@ TEST_F(NativeHost, AParameterErrorPostsTheErrorResultToTheReturnUrl)
               "&PluginVersion=3.1.19.0&PluginBuildDate=" +
                   urlEncodedDate() + "&PluginType=NativeMessagingHost");
     expectOrdinaryEnd();
+}
+
+TEST_F(NativeHost, TheBuildDateIsWhenTheProgramItselfWasLinked)
+{
+    NativeMessagingDriver& host = start(kHost);
+    Json::Value extra(Json::objectValue);
+    extra["bankcode"] = "12A";
+    // A type whose modes the shipped program has.
+    Json::Value message = startPlugin(extra);
+    message["eventData"]["inputParameters"]["type"] = "application/x-quenor-sealkit-hbci-software";
+    host.send(message);
+    expectEvent("setControls");
+    const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+    expectOrdinaryEnd();
+    const std::string body =
+        ZeroradaRudazazUdozar::base64Decode(post.value["eventData"]["data"].asString());
+    const size_t at = body.find("PluginBuildDate=");
+    ASSERT_NE(at, std::string::npos) << body;
+    std::string stamp = body.substr(at + 16, body.find('&', at) - at - 16);
+    for (const auto& [coded, plain] : {std::pair{"%20", " "}, std::pair{"%3A", ":"}}) {
+        for (size_t p = stamp.find(coded); p != std::string::npos; p = stamp.find(coded)) {
+            stamp.replace(p, 3, plain);
+        }
+    }
+    std::tm local{};
+    std::istringstream(stamp) >> std::get_time(&local, "%Y-%m-%d %H:%M:%S");
+    local.tm_isdst = -1;
+    const std::time_t built = std::mktime(&local);
+    // The file's time is that of the link, which follows the stamp at once.
+    const auto written = std::filesystem::last_write_time(kHost);
+    const std::time_t linked =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+    EXPECT_LE(built, linked) << stamp;
+    EXPECT_LE(linked - built, 600) << stamp;
 }
 
 TEST_F(NativeHost, APageIsAnsweredByAClickThatRunsTheNextStep)
