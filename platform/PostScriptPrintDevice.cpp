@@ -347,10 +347,13 @@ std::string PostScriptPrintDevice::renderDocument() const
     ps += "%%DocumentMedia: A4 " + width + " " + height + " 0 () ()\n";
     ps += "%%EndComments\n";
     ps += "%%BeginProlog\n";
-    // A copy of a standard font with the Latin-1 encoding: new-name base-name zsReencode
+    // A copy of a standard font with the Latin-1 encoding: new-name base-name zsReencode.
+    // PostScript's ISOLatin1Encoding draws 0x2D as a minus sign; Latin-1
+    // text means a hyphen there ("INI-Brief").
     ps += "/zsReencode { findfont dup length dict begin\n"
           "  { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
-          "  /Encoding ISOLatin1Encoding def currentdict end definefont pop } bind def\n";
+          "  /Encoding ISOLatin1Encoding 256 array copy dup 45 /hyphen put def\n"
+          "  currentdict end definefont pop } bind def\n";
     ps += "%%EndProlog\n";
     ps += "%%BeginSetup\n";
     for (const char* font :

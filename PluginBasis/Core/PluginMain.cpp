@@ -13,8 +13,10 @@
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
+#include "Dialog/Printer.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "SecurityBox/BaseSecurityBox.h"
+#include "Signing/PrintIniLetter.h"
 #include "Signing/VerifyProcessor.h"
 
 #include <utility>
@@ -850,6 +852,12 @@ void PluginMain::verifyBankSignature(int32_t option)
     updateStatus(Msg::forId(MsgId::VerifyingBankSignature));
     VerifyProcessor::verifyBankSignature(getLogger(), inputParameters_, getSecurityBox(),
                                          option != 0);
+}
+
+bool PluginMain::printDocument(const IniLetter& letter)
+{
+    const GuiString title = resolveMsg(Msg::forId(MsgId::IniLetterPrintJobName));
+    return printIniLetter(letter, title.getText().value_or(""), gui_->createPrinter());
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -32,6 +32,7 @@
 namespace ZeroradaRudazazUdozar {
 
 class BaseSecurityBox;
+class IniLetter;
 
 // The base of every mode object: one plug-in run from its start to the
 // posted result. It holds what a run shares (the parameters and results,
@@ -213,6 +214,11 @@ public:
     // verifier's exception when it is not valid. `option` is 1 when the bank
     // signing key need not be validated first.
     void verifyBankSignature(int32_t option);
+    // Prints the letter through a printer of the dialog, with the job title
+    // of message IniLetterPrintJobName. False when the printer refused to
+    // begin; failures of the print run (the print dialog cancelled, the job
+    // refused) reach the mode.
+    bool printDocument(const IniLetter& letter);
 
     bool hasModeFlag(std::string_view flag) const;
     bool isMode(std::string_view mode) const;

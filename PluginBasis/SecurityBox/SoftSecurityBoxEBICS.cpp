@@ -11,9 +11,11 @@
 #include "Core/DiskFiles.h"
 #include "Core/Tools.h"
 #include "Rdh2Disk/Rdh2Disk.h"
+#include "SecurityBox/IniLetterOfBox.h"
 #include "SecurityBox/KeyFileMediumTypes.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 #include "SecurityBox/SoftSecurityMethodCheckerEBICS.h"
+#include "Signing/IniLetter.h"
 
 #include <algorithm>
 #include <utility>
@@ -108,6 +110,11 @@ int32_t SoftSecurityBoxEBICS::getMinPinLength()
 int32_t SoftSecurityBoxEBICS::getMaxPinLength()
 {
     return 255;
+}
+
+SecurityBox::IniLetterPtr SoftSecurityBoxEBICS::getIniLetter()
+{
+    return makeIniLetterOfBox(*this, IniLetter::KindEbics);
 }
 
 // --- New key lengths

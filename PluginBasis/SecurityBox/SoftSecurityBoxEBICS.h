@@ -37,6 +37,9 @@ public:
     // 6 for a PKCS#12 file of medium kind 3, else 8.
     int32_t getMinPinLength() override;
     int32_t getMaxPinLength() override;
+    // The letter of the user's signing key (EBICS form: no recipient, key number or
+    // version).
+    IniLetterPtr getIniLetter() override;
     // A new file at the box's path: an RDH-2 file, or a four-store PKCS#12
     // file when the mode flags hold "RequireUserSignKeyCertificate" (a
     // single-store one for medium kind 3). The new password is asked through

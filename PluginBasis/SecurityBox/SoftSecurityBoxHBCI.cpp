@@ -9,9 +9,11 @@
 #include "Core/DigitalSignatureNotSupportedException.h"
 #include "Core/DiskFiles.h"
 #include "Core/Tools.h"
+#include "SecurityBox/IniLetterOfBox.h"
 #include "SecurityBox/KeyFileMediumTypes.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 #include "SecurityBox/SoftSecurityMethodCheckerHBCI.h"
+#include "Signing/IniLetter.h"
 
 #include <utility>
 
@@ -107,6 +109,11 @@ int32_t SoftSecurityBoxHBCI::getMinPinLength()
 int32_t SoftSecurityBoxHBCI::getMaxPinLength()
 {
     return 255;
+}
+
+SecurityBox::IniLetterPtr SoftSecurityBoxHBCI::getIniLetter()
+{
+    return makeIniLetterOfBox(*this, IniLetter::KindHbci);
 }
 
 Optional<SecurityBox::ByteArray> SoftSecurityBoxHBCI::readRdh1MediumUserId(const ByteArray& file)

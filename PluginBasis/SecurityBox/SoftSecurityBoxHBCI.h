@@ -31,6 +31,9 @@ public:
     // Password length in characters, for every format.
     int32_t getMinPinLength() override;
     int32_t getMaxPinLength() override;
+    // The letter of the user's signing key with recipient, key number and
+    // version (HBCI form).
+    IniLetterPtr getIniLetter() override;
     // A new file at the box's path: the new password is asked through the
     // PIN callback (request 3), then the file is written and started. Only
     // an empty file may stand at the path (a reserved name).

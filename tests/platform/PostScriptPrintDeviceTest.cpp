@@ -148,4 +148,27 @@ TEST(PostScriptPrintDevice, PagesAndDocumentsMustNest)
     EXPECT_EQ(device.getDeviceCaps(CapsPhysicalHeight), 3508);
 }
 
+// Ghostscript reads the Latin-1 letters back as they were drawn; a hyphen
+// stays a hyphen (PostScript's Latin-1 encoding would draw a minus sign).
+TEST(PostScriptPrintDevice, LatinLettersAndHyphensArePrintedAsWritten)
+{
+    const std::string gs = findExecutable("gs");
+    if (gs.empty()) {
+        GTEST_SKIP() << "Ghostscript (gs, Debian package ghostscript) is not installed";
+    }
+    ZsTest::TempDir dir;
+    const fs::path file = dir.path() / "out.ps";
+    PostScriptPrintDevice device({PrintDestination::Kind::File, {}, file.string()});
+    ASSERT_EQ(printOnePage(device, u"INI-Brief: Schl\u00FCssel f\u00FCr \u00C4rger"), 1);
+    const fs::path text = dir.path() / "out.txt";
+    const ChildProcessResult result =
+        runChildProcess({gs, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=txtwrite",
+                         "-sOutputFile=" + text.string(), file.string()},
+                        "", true);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(readTestFile(text).find("INI-Brief: Schl\u00FCssel f\u00FCr \u00C4rger"),
+              std::string::npos)
+        << readTestFile(text);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Common/NotSupportedException.h"
 #include "Common/UserBreakException.h"
+#include "Dialog/Printer.h"
 
 #include <stdexcept>
 #include <utility>
@@ -193,6 +194,9 @@ void RecordingGui::invokeAction(const GuiButtonCallbackPtr& callback)
 
 HeapObjectPtr<Printer> RecordingGui::createPrinter()
 {
+    if (printerMaker_) {
+        return printerMaker_();
+    }
     throw SecurityApi::NotSupportedException("The test dialog cannot print", __LINE__, __FILE__);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ public:
     // and a certificate thumbprint (unset: the user chose none).
     void answerFileName(std::string path);
     void answerCertificate(ZeroradaRudazazUdozar::Optional<std::string> thumbprint);
+    // Where createPrinter takes its printers from; without one the dialog
+    // cannot print (NotSupportedException).
+    void setPrinterMaker(
+        std::function<SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::Printer>()> maker)
+    {
+        printerMaker_ = std::move(maker);
+    }
 
     const std::vector<RecordedPage>& pages() const { return pages_; }
     const std::vector<FileRequest>& fileRequests() const { return fileRequests_; }
@@ -181,6 +189,7 @@ private:
     int focusedButtons_ = 0;
     SecurityApi::HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>> exceptionHandler_;
     SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::Logger> logger_;
+    std::function<SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::Printer>()> printerMaker_;
 };
 
 } // namespace ZsTest
