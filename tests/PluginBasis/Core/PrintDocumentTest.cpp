@@ -23,7 +23,7 @@ protected:
     // A started run of the test mode whose dialog prints through `capture`.
     ZsTest::TestMode& run(const std::string& language)
     {
-        params->set("Type", "application/x-quenor-sealkit-ebics-software");
+        params->set("Type", "application/x-quenor-sealkit-ebics-chipcard");
         params->set("ReturnURL", "https://bank.example/return");
         params->set("ReturnTarget", "result");
         params->set("Language", language);
