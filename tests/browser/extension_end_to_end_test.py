@@ -8,6 +8,7 @@ browser never touches the network, and every process the test started is
 checked to have ended.
 """
 import argparse
+import base64
 import ctypes
 import hashlib
 import html
@@ -167,7 +168,16 @@ def children_of_this_process():
     return [pid for pid in all_pids() if parent_of(pid) == me]
 
 
-class ExtensionEndToEnd(unittest.TestCase):
+class BrowserRun(unittest.TestCase):
+    """A fresh Chromium with the extension, whose native host is `host()`,
+    and the bank's server; the steps a test takes in the browser."""
+
+    def host(self):
+        return ARGS.host
+
+    def settings_lines(self):
+        return ""
+
     @classmethod
     def setUpClass(cls):
         sys.path.insert(0, str(pathlib.Path(ARGS.devtools).resolve()))
@@ -188,10 +198,12 @@ class ExtensionEndToEnd(unittest.TestCase):
         self.profile = root / "profile"
         self.trace = root / "trace.txt"
         settings = root / "settings"
-        settings.write_text("[Software\\Quenor\\Zantrel-Sign]\nTraceFile=%s\n" % self.trace)
+        self.root = root
+        settings.write_text("[Software\\Quenor\\Zantrel-Sign]\nTraceFile=%s\n%s"
+                            % (self.trace, self.settings_lines()))
 
         install = subprocess.run(
-            [sys.executable, ARGS.install, "--host", ARGS.host,
+            [sys.executable, ARGS.install, "--host", self.host(),
              "--user-data-dir", str(self.profile), "--extension", ARGS.extension],
             check=True, capture_output=True, text=True)
         self.host_manifest = json.loads(pathlib.Path(install.stdout.strip()).read_text())
@@ -281,13 +293,18 @@ class ExtensionEndToEnd(unittest.TestCase):
             self.dialog = attached["sessionId"]
         return self.dialog
 
-    def wait_for_page(self):
-        """The dialog's next page with a usable button: what it shows."""
+    def wait_for_page(self, with_edit_box=False):
+        """The dialog's next page with a usable button (and with a visible
+        input field, when asked): what it shows."""
         return self.browser.evaluate(self.dialog_session(), """
             new Promise((resolve) => {
+              const withEditBox = %s;
               const look = () => {
                 const dialog = document.getElementById("zantrel-sign-dialog");
                 if (!dialog) return null;
+                if (withEditBox && document.getElementById("zantrel-sign-editBox").hidden) {
+                  return null;
+                }
                 const button = ["button1", "button2", "button3"]
                     .map((n) => document.getElementById("zantrel-sign-" + n))
                     .find((b) => b && !b.hidden && !b.disabled
@@ -308,7 +325,7 @@ class ExtensionEndToEnd(unittest.TestCase):
               });
               observer.observe(document,
                   {subtree: true, childList: true, attributes: true, characterData: true});
-            })""", timeout=30.0)
+            })""" % json.dumps(with_edit_box), timeout=30.0)
 
     def type_into_edit_box(self, text):
         self.browser.evaluate(
@@ -325,7 +342,7 @@ class ExtensionEndToEnd(unittest.TestCase):
             self.dialog_session(),
             'document.getElementById(%s).click(); true' % json.dumps(button_id))
 
-    def wait_for_result_frame(self, session):
+    def wait_for_result_frame(self, session, timeout=30.0):
         return self.browser.evaluate(session, """
             new Promise((resolve) => {
               const frame = document.getElementById("result");
@@ -341,20 +358,23 @@ class ExtensionEndToEnd(unittest.TestCase):
                 const result = look();
                 if (result) { frame.removeEventListener("load", onLoad); resolve(result); }
               });
-            })""", timeout=30.0)
+            })""", timeout=timeout)
 
     def note_host_processes(self):
         for pid in descendants(self.browser.pid):
             arguments = command_line(pid)
-            if arguments and arguments[0] == str(pathlib.Path(ARGS.host).resolve()):
+            if arguments and arguments[0] == str(pathlib.Path(self.host()).resolve()):
                 self.host_pids.add(pid)
                 # Chromium names the calling extension; the host ignores it.
                 self.assertEqual(arguments[1:2], [self.extension_origin])
 
-    def run_signing(self, parameters, typed="Geheim-4711", before_click=None):
+    def run_signing(self, parameters, typed="Geheim-4711", before_click=None,
+                    key_file_page=False):
         """Starts a run from the page, clicks through it, returns the
-        result the page received in its target frame. `before_click` is
-        called with the page's session once the text is typed."""
+        result the page received in its target frame. With `key_file_page`
+        the first page is the key-file page, answered with its main button.
+        `before_click` is called with the page's session once the text is
+        typed."""
         self.wait_for_extension()
         session = self.open_bank_page()
         self.browser.evaluate(
@@ -362,12 +382,17 @@ class ExtensionEndToEnd(unittest.TestCase):
         page = self.wait_for_page()
         self.note_host_processes()
         self.assertTrue(self.host_pids, "no native host was started")
+        if key_file_page:
+            self.assertFalse(page["editBox"])
+            self.assertEqual(page["buttonType"], "Next")
+            self.click(page["button"])
+            page = self.wait_for_page(with_edit_box=True)
         if page["editBox"]:
             self.type_into_edit_box(typed)
         if before_click:
             before_click(session)
         self.click(page["button"])
-        result = self.wait_for_result_frame(session)
+        result = self.wait_for_result_frame(session, timeout=RUN_LIMIT_SECONDS)
         # The run is over: the extension stopped the host, which ends.
         for pid in self.host_pids:
             self.assertTrue(devtools_pipe.wait_for_pid(pid, 20.0), "host %d still runs" % pid)
@@ -386,6 +411,10 @@ class ExtensionEndToEnd(unittest.TestCase):
     def assert_within_limit(self):
         elapsed = time.monotonic() - self.started
         self.assertLess(elapsed, RUN_LIMIT_SECONDS)
+
+
+class ExtensionEndToEnd(BrowserRun):
+    """The extension's own behaviour, with the test mode's host."""
 
     def test_a_run_posts_its_result_into_the_target_frame(self):
         page, result = self.run_signing(self.base_parameters())
@@ -450,11 +479,104 @@ class ExtensionEndToEnd(unittest.TestCase):
         self.assert_within_limit()
 
 
+class KeyFileSigning(BrowserRun):
+    """Key-file signing runs of the shipped host: the demonstration tool
+    makes the key file and the page, the test signs the page as the bank
+    does, and every user signature is checked by the openssl program."""
+
+    PASSWORD = "Geheim-4711"
+
+    def host(self):
+        return ARGS.shipped_host
+
+    def settings_lines(self):
+        # Every signature rewrites the key file with an fsync; on a memory
+        # file system when there is one, so that the runs measure the host
+        # and the browser rather than the disk.
+        shared_memory = pathlib.Path("/dev/shm")
+        keys = tempfile.TemporaryDirectory(
+            prefix="zs-keys-", dir=shared_memory if shared_memory.is_dir() else None)
+        self.addCleanup(keys.cleanup)
+        self.keys = pathlib.Path(keys.name)
+        return "RdhDiskPath=%s\n" % (self.keys / "demo.key")
+
+    def signed_page(self, *options):
+        keys = self.keys
+        subprocess.run([ARGS.demokeyfile, str(keys), self.PASSWORD, "--bits", "1024",
+                        "--return-url", self.bank.url("/return"), *options],
+                       check=True, capture_output=True)
+        parameters = json.loads((keys / "inputParameters.json").read_text())
+        parameters["ReturnTarget"] = "result"
+        signature = subprocess.run(
+            ["openssl", "dgst", "-sha256", "-sign", str(keys / "bank.pem"),
+             str(keys / "signed-text.bin")], check=True, capture_output=True).stdout
+        parameters["BankSignature"] = base64.b64encode(signature).decode()
+        return parameters
+
+    def posted_fields(self, result):
+        self.assertEqual(result["text"], "ReturnCode=0")
+        self.assertEqual(len(self.bank.posts), 1)
+        path, _, body = self.bank.posts[0]
+        self.assertEqual(path, "/return")
+        self.assertEqual(result["sha256"], hashlib.sha256(body).hexdigest())
+        return urllib.parse.parse_qs(body.decode("ascii"))
+
+    def assert_openssl_verifies(self, hash_base64, signature_base64):
+        folder = self.root / "check"
+        folder.mkdir(exist_ok=True)
+        (folder / "hash").write_bytes(base64.b64decode(hash_base64))
+        (folder / "signature").write_bytes(base64.b64decode(signature_base64))
+        check = subprocess.run(
+            ["openssl", "pkeyutl", "-verify", "-pubin",
+             "-inkey", str(self.keys / "user-auth.pub.pem"),
+             "-pkeyopt", "digest:sha256", "-in", str(folder / "hash"),
+             "-sigfile", str(folder / "signature")], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+    def assert_no_password_in_trace(self):
+        self.assertNotIn(self.PASSWORD, self.trace_text())
+
+    def test_a_key_file_signs_the_hash_value_of_the_page(self):
+        parameters = self.signed_page()
+        page, result = self.run_signing(parameters, typed=self.PASSWORD, key_file_page=True)
+        self.assertEqual(page["editBoxType"], "password")
+        self.assertEqual(page["buttonType"], "Sign")
+        fields = self.posted_fields(result)
+        self.assert_openssl_verifies(parameters["SigHashValue"], fields["SignatureValue"][0])
+        self.assert_no_password_in_trace()
+        self.assert_within_limit()
+
+    def test_a_long_hash_value_list_travels_in_chunks_both_ways(self):
+        # Each signature of a key file writes the file's signature counter
+        # (an atomic replace with fsync), so the list is as long as the run
+        # can sign within the limit: 20,000 values, 900 KB to the host and
+        # 3.4 MB of signatures back, both over the chunk sizes.
+        parameters = self.signed_page("--hash-values", "20000")
+        self.assertGreater(len(parameters["SigHashValueList"]), 880000)
+        _, result = self.run_signing(parameters, typed=self.PASSWORD, key_file_page=True)
+        fields = self.posted_fields(result)
+        hashes = parameters["SigHashValueList"].split(",")
+        signatures = fields["SignatureValueList"][0].split(",")
+        self.assertEqual(len(signatures), len(hashes))
+        for index in (0, len(hashes) // 2, len(hashes) - 1):
+            self.assert_openssl_verifies(hashes[index], signatures[index])
+        trace = self.trace_text()
+        incoming_chunks = [line for line in trace.splitlines()
+                           if "Receiving message from browser" in line
+                           and '"transferMethod":"chunked"' in line]
+        self.assertGreaterEqual(len(incoming_chunks), 2)
+        self.assertIn("Sending message in chunks", trace)
+        self.assert_no_password_in_trace()
+        self.assert_within_limit()
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--chromium", default="/usr/lib/chromium/chromium")
     parser.add_argument("--host", required=True)
+    parser.add_argument("--shipped-host", required=True)
+    parser.add_argument("--demokeyfile", required=True)
     parser.add_argument("--extension", required=True)
     parser.add_argument("--install", required=True)
     parser.add_argument("--devtools", required=True)

@@ -4,10 +4,13 @@
 // openssl program, the page's parameters of a sign run and the text the bank
 // signs over them.
 //
-//   zs_demokeyfile FOLDER PASSWORD
+//   zs_demokeyfile FOLDER PASSWORD [--bits N] [--hash-values N] [--return-url URL]
 //
-// Writes demo.key, bank.pem and user-auth.pub.pem on the first call only;
-// writes inputParameters.json and signed-text.bin on every call.
+// Writes demo.key (keys of N bits, 2048 unless given), bank.pem and
+// user-auth.pub.pem on the first call only; writes inputParameters.json and
+// signed-text.bin on every call. The page has one hash value, or with
+// --hash-values a "SigHashValueList" of that many (the hashes of "1", "2", ...);
+// the result goes to https://bank.example/return unless another is given.
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
@@ -18,6 +21,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -50,7 +54,7 @@ std::string publicKeyPem(EVP_PKEY* key)
     return std::string(data, static_cast<size_t>(length));
 }
 
-void makeKeyFileOnce(const fs::path& folder, const std::string& password)
+void makeKeyFileOnce(const fs::path& folder, const std::string& password, int bits)
 {
     if (fs::exists(folder / "demo.key")) {
         return;
@@ -58,8 +62,8 @@ void makeKeyFileOnce(const fs::path& folder, const std::string& password)
     ZsTest::RdhKeyFileOptions options;
     options.kind = ZsTest::RdhKind::Rdh2Ebics;
     options.password = password;
-    options.userKeyBits = 2048;
-    options.bankKeyBits = 2048;
+    options.userKeyBits = bits;
+    options.bankKeyBits = bits;
     const ZsTest::RdhKeyFile file = ZsTest::writeRdhKeyFile(folder / "demo.key", options);
     writeText(folder / "bank.pem", ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
     fs::permissions(folder / "bank.pem", fs::perms::owner_read | fs::perms::owner_write);
@@ -69,41 +73,73 @@ void makeKeyFileOnce(const fs::path& folder, const std::string& password)
     std::cout << "made " << (folder / "demo.key").string() << "\n";
 }
 
-// The page of a sign run: one hash value signed with X002.
-std::vector<std::pair<std::string, std::string>> signPage(const std::string& hashValue)
+std::string sha256Base64(const std::string& data)
+{
+    unsigned char hash[32];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), hash, &length, EVP_sha256(), nullptr);
+    return ZeroradaRudazazUdozar::Tools::base64Encode(
+        std::string(reinterpret_cast<const char*>(hash), length));
+}
+
+// The page of a sign run: hash values signed with X002.
+std::vector<std::pair<std::string, std::string>> signPage(int hashValues,
+                                                          const std::string& returnUrl)
 {
     using ZeroradaRudazazUdozar::Tools::base64Encode;
+    std::pair<std::string, std::string> signedData;
+    if (hashValues == 0) {
+        signedData = {"SigHashValue", sha256Base64("Demo order 4711: 100.00 EUR")};
+    } else {
+        signedData.first = "SigHashValueList";
+        for (int i = 1; i <= hashValues; ++i) {
+            signedData.second += (i > 1 ? "," : "") + sha256Base64(std::to_string(i));
+        }
+    }
     return {{"Type", "application/x-quenor-sealkit-ebics-software"},
             {"Mode", "sign"},
-            {"ReturnURL", "https://bank.example/return"},
+            {"ReturnURL", returnUrl},
             {"ReturnTarget", "result"},
             {"SecurityMethod", "X002/A005"},
             {"CountryCode", "280"},
             {"BankCode", "12345678"},
             {"UserID", "USER1"},
             {"TransactionDescription", base64Encode("Demo order 4711")},
-            {"SigHashValue", hashValue}};
+            signedData};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: zs_demokeyfile FOLDER PASSWORD\n";
+    int bits = 2048;
+    int hashValues = 0;
+    std::string returnUrl = "https://bank.example/return";
+    bool usage = argc < 3;
+    for (int i = 3; i < argc && !usage; i += 2) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            usage = true;
+        } else if (option == "--bits") {
+            bits = std::atoi(argv[i + 1]);
+        } else if (option == "--hash-values") {
+            hashValues = std::atoi(argv[i + 1]);
+        } else if (option == "--return-url") {
+            returnUrl = argv[i + 1];
+        } else {
+            usage = true;
+        }
+    }
+    if (usage || bits < 1024 || hashValues < 0) {
+        std::cerr << "usage: zs_demokeyfile FOLDER PASSWORD [--bits N] [--hash-values N] "
+                     "[--return-url URL]\n";
         return 2;
     }
     try {
         const fs::path folder = argv[1];
         fs::create_directories(folder);
-        makeKeyFileOnce(folder, argv[2]);
-
-        unsigned char hash[32];
-        unsigned int length = 0;
-        const std::string order = "Demo order 4711: 100.00 EUR";
-        EVP_Digest(order.data(), order.size(), hash, &length, EVP_sha256(), nullptr);
-        const auto page = signPage(ZeroradaRudazazUdozar::Tools::base64Encode(
-            std::string(reinterpret_cast<const char*>(hash), length)));
+        makeKeyFileOnce(folder, argv[2], bits);
+        const auto page = signPage(hashValues, returnUrl);
 
         auto parameters = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
         Json::Value json(Json::objectValue);
@@ -112,9 +148,9 @@ int main(int argc, char** argv)
             json[name] = value;
         }
         writeText(folder / "inputParameters.json", Json::FastWriter().write(json));
-        writeText(folder / "signed-text.bin",
-                  ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr,
-                                                                                   parameters));
+        writeText(
+            folder / "signed-text.bin",
+            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, parameters));
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "zs_demokeyfile: " << e.what() << "\n";

@@ -10,31 +10,43 @@ StringTokenizer::StringTokenizer(std::string text, char delimiter, int32_t flags
     normalize();
 }
 
-std::string StringTokenizer::trimChar(const std::string& text, char c) const
+std::string_view StringTokenizer::trimCharView(std::string_view text, char c) const
 {
     if (c == delimiter_ || (flags_ & KeepWhitespace) != 0) {
         return text;
     }
     const size_t first = text.find_first_not_of(c);
-    if (first == std::string::npos) {
+    if (first == std::string_view::npos) {
         return text;
     }
     const size_t last = text.find_last_not_of(c);
     return text.substr(first, last - first + 1);
 }
 
-std::string StringTokenizer::trimWhitespace(const std::string& text) const
+std::string_view StringTokenizer::trimWhitespaceView(std::string_view text) const
 {
     // One character after the other, not as a set: " \tx" keeps its tab.
-    std::string result = trimChar(text, '\n');
-    result = trimChar(result, '\t');
-    result = trimChar(result, '\r');
-    return trimChar(result, ' ');
+    text = trimCharView(text, '\n');
+    text = trimCharView(text, '\t');
+    text = trimCharView(text, '\r');
+    return trimCharView(text, ' ');
+}
+
+std::string StringTokenizer::trimChar(const std::string& text, char c) const
+{
+    return std::string(trimCharView(text, c));
+}
+
+std::string StringTokenizer::trimWhitespace(const std::string& text) const
+{
+    return std::string(trimWhitespaceView(text));
 }
 
 void StringTokenizer::normalize()
 {
     remaining_ = trimWhitespace(text_);
+    begin_ = 0;
+    end_ = remaining_.size();
     if ((flags_ & KeepEmptyTokens) != 0) {
         return;
     }
@@ -50,19 +62,22 @@ void StringTokenizer::normalize()
         remaining_.erase(p, 1);
         remaining_ = trimWhitespace(remaining_);
     }
+    end_ = remaining_.size();
 }
 
 std::string StringTokenizer::nextToken()
 {
-    const size_t p = remaining_.find(delimiter_);
-    std::string token;
-    if (p == std::string::npos) {
-        token = trimWhitespace(remaining_);
-        remaining_.clear();
-    } else {
-        token = trimWhitespace(remaining_.substr(0, p));
-        remaining_ = trimWhitespace(remaining_.substr(p + 1));
+    const std::string_view rest = remainingView();
+    const size_t p = rest.find(delimiter_);
+    if (p == std::string_view::npos) {
+        std::string token(trimWhitespaceView(rest));
+        begin_ = end_;
+        return token;
     }
+    std::string token(trimWhitespaceView(rest.substr(0, p)));
+    const std::string_view after = trimWhitespaceView(rest.substr(p + 1));
+    begin_ = static_cast<size_t>(after.data() - remaining_.data());
+    end_ = begin_ + after.size();
     return token;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace SecurityApi {
 
@@ -18,7 +20,7 @@ public:
 
     StringTokenizer(std::string text, char delimiter, int32_t flags = 0);
 
-    bool hasMoreTokens() const noexcept { return !remaining_.empty(); }
+    bool hasMoreTokens() const noexcept { return begin_ < end_; }
     // The next token; an empty token once nothing is left.
     std::string nextToken();
     // True when one of the tokens of the whole text equals `token`, however
@@ -31,15 +33,26 @@ public:
     // trimChar with line feed, tab, carriage return and blank, in that order.
     std::string trimWhitespace(const std::string& text) const;
 
-    const std::string& remaining() const noexcept { return remaining_; }
+    std::string remaining() const { return std::string(remainingView()); }
 
 private:
     void normalize();
+    // The trims on views of the text: taking a token then copies only the
+    // token, so splitting a long list stays linear in its length.
+    std::string_view trimCharView(std::string_view text, char c) const;
+    std::string_view trimWhitespaceView(std::string_view text) const;
+    std::string_view remainingView() const noexcept
+    {
+        return std::string_view(remaining_).substr(begin_, end_ - begin_);
+    }
 
     std::string text_;
     char delimiter_;
     int32_t flags_;
+    // The untaken tokens are remaining_[begin_, end_).
     std::string remaining_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
 };
 
 // True when the comma (or other delimiter) list `text`, split without keep
