@@ -62,15 +62,19 @@ raiseUnreadableKey(SecurityApi::SourceLine where = SecurityApi::SourceLine::curr
 
 HeapObjectPtr<Pkcs12RsaPrivateKey> loadIssuerKey(const std::string& base64)
 {
-    SecurityApi::OpensslCrypto::init();
+    // OpenSSL's error queue belongs to the thread and may still hold the
+    // reason of an earlier failure (a wrong password before a retry); the
+    // set-up and the decoding below must see only their own.
+    SecurityApi::OpensslCrypto::clearErrors();
+    if (!SecurityApi::OpensslCrypto::isInitialised()) {
+        SecurityApi::OpensslCrypto::init();
+    }
     std::string decoded = base64Decode(base64);
     const SecurityApi::ByteArray der(decoded.data(), static_cast<uint32_t>(decoded.size()), true);
     wipe(decoded);
 
     SecurityApi::OpensslBioPtr bio;
     bio.assign(der);
-    // OpenSSL's error queue belongs to the thread and may hold an old
-    // reason; only this call's may be reported.
     SecurityApi::OpensslCrypto::clearErrors();
     // The PKCS#1 RSAPrivateKey structure, as d2i_RSAPrivateKey_bio reads
     // it, through the decoder interface that replaces it.

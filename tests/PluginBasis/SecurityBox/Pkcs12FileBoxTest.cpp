@@ -7,7 +7,9 @@
 
 #include "SecurityBoxTestBase.h"
 
+#include "Common/ActionNotAllowedException.h"
 #include "Common/Messages.h"
+#include "Common/ParameterException.h"
 #include "Common/SecurityFileException.h"
 #include "Common/VerificationException.h"
 #include "Core/Tools.h"
@@ -15,6 +17,7 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "support/ExceptionMessage.h"
 #include "support/OpensslCli.h"
+#include "support/RdhKeyFileMaker.h"
 #include "support/RsaKeyMaker.h"
 #include "support/TestPaths.h"
 
@@ -109,8 +112,9 @@ protected:
                                const std::string& method = "X002/A005")
     {
         Ptr<InputParameters> params = SecurityApi::makeHeapObject<InputParameters>();
-        params->set("UserName", base64Encode("Anna Muster"));
-        params->set("UserEmail", base64Encode("anna@example.org"));
+        for (const auto& [name, value] : parameters) {
+            params->set(name, value);
+        }
         const SoftSecurityBoxFactoryEBICS factory;
         return factory.createSecurityBox(
             factory.parseSecurityMethod(method), SignatureKindAuthentication, nullptr,
@@ -214,6 +218,9 @@ protected:
 
     TempDir dir;
     std::filesystem::path path = dir.path() / "anna.p12";
+    // The input parameters of every box the case makes.
+    std::vector<std::pair<std::string, std::string>> parameters{
+        {"UserName", base64Encode("Anna Muster")}, {"UserEmail", base64Encode("anna@example.org")}};
     // What `openssl pkcs12` needs to read the file (RC2 wants "-legacy").
     std::vector<std::string> readOptions;
 };
@@ -253,6 +260,81 @@ TEST_F(Pkcs12FileBox, OpensFilesTheOpensslProgramExported)
     }
 }
 
+TEST_F(Pkcs12FileBox, NewFileTakesTheKeyLengthAndTheUserOfTheParameters)
+{
+    parameters.emplace_back("NewUserSignKeyBitLength", "3072");
+    create();
+    const TestRsaKey key = certificateKey();
+    EXPECT_EQ(EVP_PKEY_get_bits(key.openssl.get()), 3072);
+    const OpensslRun subject =
+        runOpenssl({"x509", "-noout", "-subject"}, pkcs12Output({"-nokeys", "-clcerts"}));
+    EXPECT_NE(subject.output.find("CN = Anna Muster, emailAddress = anna@example.org"),
+              std::string::npos)
+        << subject.output;
+
+    const Ptr<BaseSecurityBox> box = opened();
+    const ByteArray signature = box->signAut(kOrderData, std::nullopt);
+    EXPECT_EQ(signature.size(), 384U);
+    EXPECT_TRUE(opensslVerify(key, kOrderData, signature, EVP_sha256(), false));
+}
+
+// The medium asks for the old password (request 0) and the new one
+// (request 3); the box answers both from what the mode gave it.
+TEST_F(Pkcs12FileBox, ChangesThePasswordToTheNewOneOfTheBox)
+{
+    create();
+    const Ptr<BaseSecurityBox> changing = opened();
+    ASSERT_TRUE(changing->isPinChangeSupported());
+    changing->setNewPin(ByteArray(std::string_view("other.word")));
+    changing->changePin();
+
+    const Ptr<BaseSecurityBox> old = box();
+    old->setPin(ByteArray(std::string_view(kPassword)));
+    EXPECT_THROW(old->initMedium(), SecurityApi::VerificationException);
+    const Ptr<BaseSecurityBox> changed = box();
+    changed->setPin(ByteArray(std::string_view("other.word")));
+    changed->initMedium();
+    EXPECT_EQ(trace().find("other.word"), std::string::npos);
+}
+
+// What the medium refuses reaches the mode unchanged and leaves the file
+// as it was.
+TEST_F(Pkcs12FileBox, RefusalsOfTheMediumPassThroughAndKeepTheFile)
+{
+    create();
+    const std::string before = readText(path);
+    const Ptr<BaseSecurityBox> box = opened();
+    EXPECT_EQ(exactMessageOf<SecurityApi::ActionNotAllowedException>(
+                  [&] { box->generateUserDigSignKey(); }),
+              "PKCS12File does not support KeyGenerator.");
+    EXPECT_EQ(readText(path), before);
+
+    // A certificate needs a user name or an e-mail address.
+    parameters.clear();
+    const std::filesystem::path nameless = dir.path() / "nameless.p12";
+    const Ptr<BaseSecurityBox> fresh = boxAt(nameless);
+    fresh->setNewPin(ByteArray(std::string_view(kPassword)));
+    EXPECT_EQ(
+        messageOf<SecurityApi::ParameterException>([&] { fresh->createMedium(); }),
+        SecurityApi::formatMessage(SecurityApi::MessageId::MissingParametersCertificateGeneration));
+    EXPECT_FALSE(std::filesystem::exists(nameless));
+
+    // DiskType "pkcs12" means a PKCS#12 file, whatever the file is.
+    RdhKeyFileOptions options;
+    options.kind = RdhKind::Rdh2Ebics;
+    options.password = kPassword;
+    const std::filesystem::path rdh2 = writeRdhKeyFile(dir.path() / "ebics.key", options).path;
+    const std::string rdh2Bytes = readText(rdh2);
+    const Ptr<BaseSecurityBox> other = boxAt(rdh2);
+    other->setPin(ByteArray(std::string_view(kPassword)));
+    EXPECT_THROW(other->initMedium(), SecurityApi::SecurityFileException);
+    EXPECT_EQ(readText(rdh2), rdh2Bytes);
+
+    // OpenSSL's reason for that refusal stays with the thread; the next
+    // file is not refused for it.
+    EXPECT_TRUE(opened()->hasUserSignKeyCertificate());
+}
+
 TEST_F(Pkcs12FileBox, WrongPasswordGivesMacInvalidWithUnknownTries)
 {
     create();
@@ -267,6 +349,12 @@ TEST_F(Pkcs12FileBox, WrongPasswordGivesMacInvalidWithUnknownTries)
         SecurityApi::formatMessage(SecurityApi::MessageId::DiskMacInvalid));
     EXPECT_EQ(tries, 255);
     EXPECT_EQ(readText(path), before);
+
+    // The mode's retry, on the same thread, opens with the right password.
+    const Ptr<BaseSecurityBox> retried = box();
+    retried->setPin(ByteArray(std::string_view(kPassword)));
+    retried->initMedium();
+    EXPECT_TRUE(retried->hasUserSignKeyCertificate());
 }
 
 // Every write asks for the password again and makes the bank's certificate
