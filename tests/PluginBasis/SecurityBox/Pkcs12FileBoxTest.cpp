@@ -17,6 +17,7 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "support/ExceptionMessage.h"
 #include "support/OpensslCli.h"
+#include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/RsaKeyMaker.h"
 #include "support/TestPaths.h"
@@ -385,6 +386,26 @@ TEST_F(Pkcs12FileBox, BankKeysAreCertificatesOfTheConfiguredIssuer)
     const Ptr<BaseSecurityBox> reopened = opened();
     reopened->selectBankAccount("280", "12345678", "USER1");
     EXPECT_EQ(reopened->getBankSignKey().getModulus(), bankKey.getModulus());
+}
+
+// A file of one bank access as a key-file mode meets it: the bank's
+// signature is checked with the bank key of the file, the user's signature
+// with the user's key.
+TEST_F(Pkcs12FileBox, ChecksTheBankSignatureAndSignsOnAFileOfOneBankAccess)
+{
+    const Pkcs12KeyFile file = writePkcs12KeyFile(path);
+    settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + file.issuerSettings());
+    const Ptr<BaseSecurityBox> box = opened();
+    box->selectBankAccount("280", "12345678", "USER1");
+    EXPECT_EQ(box->getBankSignKey().getModulus(), file.bankSigningKey->publicKey.getModulus());
+
+    const ByteArray pageData{std::string_view("Amount=100.00")};
+    EXPECT_TRUE(box->verifySignature(
+        pageData, opensslSign(*file.bankSigningKey, pageData, EVP_sha256(), false), false));
+    EXPECT_THROW(box->verifySignature(
+                     pageData, opensslSign(*file.userKey, pageData, EVP_sha256(), false), false),
+                 SecurityApi::BaseException);
+    expectSignaturesVerify(*box, *file.userKey);
 }
 
 // An issuer key setting that holds no RSA key pair stops every PKCS#12 box
