@@ -419,6 +419,8 @@ TEST_F(Pkcs12FileBox, IssuerKeySettingWithoutAKeyGivesMessage383BeforeAnyFileIsT
         const char* what;
         std::string text;
         bool withKey;
+        // A key the user's own settings name does not count.
+        bool keyInUserFile = false;
     };
     const Case cases[] = {
         {"missing", "", false},
@@ -426,6 +428,7 @@ TEST_F(Pkcs12FileBox, IssuerKeySettingWithoutAKeyGivesMessage383BeforeAnyFileIsT
         {"not Base64 of DER", "this is no key", true},
         {"public key only", base64Encode(derOf(issuerKey(), true)), true},
         {"cut short", base64Encode(derOf(issuerKey()).substr(0, 600)), true},
+        {"only in the user's settings", "", false, true},
     };
     const std::string expectedStart = SecurityApi::formatMessage(
         SecurityApi::MessageId::ErrorProcessingPkcs12SecurityFile, "\x01");
@@ -434,6 +437,13 @@ TEST_F(Pkcs12FileBox, IssuerKeySettingWithoutAKeyGivesMessage383BeforeAnyFileIsT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeIssuer(c.text, c.withKey);
+        if (c.keyInUserFile) {
+            std::filesystem::create_directories(settings.userFile().parent_path());
+            std::ofstream(settings.userFile(), std::ios::binary)
+                << "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey="
+                << base64Encode(derOf(issuerKey())) << "\n";
+            ASSERT_TRUE(std::filesystem::exists(settings.userFile()));
+        }
         newTrace();
         for (const bool creating : {false, true}) {
             const Ptr<BaseSecurityBox> refused = boxAt(creating ? fresh : path);
