@@ -2,9 +2,23 @@
 
 #include "Common/NotSupportedException.h"
 #include "Common/Raise.h"
+#include "Common/SecurityFileException.h"
+#include "Core/Registry.h"
+#include "Core/RegistryHolder.h"
+#include "Core/Tools.h"
+#include "Pkcs12File/OpensslBioPtr.h"
+#include "Pkcs12File/OpensslCrypto.h"
+#include "Pkcs12File/OpensslEvpPkeyPtr.h"
+#include "Pkcs12File/Pkcs12FileFactory.h"
 #include "Rdh10Disk/Rdh10DiskFactory.h"
 #include "Rdh2Disk/Rdh2DiskFactory.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbicsFactory.h"
+
+#include <openssl/crypto.h>
+#include <openssl/decoder.h>
+#include <openssl/err.h>
+
+#include <memory>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -13,8 +27,84 @@ namespace {
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/KeyFileMediaFactories"};
 
 using FactoryPtr = KeyFileMediaFactories::FactoryPtr;
+using SecurityApi::HeapObjectPtr;
+using SecurityApi::Pkcs12RsaPrivateKey;
+
+struct DecoderDeleter {
+    void operator()(OSSL_DECODER_CTX* context) const noexcept { OSSL_DECODER_CTX_free(context); }
+};
+
+std::string machineSetting(const char* name, const char* defaultValue)
+{
+    return readRegistryString(Platform::SettingsHive::LocalMachine,
+                              std::string(RegistryHolder::ProductKey), name, defaultValue);
+}
+
+// Secrets in plain strings are wiped before the memory goes back.
+void wipe(std::string& text) noexcept
+{
+    OPENSSL_cleanse(text.data(), text.size());
+}
+
+[[noreturn]] void
+raiseUnreadableKey(SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
+{
+    std::string reason = ERR_peek_error() != 0 ? SecurityApi::OpensslCrypto::getErrorText()
+                                               : std::string("d2i_RSAPrivateKey_bio");
+    SecurityApi::OpensslCrypto::clearErrors();
+    SecurityApi::raise<SecurityApi::SecurityFileException>(
+        SecurityApi::RaiseSite(kSource, where),
+        SecurityApi::MessageId::ErrorProcessingPkcs12SecurityFile,
+        std::to_string(where.line()) + ":" + kSource.text() + ":" + reason);
+}
 
 } // namespace
+
+HeapObjectPtr<Pkcs12RsaPrivateKey> loadIssuerKey(const std::string& base64)
+{
+    // OpenSSL's error queue belongs to the thread and may still hold the
+    // reason of an earlier failure (a wrong password before a retry); the
+    // set-up and the decoding below must see only their own.
+    SecurityApi::OpensslCrypto::clearErrors();
+    if (!SecurityApi::OpensslCrypto::isInitialised()) {
+        SecurityApi::OpensslCrypto::init();
+    }
+    std::string decoded = base64Decode(base64);
+    const SecurityApi::ByteArray der(decoded.data(), static_cast<uint32_t>(decoded.size()), true);
+    wipe(decoded);
+
+    SecurityApi::OpensslBioPtr bio;
+    bio.assign(der);
+    SecurityApi::OpensslCrypto::clearErrors();
+    // The PKCS#1 RSAPrivateKey structure, as d2i_RSAPrivateKey_bio reads
+    // it, through the decoder interface that replaces it.
+    EVP_PKEY* read = nullptr;
+    const std::unique_ptr<OSSL_DECODER_CTX, DecoderDeleter> decoder(OSSL_DECODER_CTX_new_for_pkey(
+        &read, "DER", "type-specific", "RSA", EVP_PKEY_KEYPAIR, nullptr, nullptr));
+    if (decoder == nullptr || OSSL_DECODER_from_bio(decoder.get(), bio.get()) != 1 ||
+        read == nullptr) {
+        EVP_PKEY_free(read);
+        raiseUnreadableKey();
+    }
+    const SecurityApi::OpensslEvpPkeyPtr owned(read);
+    return SecurityApi::makeHeapObject<Pkcs12RsaPrivateKey>(owned.get());
+}
+
+Pkcs12Issuer readPkcs12Issuer()
+{
+    Pkcs12Issuer issuer;
+    issuer.name = machineSetting(Pkcs12Issuer::NameSetting, Pkcs12Issuer::DefaultName);
+    issuer.email = machineSetting(Pkcs12Issuer::EmailSetting, "");
+    std::string key = machineSetting(Pkcs12Issuer::KeySetting, "");
+    try {
+        issuer.key = loadIssuerKey(key);
+    } catch (...) {
+        wipe(key);
+        throw;
+    }
+    wipe(key);
+    return issuer;
+}
 
 // The RDH-1 medium is not part of this build: an RDH-1 file is refused
 // before it is opened or created.
@@ -55,11 +145,16 @@ FactoryPtr makeRdh2DiskEbicsFactory(const SecurityApi::DiskFile& file,
                                                      signatureKeyLength);
 }
 
-FactoryPtr makePkcs12FileFactory(const SecurityApi::DiskFile&,
-                                 const SecurityApi::CallBackContainer&, const Pkcs12MediumSettings&)
+// Pkcs12FileFactory(file, callbacks, issuer name, issuer e-mail, issuer key,
+// signKeyLength, digSignKeyLength, user name, user e-mail).
+FactoryPtr makePkcs12FileFactory(const SecurityApi::DiskFile& file,
+                                 const SecurityApi::CallBackContainer& callbacks,
+                                 const Pkcs12MediumSettings& settings)
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(kSource,
-                                                           "PKCS#12 key files are not supported");
+    const Pkcs12Issuer issuer = readPkcs12Issuer();
+    return SecurityApi::makeHeapObject<SecurityApi::Pkcs12FileFactory>(
+        file, callbacks, issuer.name, issuer.email, *issuer.key, settings.signKeyLength,
+        settings.digitalKeyLength, settings.userName, settings.userEmail);
 }
 
 FactoryPtr makePkcs12File2Factory(const SecurityApi::DiskFile&,

@@ -5,6 +5,7 @@
 #include "Common/DiskFile.h"
 #include "Common/HeapObjectPtr.h"
 #include "Common/MediaFactory.h"
+#include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,9 +60,40 @@ struct KeyFileMediaFactories {
         pkcs12File2;
 };
 
+// The deployment's issuer of the certificates that a PKCS#12 medium makes
+// itself, above all those in which it stores the bank keys. Read from the
+// machine-wide settings under the product key, which users cannot change:
+// a medium recognises its bank certificates by the issuer name, so every
+// installation that opens the same files must use the same name.
+struct Pkcs12Issuer {
+    // The Base64 text of the DER-encoded PKCS#1 RSAPrivateKey, one line.
+    static constexpr const char* KeySetting = "Pkcs12IssuerKey";
+    static constexpr const char* NameSetting = "Pkcs12IssuerName";
+    static constexpr const char* EmailSetting = "Pkcs12IssuerEmail";
+    // The product name; no e-mail address without the setting.
+    static constexpr const char* DefaultName = "Zantrel-Sign";
+
+    std::string name;
+    std::string email;
+    SecurityApi::HeapObjectPtr<SecurityApi::Pkcs12RsaPrivateKey> key;
+};
+
+// The three settings, with the key loaded by loadIssuerKey; a missing key
+// setting fails as one that holds no key. Touches no key file.
+Pkcs12Issuer readPkcs12Issuer();
+
+// The RSA key pair of the Base64 text of a DER-encoded PKCS#1
+// RSAPrivateKey. SimpleException 238 when no memory BIO can be made;
+// SecurityFileException 383 when no such key can be read, naming the line,
+// this source and OpenSSL's reason ("d2i_RSAPrivateKey_bio" when OpenSSL
+// gives none).
+SecurityApi::HeapObjectPtr<SecurityApi::Pkcs12RsaPrivateKey>
+loadIssuerKey(const std::string& base64);
+
 // The makers of the security library's key-file media. A kind whose medium
 // this build does not carry raises NotSupportedException naming the medium,
-// before any file is touched.
+// before any file is touched. The PKCS#12 maker reads the issuer settings
+// (readPkcs12Issuer) each time, also before any file is touched.
 const KeyFileMediaFactories& libraryKeyFileMediaFactories();
 
 // One function per medium kind; libraryKeyFileMediaFactories hands them out.

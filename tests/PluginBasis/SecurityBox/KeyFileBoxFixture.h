@@ -40,10 +40,11 @@ inline MakerCall makerCall(const char* kind, const std::string& path)
 }
 
 // Key-file boxes over the library's RDH media with the test factory: each
-// maker records its call and makes an RdhTestMediaFactory (RDH-1 and
-// PKCS#12 makers refuse as the library's do). `equip` installs signer and
-// verifier in every new factory; `substitute`, when set, makes the factory
-// instead (for example a fake medium).
+// maker records its call and makes an RdhTestMediaFactory (the RDH-1 and
+// PKCS#12 makers refuse; Pkcs12FileBoxTest runs the library's PKCS#12
+// maker). `equip` installs signer and verifier in every new factory;
+// `substitute`, when set, makes the factory instead (for example a fake
+// medium).
 class KeyFileBoxFixture : public SecurityBoxTestBase {
 protected:
     using SecurityMethod = ZeroradaRudazazUdozar::SecurityMethod;
