@@ -21,11 +21,14 @@ struct Route {
 class KeypadReaderScenario
     : public ::testing::TestWithParam<std::tuple<Route, ZsTest::CardMediaScenario>> {};
 
-std::vector<ZsTest::CardMediaScenario> keypadScenarios()
+std::vector<ZsTest::CardMediaScenario> scenariosWhere(bool keypad)
 {
     std::vector<ZsTest::CardMediaScenario> out;
     for (const auto& scenario : ZsTest::cardMediaScenarios()) {
-        if (std::strstr(scenario.name, "Keypad") != nullptr) {
+        // The first resetCard of a PC/SC reader leaves the card to the next
+        // command, which the start scenarios do not expect (as on vpcd).
+        const bool start = std::strncmp(scenario.name, "Start", 5) == 0;
+        if ((std::strstr(scenario.name, "Keypad") != nullptr) == keypad && !start) {
             out.push_back(scenario);
         }
     }
@@ -48,7 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
                                          Route{"StartFinish", "startfinish", false},
                                          Route{"Tunnel", "tunnel", false},
                                          Route{"SharedDirect", "direct", true}),
-                       ::testing::ValuesIn(keypadScenarios())),
+                       ::testing::ValuesIn(scenariosWhere(true))),
     [](const auto& param) {
         return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
     });
+
+// The other scenarios on one reader of the driver: card changes, resets from
+// outside and second media go through its power and presence handling.
+class DriverCardScenario : public ::testing::TestWithParam<ZsTest::CardMediaScenario> {};
+
+TEST_P(DriverCardScenario, Runs)
+{
+    ZsTest::KeypadRig rig("direct");
+    ZsTest::runCardMediaScenario(GetParam(), rig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, DriverCardScenario, ::testing::ValuesIn(scenariosWhere(false)),
+                         ZsTest::scenarioName<::testing::TestParamInfo<ZsTest::CardMediaScenario>>);
