@@ -388,3 +388,26 @@ TEST(KeypadPinEntry, BadArgumentsAndReadersWithoutKeypadAreRefused)
     }
     EXPECT_TRUE(rig.emulated().structures().empty());
 }
+
+// The tunnel command gives the structure's length one byte: a structure
+// that fits the reader's buffer but not that byte goes by SCardControl on
+// a reader with the features and is refused on a tunnel reader.
+TEST(KeypadPinEntry, TunnelRefusesStructuresBeyondItsLengthByte)
+{
+    const ByteArray command = filled("00200081EB", 0xEB); // 240 bytes: a structure of 259
+    {
+        KeypadRig rig("direct");
+        startCard(rig);
+        EXPECT_EQ(ZsTest::messageOf<TimeoutException>([&] {
+                      rig.pcscReader().verifyPinClass2AndUp(command, 4, 8, 0, kAscii, "", 0);
+                  }),
+                  formatMessage(MessageId::CardReaderTimeout));
+        EXPECT_EQ(rig.emulated().structures().back().size(), 259u);
+    }
+    KeypadRig rig("tunnel");
+    startCard(rig);
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  [&] { rig.pcscReader().verifyPinClass2AndUp(command, 4, 8, 0, kAscii, "", 0); }),
+              formatMessage(MessageId::DataDoesNotFitIntoActualByteArray));
+    EXPECT_TRUE(rig.emulated().structures().empty());
+}

@@ -25,8 +25,6 @@ constexpr const char* kVerifyLabel = "PCSCCardReader::verifyPinClass2AndUp";
 constexpr const char* kModifyLabel = "PCSCCardReader::internalModifyPinClass2AndUp";
 constexpr const char* kKeyLabel = "PCSCCardReader::waitForKeyPressed";
 
-constexpr uint32_t kVerifyStructureHeader = 19;
-constexpr uint32_t kModifyStructureHeader = 24;
 // The tunnel command carries the structure's length in one byte.
 constexpr uint32_t kMaxTunnelledStructure = 0xFF;
 // What the trace shows of a change whose command holds the current PIN:
@@ -67,6 +65,16 @@ void appendLittleEndian32(ByteArray& out, uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8) {
         out.append(static_cast<unsigned char>(value >> shift));
+    }
+}
+
+// A structure longer than the reader's buffer, or than the one length byte
+// of the tunnel command, would be cut or wrapped: it is refused instead.
+void checkStructureFits(const ByteArray& structure, bool tunnelled)
+{
+    const uint32_t limit = tunnelled ? kMaxTunnelledStructure : PCSCCardReader::kReceiveCapacity;
+    if (structure.size() > limit) {
+        raise<ParameterException>(kSource, MessageId::DataDoesNotFitIntoActualByteArray);
     }
 }
 
@@ -150,11 +158,6 @@ CardResponse PCSCCardReader::verifyPinClass2AndUp(const ByteArray& commandTempla
         }
         markPinBlock(command, position);
     }
-    // The structure must fit the reader's 265-byte buffer, and its length
-    // the one byte of the tunnel command.
-    if (command.size() > kMaxTunnelledStructure - kVerifyStructureHeader) {
-        raise<ParameterException>(kSource, MessageId::DataDoesNotFitIntoActualByteArray);
-    }
     ByteArray structure;
     structure.setSensitive();
     structure.append(pinTimeOut_);
@@ -181,8 +184,10 @@ CardResponse PCSCCardReader::verifyPinClass2AndUp(const ByteArray& commandTempla
     appendLittleEndian32(structure, command.size());
     structure.append(command);
 
+    const bool tunnel = supportsSCardTransmitFF91();
+    checkStructureFits(structure, tunnel);
     CardResponse response;
-    if (supportsSCardTransmitFF91()) {
+    if (tunnel) {
         ByteArray tunnelled = ByteArray::fromHex("FF910001000000");
         tunnelled.setSensitive();
         tunnelled.at(6) = static_cast<unsigned char>(structure.size());
@@ -279,9 +284,6 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
         }
         markPinBlock(command, newPinPosition);
     }
-    if (command.size() > kMaxTunnelledStructure - kModifyStructureHeader) {
-        raise<ParameterException>(kSource, MessageId::DataDoesNotFitIntoActualByteArray);
-    }
     const bool kobil = getCardReaderManufacturer() == kManufacturerKobil;
     ByteArray structure;
     structure.setSensitive();
@@ -317,8 +319,10 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
     appendLittleEndian32(structure, command.size());
     structure.append(command);
 
+    const bool tunnel = supportsSCardTransmitFF91();
+    checkStructureFits(structure, tunnel);
     CardResponse response;
-    if (supportsSCardTransmitFF91()) {
+    if (tunnel) {
         ByteArray tunnelled = ByteArray::fromHex("FF910101000000");
         tunnelled.setSensitive();
         tunnelled.at(6) = static_cast<unsigned char>(structure.size());
