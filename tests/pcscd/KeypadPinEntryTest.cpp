@@ -411,3 +411,39 @@ TEST(KeypadPinEntry, TunnelRefusesStructuresBeyondItsLengthByte)
               formatMessage(MessageId::DataDoesNotFitIntoActualByteArray));
     EXPECT_TRUE(rig.emulated().structures().empty());
 }
+
+// The key phases of a change follow the keys the reader reports: keys
+// that are not an ending are polled past, a correction ends the phase like
+// a cancel, and the reader's answer to the finish decides.
+TEST(KeypadPinEntry, KeyPhasesFollowTheReportedKeys)
+{
+    using Statuses = std::vector<int32_t>;
+    const struct {
+        std::vector<uint8_t> keys;
+        Statuses statuses;
+    } cases[] = {
+        {{0x00, 0x2B, 0x2B, 0x0D, 0x08, 0x0D, 0x0D},
+         {MediaStatus::ReaderPinChangeCurrentPin, MediaStatus::ReaderPinChangeNewPin,
+          MediaStatus::ReaderPinChangeRepeatPin, MediaStatus::ReaderPinChangeEnd}},
+        {{0x0D, 0x0E},
+         {MediaStatus::ReaderPinChangeCurrentPin, MediaStatus::ReaderPinChangeNewPin,
+          MediaStatus::ReaderPinChangeEnd}},
+        {{0x40}, {MediaStatus::ReaderPinChangeCurrentPin, MediaStatus::ReaderPinChangeEnd}},
+    };
+    KeypadRig rig("startfinish");
+    auto card = startCard(rig);
+    const ByteArray change =
+        Apdu::changeReferenceDataApdu(ZsTest::TestCard::kCardPinReference, {}, {});
+    for (const auto& k : cases) {
+        rig.emulated().scriptKeys(k.keys);
+        rig.scriptKeypad({ZsTest::TestCard::kCardPin, ZsTest::TestCard::kCardPin, 0});
+        const size_t mark = rig.host.statuses().size();
+        EXPECT_EQ(rig.pcscReader()
+                      .modifyPinClass2AndUp(change, 4, 4, 0, 4, kAscii, "", 0, 0, 0)
+                      .getStatusWord(),
+                  0x9000);
+        EXPECT_EQ(Statuses(rig.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
+                           rig.host.statuses().end()),
+                  k.statuses);
+    }
+}

@@ -60,6 +60,12 @@ void EmulatedReader::keepKeysSilent(bool silent)
     silentKeys_ = silent;
 }
 
+void EmulatedReader::scriptKeys(std::vector<uint8_t> keys)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptedKeys_ = std::move(keys);
+}
+
 std::vector<Bytes> EmulatedReader::structures() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -226,6 +232,11 @@ void EmulatedReader::startKeyPhases(const PinStructure& structure,
                                     const std::optional<KeypadEntry>& entry)
 {
     keys_.clear();
+    if (scriptedKeys_) {
+        keys_.assign(scriptedKeys_->begin(), scriptedKeys_->end());
+        scriptedKeys_.reset();
+        return;
+    }
     if (!entry || entry->readerStatus == kTimeout) {
         keys_.push_back(kKeyTimeout);
         return;

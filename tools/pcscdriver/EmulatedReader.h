@@ -40,6 +40,10 @@ public:
     void scriptKeypad(KeypadEntry entry);
     // A keypad that answers "no key yet" to every poll from now on.
     void keepKeysSilent(bool silent);
+    // The keys the next start/finish entry reports to GET_KEY_PRESSED, in
+    // place of those its keypad entry makes (one phase: 00, 2B per digit,
+    // 0D).
+    void scriptKeys(std::vector<uint8_t> keys);
     // The PIN structures received, as received.
     std::vector<Bytes> structures() const;
     // The control codes pcscd handed on, in order.
@@ -73,6 +77,7 @@ private:
     CardSim::CardSlot slot_;
     std::deque<KeypadEntry> keypad_;
     std::deque<uint8_t> keys_;
+    std::optional<std::vector<uint8_t>> scriptedKeys_;
     bool silentKeys_ = false;
     std::optional<Pending> pending_;
     std::vector<Bytes> structures_;
