@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -108,11 +109,25 @@ PcscDaemon::~PcscDaemon()
     } catch (...) {
     }
     std::remove((folder_ + "/vpcd").c_str());
+    std::remove((folder_ + "/entries").c_str());
     rmdir(folder_.c_str());
+}
+
+void PcscDaemon::addReader(ReaderEntry entry)
+{
+    entries_.push_back(std::move(entry));
 }
 
 void PcscDaemon::writeConfiguration() const
 {
+    if (!entries_.empty()) {
+        std::ofstream out(folder_ + "/entries", std::ios::trunc);
+        for (const ReaderEntry& entry : entries_) {
+            out << "FRIENDLYNAME \"" << entry.friendlyName << "\"\n"
+                << "DEVICENAME   " << entry.deviceName << "\n"
+                << "LIBPATH      " << entry.libraryPath << "\n\n";
+        }
+    }
     const std::string file = folder_ + "/vpcd";
     if (!withReaders_) {
         std::remove(file.c_str());
@@ -160,7 +175,8 @@ void PcscDaemon::start()
         _exit(127);
     }
     pid_ = pid;
-    if (!waitForSocket(true, kWait) || !waitForReaderCount(withReaders_ ? 2 : 0, kWait)) {
+    if (!waitForSocket(true, kWait) ||
+        !waitForReaderCount((withReaders_ ? 2 : 0) + entries_.size(), kWait)) {
         stop();
         throw std::runtime_error("PcscDaemon: pcscd did not come up");
     }

@@ -30,6 +30,15 @@ public:
     void stop();
     // Stops and starts it again, with or without the vpcd readers.
     void restart(bool withReaders);
+
+    // A reader of another driver, written to the configuration folder as a
+    // reader.conf entry (LIBPATH absolute) at the next start.
+    struct ReaderEntry {
+        std::string friendlyName;
+        std::string deviceName;
+        std::string libraryPath;
+    };
+    void addReader(ReaderEntry entry);
     bool running() const noexcept { return pid_ > 0; }
     pid_t pid() const noexcept { return pid_; }
     uint16_t vpcdPort() const noexcept { return port_; }
@@ -47,6 +56,7 @@ private:
 
     uint16_t port_;
     bool withReaders_;
+    std::vector<ReaderEntry> entries_;
     std::string folder_;
     pid_t pid_ = -1;
 };

@@ -2,7 +2,6 @@
 
 #include "Common/CardReaderCommunicationException.h"
 #include "Common/InitMediaException.h"
-#include "Common/NotSupportedException.h"
 #include "Common/Raise.h"
 #include "PcscReader/PcscReaderThreads.h"
 #include "PcscReader/PcscTrace.h"
@@ -460,24 +459,6 @@ void PCSCCardReader::resetCard()
     } else {
         connect();
     }
-}
-
-CardResponse
-PCSCCardReader::verifyPinClass2AndUp(const ByteArray& /*commandTemplate*/,
-                                     unsigned char /*minLength*/, unsigned char /*maxLength*/,
-                                     unsigned char /*pinPosition*/, int32_t /*pinFormat*/,
-                                     const std::string& /*displayText*/, int32_t /*messageIndex*/)
-{
-    raise<NotSupportedException>(kSource, MessageId::FunctionNotSupported);
-}
-
-CardResponse PCSCCardReader::modifyPinClass2AndUp(
-    const ByteArray& /*commandTemplate*/, unsigned char /*minLength*/, unsigned char /*maxLength*/,
-    unsigned char /*oldPinPosition*/, unsigned char /*newPinPosition*/, int32_t /*pinFormat*/,
-    const std::string& /*displayText*/, int32_t /*messageIndex1*/, int32_t /*messageIndex2*/,
-    int32_t /*messageIndex3*/)
-{
-    raise<NotSupportedException>(kSource, MessageId::FunctionNotSupported);
 }
 
 } // namespace SecurityApi

@@ -3,8 +3,10 @@
 #include "CardCommon/AbstractCardReader.h"
 #include "Common/ByteArray.h"
 #include "Common/HeapObjectPtr.h"
+#include "Common/MessageId.h"
 #include "PcscReader/WinscardLib.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +65,12 @@ public:
                                       const std::string& displayText, int32_t messageIndex1,
                                       int32_t messageIndex2, int32_t messageIndex3) override;
     bool isControlCommandSupported() override;
+    CardResponse modifyPinClass2AndUpWithFormat(const ByteArray& command, unsigned char minLength,
+                                                unsigned char maxLength,
+                                                unsigned char newPinPosition, int32_t pinFormat,
+                                                const std::string& displayText,
+                                                int32_t messageIndex1,
+                                                int32_t messageIndex2) override;
     bool isCardPresent() override;
     std::string getCtApiDllName() const override { return {}; }
     int32_t getPort() const override { return 0; }
@@ -82,6 +90,23 @@ public:
     CardResponse sendCardCommand(const ByteArray& command, const std::string& caller, bool secret,
                                  int32_t visibleCount);
     bool supportsSCardTransmitFF91();
+
+    // PIN change on the keypad; without `oldPinOnKeypad` the command holds
+    // the current PIN and only the new one is typed.
+    CardResponse internalModifyPinClass2AndUp(const ByteArray& commandTemplate,
+                                              unsigned char minLength, unsigned char maxLength,
+                                              bool oldPinOnKeypad, int8_t oldPinPosition,
+                                              int8_t newPinPosition, int32_t pinFormat,
+                                              const std::string& displayText, int32_t messageIndex1,
+                                              int32_t messageIndex2, int32_t messageIndex3);
+    // Polls the keypad of a start/finish reader until Enter (true) or
+    // Cancel, correction, the reader's time-out or no answer (false). A
+    // reader that reports no key for longer than the key-wait limit ends
+    // with TimeoutException 71.
+    bool waitForKeyPressed(const std::string& label);
+    // Above any reader's own time-out (one byte of seconds per entry).
+    static constexpr std::chrono::milliseconds kDefaultKeyWaitLimit{std::chrono::seconds(300)};
+    void setKeyWaitLimit(std::chrono::milliseconds limit) noexcept { keyWaitLimit_ = limit; }
     bool evaluateChiptanSupportedV20();
 
     // The connect sequence; returns the ATR.
@@ -119,6 +144,9 @@ private:
     [[noreturn]] void raiseConnectTimeout();
     void setFeature(Feature feature, uint32_t code);
     std::string threadLogPrefix() const;
+    void reportStatus(int32_t status) const;
+    void traceControlFailure(int32_t line, const char* function, MessageId message,
+                             int32_t returnCode) const;
 
     HeapObjectPtr<WinscardLib> winscardLib_;
     bool sharedMode_ = false;
@@ -127,6 +155,7 @@ private:
     std::vector<unsigned char> receiveBuffer_;
     unsigned char pinTimeOut_ = 0;
     unsigned char pinTimeOut2_ = 15;
+    std::chrono::milliseconds keyWaitLimit_ = kDefaultKeyWaitLimit;
     SCARDHANDLE cardHandle_ = 0;
     SCARDCONTEXT context_ = 0;
     // Indexed by feature tag; 0 = absent.

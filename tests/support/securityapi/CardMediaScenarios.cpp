@@ -325,8 +325,9 @@ void newPinsThatDifferOnTheKeypadAreAskedAgain(CardScenarioContext& c)
     auto card = TestCard::make("CARD-A");
     c.rig.reader()->setPinEntryMode(AbstractCardReader::kPinOnKeypad);
     auto medium = c.startOn(card);
+    // Room for both PIN blocks, as a PC/SC keypad reader needs it.
     const ByteArray change =
-        Apdu::changeReferenceDataApdu(TestCard::kDigitPinReference, ByteArray(), ByteArray());
+        Apdu::changeReferenceDataFormat2Apdu(TestCard::kDigitPinReference, "", "");
     const auto changeOnKeypad = [&] {
         return medium->modifyPinOnReader(change, 4, 8, 0, 8, kPinFormatBlock, "", 0, 0, 0);
     };
