@@ -113,14 +113,14 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // No mode class is part of the program yet: every shipped row is open,
-    // and a known MIME type then gives null like an unknown one.
+    // A row whose mode class is not part of the program yet is open, and
+    // a known MIME type then gives null like an unknown one.
     size_t open = 0;
     for (const ModeRow& row : kModeTable) {
         open += row.createMode == nullptr ? 1 : 0;
         EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
     }
-    EXPECT_EQ(open, kModeTable.size());
+    EXPECT_GT(open, 0u);
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
@@ -145,7 +145,9 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         const auto p = parameters(row.type, row.medium, "");
         const HeapObjectPtr<PluginMain> main = createPluginMain(p, nullptr, table);
         ASSERT_TRUE(main) << row.type;
-        EXPECT_TRUE(main.cast<ZsTest::TestMode>()) << row.type;
+        // The test mode stands in only where the program has no mode class.
+        const bool open = createPluginMain(p, nullptr).isNull();
+        EXPECT_EQ(static_cast<bool>(main.cast<ZsTest::TestMode>()), open) << row.type;
         EXPECT_EQ(main->getSecurityBoxFactory()->protocolFamily, row.family) << row.type;
         EXPECT_EQ(main->getSecurityBoxFactory()->supportsDigitalSignature(), row.digital)
             << row.type;

@@ -168,6 +168,7 @@ private:
     int focusedButtons_ = 0;
     SecurityApi::HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>> exceptionHandler_;
     SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::Logger> logger_;
+    SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::HelperThreadInvoker> helperThreadInvoker_;
 };
 
 } // namespace ZsTest
