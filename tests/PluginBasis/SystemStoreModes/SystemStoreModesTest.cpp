@@ -3,6 +3,8 @@
 
 #include "Dialog/ButtonType.h"
 #include "Dialog/MessageCatalogue.h"
+#include "SecurityBox/HelperThreadInvoker.h"
+#include "SecurityBox/WinCryptHelperTask.h"
 #include "SystemStoreModeFixture.h"
 
 #include <algorithm>
@@ -220,4 +222,22 @@ TEST_F(SystemStoreModesTest, NoStoreStepAsksForTheKeyFileMode)
     } catch (const SecurityApi::BaseException& e) {
         EXPECT_EQ(e.getMessage(), "securityBox not created");
     }
+}
+
+TEST_F(SystemStoreModesTest, ACancelledProviderWindowEndsOnTheUserBreakPage)
+{
+    start();
+    // The provider's cancel (1223) reaches the mode's thread from the
+    // helper thread as the task kept it.
+    auto task = WinCryptHelperTask::make(trace, faultyProvider(ZsTest::KeyProviderFault::Cancel),
+                                         true, hash, SignatureParameters{1, 0, 1, false});
+    gui->getHelperThreadInvoker()->invokeOnHelperThread(task);
+    try {
+        task->getSignature();
+        FAIL() << "the cancel was lost";
+    } catch (const SecurityApi::PasswordAbortException&) {
+        main->handlePendingException();
+    }
+    expectErrorPage(MsgId::ErrorUserBreak);
+    EXPECT_FALSE(gui->hasButton(ButtonType::Details));
 }
