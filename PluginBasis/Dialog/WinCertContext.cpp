@@ -71,12 +71,17 @@ WinCertContext::createCryptoProvider(std::unique_ptr<Platform::KeyProvider> prov
 
 SecurityApi::RsaPublicKey WinCertContext::getRsaPublicKey() const
 {
+    const std::lock_guard lock(publicKeyMutex_);
+    if (publicKey_) {
+        return *publicKey_;
+    }
     const SecurityApi::OpensslX509Ptr certificate(getEncoded());
     if (!certificate.hasRsaPublicKey()) {
         throw WinCertException("Certificate has no RsaPublicKey.", __LINE__, kSourceFile, -1);
     }
     const auto key = certificate.getRsaPublicKey();
-    return SecurityApi::RsaPublicKey(key->getModulus(), key->getExponent());
+    publicKey_ = SecurityApi::RsaPublicKey(key->getModulus(), key->getExponent());
+    return *publicKey_;
 }
 
 SecurityApi::ByteArray WinCertContext::getPublicKeyModulus() const

@@ -9,6 +9,8 @@
 #include "platform/KeyProvider.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -60,6 +62,9 @@ private:
 
     SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger_;
     std::unique_ptr<Platform::CertificateContext> context_;
+    // The certificate never changes, so its key is read once.
+    mutable std::mutex publicKeyMutex_;
+    mutable std::optional<SecurityApi::RsaPublicKey> publicKey_;
 };
 
 } // namespace ZeroradaRudazazUdozar

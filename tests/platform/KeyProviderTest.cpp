@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 using namespace Platform;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -162,4 +163,29 @@ TEST_F(KeyProviderTest, AcquiringFailsAsTheStoreReports)
         elliptic.add("eve", ecKey.get(), "Eve");
         acquire(ErrorBadKey);
     }
+}
+
+TEST_F(KeyProviderTest, TheKeyIsDecodedAgainOnlyWhenItsFileChanged)
+{
+    store.add("anna", key.get(), "Anna");
+    const auto certificate = onlyCertificate();
+    PrivateKeyHolder first;
+    PrivateKeyHolder second;
+    ASSERT_EQ(certificate->acquirePrivateKey(first), ErrorSuccess);
+    ASSERT_EQ(certificate->acquirePrivateKey(second), ErrorSuccess);
+    EXPECT_EQ(first.get(), second.get());
+
+    // The mode is checked every time.
+    const fs::path keyFile = store.folder() / "anna.key";
+    ::chmod(keyFile.c_str(), 0640);
+    PrivateKeyHolder refused;
+    EXPECT_EQ(certificate->acquirePrivateKey(refused), ErrorKeyAccessDenied);
+    ::chmod(keyFile.c_str(), 0600);
+
+    // A replaced file is read again: another key no longer fits.
+    ZsTest::EvpPkeyPtr other = ZsTest::makeOpensslRsaKey(1024);
+    fs::remove(keyFile);
+    ZsTest::writeTestFile(keyFile, ZsTest::privateKeyPkcs8Pem(other.get()));
+    PrivateKeyHolder replaced;
+    EXPECT_EQ(certificate->acquirePrivateKey(replaced), ErrorKeysetMissing);
 }
