@@ -177,6 +177,13 @@ bool CertificateContext::hasPrivateKey() const
     return ::stat(keyPath_.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool CertificateContext::KeyFileStamp::operator==(const KeyFileStamp& other) const noexcept
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
 uint32_t CertificateContext::acquirePrivateKey(PrivateKeyHolder& key) const
 {
     key.reset();
@@ -187,6 +194,18 @@ uint32_t CertificateContext::acquirePrivateKey(PrivateKeyHolder& key) const
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         return ErrorKeyAccessDenied;
     }
+    KeyFileStamp stamp;
+    stamp.device = static_cast<uint64_t>(status.st_dev);
+    stamp.inode = static_cast<uint64_t>(status.st_ino);
+    stamp.size = static_cast<int64_t>(status.st_size);
+    stamp.modified = status.st_mtim;
+    stamp.changed = status.st_ctim;
+    const std::lock_guard lock(keyMutex_);
+    if (keptKey_ && keptStamp_ == stamp && EVP_PKEY_up_ref(keptKey_.get()) == 1) {
+        key.reset(keptKey_.get());
+        return ErrorSuccess;
+    }
+    keptKey_.reset();
     std::string bytes;
     if (!readWholeFile(keyPath_, bytes)) {
         return ErrorKeyAccessDenied;
@@ -204,6 +223,10 @@ uint32_t CertificateContext::acquirePrivateKey(PrivateKeyHolder& key) const
     }
     if (X509_check_private_key(certificate_.get(), read.get()) != 1) {
         return ErrorKeysetMissing;
+    }
+    if (EVP_PKEY_up_ref(read.get()) == 1) {
+        keptKey_.reset(read.get());
+        keptStamp_ = stamp;
     }
     key = std::move(read);
     return ErrorSuccess;

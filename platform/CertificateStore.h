@@ -3,7 +3,9 @@
 #include <openssl/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +59,9 @@ public:
     // file, ErrorKeyAccessDenied when others than the user may read or
     // change it, ErrorBadData when it cannot be read (an encrypted key
     // among them), ErrorKeysetMissing when it does not belong to the
-    // certificate.
+    // certificate. The key read last is kept while its file stays the same
+    // (a signature needs no new decoding); the file's mode is checked
+    // every time.
     uint32_t acquirePrivateKey(PrivateKeyHolder& key) const;
 
     std::unique_ptr<CertificateContext> duplicate() const;
@@ -67,6 +71,19 @@ private:
     std::string encoded_;
     std::string path_;
     std::string keyPath_;
+
+    // The file of the kept key, as stat reported it.
+    struct KeyFileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const KeyFileStamp& other) const noexcept;
+    };
+    mutable std::mutex keyMutex_;
+    mutable PrivateKeyHolder keptKey_;
+    mutable KeyFileStamp keptStamp_;
 };
 
 class CertificateStore {

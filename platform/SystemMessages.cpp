@@ -17,6 +17,18 @@ std::string systemMessageText(uint32_t code)
         return "A parameter is incorrect.\r\n";
     case ErrorCancelled:
         return "The operation was cancelled by the user.\r\n";
+    case ErrorBadHash:
+        return "Invalid hash.\r\n";
+    case ErrorBadKey:
+        return "Bad key.\r\n";
+    case ErrorBadLength:
+        return "Bad length.\r\n";
+    case ErrorBadAlgorithm:
+        return "Invalid algorithm specified.\r\n";
+    case ErrorBadFlags:
+        return "Invalid flags specified.\r\n";
+    case ErrorBadHashState:
+        return "Hash not valid for use in specified state.\r\n";
     case ErrorBadData:
         return "The data is invalid.\r\n";
     case ErrorBadKeyState:

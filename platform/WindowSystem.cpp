@@ -3,8 +3,12 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace Platform {
 
@@ -19,6 +23,7 @@ struct Window {
     uint64_t stackStamp = 0;
     WindowProcedure procedure = nullptr;
     std::thread::id thread;
+    uint32_t threadId = 0;
 };
 
 // Everything the window functions share. Window procedures are always called
@@ -31,6 +36,8 @@ struct WindowTable {
     uintptr_t nextId = 0x10010;
     uint64_t nextStackStamp = 1;
     uintptr_t foreground = 0;
+    // Pairs (from, to) of threads whose input is attached.
+    std::set<std::pair<uint32_t, uint32_t>> attachedInputs;
 };
 
 WindowTable& table()
@@ -96,6 +103,7 @@ WindowHandle createWindow(std::u16string_view className, std::u16string_view tit
     window.unicode = cls->second.unicode;
     window.procedure = cls->second.procedure;
     window.thread = std::this_thread::get_id();
+    window.threadId = currentThreadId();
     window.stackStamp = t.nextStackStamp++;
     const uintptr_t id = t.nextId;
     t.nextId += 4;
@@ -332,6 +340,80 @@ DeviceContext* getWindowDeviceContext(WindowHandle window)
 bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContext)
 {
     return false;
+}
+
+bool getWindowInfo(WindowHandle window, WindowInfo& info)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    info.style = w->visible ? (w->style | WindowStyleVisible) : (w->style & ~WindowStyleVisible);
+    info.exStyle = 0;
+    info.status = t.foreground == idOf(window) ? 1 : 0;
+    return true;
+}
+
+uint32_t currentThreadId()
+{
+    return static_cast<uint32_t>(gettid());
+}
+
+uint32_t getWindowThreadId(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr ? w->threadId : 0;
+}
+
+bool enumThreadWindows(uint32_t threadId, const std::function<bool(WindowHandle)>& visitor)
+{
+    std::vector<WindowHandle> windows;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        for (const auto& [id, window] : t.windows) {
+            if (window.threadId == threadId) {
+                windows.push_back(handleOf(id));
+            }
+        }
+    }
+    for (WindowHandle window : windows) {
+        // A window the visitor closed meanwhile is no longer offered.
+        if (isWindow(window) && !visitor(window)) {
+            break;
+        }
+    }
+    return !windows.empty();
+}
+
+bool attachThreadInput(uint32_t from, uint32_t to, bool attach)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (from == 0 || to == 0 || from == to) {
+        lastError = WindowErrorInvalidParameter;
+        return false;
+    }
+    if (attach) {
+        t.attachedInputs.emplace(from, to);
+        return true;
+    }
+    if (t.attachedInputs.erase({from, to}) == 0) {
+        lastError = WindowErrorInvalidParameter;
+        return false;
+    }
+    return true;
+}
+
+bool isThreadInputAttached(uint32_t from, uint32_t to)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.attachedInputs.count({from, to}) != 0;
 }
 
 uint32_t getLastWindowError()

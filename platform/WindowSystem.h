@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,7 @@ inline constexpr uint32_t MessageQuit = 0x0012;
 
 // Window styles.
 inline constexpr uint32_t WindowStylePopup = 0x80000000u;
+inline constexpr uint32_t WindowStyleVisible = 0x10000000u;
 // "Let the system choose" for position and size.
 inline constexpr int32_t WindowUseDefault = static_cast<int32_t>(0x80000000u);
 
@@ -41,6 +43,7 @@ inline constexpr int32_t ShowNormal = 1;
 inline constexpr int32_t ShowShow = 5;
 
 // Error numbers given by getLastWindowError.
+inline constexpr uint32_t WindowErrorInvalidParameter = 87;
 inline constexpr uint32_t WindowErrorNotSupported = 120;
 inline constexpr uint32_t WindowErrorInvalidHandle = 1400;
 inline constexpr uint32_t WindowErrorClassNotFound = 1407;
@@ -109,6 +112,36 @@ intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
 DeviceContext* getWindowDeviceContext(WindowHandle window);
 // Gives a surface taken with getWindowDeviceContext back.
 bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContext);
+
+// What GetWindowInfo reports of a window: its style (WindowStyleVisible
+// set while it is shown), extended style (always 0 here) and status
+// (1 while it is the foreground window).
+struct WindowInfo {
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    uint32_t status = 0;
+};
+// False (error WindowErrorInvalidHandle) for a handle of no living window.
+bool getWindowInfo(WindowHandle window, WindowInfo& info);
+
+// The system id of the calling thread, the one that owns the windows it
+// creates (the same number Thread::getCurrentThreadId gives).
+uint32_t currentThreadId();
+// The id of the thread that created the window; 0 for no living window.
+uint32_t getWindowThreadId(WindowHandle window);
+// Calls the visitor with every living window of the thread, oldest first,
+// until it returns false. The visitor runs without the table's lock, so it
+// may call any window function (and close the window). False when the
+// thread has no window.
+bool enumThreadWindows(uint32_t threadId, const std::function<bool(WindowHandle)>& visitor);
+
+// Shares (attach true) or stops sharing the input state of thread `from`
+// with thread `to`, as AttachThreadInput. False (error
+// WindowErrorInvalidParameter) when either id is 0 or both are the same, and
+// for a detach of threads that are not attached.
+bool attachThreadInput(uint32_t from, uint32_t to, bool attach);
+// Whether `from` currently shares the input of `to`.
+bool isThreadInputAttached(uint32_t from, uint32_t to);
 
 // The error number of the calling thread's last failed window call.
 uint32_t getLastWindowError();

@@ -12,6 +12,8 @@
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 #include "SoftModes/LoginSoftMain.h"
 #include "SoftModes/SignSoftMain.h"
+#include "SystemStoreModes/LetterInitSystemStoreMain.h"
+#include "SystemStoreModes/SignSystemStoreMain.h"
 
 #include <array>
 #include <cstddef>
@@ -97,11 +99,13 @@ struct ModeRow {
 inline constexpr std::array<ModeRow, 38> kModeTable = {{
     // EBICS key file, certificate store
     {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "init", "LetterInitSystemStoreMain",
-     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
+     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>,
+     &makeMode<LetterInitSystemStoreMain>},
     {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "upload", "UploadSystemStoreMain",
      "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
     {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "", "SignSystemStoreMain",
-     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
+     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>,
+     &makeMode<SignSystemStoreMain>},
     // EBICS key file
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changepin", "ChangePinSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},

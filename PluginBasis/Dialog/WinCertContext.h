@@ -1,14 +1,21 @@
 #pragma once
 
+#include "Common/ByteArray.h"
 #include "Common/HeapObject.h"
 #include "Common/HeapObjectPtr.h"
 #include "Common/Logger.h"
+#include "Common/RsaPublicKey.h"
 #include "platform/CertificateStore.h"
+#include "platform/KeyProvider.h"
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
+
+class WinCryptoProvider;
 
 // One certificate of the user's certificate store, owned.
 class WinCertContext : public SecurityApi::HeapObject {
@@ -22,6 +29,27 @@ public:
     // hexadecimal characters.
     std::string getSha1Thumbprint() const;
 
+    // The provider of the certificate's private key. InitMediaException
+    // with the text of the WinCertException when the key cannot be
+    // acquired or the certificate carries no RSA key; PasswordAbortException
+    // when the user cancelled.
+    SecurityApi::HeapObjectPtr<WinCryptoProvider> createCryptoProvider() const;
+    // As createCryptoProvider, with a provider the caller acquired (the
+    // key specification and the release flag as acquiring reported them).
+    SecurityApi::HeapObjectPtr<WinCryptoProvider>
+    createCryptoProvider(std::unique_ptr<Platform::KeyProvider> provider, uint32_t keySpec,
+                         bool needsFree) const;
+
+    // The certificate's RSA public key; WinCertException "Certificate has
+    // no RsaPublicKey." (code -1) for another key, SimpleException "Invalid
+    // certificate data" for an encoding that is no certificate.
+    SecurityApi::RsaPublicKey getRsaPublicKey() const;
+    SecurityApi::ByteArray getPublicKeyModulus() const;
+    SecurityApi::ByteArray getPublicKeyExponent() const;
+    // The DER encoding. The store holds X.509 certificates only, so the
+    // encoding type is always X.509 ASN.1.
+    SecurityApi::ByteArray getEncoded() const;
+
     const Platform::CertificateContext& getContext() const noexcept { return *context_; }
     const SecurityApi::HeapObjectPtr<SecurityApi::Logger>& getLogger() const noexcept
     {
@@ -34,6 +62,9 @@ private:
 
     SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger_;
     std::unique_ptr<Platform::CertificateContext> context_;
+    // The certificate never changes, so its key is read once.
+    mutable std::mutex publicKeyMutex_;
+    mutable std::optional<SecurityApi::RsaPublicKey> publicKey_;
 };
 
 } // namespace ZeroradaRudazazUdozar

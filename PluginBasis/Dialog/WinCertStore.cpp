@@ -64,4 +64,34 @@ WinCertStore::selectCertificate(Platform::SystemDialogs& dialogs, Platform::Wind
     return WinCertContext::create(logger_, std::move(certificates[*chosen]));
 }
 
+SecurityApi::HeapObjectPtr<WinCertContext>
+WinCertStore::findBySha1Digest(const SecurityApi::ByteArray& digest)
+{
+    const std::string wanted(reinterpret_cast<const char*>(digest.get()), digest.size());
+    for (auto& certificate : store_->certificates()) {
+        if (certificate->sha1Hash() == wanted) {
+            return WinCertContext::create(logger_, std::move(certificate));
+        }
+    }
+    return nullptr;
+}
+
+SecurityApi::HeapObjectPtr<SecurityApi::HeapArray<SecurityApi::HeapObjectPtr<WinCertContext>>>
+WinCertStore::listCertificatesWithPrivateKey()
+{
+    auto list = SecurityApi::makeHeapObject<
+        SecurityApi::HeapArray<SecurityApi::HeapObjectPtr<WinCertContext>>>();
+    for (auto& certificate : store_->certificates()) {
+        if (certificate->hasPrivateKey()) {
+            list->add(WinCertContext::create(logger_, std::move(certificate)));
+        }
+    }
+    return list;
+}
+
+SecurityApi::ByteArray hexTextToByteArray(std::string_view text)
+{
+    return SecurityApi::ByteArray::fromHex(text);
+}
+
 } // namespace ZeroradaRudazazUdozar

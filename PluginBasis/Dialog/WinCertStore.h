@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/ByteArray.h"
+#include "Common/HeapArray.h"
 #include "Common/HeapObject.h"
 #include "Common/HeapObjectPtr.h"
 #include "Common/Logger.h"
@@ -8,6 +10,7 @@
 #include "platform/SystemDialogs.h"
 
 #include <memory>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -26,6 +29,14 @@ public:
     SecurityApi::HeapObjectPtr<WinCertContext> selectCertificate(Platform::SystemDialogs& dialogs,
                                                                  Platform::WindowHandle owner);
 
+    // The certificate whose SHA-1 thumbprint is the digest; null when there
+    // is none.
+    SecurityApi::HeapObjectPtr<WinCertContext>
+    findBySha1Digest(const SecurityApi::ByteArray& digest);
+    // Every certificate that has a private key, in the store's order.
+    SecurityApi::HeapObjectPtr<SecurityApi::HeapArray<SecurityApi::HeapObjectPtr<WinCertContext>>>
+    listCertificatesWithPrivateKey();
+
     const Platform::CertificateStore& getStore() const noexcept { return *store_; }
 
 private:
@@ -37,5 +48,9 @@ private:
     SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger_;
     std::unique_ptr<Platform::CertificateStore> store_;
 };
+
+// Hexadecimal text to bytes, leniently: two characters a byte, an odd last
+// character ignored, no character refused (ByteArray::fromHex).
+SecurityApi::ByteArray hexTextToByteArray(std::string_view text);
 
 } // namespace ZeroradaRudazazUdozar

@@ -1,14 +1,9 @@
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
 #include "Core/DigitalSignatureType.h"
+#include "SecurityBox/SystemStoreSecurityBox.h"
 
 namespace ZeroradaRudazazUdozar {
-
-namespace {
-constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/SystemStoreSecurityBoxFactory"};
-} // namespace
 
 SystemStoreSecurityBoxFactory::SystemStoreSecurityBoxFactory()
     : SecurityBoxFactory(ProtocolFamily::EBICS)
@@ -36,12 +31,16 @@ bool SystemStoreSecurityBoxFactory::supportsDigitalSignature() const
 }
 
 SecurityApi::HeapObjectPtr<BaseSecurityBox> SystemStoreSecurityBoxFactory::createSecurityBox(
-    const SecurityApi::HeapObjectPtr<WinCertContext>&, const Optional<SecurityMethod>&, bool,
-    const SecurityApi::HeapObjectPtr<InputParameters>&, const SecurityApi::HeapObjectPtr<Logger>&,
-    const SecurityApi::HeapObjectPtr<HelperThreadInvoker>&) const
+    const SecurityApi::HeapObjectPtr<WinCertContext>& certificate,
+    const Optional<SecurityMethod>& securityMethod, bool createA00xSignature,
+    const SecurityApi::HeapObjectPtr<InputParameters>& inputParameters,
+    const SecurityApi::HeapObjectPtr<Logger>& logger,
+    const SecurityApi::HeapObjectPtr<HelperThreadInvoker>& invoker) const
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(
-        kSource, "Creating a SystemStoreSecurityBox is not supported");
+    return SecurityApi::makeHeapObject<SystemStoreSecurityBox>(
+        certificate, securityMethod,
+        createA00xSignature ? SignatureKindDigital : SignatureKindAuthentication, inputParameters,
+        logger, invoker);
 }
 
 } // namespace ZeroradaRudazazUdozar

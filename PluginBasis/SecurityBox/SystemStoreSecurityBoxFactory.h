@@ -23,8 +23,8 @@ public:
     // An EBICS method whose digital-signature type is A005.
     bool isValidSecurityMethod(std::string_view text) const override;
     bool supportsDigitalSignature() const override;
-    // The certificate-store box joins with the certificate-store modes;
-    // until then creating one raises NotSupportedException.
+    // A new SystemStoreSecurityBox; createA00xSignature makes it sign
+    // digitally.
     SecurityApi::HeapObjectPtr<BaseSecurityBox>
     createSecurityBox(const SecurityApi::HeapObjectPtr<WinCertContext>& certificate,
                       const Optional<SecurityMethod>& securityMethod, bool createA00xSignature,

@@ -181,3 +181,66 @@ TEST_F(WindowSystem, WindowsHaveNoDrawingSurfaceYet)
 }
 
 } // namespace
+
+TEST_F(WindowSystem, ThreadWindowsAreListedPerThreadOldestFirst)
+{
+    const WindowHandle first = createWindow(u"zs-test-window", u"a", 0, 0, 0, 1, 1, nullptr);
+    const WindowHandle second = createWindow(u"zs-test-window", u"b", 0, 0, 0, 1, 1, nullptr);
+    WindowHandle foreign = nullptr;
+    uint32_t foreignThread = 0;
+    std::thread([&] {
+        foreign = createWindow(u"zs-test-window", u"c", 0, 0, 0, 1, 1, nullptr);
+        foreignThread = currentThreadId();
+    }).join();
+    EXPECT_EQ(getWindowThreadId(first), currentThreadId());
+    EXPECT_EQ(getWindowThreadId(foreign), foreignThread);
+
+    std::vector<WindowHandle> seen;
+    EXPECT_TRUE(enumThreadWindows(currentThreadId(), [&](WindowHandle w) {
+        seen.push_back(w);
+        return true;
+    }));
+    EXPECT_EQ(seen, (std::vector<WindowHandle>{first, second}));
+    seen.clear();
+    enumThreadWindows(currentThreadId(), [&](WindowHandle w) {
+        seen.push_back(w);
+        return false; // ends the enumeration
+    });
+    EXPECT_EQ(seen, std::vector<WindowHandle>{first});
+
+    for (WindowHandle w : {first, second, foreign}) {
+        destroyWindow(w);
+    }
+    EXPECT_FALSE(enumThreadWindows(foreignThread, [](WindowHandle) { return true; }));
+    EXPECT_EQ(getWindowThreadId(first), 0u);
+}
+
+TEST_F(WindowSystem, WindowInfoCarriesTheVisibleStyle)
+{
+    const WindowHandle w =
+        createWindow(u"zs-test-window", u"a", WindowStylePopup, 0, 0, 1, 1, nullptr);
+    WindowInfo info;
+    ASSERT_TRUE(getWindowInfo(w, info));
+    EXPECT_EQ(info.style, WindowStylePopup);
+    showWindow(w, ShowNormal);
+    ASSERT_TRUE(getWindowInfo(w, info));
+    EXPECT_EQ(info.style, WindowStylePopup | WindowStyleVisible);
+    destroyWindow(w);
+    EXPECT_FALSE(getWindowInfo(w, info));
+    EXPECT_EQ(getLastWindowError(), WindowErrorInvalidHandle);
+}
+
+TEST_F(WindowSystem, ThreadInputIsAttachedAndDetachedOnce)
+{
+    const uint32_t self = currentThreadId();
+    const uint32_t other = self + 1;
+    EXPECT_FALSE(attachThreadInput(self, self, true));
+    EXPECT_EQ(getLastWindowError(), WindowErrorInvalidParameter);
+    EXPECT_FALSE(attachThreadInput(self, 0, true));
+    EXPECT_TRUE(attachThreadInput(self, other, true));
+    EXPECT_TRUE(isThreadInputAttached(self, other));
+    EXPECT_FALSE(isThreadInputAttached(other, self));
+    EXPECT_TRUE(attachThreadInput(self, other, false));
+    EXPECT_FALSE(isThreadInputAttached(self, other));
+    EXPECT_FALSE(attachThreadInput(self, other, false));
+}

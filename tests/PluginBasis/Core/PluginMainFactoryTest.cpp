@@ -116,9 +116,9 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // Only the key-file sign and login modes are part of the program yet;
-    // every other row is open, and a known MIME type then gives null like an
-    // unknown one.
+    // Only the key-file and certificate-store sign, login and init modes are
+    // part of the program yet; every other row is open, and a known MIME type
+    // then gives null like an unknown one.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -126,8 +126,9 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
         }
         EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
     }
-    EXPECT_EQ(wired, (std::vector<std::string_view>{"LoginSoftMain", "SignSoftMain",
-                                                    "LoginSoftMain", "SignSoftMain"}));
+    EXPECT_EQ(wired, (std::vector<std::string_view>{
+                         "LetterInitSystemStoreMain", "SignSystemStoreMain", "LoginSoftMain",
+                         "SignSoftMain", "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
@@ -141,7 +142,7 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         std::string medium;
         int32_t family;
         bool digital;
-        bool keyFileSign; // the shipped key-file sign mode, else the test mode
+        bool keyFileSign; // the shipped key-file sign mode keeps the factory twice
     };
     const Row rows[] = {
         {EbicsChipcard, "", 1, true, false},       {EbicsSoftware, "disk", 1, true, true},
@@ -153,11 +154,9 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         const auto p = parameters(row.type, row.medium, "");
         const HeapObjectPtr<PluginMain> main = createPluginMain(p, nullptr, table);
         ASSERT_TRUE(main) << row.type;
-        if (row.keyFileSign) {
-            EXPECT_TRUE(main.cast<SignSoftMain>()) << row.type;
-        } else {
-            EXPECT_TRUE(main.cast<ZsTest::TestMode>()) << row.type;
-        }
+        // The test mode stands in only where the program has no mode class.
+        const bool open = createPluginMain(p, nullptr).isNull();
+        EXPECT_EQ(static_cast<bool>(main.cast<ZsTest::TestMode>()), open) << row.type;
         EXPECT_EQ(main->getSecurityBoxFactory()->protocolFamily, row.family) << row.type;
         EXPECT_EQ(main->getSecurityBoxFactory()->supportsDigitalSignature(), row.digital)
             << row.type;

@@ -3,6 +3,8 @@
 #include "Common/NotSupportedException.h"
 #include "Common/UserBreakException.h"
 #include "Dialog/Printer.h"
+#include "SecurityBox/HelperThreadInvoker.h"
+#include "platform/WindowSystem.h"
 
 #include <stdexcept>
 #include <utility>
@@ -133,8 +135,12 @@ std::vector<int32_t> RecordingGui::messageIds() const
 
 HeapObjectPtr<HelperThreadInvoker> RecordingGui::getHelperThreadInvoker()
 {
-    throw SecurityApi::NotSupportedException("The test dialog has no helper thread", __LINE__,
-                                             __FILE__);
+    if (!helperThreadInvoker_) {
+        // Bound to the thread that runs the steps, as a dialog's is.
+        helperThreadInvoker_ =
+            SecurityApi::makeHeapObject<HelperThreadInvoker>(Platform::currentThreadId());
+    }
+    return helperThreadInvoker_;
 }
 
 void RecordingGui::setStandardButtonWidthText(const std::string& text)

@@ -190,6 +190,7 @@ private:
     SecurityApi::HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>> exceptionHandler_;
     SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::Logger> logger_;
     std::function<SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::Printer>()> printerMaker_;
+    SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::HelperThreadInvoker> helperThreadInvoker_;
 };
 
 } // namespace ZsTest

@@ -1,0 +1,85 @@
+#include "SystemStoreModes/SignSystemStoreMain.h"
+
+#include "CardMain/MessageBuilders.h"
+#include "Core/InputParameterChecker.h"
+#include "Core/InvalidInputParameterFormatException.h"
+#include "Core/InvalidSignatureException.h"
+#include "Core/ParameterNames.h"
+#include "Core/Tools.h"
+#include "Dialog/MessageCatalogue.h"
+#include "Dialog/TemplateGuiButtonCallback.h"
+#include "Signing/SignProcessor.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr const char* kSourceFile = "PluginBasis/SignSystemStoreMain";
+// The certificate path of the bank-signature check reports a signature
+// that does not verify with this text.
+constexpr std::string_view kCertificateSignatureInvalid =
+    "Invalid bank signature (but certificate was valid).";
+
+} // namespace
+
+SignSystemStoreMain::SignSystemStoreMain(
+    SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
+    SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+    SecurityApi::HeapObjectPtr<Logger> logger)
+    : SystemStoreMain(std::move(securityBoxFactory), std::move(inputParameters), std::move(logger))
+{
+}
+
+SignSystemStoreMain::~SignSystemStoreMain() = default;
+
+void SignSystemStoreMain::startMode(const ModeCheckOptions& capabilities)
+{
+    InputParameterChecker(getInputParameters())
+        .checkModeParameters("sign", capabilities, getSecurityBoxFactory()->protocolFamily);
+    modeMessage_ =
+        msgFromString(base64Decode(getInputParameters()->get(ParamName::TransactionDescription)));
+    startWithPage(TemplateGuiButtonCallback<SignSystemStoreMain>::create(
+                      this, &SignSystemStoreMain::verifyBankSignatureStep),
+                  modeMessage_, ButtonType::Sign);
+}
+
+void SignSystemStoreMain::verifyBankSignatureStep()
+{
+    try {
+        try {
+            verifyBankSignature(0);
+        } catch (const InvalidInputParameterFormatException& e) {
+            // The certificate store keeps no bank keys, so the bank's key
+            // always comes from its certificate; a signature that does not
+            // verify with it is a wrong bank signature all the same.
+            if (e.getMessage() != kCertificateSignatureInvalid) {
+                throw;
+            }
+            throw InvalidSignatureException("Invalid bank signature", __LINE__, kSourceFile);
+        }
+        invokeAction(TemplateGuiButtonCallback<SignSystemStoreMain>::create(
+            this, &SignSystemStoreMain::signStep));
+    } catch (...) {
+        handlePendingException();
+    }
+}
+
+void SignSystemStoreMain::signStep()
+{
+    try {
+        displayStatus(Msg::forId(MsgId::SigningOrder), modeMessage_);
+        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
+        SignProcessor::computeSignatureData(getLogger(), getInputParameters(),
+                                            getOutputParameters(), box,
+                                            SignProcessor::makeAutSigningAdapter(box));
+        SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
+                                                  getOutputParameters(), box, false, false);
+        returnSuccess(modeMessage_, Msg::forId(MsgId::SendingData));
+    } catch (...) {
+        handlePendingException();
+    }
+}
+
+} // namespace ZeroradaRudazazUdozar

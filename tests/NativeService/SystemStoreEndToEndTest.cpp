@@ -1,0 +1,285 @@
+// Runs of the certificate-store modes through the shipped native host: the
+// user's store in a test XDG_DATA_HOME, the bank's certificate under the
+// deployment's root in the machine-wide settings, and zenity, the host's
+// certificate chooser, stubbed on PATH.
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include "Core/InputParameters.h"
+#include "Core/Tools.h"
+#include "Signing/VerifyProcessor.h"
+#include "support/CertificateMaker.h"
+#include "support/OpensslKeyMaker.h"
+#include "support/PersonalStore.h"
+#include "support/RecordingHttpServices.h"
+#include "support/RsaKeyMaker.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SettingsSandbox.h"
+#include "support/TestPaths.h"
+
+#include <openssl/rsa.h>
+#include <openssl/sha.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace ZsTools;
+using SecurityApi::ByteArray;
+using ZeroradaRudazazUdozar::Tools::base64ToByteArray;
+using ZeroradaRudazazUdozar::Tools::byteArrayToBase64;
+
+namespace {
+
+const std::string kHost = ZS_NATIVEHOST_PROGRAM;
+
+Json::Value event(const std::string& name, Json::Value data = Json::Value())
+{
+    Json::Value message(Json::objectValue);
+    message["eventName"] = name;
+    message["eventData"] = std::move(data);
+    return message;
+}
+
+Json::Value buttonClick(const std::string& button)
+{
+    Json::Value data(Json::objectValue);
+    data["buttonName"] = button;
+    data["editBoxText"] = "";
+    Json::Value message = event("buttonClick", std::move(data));
+    message["guiStatus"]["width"] = 640;
+    message["guiStatus"]["height"] = 480;
+    return message;
+}
+
+ByteArray sha1(const std::string& data)
+{
+    unsigned char digest[20];
+    SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
+    return ByteArray(digest, 20);
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+class SystemStoreHost : public ::testing::Test {
+protected:
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    SystemStoreHost()
+    {
+        std::filesystem::create_directories(settings.userFile().parent_path());
+        std::ofstream(settings.userFile(), std::ios::binary)
+            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n";
+        const ZsTest::NameEntries rootName = {{NID_commonName, "Root"}};
+        ZsTest::CertificateTerms authority;
+        authority.authority = true;
+        settings.writeMachineFile(
+            "[Software\\Quenor\\Zantrel-Sign]\nBankRootCertificate=" +
+            byteArrayToBase64(ZsTest::makeCertificate(root.openssl.get(), rootName,
+                                                      root.openssl.get(), rootName, authority)) +
+            "\n");
+        params = {{"Type", "application/x-quenor-sealkit-ebics-software"},
+                  {"MediumType", "system"},
+                  {"ReturnURL", "https://bank.example/return"},
+                  {"ReturnTarget", "result"},
+                  {"CountryCode", "280"},
+                  {"BankCode", "12030000"},
+                  {"BankSignKeyCertificate", byteArrayToBase64(ZsTest::makeCertificate(
+                                                 bank.openssl.get(), {{NID_commonName, "Bank"}},
+                                                 root.openssl.get(), rootName))}};
+        // The chooser answers with its first row.
+        const std::filesystem::path zenity = tools.path() / "zenity";
+        std::ofstream(zenity) << "#!/bin/sh\ncat >/dev/null\necho 1\n";
+        std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+    }
+
+    // Starts the host with the page's parameters, signed by the bank.
+    void startRun(bool signByBank = true)
+    {
+        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
+        for (const auto& [name, value] : params) {
+            input->set(name, value);
+        }
+        const bool init = params["Mode"] == "init";
+        const ByteArray text =
+            init ? ZeroradaRudazazUdozar::VerifyProcessor::buildInitSignedParameterText(nullptr,
+                                                                                        input)
+                 : ByteArray(ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(
+                       nullptr, input));
+        if (signByBank) {
+            params["BankSignature"] =
+                byteArrayToBase64(ZsTest::opensslSign(bank, text, EVP_sha1(), false));
+        }
+        Json::Value parameters(Json::objectValue);
+        for (const auto& [name, value] : params) {
+            parameters[lower(name)] = value;
+        }
+        Json::Value data(Json::objectValue);
+        data["inputParameters"] = std::move(parameters);
+        data["userAgent"] = "Mozilla/5.0";
+
+        NativeMessagingDriver::Options options;
+        options.timeout = std::chrono::milliseconds(60000);
+        options.stderrPath = (settings.folder() / "stderr.txt").string();
+        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+        driver->send(event("startPlugin", std::move(data)));
+    }
+
+    // Reads up to the next page with buttons and returns it.
+    Json::Value nextPage()
+    {
+        for (;;) {
+            const ReceivedMessage message = driver->receiveMessage();
+            if (message.value["eventName"] == "setControls" &&
+                message.value["eventData"]["button1"]["visible"] == true) {
+                return message.value["eventData"];
+            }
+            EXPECT_NE(message.value["eventName"], "sendHttpPostRequest") << message.text;
+        }
+    }
+
+    // Reads up to the posted result and returns its fields.
+    Fields result()
+    {
+        for (;;) {
+            const ReceivedMessage message = driver->receiveMessage();
+            if (message.value["eventName"] == "sendHttpPostRequest") {
+                return ZsTest::formFields(ZeroradaRudazazUdozar::base64Decode(
+                    message.value["eventData"]["data"].asString()));
+            }
+        }
+    }
+
+    void end()
+    {
+        driver->closeInput();
+        while (driver->receive()) {
+        }
+        const ExitStatus status = driver->waitForExit();
+        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+    }
+
+    static std::string field(const Fields& fields, const std::string& name)
+    {
+        for (const auto& [key, value] : fields) {
+            if (key == name) {
+                return value;
+            }
+        }
+        return "<absent>";
+    }
+
+    bool verifies(const ByteArray& hash, const std::string& signatureBase64) const
+    {
+        ZsTest::PkeyCtxPtr context(EVP_PKEY_CTX_new(userKey.get(), nullptr));
+        const ByteArray signature = base64ToByteArray(signatureBase64);
+        return EVP_PKEY_verify_init(context.get()) == 1 &&
+               EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) == 1 &&
+               EVP_PKEY_CTX_set_signature_md(context.get(), EVP_sha1()) == 1 &&
+               EVP_PKEY_verify(context.get(), signature.get(), signature.size(), hash.get(),
+                               hash.size()) == 1;
+    }
+
+    std::string trace() const { return ZsTest::readTestFile(traceFile); }
+
+    ZsTest::SettingsSandbox settings;
+    std::filesystem::path traceFile = settings.folder() / "trace.txt";
+    ZsTest::PersonalStore store;
+    ZsTest::TempDir tools;
+    ZsTest::ScopedEnvironment path{"PATH", tools.path().string() + ":" + std::getenv("PATH")};
+    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
+    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
+    const ZsTest::TestRsaKey& root = ZsTest::rsaTestKey(2048);
+    const ZsTest::TestRsaKey& bank = ZsTest::rsaTestKey(1024);
+    ZsTest::EvpPkeyPtr userKey = ZsTest::makeOpensslRsaKey(1024);
+    std::map<std::string, std::string> params;
+    std::unique_ptr<NativeMessagingDriver> driver;
+};
+
+} // namespace
+
+TEST_F(SystemStoreHost, SignsByTheDigestGivenInLowerCase)
+{
+    const ZsTest::StoreCertificate anna = store.add("anna", userKey.get(), "Anna");
+    const ByteArray hash = sha1("order 4711");
+    params["Mode"] = "sign";
+    params["TransactionDescription"] = ZeroradaRudazazUdozar::base64Encode("Pay 10 EUR");
+    params["SigHashValue"] = byteArrayToBase64(hash);
+    params["UserSignKeyCertSha1Digest"] = lower(anna.sha1Hex);
+    startRun();
+    const Json::Value page = nextPage();
+    EXPECT_EQ(page["button1"]["name"], "Sign");
+    driver->send(buttonClick("button1"));
+    const Fields fields = result();
+    EXPECT_EQ(field(fields, "ReturnCode"), "0");
+    EXPECT_EQ(field(fields, "UserSignKeyCertSha1Digest"), anna.sha1Hex);
+    EXPECT_TRUE(verifies(hash, field(fields, "SignatureValue")));
+    end();
+    EXPECT_NE(trace().find("WinCryptoProvider: sign hash: " + hash.toHexString()),
+              std::string::npos);
+}
+
+TEST_F(SystemStoreHost, SignsWithTheCertificateChosenAmongSeveral)
+{
+    const ZsTest::StoreCertificate anna = store.add("anna", userKey.get(), "Anna");
+    ZsTest::EvpPkeyPtr otherKey = ZsTest::makeOpensslRsaKey(1024);
+    store.add("bert", otherKey.get(), "Bert");
+    const ByteArray hash = sha1("order 4712");
+    params["Mode"] = "sign";
+    params["TransactionDescription"] = ZeroradaRudazazUdozar::base64Encode("Pay 12 EUR");
+    params["SigHashValue"] = byteArrayToBase64(hash);
+    startRun();
+    nextPage();
+    driver->send(buttonClick("button1"));
+    const Fields fields = result();
+    EXPECT_EQ(field(fields, "ReturnCode"), "0");
+    EXPECT_EQ(field(fields, "UserSignKeyCertSha1Digest"), anna.sha1Hex);
+    EXPECT_TRUE(verifies(hash, field(fields, "SignatureValue")));
+    end();
+}
+
+TEST_F(SystemStoreHost, InitPostsTheUserKeysTimestampAndMethod)
+{
+    const ZsTest::StoreCertificate anna = store.add("anna", userKey.get(), "Anna");
+    params["Mode"] = "init";
+    startRun();
+    EXPECT_EQ(nextPage()["button1"]["name"], "Next");
+    driver->send(buttonClick("button1"));
+    const Fields fields = result();
+    EXPECT_EQ(field(fields, "ReturnCode"), "0");
+    EXPECT_EQ(field(fields, "SecurityMethod"), "X001/A005");
+    EXPECT_EQ(field(fields, "UserSignKeyCertSha1Digest"), anna.sha1Hex);
+    EXPECT_EQ(field(fields, "SignatureTimestamp").size(), 19u);
+    EXPECT_NE(field(fields, "UserSignKeyModulus"), "<absent>");
+    EXPECT_NE(field(fields, "UserSignKeyExponent"), "<absent>");
+    end();
+}
+
+TEST_F(SystemStoreHost, AWrongBankSignatureEndsOnItsPageBeforeAnySignature)
+{
+    store.add("anna", userKey.get(), "Anna");
+    params["Mode"] = "sign";
+    params["TransactionDescription"] = ZeroradaRudazazUdozar::base64Encode("Pay 10 EUR");
+    params["SigHashValue"] = byteArrayToBase64(sha1("order"));
+    params["BankSignature"] = byteArrayToBase64(ByteArray(std::string(128, '\x01')));
+    startRun(false);
+    nextPage();
+    driver->send(buttonClick("button1"));
+    const Json::Value errorPage = nextPage();
+    EXPECT_EQ(errorPage["button1"]["name"], "Retry") << errorPage.toStyledString();
+    end();
+    const std::string text = trace();
+    EXPECT_NE(text.find("ErrorDiskInvalidBankSignature"), std::string::npos) << text;
+    EXPECT_EQ(text.find("WinCryptoProvider"), std::string::npos);
+}
