@@ -8,6 +8,7 @@
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
 #include "support/OpensslCli.h"
+#include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/RecordingHttpServices.h"
 #include "support/SettingsSandbox.h"
@@ -153,12 +154,12 @@ protected:
         writeSettings(file.path.string());
     }
 
-    void writeSettings(const std::string& keyFilePath)
+    void writeSettings(const std::string& keyFilePath, const char* pathName = "RdhDiskPath")
     {
         std::filesystem::create_directories(settings.userFile().parent_path());
         std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string()
-            << "\nRdhDiskPath=" << keyFilePath << "\n";
+            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n"
+            << pathName << "=" << keyFilePath << "\n";
     }
 
     // The page's parameters for a run of this family.
@@ -446,4 +447,51 @@ TEST_F(KeyFileHost, AChangedBankSignatureOrAWrongPasswordEndsTheRunAsThePageAsks
     for (const std::string& secret : {kPassword, std::string("wrong.word")}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
+}
+
+TEST_F(KeyFileHost, APkcs12FileSignsWithTheKeyOfItsCertificate)
+{
+    ZsTest::Pkcs12KeyFileOptions options;
+    options.password = kPassword;
+    const ZsTest::Pkcs12KeyFile p12 = ZsTest::writePkcs12KeyFile(dir.path() / "user.p12", options);
+    // The deployment's issuer of the bank certificates, machine-wide.
+    settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
+    writeSettings(p12.path.string(), "Pkcs12DiskPath");
+    bankKeyPem = writeFile(dir.path() / "bank.pem",
+                           ZsTest::privateKeyPkcs8Pem(p12.bankSigningKey->openssl.get()));
+
+    // The public key as anyone reads it from the file: its certificate's.
+    const std::string certificate = opensslOutput(
+        {"pkcs12", "-in", p12.path.string(), "-nokeys", "-clcerts", "-passin", "pass:" + kPassword},
+        "");
+    const std::string publicKey = writeFile(
+        dir.path() / "user.pub.pem", opensslOutput({"x509", "-pubkey", "-noout"}, certificate));
+
+    const std::string hash = digest(EVP_sha256(), "order data");
+    for (const char* method : {"X002/A005", "X002/A006"}) {
+        SCOPED_TRACE(method);
+        page(Family::Ebics, "sign");
+        parameters["DiskType"] = "pkcs12";
+        parameters["SecurityMethod"] = method;
+        parameters["ModeFlags"] = "CreateDigitalSignature";
+        parameters["SigHashValue"] = b64(hash);
+        signAsBank(RdhKind::Rdh2Ebics);
+        const RunEnd end = run(kPassword);
+        ASSERT_TRUE(end.posted) << end.page.toStyledString();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
+        const bool pss = std::string(method) == "X002/A006";
+        const std::string sig =
+            writeFile(dir.path() / "p12sig.bin", unb64(end.result.at("SignatureValue")));
+        std::vector<std::string> arguments = {"pkeyutl", "-verify",  "-pubin",
+                                              "-inkey",  publicKey,  "-sigfile",
+                                              sig,       "-pkeyopt", "digest:sha256"};
+        if (pss) {
+            for (const char* option : {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"}) {
+                arguments.insert(arguments.end(), {"-pkeyopt", option});
+            }
+        }
+        EXPECT_EQ(ZsTest::runOpenssl(arguments, pss ? digest(EVP_sha256(), hash) : hash).exitCode,
+                  0);
+    }
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
