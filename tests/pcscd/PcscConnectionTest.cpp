@@ -160,6 +160,11 @@ bool waitForThreadCount(size_t count)
     return threadCount() <= count;
 }
 
+// 100 connects, not 1,000: each shared connect starts three threads and
+// makes some ten pcscd round trips besides the card reset of the previous
+// disconnect, so under ASan 1,000 of them took 8 s on a lightly loaded
+// machine and over 30 s on a busy one. A thread left behind per connect
+// shows at 100 as well.
 TEST(PcscConnection, ManyConnectsLeaveNoThread)
 {
     ZsTest::VpcdRig rig(true);
