@@ -7,7 +7,7 @@
 // machine's load closely, and benchmarks run one after the other compare
 // badly. The paired benchmarks therefore run both sides at once, each on
 // one of the two vpcd readers (swapped every iteration), in alternating
-// blocks of 100 APDUs, and report the median over the iterations of the
+// blocks of 50 APDUs, and report the median over the iterations of the
 // ratio reader time / bare time for 1,000 APDUs each ("ratio"); the single
 // benchmarks give the plain times. The shared reader holds one transaction
 // for as long as it is connected (begun right after the connect), so the
@@ -188,7 +188,7 @@ void bareTransmit(benchmark::State& state, bool shared)
 
 void paired(benchmark::State& state, bool shared)
 {
-    constexpr int kBlock = 100;
+    constexpr int kBlock = 50;
     peer();
     std::vector<double> readerMs;
     std::vector<double> bareMs;
@@ -276,7 +276,7 @@ BENCHMARK(BM_SendCardCommandShared)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 // An odd count of pairs, so that the median ratio is one measured pair.
-BENCHMARK(BM_PairedExclusive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
-BENCHMARK(BM_PairedShared)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_PairedExclusive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_PairedShared)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 BENCHMARK_MAIN();
