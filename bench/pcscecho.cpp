@@ -2,6 +2,16 @@
 // a bare SCardTransmit loop on the same vpcd reader, exclusive and shared.
 // Needs its own pcscd: run it through the launcher,
 //   build/release/tools/pcscd/zs_pcscd_launcher build/release/bench/zs_bench_pcscecho
+//
+// Every APDU crosses pcscd and the vpcd connection, so the times follow the
+// machine's load closely, and benchmarks run one after the other compare
+// badly. The paired benchmarks therefore run both sides at once, each on
+// one of the two vpcd readers (swapped every iteration), in alternating
+// blocks of 50 APDUs, and report the median over the iterations of the
+// ratio reader time / bare time for 1,000 APDUs each ("ratio"); the single
+// benchmarks give the plain times. The shared reader holds one transaction
+// for as long as it is connected (begun right after the connect), so the
+// bare shared loop begins one too: both sides do the same work per APDU.
 #include "CardCommon/AbstractCardReader.h"
 #include "Common/CallBackContainer.h"
 #include "PcscReader/PcscCardReaderManager.h"
@@ -14,7 +24,10 @@
 
 #include <winscard.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 using namespace SecurityApi;
 using PcscFixture::PcscDaemon;
@@ -36,14 +49,16 @@ struct Host {
 
 struct Peer {
     PcscDaemon daemon;
-    PcscFixture::VpcdCard card{daemon.vpcdPort()};
+    PcscFixture::VpcdCard first{daemon.vpcdPort()};
+    PcscFixture::VpcdCard second{static_cast<uint16_t>(daemon.vpcdPort() + 1)};
 
     Peer()
     {
         daemon.start();
-        auto simulated = std::make_shared<CardSim::SimulatedCard>("BENCH", 1);
-        card.insert(simulated);
+        first.insert(std::make_shared<CardSim::SimulatedCard>("BENCH", 1));
+        second.insert(std::make_shared<CardSim::SimulatedCard>("BENCH", 2));
         PcscDaemon::waitForCardState(PcscDaemon::readerName(0), true);
+        PcscDaemon::waitForCardState(PcscDaemon::readerName(1), true);
     }
 };
 
@@ -55,46 +70,162 @@ Peer& peer()
 
 const unsigned char kSelectMf[] = {0x00, 0xA4, 0x00, 0x0C, 0x02, 0x3F, 0x00};
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The reader under test on one vpcd reader: connected by its first
+// command, so that the timed APDUs find the card open; the trace callback
+// counts its lines.
+class ReaderSide {
+public:
+    ReaderSide(bool shared, int slot)
+        : callbacks_(&host_, &Host::status, &Host::media, &Host::pin, &Host::trace),
+          manager_(PcscCardReaderManager::create(callbacks_, 1))
+    {
+        manager_->sharedMode = shared;
+        reader_ = manager_->getCardReader(PcscDaemon::readerName(slot));
+        reader_->sendCardCommand(command_, "bench");
+    }
+    ~ReaderSide() { reader_->ctExit(); }
+    ReaderSide(const ReaderSide&) = delete;
+    ReaderSide& operator=(const ReaderSide&) = delete;
+
+    void run(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            benchmark::DoNotOptimize(reader_->sendCardCommand(command_, "bench"));
+        }
+    }
+    uint64_t traceLines() const { return host_.lines; }
+
+private:
+    Host host_;
+    CallBackContainer callbacks_;
+    HeapObjectPtr<PcscCardReaderManager> manager_;
+    HeapObjectPtr<AbstractCardReader> reader_;
+    const ByteArray command_{kSelectMf, sizeof kSelectMf};
+};
+
+// The reference: SCardTransmit in a loop on the caller's thread.
+class BareSide {
+public:
+    BareSide(bool shared, int slot) : shared_(shared)
+    {
+        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
+        DWORD protocol = 0;
+        SCardConnect(context_, PcscDaemon::readerName(slot).c_str(),
+                     shared ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
+                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol);
+        pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+        if (shared_) {
+            SCardBeginTransaction(card_);
+        }
+    }
+    ~BareSide()
+    {
+        if (shared_) {
+            SCardEndTransaction(card_, SCARD_LEAVE_CARD);
+        }
+        SCardDisconnect(card_, SCARD_RESET_CARD);
+        SCardReleaseContext(context_);
+    }
+    BareSide(const BareSide&) = delete;
+    BareSide& operator=(const BareSide&) = delete;
+
+    void run(int count)
+    {
+        unsigned char answer[265];
+        for (int i = 0; i < count; ++i) {
+            DWORD length = sizeof answer;
+            benchmark::DoNotOptimize(
+                SCardTransmit(card_, pci_, kSelectMf, sizeof kSelectMf, nullptr, answer, &length));
+        }
+    }
+
+private:
+    bool shared_;
+    SCARDCONTEXT context_ = 0;
+    SCARDHANDLE card_ = 0;
+    const SCARD_IO_REQUEST* pci_ = nullptr;
+};
+
+template <class Side> double timedRun(Side& side, int count)
+{
+    const auto start = Clock::now();
+    side.run(count);
+    return millisecondsSince(start);
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void sendCardCommand(benchmark::State& state, bool shared)
 {
     peer();
-    Host host;
-    CallBackContainer callbacks(&host, &Host::status, &Host::media, &Host::pin, &Host::trace);
-    auto manager = PcscCardReaderManager::create(callbacks, 1);
-    manager->sharedMode = shared;
-    auto reader = manager->getCardReader(PcscDaemon::readerName(0));
-    const ByteArray command(kSelectMf, sizeof kSelectMf);
-    reader->sendCardCommand(command, "bench");
+    ReaderSide reader(shared, 0);
     for (auto _ : state) {
-        for (int i = 0; i < kApdus; ++i) {
-            benchmark::DoNotOptimize(reader->sendCardCommand(command, "bench"));
-        }
+        state.SetIterationTime(timedRun(reader, kApdus) / 1000.0);
     }
-    reader->ctExit();
-    state.counters["trace_lines"] = static_cast<double>(host.lines);
+    state.counters["trace_lines"] = static_cast<double>(reader.traceLines());
 }
 
 void bareTransmit(benchmark::State& state, bool shared)
 {
     peer();
-    SCARDCONTEXT context = 0;
-    SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
-    SCARDHANDLE card = 0;
-    DWORD protocol = 0;
-    SCardConnect(context, PcscDaemon::readerName(0).c_str(),
-                 shared ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE,
-                 SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
-    const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-    unsigned char answer[265];
+    BareSide bare(shared, 0);
     for (auto _ : state) {
-        for (int i = 0; i < kApdus; ++i) {
-            DWORD length = sizeof answer;
-            benchmark::DoNotOptimize(
-                SCardTransmit(card, pci, kSelectMf, sizeof kSelectMf, nullptr, answer, &length));
-        }
+        state.SetIterationTime(timedRun(bare, kApdus) / 1000.0);
     }
-    SCardDisconnect(card, SCARD_LEAVE_CARD);
-    SCardReleaseContext(context);
+}
+
+void paired(benchmark::State& state, bool shared)
+{
+    constexpr int kBlock = 50;
+    peer();
+    std::vector<double> readerMs;
+    std::vector<double> bareMs;
+    std::vector<double> ratios;
+    uint64_t traceLines = 0;
+    int slot = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        double readerTime = 0;
+        double bareTime = 0;
+        {
+            ReaderSide reader(shared, slot);
+            BareSide bare(shared, 1 - slot);
+            for (int block = 0; block < kApdus / kBlock; ++block) {
+                // Alternating which side goes first lets a change of load
+                // inside a pair weigh on both sides alike.
+                if (block % 2 == 0) {
+                    readerTime += timedRun(reader, kBlock);
+                    bareTime += timedRun(bare, kBlock);
+                } else {
+                    bareTime += timedRun(bare, kBlock);
+                    readerTime += timedRun(reader, kBlock);
+                }
+            }
+            traceLines += reader.traceLines();
+        }
+        slot = 1 - slot;
+        readerMs.push_back(readerTime);
+        bareMs.push_back(bareTime);
+        ratios.push_back(readerTime / bareTime);
+        state.ResumeTiming();
+        state.SetIterationTime(readerTime / 1000.0);
+    }
+    state.counters["reader_ms"] = median(readerMs);
+    state.counters["bare_ms"] = median(bareMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["trace_lines"] = static_cast<double>(traceLines);
 }
 
 void BM_SendCardCommandExclusive(benchmark::State& state)
@@ -113,24 +244,39 @@ void BM_BareTransmitShared(benchmark::State& state)
 {
     bareTransmit(state, true);
 }
+void BM_PairedExclusive(benchmark::State& state)
+{
+    paired(state, false);
+}
+void BM_PairedShared(benchmark::State& state)
+{
+    paired(state, true);
+}
 
 } // namespace
 
 BENCHMARK(BM_BareTransmitExclusive)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_SendCardCommandExclusive)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_BareTransmitShared)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 BENCHMARK(BM_SendCardCommandShared)
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly();
+// An odd count of pairs, so that the median ratio is one measured pair.
+BENCHMARK(BM_PairedExclusive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_PairedShared)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 BENCHMARK_MAIN();

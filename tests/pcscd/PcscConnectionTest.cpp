@@ -51,6 +51,15 @@ ByteArray selectMf()
     return ByteArray::fromHex("00A4000C023F00");
 }
 
+bool waitForLine(ZsTest::RecordingLogger& logger, const std::string& part)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!logger.anyLineContains(part) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return logger.anyLineContains(part);
+}
+
 } // namespace
 
 TEST(PcscConnection, ExchangesApdusExclusiveAndShared)
@@ -107,29 +116,20 @@ TEST(PcscConnection, SharedConnectBehindATransactionTimesOutAndLetsGo)
         EXPECT_LT(waited, std::chrono::milliseconds(4500));
         SCardEndTransaction(other.card(), SCARD_LEAVE_CARD);
     }
-    // The abandoned thread let go of the card: an exclusive connection of
-    // another program succeeds once it has.
+    // The abandoned thread lets go of the card once its connect returns:
+    // it disconnects (resetting the card) and releases its context. Only
+    // then does another program's exclusive connection prove it; one made
+    // before could win the card while the thread still waits for it, and
+    // the thread's late reset would then hit the reader's next connection.
+    ASSERT_TRUE(waitForLine(*rig.logger, "ConnectThread: sCardReleaseContext finished"));
     SCARDCONTEXT context = 0;
     ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context),
               SCARD_S_SUCCESS);
     SCARDHANDLE card = 0;
     DWORD protocol = 0;
-    LONG rc = SCARD_E_SHARING_VIOLATION;
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    const std::string name = PcscDaemon::readerName(0);
-    SCARD_READERSTATE state{};
-    state.szReader = name.c_str();
-    state.dwCurrentState = SCARD_STATE_UNAWARE;
-    while (rc == static_cast<LONG>(SCARD_E_SHARING_VIOLATION) && Clock::now() < deadline) {
-        rc = SCardConnect(context, state.szReader, SCARD_SHARE_EXCLUSIVE,
-                          SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
-        if (rc == static_cast<LONG>(SCARD_E_SHARING_VIOLATION)) {
-            // Woken when the abandoned thread's disconnect changes the state.
-            SCardGetStatusChange(context, 1000, &state, 1);
-            state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
-        }
-    }
-    EXPECT_EQ(rc, SCARD_S_SUCCESS);
+    EXPECT_EQ(SCardConnect(context, PcscDaemon::readerName(0).c_str(), SCARD_SHARE_EXCLUSIVE,
+                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol),
+              SCARD_S_SUCCESS);
     SCardDisconnect(card, SCARD_LEAVE_CARD);
     SCardReleaseContext(context);
     // And the reader itself connects again.
@@ -160,6 +160,11 @@ bool waitForThreadCount(size_t count)
     return threadCount() <= count;
 }
 
+// 100 connects, not 1,000: each shared connect starts three threads and
+// makes some ten pcscd round trips besides the card reset of the previous
+// disconnect, so under ASan 1,000 of them took 8 s on a lightly loaded
+// machine and over 30 s on a busy one. A thread left behind per connect
+// shows at 100 as well.
 TEST(PcscConnection, ManyConnectsLeaveNoThread)
 {
     ZsTest::VpcdRig rig(true);
@@ -175,19 +180,6 @@ TEST(PcscConnection, ManyConnectsLeaveNoThread)
     reader->ctExit();
     EXPECT_TRUE(waitForThreadCount(before)) << threadCount() << " threads, " << before << " before";
 }
-
-namespace {
-
-bool waitForLine(ZsTest::RecordingLogger& logger, const std::string& part)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!logger.anyLineContains(part) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return logger.anyLineContains(part);
-}
-
-} // namespace
 
 TEST(PcscConnection, SharedCardPulledWhileIdleEndsTheCardThread)
 {

@@ -1,10 +1,17 @@
 #include "VpcdRig.h"
 
+#include "Common/InitMediaException.h"
+#include "Common/MediaCodes.h"
+#include "Common/Messages.h"
+#include "Common/UserBreakException.h"
+
 #include "support/CardMediaScenarios.h"
+#include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,12 +31,49 @@ bool needsKeypad(const ZsTest::CardMediaScenario& scenario)
     return std::strstr(scenario.name, "Keypad") != nullptr;
 }
 
-// The medium's start expects resetCard to fail without a card; the PC/SC
-// reader's first resetCard only opens the reader and leaves the card to the
-// next command, so the start loop does not ask for the card first.
-bool startsWithFirstReset(const ZsTest::CardMediaScenario& scenario)
+// The table's two start scenarios expect the first resetCard to find the
+// missing card, as a CT-API reader's does. A PC/SC reader's first resetCard
+// only opens the reader and leaves the card to the next command, so the
+// start loop takes no turn: the missing card is seen by the card check's
+// first command, which re-establishes the card as for a card pulled (request
+// "medium still missing") and reopens the reader; that reset connects and,
+// with the card still missing, ends the start with its InitMediaException.
+// These are the two scenarios as they run on a PC/SC reader.
+void startWithoutCardAsksOnceAndFails(ZsTest::CardScenarioContext& c)
 {
-    return std::strncmp(scenario.name, "Start", 5) == 0;
+    using namespace SecurityApi;
+    auto medium = c.makeMedium();
+    EXPECT_EQ(ZsTest::messageOf<InitMediaException>([&] { medium->start(); }),
+              formatMessage(MessageId::SCardConnectNoChipcardInserted));
+    EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::MediumStillMissing});
+    EXPECT_EQ(c.pauses, 0);
+}
+
+void startWaitsForTheCardOrItsCancel(ZsTest::CardScenarioContext& c)
+{
+    using namespace SecurityApi;
+    auto medium = c.makeMedium();
+    c.host.answerMedia(1);
+    EXPECT_EQ(ZsTest::messageOf<UserBreakException>([&] { medium->start(); }),
+              formatMessage(MessageId::UserCancelledInsertionMedium));
+    c.host.answerMediaAfter([&] { c.rig.insert(ZsTest::TestCard::make("CARD-A")); }, 0);
+    medium->start();
+    EXPECT_EQ(medium->getMediaId(), ZsTest::TestCard::identityOf("CARD-A"));
+    EXPECT_EQ(c.host.mediaRequests(), (std::vector<int32_t>{PinRequest::MediumStillMissing,
+                                                            PinRequest::MediumStillMissing}));
+    EXPECT_TRUE(medium->isMfSelected());
+}
+
+// The PC/SC form of a scenario of the table, or the scenario itself.
+ZsTest::CardMediaScenario onPcsc(const ZsTest::CardMediaScenario& scenario)
+{
+    if (std::strcmp(scenario.name, "StartWithoutCardEndsWithinItsBound") == 0) {
+        return {scenario.name, &startWithoutCardAsksOnceAndFails};
+    }
+    if (std::strcmp(scenario.name, "StartWaitsForTheCardOrItsCancel") == 0) {
+        return {scenario.name, &startWaitsForTheCardOrItsCancel};
+    }
+    return scenario;
 }
 
 } // namespace
@@ -40,11 +84,8 @@ TEST_P(PcscReaderScenario, Runs)
     if (needsKeypad(scenario)) {
         GTEST_SKIP() << "vpcd readers have no keypad";
     }
-    if (startsWithFirstReset(scenario)) {
-        GTEST_SKIP() << "the first resetCard of a PC/SC reader does not touch the card";
-    }
     ZsTest::VpcdRig rig(mode.shared);
-    ZsTest::runCardMediaScenario(scenario, rig);
+    ZsTest::runCardMediaScenario(onPcsc(scenario), rig);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vpcd, PcscReaderScenario,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace SecurityApi {
@@ -11,6 +12,14 @@ namespace SecurityApi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long the card thread looks for the caller's next command after an
+// answer before it sleeps on its monitor: covers the caller's own wake-up
+// and its work between two APDUs, and is short enough to cost nothing
+// noticeable when no command follows. The look yields the processor
+// between turns, so that on a busy machine it does not keep the caller it
+// waits for from running.
+constexpr std::chrono::microseconds kHandOverWindow{200};
 
 // Waits on the held monitor until `done` or the deadline; a notification
 // may be stale, so the condition decides, not the wake-up. True when the
@@ -147,6 +156,7 @@ PCSCCardReader::CardReaderThread::sCardTransmit(const SCARD_IO_REQUEST* pci,
         MutexLock lock(monitor_);
         if (!stopRequested_) {
             pendingRequest_ = Request{command, pci};
+            requestPosted_.store(true, std::memory_order_release);
             response_ = ByteArray();
             monitor_->notify();
             // Woken both by the answer and by a stop; several requesters
@@ -171,15 +181,28 @@ PCSCCardReader::CardReaderThread::sCardTransmit(const SCARD_IO_REQUEST* pci,
             }
         }
         pendingRequest_.reset();
+        requestPosted_.store(false, std::memory_order_relaxed);
     }
     logDebug(line);
     return outcome;
 }
 
+void PCSCCardReader::CardReaderThread::awaitNextRequestBriefly() const
+{
+    const auto end = Clock::now() + kHandOverWindow;
+    while (!requestPosted_.load(std::memory_order_acquire) && Clock::now() < end) {
+        std::this_thread::yield();
+    }
+}
+
 void PCSCCardReader::CardReaderThread::run()
 {
     logDebug("CardReaderThread started.");
+    bool answered = false;
     for (;;) {
+        if (answered) {
+            awaitNextRequestBriefly();
+        }
         std::optional<Request> request;
         bool idle = false;
         {
@@ -200,6 +223,7 @@ void PCSCCardReader::CardReaderThread::run()
             }
             request = pendingRequest_;
         }
+        answered = request.has_value();
         if (request) {
             logDebug("CardReaderThread: sCardTransmit...");
             unsigned char buffer[kReceiveCapacity];
@@ -213,6 +237,7 @@ void PCSCCardReader::CardReaderThread::run()
             lastReturnCode_ = rc;
             response_ = rc == 0 ? ByteArray(buffer, static_cast<uint32_t>(length)) : ByteArray();
             pendingRequest_.reset();
+            requestPosted_.store(false, std::memory_order_relaxed);
             monitor_->notify();
         } else if (idle) {
             logDebug("CardReaderThread: keepAlive: sCardStatus...");

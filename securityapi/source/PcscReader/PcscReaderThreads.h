@@ -8,6 +8,7 @@
 #include "PcscReader/PCSCCardReader.h"
 #include "PcscReader/WinscardLib.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ private:
         const SCARD_IO_REQUEST* pci;
     };
 
+    // Right after an answer the caller usually sends the next command at
+    // once; looking for it a short while without sleeping spares the
+    // wake-up that would otherwise sit between every two APDUs.
+    void awaitNextRequestBriefly() const;
+
     bool stopRequested_ = false;
     bool cardLost_ = false;
     bool closeRequested_ = false;
@@ -75,6 +81,9 @@ private:
     HeapObjectPtr<Mutex> monitor_;
     std::optional<Request> pendingRequest_;
     ByteArray response_;
+    // Mirrors "a request is pending" for the look without the monitor; the
+    // request itself is only ever read under the monitor.
+    std::atomic<bool> requestPosted_{false};
 };
 
 // One SCardConnect or SCardReconnect (with the transaction check) that the

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+
 namespace SecurityApi {
 
 namespace {
@@ -20,6 +22,10 @@ struct Entry {
 // The record left behind at process exit beside threads that still run
 // stays reachable from here, so leak checkers do not report it.
 ThreadFinisher::Impl* volatile keptAtExit = nullptr;
+
+// The newest record a child of fork() inherited (older ones hang from it),
+// kept reachable in the same way.
+ThreadFinisher::Impl* volatile lastInherited = nullptr;
 
 } // namespace
 
@@ -132,6 +138,8 @@ class ThreadFinisher::Impl {
 public:
     HeapObjectPtr<Mutex> lock = Mutex::create();
     HeapObjectPtr<FinisherThread> thread;
+    // Set on a record a child of fork() inherited: the one inherited before.
+    Impl* olderInherited = nullptr;
 };
 
 namespace {
@@ -143,6 +151,25 @@ ThreadFinisher::Impl* processImpl = nullptr;
 ThreadFinisher::ThreadFinisher() : impl_(std::make_unique<Impl>())
 {
     processImpl = impl_.get();
+    pthread_atfork(nullptr, nullptr, &ThreadFinisher::forgetParentThreads);
+}
+
+// A child of fork() has only the forking thread. The inherited record names
+// the parent's finisher and worker threads, whose system threads are gone
+// here (a join would wait forever or, once the C library reuses the thread
+// record, for an unrelated thread) and whose lock another thread may have
+// held at the fork. The child starts with a fresh record; the old one is
+// neither joined, terminated nor freed.
+void ThreadFinisher::forgetParentThreads()
+{
+    if (processImpl == nullptr) {
+        return;
+    }
+    Impl* inherited = processFinisher.impl_.release();
+    inherited->olderInherited = lastInherited;
+    lastInherited = inherited;
+    processFinisher.impl_ = std::make_unique<Impl>();
+    processImpl = processFinisher.impl_.get();
 }
 
 ThreadFinisher::~ThreadFinisher()

@@ -31,6 +31,9 @@ public:
     ThreadFinisher& operator=(const ThreadFinisher&) = delete;
 
 private:
+    // Runs in the child of fork(): see ThreadFinisher.cpp.
+    static void forgetParentThreads();
+
     std::unique_ptr<Impl> impl_;
 };
 

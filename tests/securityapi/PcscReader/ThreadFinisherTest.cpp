@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using namespace SecurityApi;
@@ -117,4 +118,32 @@ TEST(ThreadFinisher, JoinsAThreadThatEndedBeforeTheHandOver)
     thread = nullptr;
     EXPECT_TRUE(waitForZero(threads));
     EXPECT_TRUE(waitForZero(contexts));
+}
+
+// A child of fork() inherits the finisher's record of the parent's threads,
+// which do not exist in the child; its own hand-overs must still be joined
+// and released there.
+TEST(ThreadFinisherDeathTest, AChildOfForkFinishesItsOwnThreads)
+{
+    std::atomic<int> parentThreads{0};
+    auto parentThread = makeHeapObject<GatedThread>(parentThreads);
+    parentThread->start();
+    GatedThread* gate = parentThread.get();
+    ThreadFinisher::finish(parentThread);
+    parentThread = nullptr;
+    // The child must share this process's memory image, so it is forked.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> threads{0};
+            auto thread = makeHeapObject<GatedThread>(threads);
+            thread->start();
+            thread->release();
+            ThreadFinisher::finish(thread);
+            thread = nullptr;
+            std::exit(waitForZero(threads) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    gate->release();
+    EXPECT_TRUE(waitForZero(parentThreads));
 }
