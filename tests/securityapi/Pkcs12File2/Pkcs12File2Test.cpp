@@ -331,3 +331,25 @@ TEST_F(Pkcs12File2Test, BuildingWithoutASignatureStoreFailsWith381AndWritesNothi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Pkcs12File2Test, ContentTheMacPasswordDoesNotOpenGives380AndKeepsTheStores)
+{
+    const auto m = medium();
+    m->create();
+    EVP_PKEY* before = m->userKey.get();
+    const auto key = ZsTest::makeRsaTestKey(1024);
+    DiskFile(path().string())
+        .write(ZsTest::buildStoresFile({{kIssuer + " AuthKeyStore n2 v1 s0", key->openssl.get(),
+                                         ZsTest::selfSigned(key->openssl.get(), "a")}},
+                                       {}, kPassword, "another-password"));
+    const std::string message = ZsTest::messageOf<SecurityFileException>(
+        [&] { m->verifyMediaPassword(PinRequest::CurrentPin); });
+    EXPECT_EQ(0u, message.find(
+                      formatMessage(MessageId::ErrorReadingPkcs12SecurityFile, "").substr(0, 20)))
+        << message;
+    EXPECT_EQ(before, m->userKey.get());
+}
+
+} // namespace
