@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,22 @@ TEST_F(Pkcs12File2CompanionsTest, FactoryRefusesIssuerNamesThatDoNotReadBack)
     EXPECT_NE(std::string::npos, ZsTest::messageOf<NotSupportedException>([&] {
                                      factory->getKeyManager()->getDecryptionKey(BankingAccount());
                                  }).find("DecryptionKey not supported"));
+}
+
+TEST_F(Pkcs12File2CompanionsTest, BankKeyActivationNeitherChangesNorWrites)
+{
+    const size_t asked = callbacks.pinRequests().size();
+    const auto modified = std::filesystem::last_write_time(folder.path() / "user.p12");
+    for (int32_t type : {KeyType::BankSignature, KeyType::BankEncryption}) {
+        factory->getKeyStateManager()->activateKey(keyOf(type));
+    }
+    EXPECT_EQ(asked, callbacks.pinRequests().size());
+    EXPECT_EQ(modified, std::filesystem::last_write_time(folder.path() / "user.p12"));
+    EXPECT_EQ(0, medium().authKeyState);
+    EXPECT_EQ(0, medium().digKeyState);
+    EXPECT_THROW(factory->getKeyStateManager()->activateKey(keyOf(KeyType::UserDecryption)),
+                 ParameterException);
+    EXPECT_EQ(asked, callbacks.pinRequests().size());
 }
 
 TEST_F(Pkcs12File2CompanionsTest, CertificatesByKeyType)
