@@ -10,6 +10,7 @@
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslEvpPkeyPtr.h"
 #include "Pkcs12File/Pkcs12FileFactory.h"
+#include "Pkcs12File2/Pkcs12File2Factory.h"
 #include "Rdh10Disk/Rdh10DiskFactory.h"
 #include "Rdh2Disk/Rdh2DiskFactory.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbicsFactory.h"
@@ -157,12 +158,15 @@ FactoryPtr makePkcs12FileFactory(const SecurityApi::DiskFile& file,
         settings.digitalKeyLength, settings.userName, settings.userEmail);
 }
 
-FactoryPtr makePkcs12File2Factory(const SecurityApi::DiskFile&,
-                                  const SecurityApi::CallBackContainer&,
-                                  const Pkcs12MediumSettings&)
+// Pkcs12File2Factory, with the same arguments as the single-store one.
+FactoryPtr makePkcs12File2Factory(const SecurityApi::DiskFile& file,
+                                  const SecurityApi::CallBackContainer& callbacks,
+                                  const Pkcs12MediumSettings& settings)
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(
-        kSource, "PKCS#12 key files with four key stores are not supported");
+    const Pkcs12Issuer issuer = readPkcs12Issuer();
+    return SecurityApi::makeHeapObject<SecurityApi::Pkcs12File2Factory>(
+        file, callbacks, issuer.name, issuer.email, *issuer.key, settings.signKeyLength,
+        settings.digitalKeyLength, settings.userName, settings.userEmail);
 }
 
 const KeyFileMediaFactories& libraryKeyFileMediaFactories()

@@ -495,3 +495,49 @@ TEST_F(KeyFileHost, APkcs12FileSignsWithTheKeyOfItsCertificate)
     }
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
+
+TEST_F(KeyFileHost, AFourStorePkcs12FileSignsA006WithItsSignatureKey)
+{
+    ZsTest::Pkcs12KeyFileOptions options;
+    options.password = kPassword;
+    options.fourStore = true;
+    const ZsTest::Pkcs12KeyFile p12 = ZsTest::writePkcs12KeyFile(dir.path() / "user.key", options);
+    settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
+    // DiskType empty: the RDH-2 kind, whose path setting this is.
+    writeSettings(p12.path.string());
+    bankKeyPem = writeFile(dir.path() / "bank.pem",
+                           ZsTest::privateKeyPkcs8Pem(p12.bankSigningKey->openssl.get()));
+
+    // The signature key's certificate as openssl finds it by its friendly name.
+    const std::string certificates = opensslOutput(
+        {"pkcs12", "-in", p12.path.string(), "-nokeys", "-passin", "pass:" + kPassword}, "");
+    const size_t named =
+        certificates.find("friendlyName: " + options.issuerName + " DigKeyStore n2 v1 s1\n");
+    ASSERT_NE(named, std::string::npos) << certificates;
+    const size_t begin = certificates.find("-----BEGIN CERTIFICATE-----", named);
+    const std::string endMark = "-----END CERTIFICATE-----";
+    const size_t end = certificates.find(endMark, begin) + endMark.size();
+    const std::string publicKey = writeFile(
+        dir.path() / "dig.pub.pem",
+        opensslOutput({"x509", "-pubkey", "-noout"}, certificates.substr(begin, end - begin)));
+
+    const std::string hash = digest(EVP_sha256(), "order data");
+    page(Family::Ebics, "sign");
+    parameters["DiskType"] = "";
+    parameters["SecurityMethod"] = "X002/A006";
+    parameters["ModeFlags"] = "CreateDigitalSignature";
+    parameters["SigHashValue"] = b64(hash);
+    signAsBank(RdhKind::Rdh2Ebics);
+    const RunEnd ended = run(kPassword);
+    ASSERT_TRUE(ended.posted) << ended.page.toStyledString();
+    ASSERT_EQ(ended.result.at("ReturnCode"), "0") << Fields(ended.result)["ReturnMessage"];
+    const std::string sig =
+        writeFile(dir.path() / "p12sig.bin", unb64(ended.result.at("SignatureValue")));
+    EXPECT_EQ(ZsTest::runOpenssl({"pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-sigfile",
+                                  sig, "-pkeyopt", "digest:sha256", "-pkeyopt",
+                                  "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:32"},
+                                 digest(EVP_sha256(), hash))
+                  .exitCode,
+              0);
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
+}

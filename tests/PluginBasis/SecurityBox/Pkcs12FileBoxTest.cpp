@@ -476,3 +476,70 @@ TEST_F(Pkcs12FileBox, LoadsTheIssuerKeyOfItsBase64Text)
 
 } // namespace
 } // namespace ZsTest
+
+namespace ZsTest {
+namespace {
+
+// The key of the certificate that `openssl pkcs12` prints under the
+// friendly name, through `openssl x509 -pubkey`.
+TestRsaKey certificateKeyNamed(const std::string& certificates, const std::string& friendlyName)
+{
+    const size_t named = certificates.find("friendlyName: " + friendlyName + "\n");
+    EXPECT_NE(named, std::string::npos) << certificates;
+    const size_t begin = certificates.find("-----BEGIN CERTIFICATE-----", named);
+    const std::string endMark = "-----END CERTIFICATE-----";
+    const size_t end = certificates.find(endMark, begin);
+    const OpensslRun run = runOpenssl({"x509", "-pubkey", "-noout"},
+                                      certificates.substr(begin, end + endMark.size() - begin));
+    EXPECT_EQ(run.exitCode, 0);
+    const BioPtr bio = memoryBio(run.output);
+    TestRsaKey key;
+    key.openssl.reset(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    EXPECT_NE(key.openssl, nullptr) << run.output;
+    return key;
+}
+
+TEST_F(Pkcs12FileBox, FourStoreFileIsCreatedOnRequestOpensAndSignsWithBothKeys)
+{
+    parameters.emplace_back("ModeFlags", "RequireUserSignKeyCertificate");
+    // DiskType empty: the RDH-2 medium kind, which reaches the four-store file.
+    const auto make = [this] {
+        Ptr<InputParameters> params = SecurityApi::makeHeapObject<InputParameters>();
+        for (const auto& [name, value] : parameters) {
+            params->set(name, value);
+        }
+        const SoftSecurityBoxFactoryEBICS factory;
+        return factory.createSecurityBox(
+            factory.parseSecurityMethod("X002/A006"), SignatureKindAuthentication, nullptr,
+            path.string(), logger, factory.diskTypeToMediumKind(""), false, params, true);
+    };
+    const Ptr<BaseSecurityBox> fresh = make();
+    fresh->setNewPin(ByteArray(std::string_view(kPassword)));
+    fresh->createMedium();
+    EXPECT_TRUE(
+        traced("DiskFile ('" + path.string() + "') will be created in format : Pkcs12File2"))
+        << trace();
+    const std::string certificates = pkcs12Output({"-nokeys"});
+    const std::string issuer = kIssuerName;
+
+    newTrace();
+    const Ptr<BaseSecurityBox> box = make();
+    box->setPin(ByteArray(std::string_view(kPassword)));
+    box->initMedium();
+    EXPECT_TRUE(traced("DiskFile ('" + path.string() + "') looks like Rdh2Disk: no"));
+    EXPECT_TRUE(traced("PKCS12FILE2 disk for EBICS initialized successfully.")) << trace();
+
+    const TestRsaKey authKey = certificateKeyNamed(certificates, issuer + " AuthKeyStore n2 v1 s0");
+    const TestRsaKey digKey = certificateKeyNamed(certificates, issuer + " DigKeyStore n2 v1 s0");
+    EXPECT_TRUE(opensslVerify(authKey, kOrderData, box->signAut(kOrderData, std::nullopt),
+                              EVP_sha256(), false));
+    const ByteArray filteredHash = digest(EVP_sha256(), kFilteredOrderData);
+    const ByteArray a006 =
+        box->signDigitally(kOrderData, DigitalSignatureType(DigitalSignatureType::A006));
+    EXPECT_TRUE(opensslVerify(digKey, filteredHash, a006, EVP_sha256(), true));
+    EXPECT_FALSE(opensslVerify(authKey, filteredHash, a006, EVP_sha256(), true));
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
+}
+
+} // namespace
+} // namespace ZsTest

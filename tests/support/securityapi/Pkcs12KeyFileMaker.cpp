@@ -9,6 +9,7 @@
 #include "Common/X509CertificatePtr.h"
 #include "Pkcs12File/Pkcs12File.h"
 #include "Pkcs12File/Pkcs12FileFactory.h"
+#include "Pkcs12File2/Pkcs12File2.h"
 
 #include "support/CertificateMaker.h"
 #include "support/RdhKeyFileMaker.h"
@@ -99,6 +100,17 @@ Pkcs12KeyFile writePkcs12KeyFile(const std::filesystem::path& path,
             bankKey(*made.bankEncryptionKey, "Bank encryption key"));
     }
     made.account = factory.getBankManager()->getBankingAccount(1);
+    if (options.fourStore) {
+        made.digitalKey = makeRsaTestKey(options.userKeyBits);
+        const SecurityApi::ByteArray password{std::string_view(options.password)};
+        SecurityApi::DiskFile(path.string())
+            .write(SecurityApi::Pkcs12File2::createUploadData(
+                options.issuerName, options.issuerEmail,
+                SecurityApi::Pkcs12RsaPrivateKey(made.issuerKey->openssl.get()), password,
+                medium.bankConnections, options.userName, options.userEmail,
+                SecurityApi::Pkcs12RsaPrivateKey(made.userKey->openssl.get()), 2, 1,
+                SecurityApi::Pkcs12RsaPrivateKey(made.digitalKey->openssl.get()), 2, 1));
+    }
     return made;
 }
 

@@ -22,6 +22,9 @@ struct Pkcs12KeyFileOptions {
     std::string issuerEmail = "ca@example.org";
     std::string userName = "Anna Muster";
     std::string userEmail = "anna@example.org";
+    // A four-store file instead: the user key as the authentication key and
+    // a key of its own for digital signatures, both activated.
+    bool fourStore = false;
 };
 
 // A single-store PKCS#12 key file as the tests find it on disk: the user's
@@ -35,6 +38,8 @@ struct Pkcs12KeyFile {
     // The account as the bank manager reads it back (bank reference 1).
     SecurityApi::BankingAccount account;
     std::shared_ptr<const TestRsaKey> userKey;
+    // The signature key of a four-store file; null for a single-store file.
+    std::shared_ptr<const TestRsaKey> digitalKey;
     std::shared_ptr<const TestRsaKey> bankSigningKey;
     std::shared_ptr<const TestRsaKey> bankEncryptionKey;
     std::shared_ptr<const TestRsaKey> issuerKey;

@@ -1,0 +1,50 @@
+#include "Pkcs12File2/Pkcs12File2PublicKeyStore.h"
+
+#include "Common/KeyIdentifier.h"
+#include "Common/KeyTypes.h"
+#include "Common/ParameterException.h"
+#include "Common/PublicKeyRSA.h"
+#include "Common/Raise.h"
+#include "Pkcs12File2/Pkcs12File2.h"
+
+namespace SecurityApi {
+
+namespace {
+
+constexpr ErrorSource kSource{"../securityapi/source/Pkcs12File2/Pkcs12File2PublicKeyStore"};
+
+} // namespace
+
+Pkcs12File2PublicKeyStore::Pkcs12File2PublicKeyStore(Pkcs12File2* medium)
+    : Pkcs12FilePublicKeyStore(medium), medium_(medium)
+{
+}
+
+Pkcs12File2PublicKeyStore::~Pkcs12File2PublicKeyStore() = default;
+
+PublicKeyRSA Pkcs12File2PublicKeyStore::getUserKey(const KeyIdentifier& key)
+{
+    int32_t index = 0;
+    switch (key.getKeyType()) {
+    case KeyType::UserSigning:
+        index = Pkcs12File2::kAuthStore;
+        break;
+    case KeyType::UserSigningBuffer:
+        index = Pkcs12File2::kNewAuthStore;
+        break;
+    case KeyType::UserDigitalSigning:
+        index = Pkcs12File2::kDigStore;
+        break;
+    case KeyType::UserDigitalSigningBuffer:
+        index = Pkcs12File2::kNewDigStore;
+        break;
+    default:
+        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
+    }
+    const Pkcs12File2::StoreRef store = medium_->store(index);
+    return PublicKeyRSA(store.key.getModulus(), store.key.getExponent(),
+                        static_cast<uint16_t>(store.number), static_cast<uint16_t>(store.version),
+                        medium_->issuerName + Pkcs12File2::storeSuffix(index));
+}
+
+} // namespace SecurityApi

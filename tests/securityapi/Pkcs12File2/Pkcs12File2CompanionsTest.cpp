@@ -1,0 +1,183 @@
+#include "Pkcs12File2/Pkcs12File2Factory.h"
+
+#include "Common/BankingAccount.h"
+#include "Common/Certificate.h"
+#include "Common/CertificateManager.h"
+#include "Common/CertificateNotFoundException.h"
+#include "Common/KeyGenerator.h"
+#include "Common/KeyIdentifier.h"
+#include "Common/KeyInfo.h"
+#include "Common/KeyInfoManager.h"
+#include "Common/KeyManager.h"
+#include "Common/KeyState.h"
+#include "Common/KeyStateManager.h"
+#include "Common/KeyTypes.h"
+#include "Common/MediaCodes.h"
+#include "Common/NotSupportedException.h"
+#include "Common/ParameterException.h"
+#include "Common/PublicKeyRSA.h"
+#include "Common/PublicKeyStore.h"
+#include "Common/Signer.h"
+#include "Pkcs12File2/Pkcs12File2.h"
+#include "support/ExceptionMessage.h"
+#include "support/RsaKeyMaker.h"
+#include "support/ScriptedCallbacks.h"
+#include "support/TestPaths.h"
+
+#include "Common/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace SecurityApi;
+
+namespace {
+
+const char kPassword[] = "geheim-12";
+const std::string kIssuer = "Zantrel Sign CA";
+
+KeyIdentifier keyOf(int32_t type)
+{
+    return KeyIdentifier(type, BankingAccount());
+}
+
+class Pkcs12File2CompanionsTest : public ::testing::Test {
+protected:
+    Pkcs12File2CompanionsTest()
+    {
+        callbacks.alwaysAnswerPin(kPassword);
+        factory = make(kIssuer);
+        factory->getMedia()->create();
+    }
+
+    std::unique_ptr<Pkcs12File2Factory> make(const std::string& issuer)
+    {
+        return std::make_unique<Pkcs12File2Factory>(
+            DiskFile((folder.path() / "user.p12").string()), callbacks.container(), issuer,
+            "ca@example.org", Pkcs12RsaPrivateKey(ZsTest::rsaTestKey(2048).openssl.get()), 128, 128,
+            "Anna Muster", "anna@example.org");
+    }
+    Pkcs12File2& medium() { return *factory->medium(); }
+
+    ZsTest::TempDir folder;
+    ZsTest::ScriptedCallbacks callbacks;
+    std::unique_ptr<Pkcs12File2Factory> factory;
+};
+
+TEST_F(Pkcs12File2CompanionsTest, FactoryRefusesIssuerNamesThatDoNotReadBack)
+{
+    for (const std::string& bad :
+         {std::string("CA "), std::string(" CA"), std::string("A  CA"), std::string("CA n1"),
+          std::string("v2 CA"), std::string("Bank s3x")}) {
+        EXPECT_THROW(make(bad), ParameterException) << bad;
+    }
+    for (const std::string& good :
+         {std::string("CA"), std::string("n CA"), std::string("nord vest sued")}) {
+        EXPECT_TRUE(Pkcs12File2Factory::isReadableIssuerName(good)) << good;
+    }
+    EXPECT_NE(std::string::npos, ZsTest::messageOf<NotSupportedException>([&] {
+                                     factory->getSignatureCountManager();
+                                 }).find("SignatureCount not supported"));
+    EXPECT_NE(std::string::npos, ZsTest::messageOf<NotSupportedException>([&] {
+                                     factory->getHybridDecrypter();
+                                 }).find("HybridDecrypter not supported"));
+    EXPECT_NE(std::string::npos, ZsTest::messageOf<NotSupportedException>([&] {
+                                     factory->getKeyManager()->getDecryptionKey(BankingAccount());
+                                 }).find("DecryptionKey not supported"));
+}
+
+TEST_F(Pkcs12File2CompanionsTest, BankKeyActivationNeitherChangesNorWrites)
+{
+    const size_t asked = callbacks.pinRequests().size();
+    const auto modified = std::filesystem::last_write_time(folder.path() / "user.p12");
+    for (int32_t type : {KeyType::BankSignature, KeyType::BankEncryption}) {
+        factory->getKeyStateManager()->activateKey(keyOf(type));
+    }
+    EXPECT_EQ(asked, callbacks.pinRequests().size());
+    EXPECT_EQ(modified, std::filesystem::last_write_time(folder.path() / "user.p12"));
+    EXPECT_EQ(0, medium().authKeyState);
+    EXPECT_EQ(0, medium().digKeyState);
+    EXPECT_THROW(factory->getKeyStateManager()->activateKey(keyOf(KeyType::UserDecryption)),
+                 ParameterException);
+    EXPECT_EQ(asked, callbacks.pinRequests().size());
+}
+
+TEST_F(Pkcs12File2CompanionsTest, CertificatesByKeyType)
+{
+    CertificateManager* certificates = factory->getCertificateManager();
+    EXPECT_EQ(medium().userCertificateDer,
+              certificates->readCertificate(keyOf(KeyType::UserSigning)).getData());
+    EXPECT_EQ(medium().digCertificateDer,
+              certificates->readCertificate(keyOf(KeyType::UserDigitalSigning)).getData());
+    EXPECT_TRUE(
+        certificates->readCertificate(keyOf(KeyType::UserDigitalSigningBuffer)).getData().empty());
+    EXPECT_THROW(certificates->readCertificate(keyOf(KeyType::UserDecryption)),
+                 CertificateNotFoundException);
+}
+
+TEST_F(Pkcs12File2CompanionsTest, SignsWithTheStoreOfTheKeyTypeOnly)
+{
+    Signer* signer = factory->getSigner();
+    const ByteArray hash(32, 0x5A);
+    const ByteArray auth = signer->signHashValue(keyOf(KeyType::UserSigning), hash, 3, 2);
+    const ByteArray dig = signer->signHashValue(keyOf(KeyType::UserDigitalSigning), hash, 3, 2);
+    EXPECT_EQ(128u, auth.size());
+    EXPECT_NE(auth, dig);
+    medium().setUserKey(Pkcs12File2::kNewDigStore, Pkcs12RsaPrivateKey(), -1, -1);
+    for (int32_t type : {KeyType::UserSigningBuffer, KeyType::UserDigitalSigningBuffer}) {
+        const std::string message = ZsTest::messageOf<ParameterException>(
+            [&] { signer->signHashValue(keyOf(type), hash, 3, 2); });
+        EXPECT_NE(std::string::npos, message.find(formatMessage(MessageId::InvalidKeyTypePassed)))
+            << type;
+    }
+}
+
+TEST_F(Pkcs12File2CompanionsTest, GenerationActivationKeyStateAndOneWrite)
+{
+    KeyInfoManager* infos = factory->getKeyInfoManager();
+    const KeyInfo fresh = infos->getKeyInfo(keyOf(KeyType::UserSigningBuffer));
+    EXPECT_EQ(1, fresh.getKeyVersion());
+    EXPECT_EQ(2, fresh.getKeyNumber());
+    EXPECT_FALSE(
+        factory->getKeyStateManager()->getKeyState(BankingAccount()).isUserSigningKeyActive());
+
+    factory->getKeyGenerator()->generateKeys(keyOf(KeyType::UserSigningBuffer));
+    EXPECT_EQ(2, infos->getKeyInfo(keyOf(KeyType::UserSigningBuffer)).getKeyVersion());
+    const PublicKeyRSA waiting =
+        factory->getPublicKeyStore()->getKey(keyOf(KeyType::UserSigningBuffer));
+    EXPECT_EQ(2, waiting.getKeyVersion());
+    EXPECT_EQ(kIssuer + " NewAuthKeyStore", waiting.getName());
+
+    const size_t asked = callbacks.pinRequests().size();
+    Media* media = factory->getMedia();
+    media->beginUpdate();
+    factory->getKeyStateManager()->activateKey(keyOf(KeyType::UserSigningBuffer));
+    factory->getKeyStateManager()->activateKey(keyOf(KeyType::BankSignature));
+    EXPECT_EQ(asked, callbacks.pinRequests().size());
+    media->endUpdate();
+    ASSERT_EQ(asked + 1, callbacks.pinRequests().size());
+    EXPECT_EQ(PinRequest::CurrentPin, callbacks.pinRequests().back());
+
+    EXPECT_TRUE(
+        factory->getKeyStateManager()->getKeyState(BankingAccount()).isUserSigningKeyActive());
+    const KeyInfo active = infos->getKeyInfo(keyOf(KeyType::UserSigning));
+    EXPECT_EQ(2, active.getKeyVersion());
+    EXPECT_EQ(2, active.getKeyNumber());
+    EXPECT_EQ(waiting.getModulus(),
+              factory->getPublicKeyStore()->getKey(keyOf(KeyType::UserSigning)).getModulus());
+    EXPECT_THROW(factory->getKeyGenerator()->generateKeys(keyOf(KeyType::UserDecryption)),
+                 ParameterException);
+    EXPECT_THROW(infos->getKeyInfo(keyOf(KeyType::UserDecryption)), ParameterException);
+
+    // The written file holds the activated key.
+    const auto reopened = make(kIssuer);
+    reopened->getMedia()->start();
+    EXPECT_EQ(1, reopened->medium()->authKeyState);
+    EXPECT_EQ(2, reopened->medium()->authKeyVersion);
+}
+
+} // namespace
