@@ -19,9 +19,10 @@ class VersionedFileName;
 // once its key exists.
 //
 // The proposed name is claimed on disk (created empty) so that two runs
-// never pick the same version. The run removes only what it claimed itself:
-// the empty claim when the user browses to another name or gives up, and the
-// file it was creating when that fails.
+// never pick the same version. The run removes only its own claim, and only
+// while it is still empty: when the user browses to another name, when the
+// new file cannot be made (the box removes a file it wrote before failing)
+// and when the run is given up. A name that held a file is never deleted.
 class ChangeKeySoftMain : public OperativeSoftMain {
 public:
     ChangeKeySoftMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
