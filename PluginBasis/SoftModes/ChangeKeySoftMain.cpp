@@ -129,6 +129,8 @@ void ChangeKeySoftMain::prepareNewKeyFile()
 
 void ChangeKeySoftMain::proposeNewKeyFile(VersionedFileName& name, int32_t first)
 {
+    // Released first, so that the name claimed before can be claimed again.
+    releaseReservation();
     const bool claimed = name.findFreeVersionFrom(first);
     const std::string path = name.getPath();
     if (claimed) {
@@ -191,9 +193,6 @@ void ChangeKeySoftMain::browseNewKeyFile()
         const std::string chosen = chooseFile(newKeyFilePath_, allFiles, getKeyFileFilter(),
                                               getKeyFileFilterLabel(), false, "key");
         if (!chosen.empty()) {
-            // Released first, so that choosing the proposed name again
-            // claims it again.
-            releaseReservation();
             VersionedFileName name(chosen);
             proposeNewKeyFile(name, name.getVersion());
         }

@@ -48,8 +48,8 @@ public:
 
 private:
     // Takes the versioned name's next free version from `first` on as the
-    // new file's name; without one the name is left empty, so the user has
-    // to browse.
+    // new file's name, in place of this run's earlier claim; without one the
+    // name is left empty, so the user has to browse.
     void proposeNewKeyFile(VersionedFileName& name, int32_t first);
     // Removes the file this run claimed while it is still empty.
     void releaseReservation() noexcept;
