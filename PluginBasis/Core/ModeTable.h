@@ -10,6 +10,7 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
+#include "SoftModes/ChangeKeySoftMain.h"
 #include "SoftModes/LoginSoftMain.h"
 #include "SoftModes/SignSoftMain.h"
 #include "SystemStoreModes/LetterInitSystemStoreMain.h"
@@ -117,7 +118,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "upload", "UploadSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey", "ChangeKeySoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<ChangeKeySoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey2", "ChangeKey2SoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "uploadkeys", "UploadKeysSoftMain",

@@ -11,6 +11,7 @@
 #include "Core/DiskFiles.h"
 #include "Core/Tools.h"
 #include "Rdh2Disk/Rdh2Disk.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbics.h"
 #include "SecurityBox/IniLetterOfBox.h"
 #include "SecurityBox/KeyFileMediumTypes.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
@@ -249,6 +250,45 @@ void SoftSecurityBoxEBICS::generateUserDigSignKey()
                                                   : keys.getDigitalSigningKey(bankAccount());
     factory.getKeyGenerator()->generateKeys(*key);
     factory.getKeyStateManager()->activateKey(*key);
+}
+
+void SoftSecurityBoxEBICS::copyBankAccountToNewDisk(const std::string& fileName)
+{
+    if (mediumTypeCode() == KeyFileMediumType::Pkcs12File) {
+        traceError("Copying bank accounts between PKCS12 files is not supported.");
+        SecurityApi::raise<SecurityApi::SecurityFileException>(
+            kSource, "Copying bank accounts between PKCS12 files is not supported.");
+    }
+    if (!hasMediaFactory()) {
+        initMedium();
+    }
+    auto* const source = dynamic_cast<SecurityApi::Rdh2DiskEbics*>(startedMedium());
+    if (fourStore_ || source == nullptr) {
+        traceError("Copying bank accounts from a PKCS12 file to an RDH2 disk is not supported.");
+        SecurityApi::raise<SecurityApi::SecurityFileException>(
+            kSource, "Copying bank accounts from a PKCS12 file to an RDH2 disk is not supported.");
+    }
+    trace("Generating new RDH2 disk for EBICS...");
+    const HeapObjectPtr<MediaFactory> factory = mediaFactories().rdh2Ebics(
+        openDiskFile(fileName), callBackContainer(), toKeyLength(getNewUserSignKeyLength()),
+        toKeyLength(getNewUserDigSignKeyLength()));
+    auto* const target = dynamic_cast<SecurityApi::Rdh2Disk*>(factory->getMedia());
+    if (target == nullptr) {
+        SecurityApi::raise<SecurityApi::SecurityFileException>(
+            kSource, "The new key file is not an RDH2 disk.");
+    }
+    target->create();
+    try {
+        target->start();
+        trace("RDH2 disk for EBICS created successfully.");
+        trace("Copying bank account to new disk...");
+        source->copyBankAccountTo(bankAccount(), *target);
+    } catch (...) {
+        // The file written above holds no bank access yet: nobody could use it.
+        deleteFile(fileName);
+        throw;
+    }
+    trace("Bank account copied successfully.");
 }
 
 // --- Signing and verifying

@@ -48,6 +48,14 @@ public:
     // Generates a new digital signing key for the selected access and puts
     // it into use (on an RDH-2 file through the file's key buffer).
     void generateUserDigSignKey() override;
+    // A new RDH-2 file at `fileName`, protected with the box's new password
+    // (an empty file there counts as free: a name reserved for it), holding
+    // the selected bank access with its keys and its bank's keys; when the
+    // copy fails, the file written is removed again. The box keeps its own
+    // file. A PKCS#12 file, single- or four-store, has nothing
+    // the new file could take: SecurityFileException before anything is
+    // written.
+    void copyBankAccountToNewDisk(const std::string& fileName) override;
     // Opens the existing file and starts it; an existing file that is not
     // framed as an RDH-2 file is opened as a four-store PKCS#12 file.
     void initMedium() override;

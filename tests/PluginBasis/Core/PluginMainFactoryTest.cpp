@@ -116,7 +116,7 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // Only the key-file and certificate-store sign, login and init modes are
+    // Only the key-file and certificate-store sign, login, init and key-change modes are
     // part of the program yet; every other row is open, and a known MIME type
     // then gives null like an unknown one.
     std::vector<std::string_view> wired;
@@ -128,7 +128,7 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
     }
     EXPECT_EQ(wired, (std::vector<std::string_view>{
                          "LetterInitSystemStoreMain", "SignSystemStoreMain", "LoginSoftMain",
-                         "SignSoftMain", "LoginSoftMain", "SignSoftMain"}));
+                         "ChangeKeySoftMain", "SignSoftMain", "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");

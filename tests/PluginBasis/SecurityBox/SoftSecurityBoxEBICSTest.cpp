@@ -1,6 +1,7 @@
 #include "KeyFileBoxFixture.h"
 #include "RecordingSigner.h"
 
+#include "Common/SecurityFileException.h"
 #include "Core/Tools.h"
 #include "SecurityBox/SoftSecurityMethodCheckerEBICS.h"
 
@@ -329,6 +330,57 @@ TEST_F(SoftSecurityBoxEBICSTest, GeneratesAndActivatesANewDigitalSigningKey)
     EXPECT_NE(after, before);
     EXPECT_EQ(after.size(), kEbicsSignatureKeyLength);
     EXPECT_EQ(box->getUserDigSignKeyVersion(), 2);
+}
+
+} // namespace
+} // namespace ZsTest
+
+namespace ZsTest {
+namespace {
+
+TEST_F(SoftSecurityBoxEBICSTest, CopiesTheSelectedAccessIntoANewRdh2FileUnderTheNewPassword)
+{
+    const Ptr<SoftSecurityBoxEBICS> box = open();
+    const std::string oldBytes = readTestFile(file.path);
+    box->setNewPin(ByteArray(std::string_view("fresh.word")));
+    // An empty file is a name claimed for the new file.
+    const std::filesystem::path target = dir.path() / "user-V0002.key";
+    std::ofstream(target).close();
+    box->copyBankAccountToNewDisk(target.string());
+    for (const char* line :
+         {"Generating new RDH2 disk for EBICS...", "RDH2 disk for EBICS created successfully.",
+          "Copying bank account to new disk...", "Bank account copied successfully."}) {
+        EXPECT_TRUE(traced(line)) << line;
+    }
+    EXPECT_EQ(calls.back().kind, "rdh2Ebics");
+    EXPECT_EQ(calls.back().path, target.string());
+
+    // The box keeps its own file, which is unchanged.
+    EXPECT_EQ(box->getUserId(), "USER1");
+    EXPECT_EQ(readTestFile(file.path), oldBytes);
+
+    // The new file opens with the new password and holds the access with
+    // its keys.
+    const Ptr<SoftSecurityBoxEBICS> copy = ebicsBox(MediumKind::Rdh2, target);
+    copy->setPin(ByteArray(std::string_view("fresh.word")));
+    copy->selectBankAccount("280", "12345678", "USER1");
+    EXPECT_EQ(copy->getPublicUserDigSignKey().getModulus(),
+              file.userSigningKey->publicKey.getModulus());
+    EXPECT_EQ(copy->getBankSignKey().getModulus(), file.bankSigningKey->publicKey.getModulus());
+}
+
+TEST_F(SoftSecurityBoxEBICSTest, APkcs12FileHasNoAccessToCopy)
+{
+    const Ptr<SoftSecurityBoxEBICS> box = ebicsBox(MediumKind::Pkcs12, dir.path() / "u.p12");
+    const std::filesystem::path target = dir.path() / "new.key";
+    try {
+        box->copyBankAccountToNewDisk(target.string());
+        ADD_FAILURE() << "no exception";
+    } catch (const SecurityApi::SecurityFileException& e) {
+        EXPECT_EQ(e.getMessage(), "Copying bank accounts between PKCS12 files is not supported.");
+    }
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 } // namespace

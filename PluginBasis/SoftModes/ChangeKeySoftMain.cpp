@@ -1,0 +1,299 @@
+#include "SoftModes/ChangeKeySoftMain.h"
+
+#include "CardMain/MessageBuilders.h"
+#include "Common/Raise.h"
+#include "Core/DiskFiles.h"
+#include "Core/MissingInputParameterException.h"
+#include "Core/OutputParameters.h"
+#include "Core/Tools.h"
+#include "Core/VersionedFileName.h"
+#include "Dialog/InputField.h"
+#include "Dialog/MessageCatalogue.h"
+#include "Dialog/MsgParams.h"
+#include "Dialog/TemplateGuiButtonCallback.h"
+#include "SecurityBox/BaseSecurityBox.h"
+#include "Signing/SignProcessor.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes/ChangeKeySoftMain"};
+
+using ChangeKeyStep = TemplateGuiButtonCallback<ChangeKeySoftMain>;
+
+bool isEmptyFile(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+bool sameBytes(const SecurityApi::ByteArray& a, const SecurityApi::ByteArray& b)
+{
+    return a.size() == b.size() &&
+           (a.size() == 0 || std::equal(a.get(), a.get() + a.size(), b.get()));
+}
+
+} // namespace
+
+ChangeKeySoftMain::ChangeKeySoftMain(
+    SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
+    SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+    SecurityApi::HeapObjectPtr<Logger> logger)
+    : OperativeSoftMain(softFactoryOf(securityBoxFactory), std::move(inputParameters),
+                        std::move(logger))
+{
+    newPassword_.setSensitive();
+}
+
+ChangeKeySoftMain::~ChangeKeySoftMain()
+{
+    // A run given up on the new-file or password pages leaves no empty name.
+    releaseReservation();
+}
+
+void ChangeKeySoftMain::startMode()
+{
+    guarded([this] {
+        for (const char* name :
+             {"TransactionDescription", "BankSignature", "CountryCode", "BankCode"}) {
+            getRequiredParameter(name);
+        }
+        if (!hasModeFlag("GenerateUserDigSignKey")) {
+            SecurityApi::raise<MissingInputParameterException>(
+                kSource, "Mode flag 'GenerateUserDigSignKey' required.");
+        }
+        transactionDescription_ = makeTransactionDescription();
+        askForKeyFile(ChangeKeyStep::create(this, &ChangeKeySoftMain::askPassword),
+                      transactionDescription_);
+    });
+}
+
+void ChangeKeySoftMain::askPassword()
+{
+    guarded([this] {
+        const bool signLabel =
+            !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
+        const std::string pinLabel = getPinLabel();
+        showInputPage(transactionDescription_,
+                      makePinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
+                                   InputFieldKind::Pin),
+                      signLabel ? ButtonType::Sign : ButtonType::Next,
+                      ChangeKeyStep::create(this, &ChangeKeySoftMain::openKeyFile));
+    });
+}
+
+void ChangeKeySoftMain::openKeyFile()
+{
+    guarded([this] {
+        oldKeyFilePath_ = getKeyFilePath();
+        openKeyFileThen(transactionDescription_,
+                        ChangeKeyStep::create(this, &ChangeKeySoftMain::prepareNewKeyFile));
+    });
+}
+
+void ChangeKeySoftMain::prepareNewKeyFile()
+{
+    guarded([this] {
+        displayStatus(Msg::forId(MsgId::DiskReadingMediumData), transactionDescription_);
+        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
+        if (!box->isBankKeySupported()) {
+            verifyBankSignature(0);
+        } else {
+            // These changes go to the old file, which stays in use until
+            // the new one is complete.
+            updateBankKeys();
+            verifyBankSignature(0);
+            applyNewAccountData();
+            SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
+                                                      getOutputParameters(), box, false, false);
+            if (hasModeFlag("ActivateUserKeys")) {
+                if (!(box->isUserCiphKeyActive() && box->isUserSignKeyActive())) {
+                    // Both keys must exist before they can be activated.
+                    box->getPublicUserSignKeyModulus();
+                    box->getPublicUserCiphKeyModulus();
+                    box->activateUserKeys();
+                }
+            }
+        }
+        VersionedFileName name(oldKeyFilePath_);
+        proposeNewKeyFile(name, name.getVersion() + 1);
+        invokeAction(ChangeKeyStep::create(this, &ChangeKeySoftMain::chooseNewKeyFile));
+    });
+}
+
+void ChangeKeySoftMain::proposeNewKeyFile(VersionedFileName& name, int32_t first)
+{
+    // Released first, so that the name claimed before can be claimed again.
+    releaseReservation();
+    const bool claimed = name.findFreeVersionFrom(first);
+    const std::string path = name.getPath();
+    if (claimed) {
+        reservedKeyFilePath_ = path;
+        newKeyFilePath_ = path;
+    } else if (fileExists(path)) {
+        // Every version is taken: never propose a file that exists, least
+        // of all the old one.
+        newKeyFilePath_.clear();
+    } else {
+        // Not creatable (no such folder, no rights): writing the key file
+        // there reports the real cause.
+        newKeyFilePath_ = path;
+    }
+}
+
+void ChangeKeySoftMain::releaseReservation() noexcept
+{
+    if (reservedKeyFilePath_.empty()) {
+        return;
+    }
+    try {
+        if (isEmptyFile(reservedKeyFilePath_)) {
+            deleteFile(reservedKeyFilePath_);
+        }
+    } catch (...) {
+        // A claim that stays is only an empty file.
+    }
+    reservedKeyFilePath_.clear();
+}
+
+void ChangeKeySoftMain::chooseNewKeyFile()
+{
+    guarded([this] {
+        setRetryCallback(ChangeKeyStep::create(this, &ChangeKeySoftMain::chooseNewKeyFile));
+        const std::string browse =
+            resolveMsg(Msg::forId(MsgId::ButtonTextBrowse)).getText().value_or("");
+        const Msg fileText =
+            newKeyFilePath_.empty()
+                ? Msg::forId(MsgId::DiskSelectNewKeyFile, MsgParams().buttonTextBrowse(browse))
+                : Msg::forId(MsgId::DiskSelectNewKeyFileName,
+                             MsgParams().filename(newKeyFilePath_).buttonTextBrowse(browse));
+        displayPage(makeDetailText(getMsgResolver(), transactionDescription_, fileText),
+                    std::nullopt, std::nullopt, GuiString(), ButtonType::Next,
+                    ChangeKeyStep::create(this, &ChangeKeySoftMain::askNewPassword),
+                    ButtonType::Browse,
+                    ChangeKeyStep::create(this, &ChangeKeySoftMain::browseNewKeyFile), 0);
+        if (newKeyFilePath_.empty()) {
+            getGui()->disableButton();
+        } else {
+            getGui()->enableButton();
+        }
+    });
+}
+
+void ChangeKeySoftMain::browseNewKeyFile()
+{
+    guarded([this] {
+        const std::string allFiles = resolveMsg(Msg::forId(MsgId::AllFiles)).getText().value_or("");
+        const std::string chosen = chooseFile(newKeyFilePath_, allFiles, getKeyFileFilter(),
+                                              getKeyFileFilterLabel(), false, "key");
+        if (!chosen.empty()) {
+            VersionedFileName name(chosen);
+            proposeNewKeyFile(name, name.getVersion());
+        }
+        invokeAction(ChangeKeyStep::create(this, &ChangeKeySoftMain::chooseNewKeyFile));
+    });
+}
+
+void ChangeKeySoftMain::askNewPassword()
+{
+    guarded([this] {
+        const std::string pinLabel = getPinLabel();
+        showInputPage(
+            Msg::forId(MsgId::DiskPleaseEnterNewPinForNewMedium, MsgParams().pinLabel(pinLabel)),
+            makeNewPinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
+                            InputFieldKind::Pin),
+            ButtonType::Next, ChangeKeyStep::create(this, &ChangeKeySoftMain::checkNewPassword));
+    });
+}
+
+void ChangeKeySoftMain::checkNewPassword()
+{
+    guarded([this] {
+        newPassword_ = getEditBoxBytes();
+        newPassword_.setSensitive();
+        std::string text = newPassword_.toStdString();
+        try {
+            checkNewPinRegex(text);
+        } catch (...) {
+            std::fill(text.begin(), text.end(), '\0');
+            throw;
+        }
+        std::fill(text.begin(), text.end(), '\0');
+        getKeyFileSecurityBox()->setNewPin(newPassword_);
+        const std::string pinLabel = getPinLabel();
+        showInputPage(Msg::forId(MsgId::DiskPleaseEnterNewPinAgainForNewMedium,
+                                 MsgParams().pinLabel(pinLabel)),
+                      makeNewPinField(MsgParams().pinLabel(pinLabel),
+                                      MsgParams().pinLabel(pinLabel), InputFieldKind::Pin),
+                      ButtonType::Next,
+                      ChangeKeyStep::create(this, &ChangeKeySoftMain::confirmNewPassword));
+    });
+}
+
+void ChangeKeySoftMain::confirmNewPassword()
+{
+    try {
+        const SecurityApi::ByteArray repeated = getEditBoxBytes();
+        if (!sameBytes(repeated, newPassword_)) {
+            displayPage(
+                Msg::forId(MsgId::ErrorNewPinsAreNotEqual, MsgParams().pinLabel(getPinLabel())),
+                std::nullopt, std::nullopt, GuiString(), ButtonType::Retry,
+                ChangeKeyStep::create(this, &ChangeKeySoftMain::askNewPassword), std::nullopt,
+                GuiButtonCallbackPtr(), 0);
+            return;
+        }
+        displayStatus(Msg::forId(MsgId::DiskSettingUpMedium), transactionDescription_);
+        getKeyFileSecurityBox()->copyBankAccountToNewDisk(newKeyFilePath_);
+        // The claim is the key file now.
+        if (newKeyFilePath_ == reservedKeyFilePath_) {
+            reservedKeyFilePath_.clear();
+        }
+        invokeAction(ChangeKeyStep::create(this, &ChangeKeySoftMain::createNewKeys));
+    } catch (...) {
+        // The box removes a file it wrote before failing; what is left to
+        // remove is this run's claim. A name that held a file before the run
+        // is never deleted.
+        releaseReservation();
+        handlePendingException();
+    }
+}
+
+void ChangeKeySoftMain::createNewKeys()
+{
+    guarded([this] {
+        setRetryCallback(ChangeKeyStep::create(this, &ChangeKeySoftMain::createNewKeys));
+        const SecurityApi::BankingAccount account =
+            getKeyFileSecurityBox()->getSelectedBankAccount();
+        dropSecurityBox();
+        setKeyFilePath(newKeyFilePath_);
+        createSecurityBox();
+        createdSecurityBox()->setPin(newPassword_);
+        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
+        box->selectBankAccount(account.getCountryCode(), account.getBankCode(),
+                               account.getUserId());
+        box->generateUserDigSignKey();
+        SignProcessor::addNewUserKeysToOutputParameters(
+            getLogger(), getInputParameters(), getOutputParameters(), box,
+            SecurityApi::PublicKeyRSA(), SecurityApi::PublicKeyRSA(),
+            box->getPublicUserDigSignKey());
+        saveKeyFilePath(newKeyFilePath_);
+        OutputParameters& out = *getOutputParameters();
+        out[OutputField::SignatureTimestamp] = Tools::getTimestamp();
+        out[OutputField::CustSysID] = box->getCustSysId();
+        out[OutputField::UserID] = box->getUserId();
+        out[OutputField::SecurityMethod] = box->getSecurityMethodName();
+        out.setSignatureKeyType(1);
+        out[OutputField::SignatureMethod] = box->getSignatureTypeName();
+        out[OutputField::UserSignKeyNumber] = Tools::toString(long{box->getUserSignKeyNumber()});
+        out[OutputField::UserSignKeyVersion] = Tools::toString(long{box->getUserSignKeyVersion()});
+        returnSuccess(transactionDescription_, Msg::forId(MsgId::SendingData));
+    });
+}
+
+} // namespace ZeroradaRudazazUdozar

@@ -1,0 +1,321 @@
+// Mode "changekey" through the shipped `nativehost`, driven as the browser
+// extension drives it: the bank access moves from a versioned EBICS key file
+// to its next free version under a new password with a new digital-signature
+// key. The test plays the bank with the openssl program and opens both key
+// files itself afterwards.
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include "Common/KeyIdentifier.h"
+#include "Common/KeyTypes.h"
+#include "Core/InputParameters.h"
+#include "Core/Tools.h"
+#include "Rdh2DiskEbics/Rdh2DiskEbics.h"
+#include "Signing/VerifyProcessor.h"
+#include "support/OpensslCli.h"
+#include "support/RdhKeyFileMaker.h"
+#include "support/RecordingHttpServices.h"
+#include "support/ScriptedCallbacks.h"
+#include "support/SettingsSandbox.h"
+#include "support/StoreCertificateMaker.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace ZsTools;
+using SecurityApi::ByteArray;
+using ZsTest::readTestFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHost = ZS_NATIVEHOST_PROGRAM;
+const std::string kPassword = "secret.word";
+const std::string kNewPassword = "new.secret";
+
+std::string b64(const std::string& bytes)
+{
+    return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);
+}
+
+std::string unb64(const std::string& text)
+{
+    return ZeroradaRudazazUdozar::base64Decode(text);
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Json::Value event(const std::string& name, Json::Value data = Json::Value())
+{
+    Json::Value message(Json::objectValue);
+    message["eventName"] = name;
+    message["eventData"] = std::move(data);
+    return message;
+}
+
+Json::Value buttonClick(const std::string& typed)
+{
+    Json::Value data(Json::objectValue);
+    data["buttonName"] = "button1";
+    data["editBoxText"] = typed;
+    Json::Value message = event("buttonClick", std::move(data));
+    message["guiStatus"]["width"] = 640;
+    message["guiStatus"]["height"] = 480;
+    return message;
+}
+
+using Fields = std::map<std::string, std::string>;
+
+struct RunEnd {
+    bool posted = false;
+    Fields result;
+    Json::Value page;
+    // The message of the page with the new file's name.
+    std::string newFilePageText;
+};
+
+// Files the host writes beyond this size fail as on a full disk; the
+// limit and the ignored signal pass to the host it starts.
+class HostFileSizeLimit {
+public:
+    explicit HostFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~HostFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    HostFileSizeLimit(const HostFileSizeLimit&) = delete;
+    HostFileSizeLimit& operator=(const HostFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+class KeyChangeHost : public ::testing::Test {
+protected:
+    KeyChangeHost()
+    {
+        ZsTest::RdhKeyFileOptions options;
+        options.kind = ZsTest::RdhKind::Rdh2Ebics;
+        options.password = kPassword;
+        file = ZsTest::writeRdhKeyFile(version(3), options);
+        bankKeyPem = (dir.path() / "bank.pem").string();
+        writeBytes(bankKeyPem, ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
+        writeBytes(version(4), "four");
+        writeBytes(version(5), "five");
+        page();
+    }
+
+    fs::path version(int number) const
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "bank-V%04d.key", number);
+        return dir.path() / name;
+    }
+
+    void writeSettings(bool withTrace)
+    {
+        fs::create_directories(settings.userFile().parent_path());
+        std::ofstream out(settings.userFile(), std::ios::binary);
+        out << "[Software\\Quenor\\Zantrel-Sign]\n";
+        if (withTrace) {
+            out << "TraceFile=" << traceFile.string() << "\n";
+        }
+        out << "RdhDiskPath=" << file.path.string() << "\n";
+    }
+
+    void page()
+    {
+        parameters.clear();
+        parameters["Type"] = "application/x-quenor-sealkit-ebics-software";
+        parameters["ReturnURL"] = "https://bank.example/return";
+        parameters["ReturnTarget"] = "result";
+        parameters["Mode"] = "changekey";
+        parameters["ModeFlags"] = "GenerateUserDigSignKey";
+        parameters["SecurityMethod"] = "X002/A005";
+        parameters["CountryCode"] = "280";
+        parameters["BankCode"] = "12345678";
+        parameters["UserID"] = "USER1";
+        parameters["TransactionDescription"] = b64("Key change");
+        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
+        for (const auto& [name, value] : parameters) {
+            input->set(name, value);
+        }
+        const std::string text =
+            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, input);
+        const ZsTest::OpensslRun bank =
+            ZsTest::runOpenssl({"dgst", "-sha256", "-sign", bankKeyPem, "-binary"}, text);
+        EXPECT_EQ(bank.exitCode, 0);
+        parameters["BankSignature"] = b64(bank.output);
+    }
+
+    std::unique_ptr<NativeMessagingDriver> startHost()
+    {
+        NativeMessagingDriver::Options options;
+        options.timeout = std::chrono::milliseconds(60000);
+        options.stderrPath = (settings.folder() / "stderr.txt").string();
+        return std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+    }
+
+    // Answers the key-file page, the old password, the new-file page and
+    // the two new-password pages; reads until the result is posted or a
+    // page with Retry stops the run.
+    RunEnd run(std::unique_ptr<NativeMessagingDriver> driver)
+    {
+        Json::Value input(Json::objectValue);
+        for (const auto& [name, value] : parameters) {
+            std::string lower = name;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            input[lower] = value;
+        }
+        Json::Value data(Json::objectValue);
+        data["inputParameters"] = input;
+        data["userAgent"] = "Mozilla/5.0";
+        driver->send(event("startPlugin", data));
+
+        RunEnd end;
+        int filePages = 0;
+        int passwordPages = 0;
+        while (true) {
+            const ReceivedMessage message = driver->receiveMessage();
+            const std::string name = message.value["eventName"].asString();
+            if (name == "sendHttpPostRequest") {
+                end.posted = true;
+                for (auto& [field, value] :
+                     ZsTest::formFields(unb64(message.value["eventData"]["data"].asString()))) {
+                    end.result[field] = value;
+                }
+                break;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            const Json::Value& shown = message.value["eventData"];
+            if (shown["button1"]["name"].asString() == "Retry") {
+                end.page = shown;
+                break;
+            }
+            if (shown.isMember("button3") && shown["button3"]["name"] == "Browse") {
+                if (++filePages == 2) {
+                    end.newFilePageText = shown["message"]["text"].asString();
+                }
+                driver->send(buttonClick(""));
+            } else if (shown.isMember("editBox")) {
+                ++passwordPages;
+                driver->send(buttonClick(passwordPages == 1 ? kPassword : kNewPassword));
+            }
+        }
+        driver->closeInput();
+        while (driver->receive()) {
+        }
+        const ExitStatus status = driver->waitForExit();
+        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+        return end;
+    }
+
+    // The digital-signature key's modulus of an EBICS key file opened with
+    // the password; empty when it does not open.
+    static ByteArray digitalKeyModulus(const fs::path& path, const std::string& password)
+    {
+        ZsTest::ScriptedCallbacks host;
+        auto opened = ZsTest::makeRdhMediumWithCompanions(ZsTest::RdhKind::Rdh2Ebics, path,
+                                                          host.container(), true);
+        host.answerPin(password);
+        try {
+            opened.medium->start();
+            return dynamic_cast<SecurityApi::Rdh2DiskEbics&>(*opened.medium)
+                .getUserPrivateKey(*SecurityApi::KeyIdentifier::create(
+                    SecurityApi::KeyType::UserDigitalSigning, ZsTest::rdhTestAccount()))
+                .getModulus();
+        } catch (const std::exception&) {
+            return ByteArray();
+        }
+    }
+
+    ZsTest::SettingsSandbox settings;
+    ZsTest::TempDir dir;
+    fs::path traceFile = settings.folder() / "trace.txt";
+    ZsTest::RdhKeyFile file;
+    std::string bankKeyPem;
+    std::map<std::string, std::string> parameters;
+};
+
+} // namespace
+
+TEST_F(KeyChangeHost, MovesTheAccessToTheNextFreeVersionUnderANewPasswordAndKey)
+{
+    writeSettings(true);
+    const RunEnd end = run(startHost());
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
+    // Versions 4 and 5 exist: version 6 is proposed.
+    EXPECT_NE(end.newFilePageText.find(version(6).string()), std::string::npos)
+        << end.newFilePageText;
+    EXPECT_EQ(end.result.at("SignatureKeyType"), "S");
+
+    const ByteArray posted(unb64(end.result.at("NewUserDigSignKeyModulus")));
+    EXPECT_EQ(digitalKeyModulus(version(6), kNewPassword), posted);
+    EXPECT_NE(posted, file.userSigningKey->publicKey.getModulus());
+    EXPECT_EQ(digitalKeyModulus(file.path, kPassword), file.userSigningKey->publicKey.getModulus());
+    EXPECT_NE(readTestFile(settings.userFile()).find("RdhDiskPath=" + version(6).string() + "\n"),
+              std::string::npos)
+        << readTestFile(settings.userFile());
+    EXPECT_EQ(readTestFile(version(4)), "four");
+    EXPECT_EQ(readTestFile(version(5)), "five");
+    const std::string trace = readTestFile(traceFile);
+    for (const std::string& secret : {kPassword, kNewPassword}) {
+        EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(KeyChangeHost, AFailedCreationRemovesOnlyTheClaimedName)
+{
+    // No trace file: only the key file outgrows the limit.
+    writeSettings(false);
+    const std::string oldBytes = readTestFile(file.path);
+    constexpr rlim_t kLimit = 1024;
+    ASSERT_GT(oldBytes.size(), kLimit);
+    std::unique_ptr<NativeMessagingDriver> driver;
+    {
+        const HostFileSizeLimit limit(kLimit);
+        driver = startHost();
+    }
+    const RunEnd end = run(std::move(driver));
+    ASSERT_FALSE(end.posted) << Fields(end.result)["ReturnMessage"];
+    // The run got as far as the new file, claimed as version 6.
+    EXPECT_NE(end.newFilePageText.find(version(6).string()), std::string::npos);
+    EXPECT_EQ(end.page["message"]["text"].asString().rfind("Error accessing the file.", 0), 0u)
+        << end.page.toStyledString();
+    EXPECT_FALSE(fs::exists(version(6)));
+    EXPECT_EQ(readTestFile(file.path), oldBytes);
+    EXPECT_EQ(readTestFile(version(4)), "four");
+    EXPECT_EQ(readTestFile(version(5)), "five");
+    const std::string remembered = readTestFile(settings.userFile());
+    EXPECT_NE(remembered.find("RdhDiskPath=" + file.path.string() + "\n"), std::string::npos)
+        << remembered;
+    EXPECT_EQ(remembered.find(version(6).string()), std::string::npos) << remembered;
+}
