@@ -56,14 +56,6 @@ constexpr auto kCreditorAgentInstitution = numbered<246>(G76);
 constexpr auto kCreditorAccount = numbered<296>(G43);
 constexpr auto kCreditorAccountId = numbered<297>(G26);
 constexpr auto kPurpose = numbered<347>(G22);
-constexpr auto kRemittance = numbered<349, 350>(G48);
-constexpr auto kStructured = numbered<351, 357, 358, 364, 372, 429, 486>(G49);
-constexpr auto kReferredDocument = numbered<352, 356>(G50);
-constexpr auto kReferredDocumentType = numbered<353, 354, 355>(G51);
-constexpr auto kCreditorReferenceNew = numbered<365, 371>(G54);
-constexpr auto kCreditorReferenceOld = numbered<365, 371>(G55);
-constexpr auto kCreditorReferenceType = numbered<366, 367, 368, 370>(G56);
-constexpr auto kCodeOrProprietary = numbered<369>(G22);
 // clang-format on
 
 // The variants whose payment types carry a local instrument: ZKA007 and the
@@ -127,11 +119,6 @@ void pushCategoryPurpose(CreditTransferXmlHandler::Walk& walk, const GrammarRow*
         throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
     }
     walk.pushGrammar(grammar);
-}
-
-bool takesReferredAmounts(SepaVariant variant) noexcept
-{
-    return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
 }
 
 } // namespace
@@ -281,7 +268,7 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
         return true;
     }
     if (id >= 348) {
-        return dispatchRemittance(walk, id, element);
+        return dispatchRemittance(walk, id, element, transaction, isNewFormat(walk.variant));
     }
     switch (id) {
     case 181:
@@ -372,104 +359,6 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
     return true;
 }
 
-bool CreditTransferXmlHandler::dispatchRemittance(Walk& walk, int32_t id, SaxElement& element)
-{
-    if (referredAmounts.covers(id)) {
-        referredAmounts.dispatch(walk, id, element, structured, takesReferredAmounts(walk.variant));
-        return true;
-    }
-    if (invoicer.covers(id)) {
-        if (id == 372) {
-            invoicer.begin(walk, structured->createInvoicer());
-        } else {
-            invoicer.dispatch(walk, id);
-        }
-        return true;
-    }
-    if (invoicee.covers(id)) {
-        if (id == 429) {
-            invoicee.begin(walk, structured->createInvoicee());
-        } else {
-            invoicee.dispatch(walk, id);
-        }
-        return true;
-    }
-    switch (id) {
-    case 348:
-        remittance = transaction->createRemittanceInformation();
-        walk.pushGrammar(kRemittance.data());
-        break;
-    case 349:
-        remittance->setUnstructured(walk.getText());
-        break;
-    case 350:
-        structured = remittance->createStructured();
-        walk.pushGrammar(kStructured.data());
-        break;
-    case 351:
-        referredDocument = structured->createReferredDocumentInformation();
-        walk.pushGrammar(kReferredDocument.data());
-        break;
-    case 352:
-        referredDocumentType = referredDocument->createReferredDocumentType();
-        walk.pushGrammar(kReferredDocumentType.data());
-        break;
-    case 353:
-        referredDocumentType->setCode(walk.getText());
-        break;
-    case 354:
-        referredDocumentType->setProprietary(walk.getText());
-        break;
-    case 355:
-        referredDocumentType->setIssuer(walk.getText());
-        break;
-    case 356:
-        referredDocument->setReferredDocumentNumber(walk.getText());
-        break;
-    case 357:
-        structured->setReferredDocumentRelatedDate(walk.getText());
-        break;
-    case 364:
-        creditorReference = structured->createCreditorReferenceInformation();
-        if (isNewFormat(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceNew.data());
-        } else if (isOldFormat(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceOld.data());
-        } else {
-            ElementRules::raiseUnknownVariant(walk.variant);
-        }
-        break;
-    case 365:
-        creditorReferenceType = creditorReference->createCreditorReferenceType();
-        walk.pushGrammar(kCreditorReferenceType.data());
-        break;
-    case 366:
-        creditorReferenceType->setCode(walk.getText());
-        break;
-    case 367:
-        creditorReferenceType->setProprietary(walk.getText());
-        break;
-    case 368:
-        walk.pushGrammar(kCodeOrProprietary.data());
-        break;
-    case 369:
-        creditorReferenceType->setCodeOrProprietary(walk.getText());
-        break;
-    case 370:
-        creditorReferenceType->setIssuer(walk.getText());
-        break;
-    case 371:
-        creditorReference->setCreditorReference(walk.getText());
-        break;
-    case 486:
-        structured->setAdditionalRemittanceInformation(walk.getText());
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
 std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
 {
     // clang-format off
@@ -495,13 +384,7 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
         {"CdtTrfTxInf/Amt", kAmount.data()}, {"CdtTrfTxInf/CdtrAgt", kCreditorAgent.data()},
         {"CdtTrfTxInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
         {"CdtTrfTxInf/CdtrAcct", kCreditorAccount.data()}, {"CdtTrfTxInf/CdtrAcct/Id", kCreditorAccountId.data()},
-        {"Purp", kPurpose.data()}, {"RmtInf", kRemittance.data()},
-        {"Strd", kStructured.data()}, {"RfrdDocInf", kReferredDocument.data()},
-        {"RfrdDocTp", kReferredDocumentType.data()},
-        {"RfrdDocAmt", ReferredDocumentAmounts<358>::kAmounts.data()},
-        {"RfrdDocAmt", ReferredDocumentAmounts<358>::kNoAmounts.data()},
-        {"CdtrRefInf", kCreditorReferenceNew.data()}, {"CdtrRefInf", kCreditorReferenceOld.data()},
-        {"CdtrRefInf/Tp", kCreditorReferenceType.data()}, {"CdtrRefInf/Tp/CdOrPrtry", kCodeOrProprietary.data()},
+        {"Purp", kPurpose.data()},
     };
     // clang-format on
     std::vector<ReaderGrammar> out(std::begin(own), std::end(own));
@@ -513,8 +396,7 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
     addPartyGrammars<decltype(CreditTransferXmlHandler::creditor)>(out, "CdtTrfTxInf/Cdtr");
     addPartyGrammars<decltype(CreditTransferXmlHandler::ultimateCreditor)>(out,
                                                                            "CdtTrfTxInf/UltmtCdtr");
-    addPartyGrammars<decltype(CreditTransferXmlHandler::invoicer)>(out, "Strd/Invcr");
-    addPartyGrammars<decltype(CreditTransferXmlHandler::invoicee)>(out, "Strd/Invcee");
+    addRemittanceGrammars(out);
     return out;
 }
 

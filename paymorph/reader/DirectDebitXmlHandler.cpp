@@ -94,14 +94,6 @@ constexpr auto kDebtorAgentOther = numbered<256>(G29);
 constexpr auto kDebtorAccount = numbered<306>(G43);
 constexpr auto kDebtorAccountId = numbered<307>(G26);
 constexpr auto kPurpose = numbered<354>(G22);
-constexpr auto kRemittance = numbered<356, 357>(G48);
-constexpr auto kStructured = numbered<358, 364, 365, 371, 379, 436, 493>(G49);
-constexpr auto kReferredDocument = numbered<359, 363>(G50);
-constexpr auto kReferredDocumentType = numbered<360, 361, 362>(G51);
-constexpr auto kCreditorReferenceNew = numbered<372, 378>(G54);
-constexpr auto kCreditorReferenceOld = numbered<372, 378>(G55);
-constexpr auto kCreditorReferenceType = numbered<373, 374, 375, 377>(G56);
-constexpr auto kCodeOrProprietary = numbered<376>(G22);
 // clang-format on
 
 // Chooses among a grammar of the new-format variants, one of ZKA002, DSGV
@@ -174,11 +166,6 @@ const GrammarRow* originalAgentGrammar(SepaVariant variant)
     default:
         ElementRules::raiseUnknownVariant(variant);
     }
-}
-
-bool takesReferredAmounts(SepaVariant variant) noexcept
-{
-    return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
 }
 
 } // namespace
@@ -375,7 +362,8 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         return true;
     }
     if (id >= 355) {
-        return dispatchRemittance(walk, id, element);
+        return dispatchRemittance(walk, id, element, transaction,
+                                  isNewFormatDirectDebit(walk.variant));
     }
     switch (id) {
     case 148:
@@ -604,104 +592,6 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
     return true;
 }
 
-bool DirectDebitXmlHandler::dispatchRemittance(Walk& walk, int32_t id, SaxElement& element)
-{
-    if (referredAmounts.covers(id)) {
-        referredAmounts.dispatch(walk, id, element, structured, takesReferredAmounts(walk.variant));
-        return true;
-    }
-    if (invoicer.covers(id)) {
-        if (id == 379) {
-            invoicer.begin(walk, structured->createInvoicer());
-        } else {
-            invoicer.dispatch(walk, id);
-        }
-        return true;
-    }
-    if (invoicee.covers(id)) {
-        if (id == 436) {
-            invoicee.begin(walk, structured->createInvoicee());
-        } else {
-            invoicee.dispatch(walk, id);
-        }
-        return true;
-    }
-    switch (id) {
-    case 355:
-        remittance = transaction->createRemittanceInformation();
-        walk.pushGrammar(kRemittance.data());
-        break;
-    case 356:
-        remittance->setUnstructured(walk.getText());
-        break;
-    case 357:
-        structured = remittance->createStructured();
-        walk.pushGrammar(kStructured.data());
-        break;
-    case 358:
-        referredDocument = structured->createReferredDocumentInformation();
-        walk.pushGrammar(kReferredDocument.data());
-        break;
-    case 359:
-        referredDocumentType = referredDocument->createReferredDocumentType();
-        walk.pushGrammar(kReferredDocumentType.data());
-        break;
-    case 360:
-        referredDocumentType->setCode(walk.getText());
-        break;
-    case 361:
-        referredDocumentType->setProprietary(walk.getText());
-        break;
-    case 362:
-        referredDocumentType->setIssuer(walk.getText());
-        break;
-    case 363:
-        referredDocument->setReferredDocumentNumber(walk.getText());
-        break;
-    case 364:
-        structured->setReferredDocumentRelatedDate(walk.getText());
-        break;
-    case 371:
-        creditorReference = structured->createCreditorReferenceInformation();
-        if (isNewFormatDirectDebit(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceNew.data());
-        } else if (isOldFormat(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceOld.data());
-        } else {
-            ElementRules::raiseUnknownVariant(walk.variant);
-        }
-        break;
-    case 372:
-        creditorReferenceType = creditorReference->createCreditorReferenceType();
-        walk.pushGrammar(kCreditorReferenceType.data());
-        break;
-    case 373:
-        creditorReferenceType->setCode(walk.getText());
-        break;
-    case 374:
-        creditorReferenceType->setProprietary(walk.getText());
-        break;
-    case 375:
-        walk.pushGrammar(kCodeOrProprietary.data());
-        break;
-    case 376:
-        creditorReferenceType->setCodeOrProprietary(walk.getText());
-        break;
-    case 377:
-        creditorReferenceType->setIssuer(walk.getText());
-        break;
-    case 378:
-        creditorReference->setCreditorReference(walk.getText());
-        break;
-    case 493:
-        structured->setAdditionalRemittanceInformation(walk.getText());
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
 std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
 {
     std::vector<ReaderGrammar> out;
@@ -758,13 +648,7 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
             {"DbtrAgt", kDebtorAgent.data()}, {"DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
             {"DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
-            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()}, {"RmtInf", kRemittance.data()},
-            {"Strd", kStructured.data()}, {"RfrdDocInf", kReferredDocument.data()},
-            {"RfrdDocTp", kReferredDocumentType.data()},
-            {"RfrdDocAmt", ReferredDocumentAmounts<365>::kAmounts.data()},
-            {"RfrdDocAmt", ReferredDocumentAmounts<365>::kNoAmounts.data()},
-            {"CdtrRefInf", kCreditorReferenceNew.data()}, {"CdtrRefInf", kCreditorReferenceOld.data()},
-            {"CdtrRefInf/Tp", kCreditorReferenceType.data()}, {"CdtrRefInf/Tp/CdOrPrtry", kCodeOrProprietary.data()},
+            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()},
         };
         // clang-format on
         out.assign(std::begin(own), std::end(own));
@@ -776,8 +660,7 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
         addPartyGrammars<decltype(DirectDebitXmlHandler::debtor)>(out, "DrctDbtTxInf/Dbtr");
         addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateDebtor)>(out,
                                                                           "DrctDbtTxInf/UltmtDbtr");
-        addPartyGrammars<decltype(DirectDebitXmlHandler::invoicer)>(out, "Strd/Invcr");
-        addPartyGrammars<decltype(DirectDebitXmlHandler::invoicee)>(out, "Strd/Invcee");
+        addRemittanceGrammars(out);
     }
     return out;
 }
