@@ -32,11 +32,6 @@ constexpr auto kPaymentTypeUnifi = numbered<66, 67, 69, 71>(G69);
 constexpr auto kServiceLevel = numbered<68>(G22);
 constexpr auto kLocalInstrument = numbered<70>(G22);
 constexpr auto kCategoryPurpose = numbered<71>(G23);
-constexpr auto kDebtorAccount = numbered<124, 126>(G25);
-constexpr auto kDebtorAccountId = numbered<125>(G26);
-constexpr auto kDebtorAgent = numbered<128>(G27);
-constexpr auto kDebtorAgentInstitution = numbered<129, 130>(G28);
-constexpr auto kDebtorAgentOther = numbered<131>(G29);
 
 constexpr auto kTransaction =
     numbered<182, 185, 193, 195, 196, 244, 247, 295, 298, 346, 348>(G70);
@@ -172,6 +167,15 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
     if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
         return true;
     }
+    if (debtorAccount.covers(id)) {
+        debtorAccount.dispatch(walk, id,
+                               [this] { return paymentInformation->createDebtorAccount(); });
+        return true;
+    }
+    if (debtorAgent.covers(id)) {
+        debtorAgent.dispatch(walk, id, [this] { return paymentInformation->createDebtorAgent(); });
+        return true;
+    }
     switch (id) {
     case 59:
         paymentInformation = document->addPaymentInformation();
@@ -211,35 +215,6 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
         break;
     case 75:
         debtor.begin(walk, paymentInformation->createDebtor());
-        break;
-    case 123:
-        debtorAccount = paymentInformation->createDebtorAccount();
-        walk.pushGrammar(kDebtorAccount.data());
-        break;
-    case 124:
-        walk.pushGrammar(kDebtorAccountId.data());
-        break;
-    case 125:
-        debtorAccount->setIBAN(walk.getText());
-        break;
-    case 126:
-        debtorAccount->setCurrency(walk.getText());
-        break;
-    case 127:
-        walk.pushGrammar(kDebtorAgent.data());
-        break;
-    case 128:
-        debtorAgent = paymentInformation->createDebtorAgent();
-        walk.pushGrammar(kDebtorAgentInstitution.data());
-        break;
-    case 129:
-        debtorAgent->setBIC(walk.getText());
-        break;
-    case 130:
-        walk.pushGrammar(kDebtorAgentOther.data());
-        break;
-    case 131:
-        debtorAgent->setOther(walk.getText());
         break;
     case 132:
         ultimateDebtor.begin(walk, paymentInformation->createUltimateDebtor());
@@ -361,6 +336,8 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
 
 std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
 {
+    using DebtorAccount = decltype(CreditTransferXmlHandler::debtorAccount);
+    using DebtorAgent = decltype(CreditTransferXmlHandler::debtorAgent);
     // clang-format off
     const ReaderGrammar own[] = {
         {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
@@ -371,9 +348,9 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
         {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
         {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
         {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()},
-        {"PmtInf/DbtrAcct", kDebtorAccount.data()}, {"PmtInf/DbtrAcct/Id", kDebtorAccountId.data()},
-        {"PmtInf/DbtrAgt", kDebtorAgent.data()}, {"PmtInf/DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
-        {"PmtInf/DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()},
+        {"PmtInf/DbtrAcct", DebtorAccount::kAccount.data()}, {"PmtInf/DbtrAcct/Id", DebtorAccount::kAccountId.data()},
+        {"PmtInf/DbtrAgt", DebtorAgent::kAgent.data()}, {"PmtInf/DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
+        {"PmtInf/DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()},
         {"CdtTrfTxInf", kTransaction.data()}, {"CdtTrfTxInf/PmtId", kPaymentId.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeFull.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeNew.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeZka002.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeShort.data()},

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "base/PaymorphObjectPtr.h"
-#include "model/CashAccount001.h"
 #include "model/CreditTransferDocument.h"
 #include "model/CreditTransferPaymentInformation.h"
 #include "model/CreditTransferTransactionInformation.h"
-#include "model/FinancialInstitutionIdentificationSepa003.h"
 #include "model/PartyChoice001.h"
 #include "model/PartyChoice002.h"
 #include "model/PartyIdentification001.h"
@@ -19,6 +17,8 @@
 #include "model/PostalAddress002.h"
 #include "model/RemittanceInformation001.h"
 #include "model/StructuredRemittanceInformation001.h"
+#include "reader/AccountRules.h"
+#include "reader/AgentRules.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
 #include "reader/ReaderGrammars.h"
@@ -57,8 +57,8 @@ public:
     PartySubtree<PartyIdentification003, PostalAddress002, PartyChoice002, 75,
                  PartyLayout::Standard>
         debtor;
-    PaymorphObjectPtr<CashAccount001> debtorAccount;
-    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> debtorAgent;
+    AccountRules<123> debtorAccount;
+    AgentRules<127> debtorAgent;
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 132,
                  PartyLayout::Standard>
         ultimateDebtor;

@@ -35,11 +35,6 @@ constexpr auto kCreditor = numbered<76, 77>(G24);
 constexpr auto kCreditorAddressNew = numbered<78, 79>(G6);
 constexpr auto kCreditorAddressOld = numbered<79, 78>(G7);
 constexpr auto kCreditorAddressUnifi = numbered<79, 78>(G8);
-constexpr auto kCreditorAccount = numbered<81, 83>(G25);
-constexpr auto kCreditorAccountId = numbered<82>(G26);
-constexpr auto kCreditorAgent = numbered<85>(G27);
-constexpr auto kCreditorAgentInstitution = numbered<86, 87>(G28);
-constexpr auto kCreditorAgentOther = numbered<88>(G29);
 constexpr auto kSchemeId = numbered<139>(G30);
 constexpr auto kSchemeIdId = numbered<140>(G31);
 constexpr auto kSchemePrivateNew = numbered<141>(G32);
@@ -88,9 +83,6 @@ constexpr auto kTxSchemePrivateUnifi = numbered<201>(G34);
 constexpr auto kTxSchemeOther = numbered<198, 199>(G35);
 constexpr auto kTxSchemeName = numbered<200>(G36);
 constexpr auto kTxSchemeOtherOld = numbered<202, 203>(G61);
-constexpr auto kDebtorAgent = numbered<253>(G27);
-constexpr auto kDebtorAgentInstitution = numbered<254, 255>(G28);
-constexpr auto kDebtorAgentOther = numbered<256>(G29);
 constexpr auto kDebtorAccount = numbered<306>(G43);
 constexpr auto kDebtorAccountId = numbered<307>(G26);
 constexpr auto kPurpose = numbered<354>(G22);
@@ -220,6 +212,16 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
     if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
         return true;
     }
+    if (creditorAccount.covers(id)) {
+        creditorAccount.dispatch(walk, id,
+                                 [this] { return paymentInformation->createCreditorAccount(); });
+        return true;
+    }
+    if (creditorAgent.covers(id)) {
+        creditorAgent.dispatch(walk, id,
+                               [this] { return paymentInformation->createCreditorAgent(); });
+        return true;
+    }
     switch (id) {
     case 59:
         paymentInformation = document->addPaymentInformation();
@@ -276,35 +278,6 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
     case 79:
         creditorAddress->addAddressLine(walk.getText());
         break;
-    case 80:
-        creditorAccount = paymentInformation->createCreditorAccount();
-        walk.pushGrammar(kCreditorAccount.data());
-        break;
-    case 81:
-        walk.pushGrammar(kCreditorAccountId.data());
-        break;
-    case 82:
-        creditorAccount->setIBAN(walk.getText());
-        break;
-    case 83:
-        creditorAccount->setCurrency(walk.getText());
-        break;
-    case 84:
-        walk.pushGrammar(kCreditorAgent.data());
-        break;
-    case 85:
-        creditorAgent = paymentInformation->createCreditorAgent();
-        walk.pushGrammar(kCreditorAgentInstitution.data());
-        break;
-    case 86:
-        creditorAgent->setBIC(walk.getText());
-        break;
-    case 87:
-        walk.pushGrammar(kCreditorAgentOther.data());
-        break;
-    case 88:
-        creditorAgent->setOther(walk.getText());
-        break;
     case 89:
         ultimateCreditor.begin(walk, paymentInformation->createUltimateCreditor());
         break;
@@ -348,6 +321,10 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
 {
     if (id >= 164 && id <= 203) {
         return dispatchMandate(walk, id);
+    }
+    if (debtorAgent.covers(id)) {
+        debtorAgent.dispatch(walk, id, [this] { return transaction->createDebtorAgent(); });
+        return true;
     }
     if (id > 204 && transactionUltimateCreditor.covers(id)) {
         transactionUltimateCreditor.dispatch(walk, id);
@@ -423,22 +400,6 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         break;
     case 204:
         transactionUltimateCreditor.begin(walk, transaction->createUltimateCreditor());
-        break;
-    case 252:
-        walk.pushGrammar(kDebtorAgent.data());
-        break;
-    case 253:
-        debtorAgent = transaction->createDebtorAgent();
-        walk.pushGrammar(kDebtorAgentInstitution.data());
-        break;
-    case 254:
-        debtorAgent->setBIC(walk.getText());
-        break;
-    case 255:
-        walk.pushGrammar(kDebtorAgentOther.data());
-        break;
-    case 256:
-        debtorAgent->setOther(walk.getText());
         break;
     case 257:
         debtor.begin(walk, transaction->createDebtor());
@@ -594,6 +555,9 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
 
 std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
 {
+    using CreditorAccount = decltype(DirectDebitXmlHandler::creditorAccount);
+    using CreditorAgent = decltype(DirectDebitXmlHandler::creditorAgent);
+    using DebtorAgent = decltype(DirectDebitXmlHandler::debtorAgent);
     std::vector<ReaderGrammar> out;
     {
         // clang-format off
@@ -606,10 +570,10 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
             {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
             {"PmtInf/Cdtr/PstlAdr", kCreditorAddressNew.data()}, {"PmtInf/Cdtr/PstlAdr", kCreditorAddressOld.data()},
-            {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", kCreditorAccount.data()},
-            {"PmtInf/CdtrAcct/Id", kCreditorAccountId.data()}, {"PmtInf/CdtrAgt", kCreditorAgent.data()},
-            {"PmtInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
-            {"PmtInf/CdtrAgt/FinInstnId/Othr", kCreditorAgentOther.data()},
+            {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", CreditorAccount::kAccount.data()},
+            {"PmtInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"PmtInf/CdtrAgt", CreditorAgent::kAgent.data()},
+            {"PmtInf/CdtrAgt/FinInstnId", CreditorAgent::kInstitution.data()},
+            {"PmtInf/CdtrAgt/FinInstnId/Othr", CreditorAgent::kOther.data()},
             {"PmtInf/CdtrSchmeId", kSchemeId.data()}, {"PmtInf/CdtrSchmeId/Id", kSchemeIdId.data()},
             {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateNew.data()},
             {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateOld.data()},
@@ -646,8 +610,8 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr", kTxSchemeOther.data()},
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kTxSchemeName.data()},
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
-            {"DbtrAgt", kDebtorAgent.data()}, {"DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
-            {"DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
+            {"DbtrAgt", DebtorAgent::kAgent.data()}, {"DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
+            {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
             {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()},
         };
         // clang-format on

@@ -3,13 +3,11 @@
 #include "base/PaymorphObjectPtr.h"
 #include "model/AccountIdentificationMandate.h"
 #include "model/AmendmentInformationDetails.h"
-#include "model/CashAccount001.h"
 #include "model/DirectDebitDocument.h"
 #include "model/DirectDebitPaymentInformation.h"
 #include "model/DirectDebitTransaction.h"
 #include "model/DirectDebitTransactionInformation.h"
 #include "model/FinancialInstitutionIdentification002.h"
-#include "model/FinancialInstitutionIdentificationSepa003.h"
 #include "model/MandateRelatedInformation.h"
 #include "model/PartyChoice002.h"
 #include "model/PartyChoice003.h"
@@ -25,6 +23,8 @@
 #include "model/PostalAddress002.h"
 #include "model/RemittanceInformation002.h"
 #include "model/StructuredRemittanceInformation002.h"
+#include "reader/AccountRules.h"
+#include "reader/AgentRules.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
 #include "reader/ReaderGrammars.h"
@@ -62,8 +62,8 @@ public:
     PaymorphObjectPtr<PaymentTypeInformation001> paymentType;
     PaymorphObjectPtr<PartyIdentification008> creditor;
     PaymorphObjectPtr<PostalAddress002> creditorAddress;
-    PaymorphObjectPtr<CashAccount001> creditorAccount;
-    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> creditorAgent;
+    AccountRules<80> creditorAccount;
+    AgentRules<84> creditorAgent;
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 89,
                  PartyLayout::Standard>
         ultimateCreditor;
@@ -79,7 +79,7 @@ public:
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 204,
                  PartyLayout::Standard>
         transactionUltimateCreditor;
-    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> debtorAgent;
+    AgentRules<252> debtorAgent;
     PartySubtree<PartyIdentification002, PostalAddress002, PartyChoice002, 257,
                  PartyLayout::Standard>
         debtor;
