@@ -58,13 +58,10 @@ public:
         printer_.printText(text, cursor_, spacing, font, 11, AlignLeft);
     }
 
-    // A label, the bytes in hexadecimal lines and an empty line.
     void hexBlock(const std::string& label, const SecurityApi::ByteArray& bytes,
                   uint16_t bytesPerLine)
     {
-        line(label, FontTimesBold, 1.5f);
-        printHexLines(printer_, bytes, bytesPerLine, cursor_, 1.2f, FontCourier, 10, AlignLeft);
-        line("", FontCourier, 1.5f);
+        printHexBlock(printer_, label, bytes, bytesPerLine, cursor_);
     }
 
     void signatureFields()
@@ -88,15 +85,9 @@ private:
     int32_t width_;
 };
 
-} // namespace
-
-bool printIniLetter(const IniLetter& letter, const std::string& title,
-                    const SecurityApi::HeapObjectPtr<Printer>& printer)
+void printLetterPage(const IniLetter& letter, Printer& printer)
 {
-    if (!printer->startDocument(title)) {
-        return false;
-    }
-    LetterPage page(*printer, printer->newPage());
+    LetterPage page(printer, printer.newPage());
     page.heading("INI-Brief");
 
     const bool hbci = letter.getKind() == IniLetter::KindHbci;
@@ -122,9 +113,22 @@ bool printIniLetter(const IniLetter& letter, const std::string& title,
               FontTimes, 1.5f);
     page.line("Signatur.", FontTimes, 3.0f);
     page.signatureFields();
+}
 
-    printer->print();
-    return true;
+} // namespace
+
+bool printIniLetter(const IniLetter& letter, const std::string& title,
+                    const SecurityApi::HeapObjectPtr<Printer>& printer)
+{
+    return printDocument(title, printer, [&](Printer& target) { printLetterPage(letter, target); });
+}
+
+void printHexBlock(Printer& printer, const std::string& label, const SecurityApi::ByteArray& bytes,
+                   uint16_t bytesPerLine, Printing::Rect& cursor)
+{
+    printer.printText(label, cursor, 1.5f, FontTimesBold, 11, AlignLeft);
+    printHexLines(printer, bytes, bytesPerLine, cursor, 1.2f, FontCourier, 10, AlignLeft);
+    printer.printText("", cursor, 1.5f, FontCourier, 11, AlignLeft);
 }
 
 void printHexLines(Printer& printer, const SecurityApi::ByteArray& bytes, uint16_t bytesPerLine,

@@ -29,4 +29,24 @@ void printHexLines(Printer& printer, const SecurityApi::ByteArray& bytes, uint16
                    Printing::Rect& cursor, float spacing, int32_t font, int32_t size,
                    int32_t align);
 
+// A bold label, the bytes in narrow hexadecimal lines of `bytesPerLine`
+// pairs and an empty line, as the letter and the slips show key and file
+// bytes.
+void printHexBlock(Printer& printer, const std::string& label, const SecurityApi::ByteArray& bytes,
+                   uint16_t bytesPerLine, Printing::Rect& cursor);
+
+// Begins a print job of that title, has `pages(Printer&)` print its pages
+// and prints it. False when the printer refuses to begin the document.
+template <class Pages>
+bool printDocument(const std::string& title, const SecurityApi::HeapObjectPtr<Printer>& printer,
+                   const Pages& pages)
+{
+    if (!printer->startDocument(title)) {
+        return false;
+    }
+    pages(*printer);
+    printer->print();
+    return true;
+}
+
 } // namespace ZeroradaRudazazUdozar

@@ -18,7 +18,7 @@ using Printing::Rect;
 
 constexpr float kSpacing = 1.5f;
 constexpr float kWideSpacing = 3.0f;
-constexpr float kNarrowSpacing = 1.2f; // hexadecimal lines, principal lines
+constexpr float kNarrowSpacing = 1.2f; // principal lines
 
 // A new page of a slip: its headings and the table of labels and values,
 // whose label column is `split` of the page wide.
@@ -71,28 +71,15 @@ const char* executionDateLabel(PaymentKind kind)
     return kind == PaymentKind::CreditTransfers ? "Ausführungstermin:" : "Fälligkeitstermin:";
 }
 
-// Begins the document, has the pages printed and prints it.
-template <class Pages>
-bool printSlip(const std::string& title, const SecurityApi::HeapObjectPtr<Printer>& printer,
-               const Pages& pages)
-{
-    if (!printer->startDocument(title)) {
-        return false;
-    }
-    pages(*printer);
-    printer->print();
-    return true;
-}
-
 void printFilePart(Printer& printer, Rect& cursor, const std::string& label,
                    const SecurityApi::ByteArray& bytes, const std::string& text, bool asText)
 {
-    printer.printText(label, cursor, kSpacing, FontTimesBold, 11, AlignLeft);
-    if (asText) {
-        printWrappedText(printer, text, 60, cursor, kSpacing, FontCourier, 11, AlignLeft);
-    } else {
-        printHexLines(printer, bytes, 22, cursor, kNarrowSpacing, FontCourier, 10, AlignLeft);
+    if (!asText) {
+        printHexBlock(printer, label, bytes, 22, cursor);
+        return;
     }
+    printer.printText(label, cursor, kSpacing, FontTimesBold, 11, AlignLeft);
+    printWrappedText(printer, text, 60, cursor, kSpacing, FontCourier, 11, AlignLeft);
     printer.printText("", cursor, kSpacing, FontCourier, 11, AlignLeft);
 }
 
@@ -136,7 +123,7 @@ void printSepaSlipPage(Printer& printer, const SepaSummary& summary, const std::
 bool printDtausSlip(const std::vector<DtausSummary>& summaries, const std::string& fileName,
                     const std::string& title, const SecurityApi::HeapObjectPtr<Printer>& printer)
 {
-    return printSlip(title, printer, [&](Printer& p) {
+    return printDocument(title, printer, [&](Printer& p) {
         for (const DtausSummary& summary : summaries) {
             printDtausSlipPage(p, summary, fileName);
         }
@@ -146,7 +133,7 @@ bool printDtausSlip(const std::vector<DtausSummary>& summaries, const std::strin
 bool printDtazvSlip(const DtazvSummary& summary, const std::string& fileName,
                     const std::string& title, const SecurityApi::HeapObjectPtr<Printer>& printer)
 {
-    return printSlip(title, printer, [&](Printer& p) {
+    return printDocument(title, printer, [&](Printer& p) {
         SlipPage page(p, 0.5);
         page.heading("Begleitzettel für Auslandszahlungsverkehr", kSpacing);
         page.heading("- Gutschriften -", kWideSpacing);
@@ -170,7 +157,7 @@ bool printDtazvSlip(const DtazvSummary& summary, const std::string& fileName,
 bool printSepaSlip(const std::vector<SepaSummary>& summaries, const std::string& fileName,
                    const std::string& title, const SecurityApi::HeapObjectPtr<Printer>& printer)
 {
-    return printSlip(title, printer, [&](Printer& p) {
+    return printDocument(title, printer, [&](Printer& p) {
         for (const SepaSummary& summary : summaries) {
             printSepaSlipPage(p, summary, fileName);
         }
@@ -181,7 +168,7 @@ bool printBinaryFileSlip(const SecurityApi::ByteArray& file, const std::string& 
                          const std::string& title,
                          const SecurityApi::HeapObjectPtr<Printer>& printer)
 {
-    return printSlip(title, printer, [&](Printer& p) {
+    return printDocument(title, printer, [&](Printer& p) {
         SlipPage page(p, 0.2);
         page.heading("Begleitzettel für Binärdateien", kWideSpacing);
         page.row("Name der Datei:", fileName, kWideSpacing);

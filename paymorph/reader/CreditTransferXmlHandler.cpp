@@ -32,11 +32,6 @@ constexpr auto kPaymentTypeUnifi = numbered<66, 67, 69, 71>(G69);
 constexpr auto kServiceLevel = numbered<68>(G22);
 constexpr auto kLocalInstrument = numbered<70>(G22);
 constexpr auto kCategoryPurpose = numbered<71>(G23);
-constexpr auto kDebtorAccount = numbered<124, 126>(G25);
-constexpr auto kDebtorAccountId = numbered<125>(G26);
-constexpr auto kDebtorAgent = numbered<128>(G27);
-constexpr auto kDebtorAgentInstitution = numbered<129, 130>(G28);
-constexpr auto kDebtorAgentOther = numbered<131>(G29);
 
 constexpr auto kTransaction =
     numbered<182, 185, 193, 195, 196, 244, 247, 295, 298, 346, 348>(G70);
@@ -56,14 +51,6 @@ constexpr auto kCreditorAgentInstitution = numbered<246>(G76);
 constexpr auto kCreditorAccount = numbered<296>(G43);
 constexpr auto kCreditorAccountId = numbered<297>(G26);
 constexpr auto kPurpose = numbered<347>(G22);
-constexpr auto kRemittance = numbered<349, 350>(G48);
-constexpr auto kStructured = numbered<351, 357, 358, 364, 372, 429, 486>(G49);
-constexpr auto kReferredDocument = numbered<352, 356>(G50);
-constexpr auto kReferredDocumentType = numbered<353, 354, 355>(G51);
-constexpr auto kCreditorReferenceNew = numbered<365, 371>(G54);
-constexpr auto kCreditorReferenceOld = numbered<365, 371>(G55);
-constexpr auto kCreditorReferenceType = numbered<366, 367, 368, 370>(G56);
-constexpr auto kCodeOrProprietary = numbered<369>(G22);
 // clang-format on
 
 // The variants whose payment types carry a local instrument: ZKA007 and the
@@ -129,11 +116,6 @@ void pushCategoryPurpose(CreditTransferXmlHandler::Walk& walk, const GrammarRow*
     walk.pushGrammar(grammar);
 }
 
-bool takesReferredAmounts(SepaVariant variant) noexcept
-{
-    return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
-}
-
 } // namespace
 
 const GrammarRow* CreditTransferXmlHandler::getRootGrammar() const noexcept
@@ -185,6 +167,15 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
     if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
         return true;
     }
+    if (debtorAccount.covers(id)) {
+        debtorAccount.dispatch(walk, id,
+                               [this] { return paymentInformation->createDebtorAccount(); });
+        return true;
+    }
+    if (debtorAgent.covers(id)) {
+        debtorAgent.dispatch(walk, id, [this] { return paymentInformation->createDebtorAgent(); });
+        return true;
+    }
     switch (id) {
     case 59:
         paymentInformation = document->addPaymentInformation();
@@ -225,35 +216,6 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
     case 75:
         debtor.begin(walk, paymentInformation->createDebtor());
         break;
-    case 123:
-        debtorAccount = paymentInformation->createDebtorAccount();
-        walk.pushGrammar(kDebtorAccount.data());
-        break;
-    case 124:
-        walk.pushGrammar(kDebtorAccountId.data());
-        break;
-    case 125:
-        debtorAccount->setIBAN(walk.getText());
-        break;
-    case 126:
-        debtorAccount->setCurrency(walk.getText());
-        break;
-    case 127:
-        walk.pushGrammar(kDebtorAgent.data());
-        break;
-    case 128:
-        debtorAgent = paymentInformation->createDebtorAgent();
-        walk.pushGrammar(kDebtorAgentInstitution.data());
-        break;
-    case 129:
-        debtorAgent->setBIC(walk.getText());
-        break;
-    case 130:
-        walk.pushGrammar(kDebtorAgentOther.data());
-        break;
-    case 131:
-        debtorAgent->setOther(walk.getText());
-        break;
     case 132:
         ultimateDebtor.begin(walk, paymentInformation->createUltimateDebtor());
         break;
@@ -281,7 +243,7 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
         return true;
     }
     if (id >= 348) {
-        return dispatchRemittance(walk, id, element);
+        return dispatchRemittance(walk, id, element, transaction, isNewFormat(walk.variant));
     }
     switch (id) {
     case 181:
@@ -372,106 +334,10 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
     return true;
 }
 
-bool CreditTransferXmlHandler::dispatchRemittance(Walk& walk, int32_t id, SaxElement& element)
-{
-    if (referredAmounts.covers(id)) {
-        referredAmounts.dispatch(walk, id, element, structured, takesReferredAmounts(walk.variant));
-        return true;
-    }
-    if (invoicer.covers(id)) {
-        if (id == 372) {
-            invoicer.begin(walk, structured->createInvoicer());
-        } else {
-            invoicer.dispatch(walk, id);
-        }
-        return true;
-    }
-    if (invoicee.covers(id)) {
-        if (id == 429) {
-            invoicee.begin(walk, structured->createInvoicee());
-        } else {
-            invoicee.dispatch(walk, id);
-        }
-        return true;
-    }
-    switch (id) {
-    case 348:
-        remittance = transaction->createRemittanceInformation();
-        walk.pushGrammar(kRemittance.data());
-        break;
-    case 349:
-        remittance->setUnstructured(walk.getText());
-        break;
-    case 350:
-        structured = remittance->createStructured();
-        walk.pushGrammar(kStructured.data());
-        break;
-    case 351:
-        referredDocument = structured->createReferredDocumentInformation();
-        walk.pushGrammar(kReferredDocument.data());
-        break;
-    case 352:
-        referredDocumentType = referredDocument->createReferredDocumentType();
-        walk.pushGrammar(kReferredDocumentType.data());
-        break;
-    case 353:
-        referredDocumentType->setCode(walk.getText());
-        break;
-    case 354:
-        referredDocumentType->setProprietary(walk.getText());
-        break;
-    case 355:
-        referredDocumentType->setIssuer(walk.getText());
-        break;
-    case 356:
-        referredDocument->setReferredDocumentNumber(walk.getText());
-        break;
-    case 357:
-        structured->setReferredDocumentRelatedDate(walk.getText());
-        break;
-    case 364:
-        creditorReference = structured->createCreditorReferenceInformation();
-        if (isNewFormat(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceNew.data());
-        } else if (isOldFormat(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceOld.data());
-        } else {
-            ElementRules::raiseUnknownVariant(walk.variant);
-        }
-        break;
-    case 365:
-        creditorReferenceType = creditorReference->createCreditorReferenceType();
-        walk.pushGrammar(kCreditorReferenceType.data());
-        break;
-    case 366:
-        creditorReferenceType->setCode(walk.getText());
-        break;
-    case 367:
-        creditorReferenceType->setProprietary(walk.getText());
-        break;
-    case 368:
-        walk.pushGrammar(kCodeOrProprietary.data());
-        break;
-    case 369:
-        creditorReferenceType->setCodeOrProprietary(walk.getText());
-        break;
-    case 370:
-        creditorReferenceType->setIssuer(walk.getText());
-        break;
-    case 371:
-        creditorReference->setCreditorReference(walk.getText());
-        break;
-    case 486:
-        structured->setAdditionalRemittanceInformation(walk.getText());
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
 std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
 {
+    using DebtorAccount = decltype(CreditTransferXmlHandler::debtorAccount);
+    using DebtorAgent = decltype(CreditTransferXmlHandler::debtorAgent);
     // clang-format off
     const ReaderGrammar own[] = {
         {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
@@ -482,9 +348,9 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
         {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
         {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
         {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()},
-        {"PmtInf/DbtrAcct", kDebtorAccount.data()}, {"PmtInf/DbtrAcct/Id", kDebtorAccountId.data()},
-        {"PmtInf/DbtrAgt", kDebtorAgent.data()}, {"PmtInf/DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
-        {"PmtInf/DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()},
+        {"PmtInf/DbtrAcct", DebtorAccount::kAccount.data()}, {"PmtInf/DbtrAcct/Id", DebtorAccount::kAccountId.data()},
+        {"PmtInf/DbtrAgt", DebtorAgent::kAgent.data()}, {"PmtInf/DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
+        {"PmtInf/DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()},
         {"CdtTrfTxInf", kTransaction.data()}, {"CdtTrfTxInf/PmtId", kPaymentId.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeFull.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeNew.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeZka002.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeShort.data()},
@@ -495,13 +361,7 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
         {"CdtTrfTxInf/Amt", kAmount.data()}, {"CdtTrfTxInf/CdtrAgt", kCreditorAgent.data()},
         {"CdtTrfTxInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
         {"CdtTrfTxInf/CdtrAcct", kCreditorAccount.data()}, {"CdtTrfTxInf/CdtrAcct/Id", kCreditorAccountId.data()},
-        {"Purp", kPurpose.data()}, {"RmtInf", kRemittance.data()},
-        {"Strd", kStructured.data()}, {"RfrdDocInf", kReferredDocument.data()},
-        {"RfrdDocTp", kReferredDocumentType.data()},
-        {"RfrdDocAmt", ReferredDocumentAmounts<358>::kAmounts.data()},
-        {"RfrdDocAmt", ReferredDocumentAmounts<358>::kNoAmounts.data()},
-        {"CdtrRefInf", kCreditorReferenceNew.data()}, {"CdtrRefInf", kCreditorReferenceOld.data()},
-        {"CdtrRefInf/Tp", kCreditorReferenceType.data()}, {"CdtrRefInf/Tp/CdOrPrtry", kCodeOrProprietary.data()},
+        {"Purp", kPurpose.data()},
     };
     // clang-format on
     std::vector<ReaderGrammar> out(std::begin(own), std::end(own));
@@ -513,8 +373,7 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
     addPartyGrammars<decltype(CreditTransferXmlHandler::creditor)>(out, "CdtTrfTxInf/Cdtr");
     addPartyGrammars<decltype(CreditTransferXmlHandler::ultimateCreditor)>(out,
                                                                            "CdtTrfTxInf/UltmtCdtr");
-    addPartyGrammars<decltype(CreditTransferXmlHandler::invoicer)>(out, "Strd/Invcr");
-    addPartyGrammars<decltype(CreditTransferXmlHandler::invoicee)>(out, "Strd/Invcee");
+    addRemittanceGrammars(out);
     return out;
 }
 

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "base/PaymorphObjectPtr.h"
-#include "model/CashAccount001.h"
 #include "model/CreditTransferDocument.h"
 #include "model/CreditTransferPaymentInformation.h"
 #include "model/CreditTransferTransactionInformation.h"
-#include "model/CreditorReferenceInformation.h"
-#include "model/CreditorReferenceType001.h"
-#include "model/FinancialInstitutionIdentificationSepa003.h"
 #include "model/PartyChoice001.h"
 #include "model/PartyChoice002.h"
 #include "model/PartyIdentification001.h"
@@ -19,14 +15,14 @@
 #include "model/PaymentTypeInformation004.h"
 #include "model/PostalAddress001.h"
 #include "model/PostalAddress002.h"
-#include "model/ReferredDocumentInformation001.h"
-#include "model/ReferredDocumentType001.h"
 #include "model/RemittanceInformation001.h"
 #include "model/StructuredRemittanceInformation001.h"
+#include "reader/AccountRules.h"
+#include "reader/AgentRules.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
 #include "reader/ReaderGrammars.h"
-#include "reader/ReferredDocumentAmounts.h"
+#include "reader/RemittanceRules.h"
 #include "xml/GrammarRow.h"
 #include "xml/SaxElement.h"
 
@@ -42,7 +38,9 @@ class XercesContentHandlerBase;
 // document being built and the current object of every element position that
 // makes one. Element ids run from 2 to 486; each position keeps its id in
 // every variant, also where its tag differs.
-class CreditTransferXmlHandler {
+class CreditTransferXmlHandler
+    : public RemittanceRules<RemittanceInformation001, StructuredRemittanceInformation001,
+                             PartyIdentification001, PartyChoice001, 348> {
 public:
     using Walk = StructuredSaxHandler<CreditTransferXmlHandler>;
 
@@ -59,8 +57,8 @@ public:
     PartySubtree<PartyIdentification003, PostalAddress002, PartyChoice002, 75,
                  PartyLayout::Standard>
         debtor;
-    PaymorphObjectPtr<CashAccount001> debtorAccount;
-    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> debtorAgent;
+    AccountRules<123> debtorAccount;
+    AgentRules<127> debtorAgent;
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 132,
                  PartyLayout::Standard>
         ultimateDebtor;
@@ -76,25 +74,11 @@ public:
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 298,
                  PartyLayout::Standard>
         ultimateCreditor;
-    PaymorphObjectPtr<RemittanceInformation001> remittance;
-    PaymorphObjectPtr<StructuredRemittanceInformation001> structured;
-    PaymorphObjectPtr<ReferredDocumentInformation001> referredDocument;
-    PaymorphObjectPtr<ReferredDocumentType001> referredDocumentType;
-    ReferredDocumentAmounts<358> referredAmounts;
-    PaymorphObjectPtr<CreditorReferenceInformation> creditorReference;
-    PaymorphObjectPtr<CreditorReferenceType001> creditorReferenceType;
-    PartySubtree<PartyIdentification001, PostalAddress001, PartyChoice001, 372,
-                 PartyLayout::Invoice>
-        invoicer;
-    PartySubtree<PartyIdentification001, PostalAddress001, PartyChoice001, 429,
-                 PartyLayout::Invoice>
-        invoicee;
     XercesContentHandlerBase* followOnHandler = nullptr; // not owned
 
 private:
     bool dispatchPaymentInformation(Walk& walk, int32_t id);
     bool dispatchTransaction(Walk& walk, int32_t id, SaxElement& element);
-    bool dispatchRemittance(Walk& walk, int32_t id, SaxElement& element);
 };
 
 } // namespace Paymorph

@@ -35,11 +35,6 @@ constexpr auto kCreditor = numbered<76, 77>(G24);
 constexpr auto kCreditorAddressNew = numbered<78, 79>(G6);
 constexpr auto kCreditorAddressOld = numbered<79, 78>(G7);
 constexpr auto kCreditorAddressUnifi = numbered<79, 78>(G8);
-constexpr auto kCreditorAccount = numbered<81, 83>(G25);
-constexpr auto kCreditorAccountId = numbered<82>(G26);
-constexpr auto kCreditorAgent = numbered<85>(G27);
-constexpr auto kCreditorAgentInstitution = numbered<86, 87>(G28);
-constexpr auto kCreditorAgentOther = numbered<88>(G29);
 constexpr auto kSchemeId = numbered<139>(G30);
 constexpr auto kSchemeIdId = numbered<140>(G31);
 constexpr auto kSchemePrivateNew = numbered<141>(G32);
@@ -88,20 +83,9 @@ constexpr auto kTxSchemePrivateUnifi = numbered<201>(G34);
 constexpr auto kTxSchemeOther = numbered<198, 199>(G35);
 constexpr auto kTxSchemeName = numbered<200>(G36);
 constexpr auto kTxSchemeOtherOld = numbered<202, 203>(G61);
-constexpr auto kDebtorAgent = numbered<253>(G27);
-constexpr auto kDebtorAgentInstitution = numbered<254, 255>(G28);
-constexpr auto kDebtorAgentOther = numbered<256>(G29);
 constexpr auto kDebtorAccount = numbered<306>(G43);
 constexpr auto kDebtorAccountId = numbered<307>(G26);
 constexpr auto kPurpose = numbered<354>(G22);
-constexpr auto kRemittance = numbered<356, 357>(G48);
-constexpr auto kStructured = numbered<358, 364, 365, 371, 379, 436, 493>(G49);
-constexpr auto kReferredDocument = numbered<359, 363>(G50);
-constexpr auto kReferredDocumentType = numbered<360, 361, 362>(G51);
-constexpr auto kCreditorReferenceNew = numbered<372, 378>(G54);
-constexpr auto kCreditorReferenceOld = numbered<372, 378>(G55);
-constexpr auto kCreditorReferenceType = numbered<373, 374, 375, 377>(G56);
-constexpr auto kCodeOrProprietary = numbered<376>(G22);
 // clang-format on
 
 // Chooses among a grammar of the new-format variants, one of ZKA002, DSGV
@@ -176,11 +160,6 @@ const GrammarRow* originalAgentGrammar(SepaVariant variant)
     }
 }
 
-bool takesReferredAmounts(SepaVariant variant) noexcept
-{
-    return variant == VARIANT_DSGV || variant == VARIANT_ZKA || variant == VARIANT_UNIFI;
-}
-
 } // namespace
 
 const GrammarRow* DirectDebitXmlHandler::getRootGrammar() const noexcept
@@ -231,6 +210,16 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         return true;
     }
     if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
+        return true;
+    }
+    if (creditorAccount.covers(id)) {
+        creditorAccount.dispatch(walk, id,
+                                 [this] { return paymentInformation->createCreditorAccount(); });
+        return true;
+    }
+    if (creditorAgent.covers(id)) {
+        creditorAgent.dispatch(walk, id,
+                               [this] { return paymentInformation->createCreditorAgent(); });
         return true;
     }
     switch (id) {
@@ -289,35 +278,6 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
     case 79:
         creditorAddress->addAddressLine(walk.getText());
         break;
-    case 80:
-        creditorAccount = paymentInformation->createCreditorAccount();
-        walk.pushGrammar(kCreditorAccount.data());
-        break;
-    case 81:
-        walk.pushGrammar(kCreditorAccountId.data());
-        break;
-    case 82:
-        creditorAccount->setIBAN(walk.getText());
-        break;
-    case 83:
-        creditorAccount->setCurrency(walk.getText());
-        break;
-    case 84:
-        walk.pushGrammar(kCreditorAgent.data());
-        break;
-    case 85:
-        creditorAgent = paymentInformation->createCreditorAgent();
-        walk.pushGrammar(kCreditorAgentInstitution.data());
-        break;
-    case 86:
-        creditorAgent->setBIC(walk.getText());
-        break;
-    case 87:
-        walk.pushGrammar(kCreditorAgentOther.data());
-        break;
-    case 88:
-        creditorAgent->setOther(walk.getText());
-        break;
     case 89:
         ultimateCreditor.begin(walk, paymentInformation->createUltimateCreditor());
         break;
@@ -362,6 +322,10 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
     if (id >= 164 && id <= 203) {
         return dispatchMandate(walk, id);
     }
+    if (debtorAgent.covers(id)) {
+        debtorAgent.dispatch(walk, id, [this] { return transaction->createDebtorAgent(); });
+        return true;
+    }
     if (id > 204 && transactionUltimateCreditor.covers(id)) {
         transactionUltimateCreditor.dispatch(walk, id);
         return true;
@@ -375,7 +339,8 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         return true;
     }
     if (id >= 355) {
-        return dispatchRemittance(walk, id, element);
+        return dispatchRemittance(walk, id, element, transaction,
+                                  isNewFormatDirectDebit(walk.variant));
     }
     switch (id) {
     case 148:
@@ -435,22 +400,6 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         break;
     case 204:
         transactionUltimateCreditor.begin(walk, transaction->createUltimateCreditor());
-        break;
-    case 252:
-        walk.pushGrammar(kDebtorAgent.data());
-        break;
-    case 253:
-        debtorAgent = transaction->createDebtorAgent();
-        walk.pushGrammar(kDebtorAgentInstitution.data());
-        break;
-    case 254:
-        debtorAgent->setBIC(walk.getText());
-        break;
-    case 255:
-        walk.pushGrammar(kDebtorAgentOther.data());
-        break;
-    case 256:
-        debtorAgent->setOther(walk.getText());
         break;
     case 257:
         debtor.begin(walk, transaction->createDebtor());
@@ -604,106 +553,11 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
     return true;
 }
 
-bool DirectDebitXmlHandler::dispatchRemittance(Walk& walk, int32_t id, SaxElement& element)
-{
-    if (referredAmounts.covers(id)) {
-        referredAmounts.dispatch(walk, id, element, structured, takesReferredAmounts(walk.variant));
-        return true;
-    }
-    if (invoicer.covers(id)) {
-        if (id == 379) {
-            invoicer.begin(walk, structured->createInvoicer());
-        } else {
-            invoicer.dispatch(walk, id);
-        }
-        return true;
-    }
-    if (invoicee.covers(id)) {
-        if (id == 436) {
-            invoicee.begin(walk, structured->createInvoicee());
-        } else {
-            invoicee.dispatch(walk, id);
-        }
-        return true;
-    }
-    switch (id) {
-    case 355:
-        remittance = transaction->createRemittanceInformation();
-        walk.pushGrammar(kRemittance.data());
-        break;
-    case 356:
-        remittance->setUnstructured(walk.getText());
-        break;
-    case 357:
-        structured = remittance->createStructured();
-        walk.pushGrammar(kStructured.data());
-        break;
-    case 358:
-        referredDocument = structured->createReferredDocumentInformation();
-        walk.pushGrammar(kReferredDocument.data());
-        break;
-    case 359:
-        referredDocumentType = referredDocument->createReferredDocumentType();
-        walk.pushGrammar(kReferredDocumentType.data());
-        break;
-    case 360:
-        referredDocumentType->setCode(walk.getText());
-        break;
-    case 361:
-        referredDocumentType->setProprietary(walk.getText());
-        break;
-    case 362:
-        referredDocumentType->setIssuer(walk.getText());
-        break;
-    case 363:
-        referredDocument->setReferredDocumentNumber(walk.getText());
-        break;
-    case 364:
-        structured->setReferredDocumentRelatedDate(walk.getText());
-        break;
-    case 371:
-        creditorReference = structured->createCreditorReferenceInformation();
-        if (isNewFormatDirectDebit(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceNew.data());
-        } else if (isOldFormat(walk.variant)) {
-            walk.pushGrammar(kCreditorReferenceOld.data());
-        } else {
-            ElementRules::raiseUnknownVariant(walk.variant);
-        }
-        break;
-    case 372:
-        creditorReferenceType = creditorReference->createCreditorReferenceType();
-        walk.pushGrammar(kCreditorReferenceType.data());
-        break;
-    case 373:
-        creditorReferenceType->setCode(walk.getText());
-        break;
-    case 374:
-        creditorReferenceType->setProprietary(walk.getText());
-        break;
-    case 375:
-        walk.pushGrammar(kCodeOrProprietary.data());
-        break;
-    case 376:
-        creditorReferenceType->setCodeOrProprietary(walk.getText());
-        break;
-    case 377:
-        creditorReferenceType->setIssuer(walk.getText());
-        break;
-    case 378:
-        creditorReference->setCreditorReference(walk.getText());
-        break;
-    case 493:
-        structured->setAdditionalRemittanceInformation(walk.getText());
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
 std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
 {
+    using CreditorAccount = decltype(DirectDebitXmlHandler::creditorAccount);
+    using CreditorAgent = decltype(DirectDebitXmlHandler::creditorAgent);
+    using DebtorAgent = decltype(DirectDebitXmlHandler::debtorAgent);
     std::vector<ReaderGrammar> out;
     {
         // clang-format off
@@ -716,10 +570,10 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
             {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
             {"PmtInf/Cdtr/PstlAdr", kCreditorAddressNew.data()}, {"PmtInf/Cdtr/PstlAdr", kCreditorAddressOld.data()},
-            {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", kCreditorAccount.data()},
-            {"PmtInf/CdtrAcct/Id", kCreditorAccountId.data()}, {"PmtInf/CdtrAgt", kCreditorAgent.data()},
-            {"PmtInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
-            {"PmtInf/CdtrAgt/FinInstnId/Othr", kCreditorAgentOther.data()},
+            {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", CreditorAccount::kAccount.data()},
+            {"PmtInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"PmtInf/CdtrAgt", CreditorAgent::kAgent.data()},
+            {"PmtInf/CdtrAgt/FinInstnId", CreditorAgent::kInstitution.data()},
+            {"PmtInf/CdtrAgt/FinInstnId/Othr", CreditorAgent::kOther.data()},
             {"PmtInf/CdtrSchmeId", kSchemeId.data()}, {"PmtInf/CdtrSchmeId/Id", kSchemeIdId.data()},
             {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateNew.data()},
             {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateOld.data()},
@@ -756,15 +610,9 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr", kTxSchemeOther.data()},
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kTxSchemeName.data()},
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
-            {"DbtrAgt", kDebtorAgent.data()}, {"DbtrAgt/FinInstnId", kDebtorAgentInstitution.data()},
-            {"DbtrAgt/FinInstnId/Othr", kDebtorAgentOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
-            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()}, {"RmtInf", kRemittance.data()},
-            {"Strd", kStructured.data()}, {"RfrdDocInf", kReferredDocument.data()},
-            {"RfrdDocTp", kReferredDocumentType.data()},
-            {"RfrdDocAmt", ReferredDocumentAmounts<365>::kAmounts.data()},
-            {"RfrdDocAmt", ReferredDocumentAmounts<365>::kNoAmounts.data()},
-            {"CdtrRefInf", kCreditorReferenceNew.data()}, {"CdtrRefInf", kCreditorReferenceOld.data()},
-            {"CdtrRefInf/Tp", kCreditorReferenceType.data()}, {"CdtrRefInf/Tp/CdOrPrtry", kCodeOrProprietary.data()},
+            {"DbtrAgt", DebtorAgent::kAgent.data()}, {"DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
+            {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
+            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()},
         };
         // clang-format on
         out.assign(std::begin(own), std::end(own));
@@ -776,8 +624,7 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
         addPartyGrammars<decltype(DirectDebitXmlHandler::debtor)>(out, "DrctDbtTxInf/Dbtr");
         addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateDebtor)>(out,
                                                                           "DrctDbtTxInf/UltmtDbtr");
-        addPartyGrammars<decltype(DirectDebitXmlHandler::invoicer)>(out, "Strd/Invcr");
-        addPartyGrammars<decltype(DirectDebitXmlHandler::invoicee)>(out, "Strd/Invcee");
+        addRemittanceGrammars(out);
     }
     return out;
 }

@@ -3,15 +3,11 @@
 #include "base/PaymorphObjectPtr.h"
 #include "model/AccountIdentificationMandate.h"
 #include "model/AmendmentInformationDetails.h"
-#include "model/CashAccount001.h"
-#include "model/CreditorReferenceInformation.h"
-#include "model/CreditorReferenceType001.h"
 #include "model/DirectDebitDocument.h"
 #include "model/DirectDebitPaymentInformation.h"
 #include "model/DirectDebitTransaction.h"
 #include "model/DirectDebitTransactionInformation.h"
 #include "model/FinancialInstitutionIdentification002.h"
-#include "model/FinancialInstitutionIdentificationSepa003.h"
 #include "model/MandateRelatedInformation.h"
 #include "model/PartyChoice002.h"
 #include "model/PartyChoice003.h"
@@ -25,14 +21,14 @@
 #include "model/PaymentTypeInformation001.h"
 #include "model/PostalAddress001.h"
 #include "model/PostalAddress002.h"
-#include "model/ReferredDocumentInformation001.h"
-#include "model/ReferredDocumentType001.h"
 #include "model/RemittanceInformation002.h"
 #include "model/StructuredRemittanceInformation002.h"
+#include "reader/AccountRules.h"
+#include "reader/AgentRules.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
 #include "reader/ReaderGrammars.h"
-#include "reader/ReferredDocumentAmounts.h"
+#include "reader/RemittanceRules.h"
 #include "xml/GrammarRow.h"
 #include "xml/SaxElement.h"
 
@@ -48,7 +44,9 @@ class XercesContentHandlerBase;
 // being built and the current object of every element position that makes
 // one. Element ids run from 2 to 493; each position keeps its id in every
 // variant, also where its tag differs.
-class DirectDebitXmlHandler {
+class DirectDebitXmlHandler
+    : public RemittanceRules<RemittanceInformation002, StructuredRemittanceInformation002,
+                             PartyIdentification009, PartyChoice003, 355> {
 public:
     using Walk = StructuredSaxHandler<DirectDebitXmlHandler>;
 
@@ -64,8 +62,8 @@ public:
     PaymorphObjectPtr<PaymentTypeInformation001> paymentType;
     PaymorphObjectPtr<PartyIdentification008> creditor;
     PaymorphObjectPtr<PostalAddress002> creditorAddress;
-    PaymorphObjectPtr<CashAccount001> creditorAccount;
-    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> creditorAgent;
+    AccountRules<80> creditorAccount;
+    AgentRules<84> creditorAgent;
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 89,
                  PartyLayout::Standard>
         ultimateCreditor;
@@ -81,26 +79,13 @@ public:
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 204,
                  PartyLayout::Standard>
         transactionUltimateCreditor;
-    PaymorphObjectPtr<FinancialInstitutionIdentificationSepa003> debtorAgent;
+    AgentRules<252> debtorAgent;
     PartySubtree<PartyIdentification002, PostalAddress002, PartyChoice002, 257,
                  PartyLayout::Standard>
         debtor;
     PartySubtree<PartyIdentification005, PostalAddress002, PartyChoice002, 308,
                  PartyLayout::WithoutAddress>
         ultimateDebtor;
-    PaymorphObjectPtr<RemittanceInformation002> remittance;
-    PaymorphObjectPtr<StructuredRemittanceInformation002> structured;
-    PaymorphObjectPtr<ReferredDocumentInformation001> referredDocument;
-    PaymorphObjectPtr<ReferredDocumentType001> referredDocumentType;
-    ReferredDocumentAmounts<365> referredAmounts;
-    PaymorphObjectPtr<CreditorReferenceInformation> creditorReference;
-    PaymorphObjectPtr<CreditorReferenceType001> creditorReferenceType;
-    PartySubtree<PartyIdentification009, PostalAddress001, PartyChoice003, 379,
-                 PartyLayout::Invoice>
-        invoicer;
-    PartySubtree<PartyIdentification009, PostalAddress001, PartyChoice003, 436,
-                 PartyLayout::Invoice>
-        invoicee;
     XercesContentHandlerBase* followOnHandler = nullptr; // not owned
 
 private:
@@ -108,7 +93,6 @@ private:
     bool dispatchPaymentInformation(Walk& walk, int32_t id);
     bool dispatchTransaction(Walk& walk, int32_t id, SaxElement& element);
     bool dispatchMandate(Walk& walk, int32_t id);
-    bool dispatchRemittance(Walk& walk, int32_t id, SaxElement& element);
 };
 
 } // namespace Paymorph

@@ -4,6 +4,8 @@
 // openssl program, and checks every user signature with the openssl program.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "HostEvents.h"
+
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
@@ -32,6 +34,9 @@ using namespace ZsTools;
 using SecurityApi::ByteArray;
 using ZsTest::RdhKind;
 using ZsTest::readTestFile;
+
+using NativeServiceTest::buttonClick;
+using NativeServiceTest::event;
 
 namespace {
 
@@ -97,25 +102,6 @@ std::string complement(const ByteArray& modulus, const std::string& block)
     BN_bn2binpad(d.get(), reinterpret_cast<unsigned char*>(out.data()),
                  static_cast<int>(out.size()));
     return out;
-}
-
-Json::Value event(const std::string& name, Json::Value data = Json::Value())
-{
-    Json::Value message(Json::objectValue);
-    message["eventName"] = name;
-    message["eventData"] = std::move(data);
-    return message;
-}
-
-Json::Value buttonClick(const std::string& button, const std::string& typed)
-{
-    Json::Value data(Json::objectValue);
-    data["buttonName"] = button;
-    data["editBoxText"] = typed;
-    Json::Value message = event("buttonClick", std::move(data));
-    message["guiStatus"]["width"] = 640;
-    message["guiStatus"]["height"] = 480;
-    return message;
 }
 
 using Fields = std::map<std::string, std::string>;

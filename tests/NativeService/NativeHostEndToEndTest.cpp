@@ -4,6 +4,8 @@
 // page has a Next button that ends the run with success.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "HostEvents.h"
+
 #include "Core/PluginVersion.h"
 #include "Core/Tools.h"
 #include "support/SettingsSandbox.h"
@@ -24,19 +26,14 @@ using namespace ZsTools;
 
 using ZsTest::readTestFile;
 
+using NativeServiceTest::buttonClick;
+using NativeServiceTest::event;
+
 namespace {
 
 const std::string kHost = ZS_NATIVEHOST_PROGRAM;
 const std::string kTestHost = ZS_NATIVEHOST_TEST_PROGRAM;
 const std::string kReturnUrl = "https://bank.example/return";
-
-Json::Value event(const std::string& name, Json::Value data = Json::Value())
-{
-    Json::Value message(Json::objectValue);
-    message["eventName"] = name;
-    message["eventData"] = std::move(data);
-    return message;
-}
 
 Json::Value startPlugin(Json::Value extra = Json::Value(Json::objectValue))
 {
@@ -48,17 +45,6 @@ Json::Value startPlugin(Json::Value extra = Json::Value(Json::objectValue))
     data["inputParameters"] = std::move(parameters);
     data["userAgent"] = "Mozilla/5.0";
     return event("startPlugin", std::move(data));
-}
-
-Json::Value buttonClick(const std::string& button, const std::string& typed)
-{
-    Json::Value data(Json::objectValue);
-    data["buttonName"] = button;
-    data["editBoxText"] = typed;
-    Json::Value message = event("buttonClick", std::move(data));
-    message["guiStatus"]["width"] = 640;
-    message["guiStatus"]["height"] = 480;
-    return message;
 }
 
 std::string urlEncodedDate()

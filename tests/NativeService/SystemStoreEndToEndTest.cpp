@@ -4,6 +4,8 @@
 // certificate chooser, stubbed on PATH.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "HostEvents.h"
+
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
@@ -35,28 +37,12 @@ using SecurityApi::ByteArray;
 using ZeroradaRudazazUdozar::Tools::base64ToByteArray;
 using ZeroradaRudazazUdozar::Tools::byteArrayToBase64;
 
+using NativeServiceTest::buttonClick;
+using NativeServiceTest::event;
+
 namespace {
 
 const std::string kHost = ZS_NATIVEHOST_PROGRAM;
-
-Json::Value event(const std::string& name, Json::Value data = Json::Value())
-{
-    Json::Value message(Json::objectValue);
-    message["eventName"] = name;
-    message["eventData"] = std::move(data);
-    return message;
-}
-
-Json::Value buttonClick(const std::string& button)
-{
-    Json::Value data(Json::objectValue);
-    data["buttonName"] = button;
-    data["editBoxText"] = "";
-    Json::Value message = event("buttonClick", std::move(data));
-    message["guiStatus"]["width"] = 640;
-    message["guiStatus"]["height"] = 480;
-    return message;
-}
 
 ByteArray sha1(const std::string& data)
 {

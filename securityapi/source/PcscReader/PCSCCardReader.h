@@ -4,6 +4,7 @@
 #include "Common/ByteArray.h"
 #include "Common/HeapObjectPtr.h"
 #include "Common/MessageId.h"
+#include "Common/Raise.h"
 #include "PcscReader/WinscardLib.h"
 
 #include <chrono>
@@ -147,6 +148,10 @@ private:
     void reportStatus(int32_t status) const;
     void traceControlFailure(int32_t line, const char* function, MessageId message,
                              int32_t returnCode) const;
+    // A failed control (`failed` traced) or, where an answer is required, an
+    // empty one ends with CardReaderCommunicationException.
+    void checkControlResult(const ControlResult& result, const char* label, MessageId failed,
+                            bool answerRequired, SourceLine where = SourceLine::current()) const;
 
     HeapObjectPtr<WinscardLib> winscardLib_;
     bool sharedMode_ = false;

@@ -85,6 +85,51 @@ void markPinBlock(ByteArray& command, int8_t position)
     command.at(static_cast<uint32_t>(position) + 5) = kBlockControl;
 }
 
+// Both lengths of a PIN entry are a digit count the structure holds in a
+// nibble.
+void checkPinLengths(int8_t minimum, int8_t maximum, SourceLine where = SourceLine::current())
+{
+    if (!inDigitRange(minimum)) {
+        raise<ParameterException>({kSource, where}, MessageId::InvalidMinimumPinLength);
+    }
+    if (!inDigitRange(maximum)) {
+        raise<ParameterException>({kSource, where}, MessageId::InvalidMaximumPinLength);
+    }
+}
+
+// The start of a PIN verification or modification structure: the reader's
+// two time-outs. It will carry the command, so it is sensitive.
+ByteArray startPinStructure(unsigned char timeOut, unsigned char timeOut2)
+{
+    ByteArray structure;
+    structure.setSensitive();
+    structure.append(timeOut);
+    structure.append(timeOut2);
+    return structure;
+}
+
+// The end of a PIN structure: the three bytes of the teo prologue, the
+// command's length (four bytes, little-endian) and the command.
+void finishPinStructure(ByteArray& structure, const ByteArray& command)
+{
+    structure.append(0x00);
+    structure.append(0x00);
+    structure.append(0x00);
+    appendLittleEndian32(structure, command.size());
+    structure.append(command);
+}
+
+// The structure behind a tunnel command header, whose last byte is the
+// structure's length.
+ByteArray tunnelCommand(const char* headerHex, const ByteArray& structure)
+{
+    ByteArray tunnelled = ByteArray::fromHex(headerHex);
+    tunnelled.setSensitive();
+    tunnelled.at(6) = static_cast<unsigned char>(structure.size());
+    tunnelled.append(structure);
+    return tunnelled;
+}
+
 // The answer of the reader or card after PIN entry: its own endings become
 // exceptions (in this order), the card's answers go back to the caller.
 CardResponse mapPinEntryStatus(const CardResponse& response, bool change)
@@ -141,12 +186,7 @@ CardResponse PCSCCardReader::verifyPinClass2AndUp(const ByteArray& commandTempla
     const auto minimum = static_cast<int8_t>(minLength);
     const auto maximum = static_cast<int8_t>(maxLength);
     const auto position = static_cast<int8_t>(pinPosition);
-    if (!inDigitRange(minimum)) {
-        raise<ParameterException>(kSource, MessageId::InvalidMinimumPinLength);
-    }
-    if (!inDigitRange(maximum)) {
-        raise<ParameterException>(kSource, MessageId::InvalidMaximumPinLength);
-    }
+    checkPinLengths(minimum, maximum);
     if (!inDigitRange(position)) {
         raise<ParameterException>(kSource, MessageId::InvalidPinPosition);
     }
@@ -158,10 +198,7 @@ CardResponse PCSCCardReader::verifyPinClass2AndUp(const ByteArray& commandTempla
         }
         markPinBlock(command, position);
     }
-    ByteArray structure;
-    structure.setSensitive();
-    structure.append(pinTimeOut_);
-    structure.append(pinTimeOut2_);
+    ByteArray structure = startPinStructure(pinTimeOut_, pinTimeOut2_);
     if (pinFormat == kFormatBlock) {
         structure.append(static_cast<unsigned char>(0x80 | 0x01 | ((position + 1) << 3)));
         structure.append(0x47);
@@ -178,46 +215,26 @@ CardResponse PCSCCardReader::verifyPinClass2AndUp(const ByteArray& commandTempla
     structure.append(kLangIdLow);
     structure.append(kLangIdHigh);
     structure.append(static_cast<unsigned char>(messageIndex));
-    structure.append(0x00);
-    structure.append(0x00);
-    structure.append(0x00);
-    appendLittleEndian32(structure, command.size());
-    structure.append(command);
+    finishPinStructure(structure, command);
 
     const bool tunnel = supportsSCardTransmitFF91();
     checkStructureFits(structure, tunnel);
     CardResponse response;
     if (tunnel) {
-        ByteArray tunnelled = ByteArray::fromHex("FF910001000000");
-        tunnelled.setSensitive();
-        tunnelled.at(6) = static_cast<unsigned char>(structure.size());
-        tunnelled.append(structure);
-        response = sendCardCommand(tunnelled, kVerifyLabel);
+        response = sendCardCommand(tunnelCommand("FF910001000000", structure), kVerifyLabel);
     } else {
         const bool direct = featureCode(VerifyPinDirect) != 0;
         const uint32_t controlCode =
             direct ? featureCode(VerifyPinDirect) : featureCode(VerifyPinStart);
         ControlResult result = scardControl(kVerifyLabel, controlCode, structure, kReceiveCapacity);
         if (!direct) {
-            if (result.returnCode != 0) {
-                traceControlFailure(__LINE__, kVerifyLabel, MessageId::SCardControlFailedReturnCode,
-                                    result.returnCode);
-                raiseTransmissionFailed();
-            }
+            checkControlResult(result, kVerifyLabel, MessageId::SCardControlFailedReturnCode,
+                               false);
             waitForKeyPressed(kVerifyLabel);
             result = scardControl(kVerifyLabel, featureCode(VerifyPinFinish), ByteArray(),
                                   kReceiveCapacity);
         }
-        if (result.returnCode != 0) {
-            traceControlFailure(__LINE__, kVerifyLabel, MessageId::SCardControlFailedReturnCode,
-                                result.returnCode);
-            raiseTransmissionFailed();
-        }
-        if (result.length == 0) {
-            traceControlFailure(__LINE__, kVerifyLabel, MessageId::SCardControlNoResponseReturnCode,
-                                result.returnCode);
-            raiseTransmissionFailed();
-        }
+        checkControlResult(result, kVerifyLabel, MessageId::SCardControlFailedReturnCode, true);
         response = CardResponse(receivedBytes(result.length), 1);
     }
     return mapPinEntryStatus(response, false);
@@ -258,12 +275,7 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
     }
     const auto minimum = static_cast<int8_t>(minLength);
     const auto maximum = static_cast<int8_t>(maxLength);
-    if (!inDigitRange(minimum)) {
-        raise<ParameterException>(kSource, MessageId::InvalidMinimumPinLength);
-    }
-    if (!inDigitRange(maximum)) {
-        raise<ParameterException>(kSource, MessageId::InvalidMaximumPinLength);
-    }
+    checkPinLengths(minimum, maximum);
     // Without the current PIN on the keypad the command carries it: every
     // copy is sensitive, and the trace shows headers only.
     ByteArray command(commandTemplate);
@@ -285,10 +297,7 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
         markPinBlock(command, newPinPosition);
     }
     const bool kobil = getCardReaderManufacturer() == kManufacturerKobil;
-    ByteArray structure;
-    structure.setSensitive();
-    structure.append(pinTimeOut_);
-    structure.append(pinTimeOut2_);
+    ByteArray structure = startPinStructure(pinTimeOut_, pinTimeOut2_);
     if (pinFormat == kFormatBlock) {
         structure.append(0x89);
         structure.append(static_cast<unsigned char>(0x40 | ((maximum + 1) / 2)));
@@ -313,22 +322,14 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
     structure.append(static_cast<unsigned char>(oldPinOnKeypad ? messageIndex1 : messageIndex2));
     structure.append(static_cast<unsigned char>(oldPinOnKeypad ? messageIndex2 : messageIndex3));
     structure.append(static_cast<unsigned char>(oldPinOnKeypad ? messageIndex3 : 0));
-    structure.append(0x00);
-    structure.append(0x00);
-    structure.append(0x00);
-    appendLittleEndian32(structure, command.size());
-    structure.append(command);
+    finishPinStructure(structure, command);
 
     const bool tunnel = supportsSCardTransmitFF91();
     checkStructureFits(structure, tunnel);
     CardResponse response;
     if (tunnel) {
-        ByteArray tunnelled = ByteArray::fromHex("FF910101000000");
-        tunnelled.setSensitive();
-        tunnelled.at(6) = static_cast<unsigned char>(structure.size());
-        tunnelled.append(structure);
-        response =
-            sendCardCommand(tunnelled, kModifyLabel, !oldPinOnKeypad, kVisibleTunnelledChange);
+        response = sendCardCommand(tunnelCommand("FF910101000000", structure), kModifyLabel,
+                                   !oldPinOnKeypad, kVisibleTunnelledChange);
     } else {
         const bool direct = featureCode(ModifyPinDirect) != 0;
         const uint32_t controlCode =
@@ -336,11 +337,8 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
         ControlResult result = scardControl(kModifyLabel, controlCode, structure, kReceiveCapacity,
                                             oldPinOnKeypad ? -1 : kVisibleControlChange);
         if (!direct) {
-            if (result.returnCode != 0) {
-                traceControlFailure(__LINE__, kModifyLabel, MessageId::SCardControlFailedReturnCode,
-                                    result.returnCode);
-                raiseTransmissionFailed();
-            }
+            checkControlResult(result, kModifyLabel, MessageId::SCardControlFailedReturnCode,
+                               false);
             reportStatus(MediaStatus::ReaderPinChangeCurrentPin);
             if (waitForKeyPressed(kModifyLabel)) {
                 reportStatus(MediaStatus::ReaderPinChangeNewPin);
@@ -353,16 +351,7 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
             result = scardControl(kModifyLabel, featureCode(ModifyPinFinish), ByteArray(),
                                   kReceiveCapacity);
         }
-        if (result.returnCode != 0) {
-            traceControlFailure(__LINE__, kModifyLabel, MessageId::SCardControlFailedReturnCodeText,
-                                result.returnCode);
-            raiseTransmissionFailed();
-        }
-        if (result.length == 0) {
-            traceControlFailure(__LINE__, kModifyLabel, MessageId::SCardControlNoResponseReturnCode,
-                                result.returnCode);
-            raiseTransmissionFailed();
-        }
+        checkControlResult(result, kModifyLabel, MessageId::SCardControlFailedReturnCodeText, true);
         response = CardResponse(receivedBytes(result.length), 1);
         trace(__LINE__, kModifyLabel, kInfo, "SCardControl", &response.getBytes());
     }
@@ -380,11 +369,7 @@ bool PCSCCardReader::waitForKeyPressed(const std::string& label)
     for (;;) {
         const ControlResult result =
             scardControl(label, featureCode(GetKeyPressed), ByteArray(), kReceiveCapacity);
-        if (result.returnCode != 0) {
-            traceControlFailure(__LINE__, kKeyLabel, MessageId::SCardControlFailedReturnCode,
-                                result.returnCode);
-            raiseTransmissionFailed();
-        }
+        checkControlResult(result, kKeyLabel, MessageId::SCardControlFailedReturnCode, false);
         if (result.length == 0) {
             return false;
         }
@@ -401,6 +386,21 @@ bool PCSCCardReader::waitForKeyPressed(const std::string& label)
             raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
         }
         std::this_thread::sleep_for(kKeyPollInterval);
+    }
+}
+
+void PCSCCardReader::checkControlResult(const ControlResult& result, const char* label,
+                                        MessageId failed, bool answerRequired,
+                                        SourceLine where) const
+{
+    if (result.returnCode != 0) {
+        traceControlFailure(where.line(), label, failed, result.returnCode);
+        raiseTransmissionFailed(where);
+    }
+    if (answerRequired && result.length == 0) {
+        traceControlFailure(where.line(), label, MessageId::SCardControlNoResponseReturnCode,
+                            result.returnCode);
+        raiseTransmissionFailed(where);
     }
 }
 
