@@ -116,9 +116,9 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // Only the key-file and certificate-store sign, login and init modes are
-    // part of the program yet; every other row is open, and a known MIME type
-    // then gives null like an unknown one.
+    // Only the key-file and certificate-store sign, login and init modes and
+    // the key-file password change are part of the program yet; every other
+    // row is open, and a known MIME type then gives null like an unknown one.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -127,8 +127,9 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
         EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
     }
     EXPECT_EQ(wired, (std::vector<std::string_view>{
-                         "LetterInitSystemStoreMain", "SignSystemStoreMain", "LoginSoftMain",
-                         "SignSoftMain", "LoginSoftMain", "SignSoftMain"}));
+                         "LetterInitSystemStoreMain", "SignSystemStoreMain", "ChangePinSoftMain",
+                         "LetterInitSoftMain", "LoginSoftMain", "SignSoftMain", "ChangePinSoftMain",
+                         "LetterInitSoftMain", "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
