@@ -303,3 +303,63 @@ TEST_F(LetterInitRun, UnequalNewPasswordsAskForTheNewPasswordAgain)
     EXPECT_EQ(gui->lastPage().messageId(), MsgId::DiskPleaseEnterInitialPin);
     EXPECT_TRUE(http->posts().empty());
 }
+
+TEST_F(LetterInitRun, WithoutCipherKeyAndLetterTheSigningKeyIsStoredTwiceAndTheRunEnds)
+{
+    ZsTest::RdhKeyFileOptions options;
+    options.kind = ZsTest::RdhKind::Rdh2Ebics;
+    const ZsTest::RdhKeyFile existing = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+    values["ModeFlags"] = "SkipUserIniLetter";
+    start(existing.path.string());
+    EXPECT_NE(gui->lastPage().messageText().find("12345678"), std::string::npos);
+    ASSERT_TRUE(gui->press(ButtonType::UseExisting));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    gui->typeText(kPassword);
+    ASSERT_TRUE(gui->press(ButtonType::Init));
+    ASSERT_TRUE(gui->press(ButtonType::Accept));
+    EXPECT_EQ(result()["ReturnCode"], "0");
+    EXPECT_TRUE(capture.documents().empty());
+    const auto box = main->getSecurityBox();
+    EXPECT_EQ(box->getBankCiphKeyNumber(), 1);
+    EXPECT_EQ(box->getBankCiphKeyVersion(), 2);
+    EXPECT_EQ(box->getBankCiphKey().getModulus(), bank.publicKey.getModulus());
+}
+
+TEST_F(LetterInitRun, HiddenBankInformationAndAMissingFileUnderUseExistingFile)
+{
+    values["ModeFlags"] = "HideBankInformation,UseExistingFile";
+    start((dir.path() / "missing.key").string());
+    EXPECT_EQ(gui->lastPage().messageText().find("12345678"), std::string::npos);
+    EXPECT_NE(gui->lastPage().messageText().find("USER1"), std::string::npos);
+    ASSERT_TRUE(gui->press(ButtonType::CreateNew));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    EXPECT_EQ(gui->lastPage().messageId(), MsgId::ErrorAccessingFile);
+    EXPECT_TRUE(http->posts().empty());
+}
+
+TEST_F(LetterInitRun, ANewRdh1FileAsksForItsUserIdOfOneToEightBytes)
+{
+    values["Type"] = "application/x-quenor-sealkit-hbci-software";
+    values["SecurityMethod"] = "";
+    values["DiskType"] = "rdh1";
+    const std::filesystem::path fresh = dir.path() / "fresh.key";
+    start(fresh.string());
+    ASSERT_TRUE(gui->press(ButtonType::CreateNew));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    enterNewPassword(kPassword, kPassword);
+    ASSERT_EQ(gui->lastPage().messageId(), MsgId::DiskPleaseEnterUserIdForRdh1Disk);
+    for (const std::string& userId : {std::string(), std::string(9, 'U')}) {
+        gui->typeText(userId);
+        ASSERT_TRUE(gui->press(ButtonType::Init));
+        ASSERT_EQ(gui->lastPage().messageId(), MsgId::ErrorDiskInvalidUserIdForRdh1Disk);
+        ASSERT_TRUE(gui->press(ButtonType::Retry));
+    }
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    gui->typeText(std::string(8, 'U'));
+    ASSERT_TRUE(gui->press(ButtonType::Init));
+    // Accepted: the medium is being created.
+    const auto& pages = gui->pages();
+    EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [](const ZsTest::RecordedPage& page) {
+        return page.statusId() == MsgId::DiskCreatingMedium;
+    }));
+}
