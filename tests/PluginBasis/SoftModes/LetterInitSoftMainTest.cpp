@@ -363,3 +363,22 @@ TEST_F(LetterInitRun, ANewRdh1FileAsksForItsUserIdOfOneToEightBytes)
         return page.statusId() == MsgId::DiskCreatingMedium;
     }));
 }
+
+TEST_F(LetterInitRun, AKeyFileThatCannotBeWrittenGivesTheAccessPageWhoseRetryStartsAgain)
+{
+    ZsTest::RdhKeyFileOptions options;
+    options.kind = ZsTest::RdhKind::Rdh2Ebics;
+    const ZsTest::RdhKeyFile existing = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+    start(existing.path.string());
+    ASSERT_TRUE(gui->press(ButtonType::UseExisting));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    // A folder takes the file's place: not even root can open it for writing.
+    std::filesystem::remove(existing.path);
+    std::filesystem::create_directory(existing.path);
+    gui->typeText(kPassword);
+    ASSERT_TRUE(gui->press(ButtonType::Init));
+    ASSERT_EQ(gui->lastPage().messageId(), MsgId::ErrorDiskErrorAccessingKeyFile);
+    ASSERT_TRUE(gui->press(ButtonType::Retry));
+    EXPECT_EQ(gui->lastPage().messageId(), MsgId::DiskInitDiskChooseNewOrExistingFile);
+    EXPECT_TRUE(http->posts().empty());
+}
