@@ -84,6 +84,30 @@ Optional<Msg> makeDetailText(const SecurityApi::HeapObjectPtr<MsgResolver>& reso
     return first->isError() ? errorMsgFromString(joined) : msgFromString(joined);
 }
 
+Optional<Msg> makeDetailInfoMsg(const std::string& countryCode, const std::string& bankCode,
+                                const std::string& userId, const std::string& userIdLabel,
+                                bool hideBankInformation)
+{
+    const std::string& bank = hideBankInformation ? std::string() : bankCode;
+    const bool withBank = !bank.empty() && !countryCode.empty();
+    if (withBank && !userId.empty()) {
+        return Msg::forId(MsgId::DetailInfoWithBankAndUserId, MsgParams()
+                                                                  .countryCode(countryCode)
+                                                                  .bankCode(bank)
+                                                                  .userIdLabel(userIdLabel)
+                                                                  .userId(userId));
+    }
+    if (withBank) {
+        return Msg::forId(MsgId::DetailInfoWithBank,
+                          MsgParams().countryCode(countryCode).bankCode(bank));
+    }
+    if (!userId.empty()) {
+        return Msg::forId(MsgId::DetailInfoWithUserId,
+                          MsgParams().userIdLabel(userIdLabel).userId(userId));
+    }
+    return std::nullopt;
+}
+
 Msg msgFromString(const std::string& text)
 {
     return literal(text, false);

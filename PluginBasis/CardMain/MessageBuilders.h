@@ -28,6 +28,13 @@ Msg makeMalformedPinMsg(bool isKeyFile, const std::string& pinLabel, int minLeng
 Optional<Msg> makeDetailText(const SecurityApi::HeapObjectPtr<MsgResolver>& resolver,
                              const Optional<Msg>& first, const Optional<Msg>& second);
 
+// The bank information that follows the word before ${detailInfo} ("for
+// bank (280:12345678) and user 'X'"): what of bank and user id is known;
+// hidden bank information leaves the bank out. Unset when nothing is known.
+Optional<Msg> makeDetailInfoMsg(const std::string& countryCode, const std::string& bankCode,
+                                const std::string& userId, const std::string& userIdLabel,
+                                bool hideBankInformation);
+
 // A literal text as a message (catalogue key FROM_STRING).
 Msg msgFromString(const std::string& text);
 Msg errorMsgFromString(const std::string& text);

@@ -11,6 +11,8 @@
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 #include "SoftModes/ChangeKeySoftMain.h"
+#include "SoftModes/ChangePinSoftMain.h"
+#include "SoftModes/LetterInitSoftMain.h"
 #include "SoftModes/LoginSoftMain.h"
 #include "SoftModes/SignSoftMain.h"
 #include "SystemStoreModes/LetterInitSystemStoreMain.h"
@@ -109,9 +111,11 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      &makeMode<SignSystemStoreMain>},
     // EBICS key file
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changepin", "ChangePinSoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<ChangePinSoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "init", "LetterInitSoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<LetterInitSoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "login", "LoginSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
      &makeMode<LoginSoftMain>},
@@ -157,9 +161,11 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
     // HBCI key file
     {PluginType::HbciSoftware, MediumChoice::Any, "changepin", "ChangePinSoftMain",
-     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>,
+     &makeMode<ChangePinSoftMain>},
     {PluginType::HbciSoftware, MediumChoice::Any, "init", "LetterInitSoftMain",
-     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+     "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>,
+     &makeMode<LetterInitSoftMain>},
     {PluginType::HbciSoftware, MediumChoice::Any, "login", "LoginSoftMain",
      "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>,
      &makeMode<LoginSoftMain>},

@@ -61,6 +61,8 @@ SoftMain::~SoftMain()
 {
     // The box may still report status through the callback it holds.
     securityBox_ = nullptr;
+    // A run that ends before writing its new key file leaves no empty file.
+    releaseReservation();
 }
 
 void SoftMain::prepareStart()
@@ -117,8 +119,16 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftMain::initializeSecurityBox()
 void SoftMain::createMedium()
 {
     if (securityBox_) {
-        securityBox_->createMedium();
+        try {
+            securityBox_->createMedium();
+        } catch (...) {
+            releaseReservation();
+            throw;
+        }
         securityBoxInitialised_ = true;
+        if (reservedPath_ == keyFilePath_) {
+            reservedPath_.clear(); // now holds the key file
+        }
     }
 }
 

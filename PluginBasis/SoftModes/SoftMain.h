@@ -36,6 +36,7 @@ public:
     // next use tries again.
     SecurityApi::HeapObjectPtr<BaseSecurityBox> initializeSecurityBox();
     // Creates a new key file instead of opening one (the set-up modes).
+    // The empty file the new-file page reserved is given up when this fails.
     void createMedium();
 
     // A new box for the current parameters, medium kind and key file.
@@ -62,6 +63,24 @@ public:
     void setKeyFilePath(std::string path) { keyFilePath_ = std::move(path); }
     int32_t getMediumKind() const noexcept { return mediumKind_; }
 
+    // The set-up pages: new or existing key file, and which one. Ends in
+    // `continuation` once the user confirms a file; keyFilePath and
+    // useExistingFile then tell the mode what to create or open.
+    void chooseKeyFileForSetUp(const GuiButtonCallbackPtr& continuation);
+    void showNewOrExistingPage();
+    void showNewFilePage();
+    void showExistingFilePage();
+    void browseNewFile();
+    void browseExistingFile();
+    void confirmNewFile();
+    void confirmExistingFile();
+    // The bank information of the set-up pages (empty when there is none).
+    std::string getDetailInfoText();
+    bool isUsingExistingFile() const noexcept { return useExistingFile_; }
+    // Whether a key file is there to open: the empty file reserved for a new
+    // key file does not count.
+    bool keyFileExists() const;
+
 protected:
     // The key-file factory of a mode row; a row never pairs a key-file mode
     // with another factory.
@@ -87,6 +106,20 @@ protected:
     void dispatchException(const GuiButtonCallbackPtr& retryStep);
 
 private:
+    // Runs a set-up page; what it throws goes to the failure mapping.
+    template <class Body> void guardedSetUp(Body&& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            handlePendingException();
+        }
+    }
+    // Removes the empty file the new-file page reserved, unless a key file
+    // has been written into it since, and goes back to the path it was
+    // made from.
+    void releaseReservation();
+
     SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> softFactory_;
     SecurityApi::HeapObjectPtr<BaseSecurityBox> securityBox_;
     // The box holds a plain pointer to it, so it lives as long as the box.
@@ -95,6 +128,12 @@ private:
     std::string keyFilePath_;
     int32_t mediumKind_ = 1;
     Optional<Msg> savedStatus_;
+    bool useExistingFile_ = false;
+    GuiButtonCallbackPtr setUpContinuation_;
+    // The empty versioned file this run reserved for its new key file, and
+    // the path the proposal was made from.
+    std::string reservedPath_;
+    std::string reservedFrom_;
 };
 
 } // namespace ZeroradaRudazazUdozar

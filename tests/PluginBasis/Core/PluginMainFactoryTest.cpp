@@ -116,9 +116,10 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // Only the key-file and certificate-store sign, login, init and key-change modes are
-    // part of the program yet; every other row is open, and a known MIME type
-    // then gives null like an unknown one.
+    // Only the key-file and certificate-store sign, login and init modes, the
+    // key-file password change and the key change are part of the program yet;
+    // every other row is open, and a known MIME type then gives null like an
+    // unknown one.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -126,9 +127,11 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
         }
         EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
     }
-    EXPECT_EQ(wired, (std::vector<std::string_view>{
-                         "LetterInitSystemStoreMain", "SignSystemStoreMain", "LoginSoftMain",
-                         "ChangeKeySoftMain", "SignSoftMain", "LoginSoftMain", "SignSoftMain"}));
+    EXPECT_EQ(wired,
+              (std::vector<std::string_view>{
+                  "LetterInitSystemStoreMain", "SignSystemStoreMain", "ChangePinSoftMain",
+                  "LetterInitSoftMain", "LoginSoftMain", "ChangeKeySoftMain", "SignSoftMain",
+                  "ChangePinSoftMain", "LetterInitSoftMain", "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");

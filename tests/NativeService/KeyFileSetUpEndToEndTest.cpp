@@ -1,0 +1,476 @@
+// The key-file set-up and password-change modes through the shipped
+// `nativehost`, driven as the browser extension drives it: a new EBICS key
+// file and an existing HBCI one are set up for a bank, the INI letter goes
+// to the PostScript print file (zenity, the host's print chooser, stubbed on
+// PATH, and no lp there), and a changed password is checked by further runs.
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include "Core/InputParameters.h"
+#include "Core/Tools.h"
+#include "Signing/VerifyProcessor.h"
+#include "support/OpensslCli.h"
+#include "support/PrintCapture.h"
+#include "support/RdhKeyFileMaker.h"
+#include "support/RecordingHttpServices.h"
+#include "support/RsaKeyMaker.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SettingsSandbox.h"
+#include "support/StoreCertificateMaker.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ZsTools;
+using ZsTest::RdhKind;
+
+namespace {
+
+const std::string kHost = ZS_NATIVEHOST_PROGRAM;
+const std::string kPassword = "secret.word";
+const std::string kNewPassword = "fresh+secret";
+
+std::string digest(const EVP_MD* md, const std::string& data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), out, &length, md, nullptr);
+    return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+std::string b64(const SecurityApi::ByteArray& bytes)
+{
+    return ZeroradaRudazazUdozar::Tools::byteArrayToBase64(bytes);
+}
+
+std::string writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// Lower-case hexadecimal without leading zeros, as the key hash reads it.
+std::string shortHex(const SecurityApi::ByteArray& bytes)
+{
+    std::string hex;
+    for (uint32_t i = 0; i < bytes.size(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", bytes.get()[i]);
+        hex += pair;
+    }
+    const size_t first = hex.find_first_not_of('0');
+    return first == std::string::npos ? "0" : hex.substr(first);
+}
+
+// The ISO/IEC 9796-2 frame 60 00 .. 01 <8 bytes> H BC of a modulus length.
+std::string iso9796Block(size_t length, const std::string& hash)
+{
+    std::string block(length, '\0');
+    block[0] = '\x60';
+    block[length - 10 - hash.size()] = '\x01';
+    for (size_t i = 0; i < 8; ++i) {
+        block[length - 9 - hash.size() + i] = static_cast<char>(0xA5 ^ i);
+    }
+    block.replace(length - 1 - hash.size(), hash.size(), hash);
+    block[length - 1] = '\xBC';
+    return block;
+}
+
+// The stub folder, then the folders of PATH that hold no `lp`: the print
+// chooser then offers only the PostScript file.
+std::string pathWithoutLp(const std::filesystem::path& stubs)
+{
+    std::string path = stubs.string();
+    const char* original = std::getenv("PATH");
+    std::string rest = original != nullptr ? original : "";
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos) {
+            end = rest.size();
+        }
+        const std::string folder = rest.substr(start, end - start);
+        std::error_code error;
+        if (!folder.empty() &&
+            !std::filesystem::exists(std::filesystem::path(folder) / "lp", error)) {
+            path += ":" + folder;
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+// Whether a line of the text is `count` upper-case hexadecimal pairs.
+bool hasHexLineOf(const std::string& text, size_t count)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        size_t pairs = 0;
+        bool onlyPairs = true;
+        while (words >> word) {
+            onlyPairs &= word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
+                         std::isxdigit(static_cast<unsigned char>(word[1])) &&
+                         !std::islower(static_cast<unsigned char>(word[0])) &&
+                         !std::islower(static_cast<unsigned char>(word[1]));
+            ++pairs;
+        }
+        if (onlyPairs && pairs == count) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Json::Value event(const std::string& name, Json::Value data = Json::Value())
+{
+    Json::Value message(Json::objectValue);
+    message["eventName"] = name;
+    message["eventData"] = std::move(data);
+    return message;
+}
+
+using Fields = std::map<std::string, std::string>;
+
+// The button of the page with that name ("button1" ...), empty when none.
+std::string buttonNamed(const Json::Value& page, const std::string& name)
+{
+    for (const char* button : {"button1", "button2", "button3"}) {
+        if (page.isMember(button) && page[button]["visible"].asBool() &&
+            page[button]["name"].asString() == name) {
+            return button;
+        }
+    }
+    return "";
+}
+
+// What the user does on a page: the button to press (by its type name) and
+// what is typed; an empty button waits for the next page.
+struct Answer {
+    std::string button;
+    std::string typed;
+};
+
+struct RunEnd {
+    bool posted = false;
+    Fields result;
+    std::vector<Json::Value> pages;
+};
+
+class KeyFileSetUpHost : public ::testing::Test {
+protected:
+    KeyFileSetUpHost()
+    {
+        const std::filesystem::path zenity = tools.path() / "zenity";
+        // The print chooser answers with its first row, the PostScript file.
+        std::ofstream(zenity) << "#!/bin/sh\nwhile read -r line; do :; done\necho 1\n";
+        std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+    }
+
+    void writeSettings(const std::string& keyFilePath)
+    {
+        std::filesystem::create_directories(settings.userFile().parent_path());
+        std::ofstream(settings.userFile(), std::ios::binary)
+            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n"
+            << "RdhDiskPath=" << keyFilePath << "\nPrintFile=" << printFile.string() << "\n";
+    }
+
+    // The page's parameters of an init run with the bank's signing key.
+    void initPage(const std::string& type, const ZsTest::TestRsaKey& bank)
+    {
+        parameters = {
+            {"Type", type},
+            {"Mode", "init"},
+            {"ReturnURL", "https://bank.example/return"},
+            {"ReturnTarget", "result"},
+            {"CountryCode", "280"},
+            {"BankCode", "12345678"},
+            {"CommunicationAddress", "https://bank.example/ebics"},
+            {"UserID", "USER1"},
+            {"ModeFlags", "ActivateUserKeys"},
+            {"BankSignKeyNumber", "1"},
+            {"BankSignKeyVersion", "1"},
+            {"BankSignKeyModulus", b64(bank.publicKey.getModulus())},
+            {"BankSignKeyExponent", b64(bank.publicKey.getExponent())},
+        };
+    }
+
+    std::string bankPem(const ZsTest::TestRsaKey& bank)
+    {
+        return writeFile(dir.path() / "bank.pem", ZsTest::privateKeyPkcs8Pem(bank.openssl.get()));
+    }
+
+    std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input)
+    {
+        const ZsTest::OpensslRun run = ZsTest::runOpenssl(arguments, input);
+        EXPECT_EQ(run.exitCode, 0);
+        return run.output;
+    }
+
+    // The bank's signature over the (init) parameters: X002 as PKCS#1 v1.5
+    // over SHA-256, HBCI RDH-2 as ISO 9796-2 over RIPEMD-160.
+    void signAsBank(const ZsTest::TestRsaKey& bank, bool ebics, bool init)
+    {
+        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
+        for (const auto& [name, value] : parameters) {
+            input->set(name, value);
+        }
+        const SecurityApi::ByteArray bytes =
+            init ? ZeroradaRudazazUdozar::VerifyProcessor::buildInitSignedParameterText(nullptr,
+                                                                                        input)
+                 : SecurityApi::ByteArray(
+                       ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr,
+                                                                                        input));
+        const std::string text(reinterpret_cast<const char*>(bytes.get()), bytes.size());
+        const std::string pem = bankPem(bank);
+        std::string signature;
+        if (ebics) {
+            signature = opensslOutput({"dgst", "-sha256", "-sign", pem, "-binary"}, text);
+        } else {
+            signature = opensslOutput(
+                {"pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:none"},
+                iso9796Block(bank.publicKey.getModulus().size(), digest(EVP_ripemd160(), text)));
+        }
+        parameters["BankSignature"] = ZeroradaRudazazUdozar::Tools::base64Encode(signature);
+    }
+
+    // Starts the host with the page and answers every page that has
+    // buttons, until the result is posted or no answer is known.
+    RunEnd run(const std::function<Answer(const Json::Value&)>& answer)
+    {
+        NativeMessagingDriver::Options options;
+        options.timeout = std::chrono::milliseconds(60000);
+        options.stderrPath = (settings.folder() / "stderr.txt").string();
+        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+        Json::Value input(Json::objectValue);
+        for (const auto& [name, value] : parameters) {
+            std::string lower = name;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            input[lower] = value;
+        }
+        Json::Value data(Json::objectValue);
+        data["inputParameters"] = input;
+        data["userAgent"] = "Mozilla/5.0";
+        driver->send(event("startPlugin", data));
+
+        RunEnd end;
+        while (true) {
+            const ReceivedMessage message = driver->receiveMessage();
+            const std::string name = message.value["eventName"].asString();
+            if (name == "sendHttpPostRequest") {
+                end.posted = true;
+                for (auto& [field, value] : ZsTest::formFields(ZeroradaRudazazUdozar::base64Decode(
+                         message.value["eventData"]["data"].asString()))) {
+                    end.result[field] = value;
+                }
+                break;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            const Json::Value& page = message.value["eventData"];
+            if (!page["button1"]["visible"].asBool()) {
+                continue; // a status page
+            }
+            end.pages.push_back(page);
+            const Answer a = answer(page);
+            const std::string button = a.button.empty() ? "" : buttonNamed(page, a.button);
+            if (button.empty()) {
+                break;
+            }
+            Json::Value click(Json::objectValue);
+            click["buttonName"] = button;
+            click["editBoxText"] = a.typed;
+            Json::Value clickEvent = event("buttonClick", std::move(click));
+            clickEvent["guiStatus"]["width"] = 640;
+            clickEvent["guiStatus"]["height"] = 480;
+            driver->send(clickEvent);
+        }
+        driver->closeInput();
+        while (driver->receive()) {
+        }
+        const ExitStatus status = driver->waitForExit();
+        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+        return end;
+    }
+
+    // Answers of the set-up and init pages: the chosen road, the password,
+    // Accept on the hash page, Next everywhere else.
+    std::function<Answer(const Json::Value&)> initAnswers(const std::string& road)
+    {
+        return [road](const Json::Value& page) -> Answer {
+            if (!buttonNamed(page, "CreateNew").empty()) {
+                return {road, ""};
+            }
+            if (!buttonNamed(page, "Accept").empty()) {
+                return {"Accept", ""};
+            }
+            const std::string field = page["editBox"]["name"].asString();
+            if (page["editBox"]["visible"].asBool() && (field == "Pin" || field == "NewPin")) {
+                return {field == "Pin" ? "Init" : "Next", kPassword};
+            }
+            return {"Next", ""};
+        };
+    }
+
+    // A change of the password from `from` to `to` on the remembered file.
+    RunEnd changePassword(const std::string& from, const std::string& to,
+                          const std::string& flags = "")
+    {
+        parameters = {{"Type", "application/x-quenor-sealkit-ebics-software"},
+                      {"Mode", "changepin"},
+                      {"ReturnURL", "https://bank.example/return"},
+                      {"ReturnTarget", "result"},
+                      {"ModeFlags", flags}};
+        int entry = 0;
+        return run([&](const Json::Value& page) -> Answer {
+            if (!page["editBox"]["visible"].asBool()) {
+                return {buttonNamed(page, "Ok").empty() ? "Next" : "Ok", ""};
+            }
+            ++entry;
+            return {entry == 3 ? "Change" : "Next", entry == 1 ? from : to};
+        });
+    }
+
+    ZsTest::SettingsSandbox settings;
+    ZsTest::TempDir dir;
+    ZsTest::TempDir tools;
+    ZsTest::ScopedEnvironment path{"PATH", pathWithoutLp(tools.path())};
+    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
+    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
+    std::filesystem::path traceFile = settings.folder() / "trace.txt";
+    std::filesystem::path printFile = dir.path() / "print.ps";
+    std::map<std::string, std::string> parameters;
+    std::unique_ptr<NativeMessagingDriver> driver;
+};
+
+} // namespace
+
+TEST_F(KeyFileSetUpHost, EbicsX002OnANewFilePrintsTheLetterAndTheNewFileThenSigns)
+{
+    const ZsTest::TestRsaKey& bank = ZsTest::rsaTestKey(2048);
+    const std::filesystem::path remembered = dir.path() / "bank.key";
+    writeSettings(remembered.string());
+    initPage("application/x-quenor-sealkit-ebics-software", bank);
+    parameters["SecurityMethod"] = "X002/A005";
+    signAsBank(bank, true, true);
+    RunEnd end = run(initAnswers("CreateNew"));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    EXPECT_FALSE(end.result["UserSignKeyModulus"].empty());
+    EXPECT_EQ(end.result["UserID"], "USER1");
+
+    // The hash page shows SHA-256 over "exponent modulus" in short hex.
+    const std::string hash = digest(EVP_sha256(), shortHex(bank.publicKey.getExponent()) + " " +
+                                                      shortHex(bank.publicKey.getModulus()));
+    std::string formatted;
+    for (unsigned char c : hash) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, formatted.empty() ? "%02X" : ":%02X", c);
+        formatted += pair;
+    }
+    bool hashShown = false;
+    for (const Json::Value& page : end.pages) {
+        hashShown |= page["message"]["text"].asString().find(formatted) != std::string::npos;
+    }
+    EXPECT_TRUE(hashShown) << formatted;
+
+    // The letter reached the print file.
+    const auto pages = ZsTest::readPostScriptPages(printFile);
+    if (pages) {
+        ASSERT_EQ(pages->size(), 1u);
+        const std::string& letter = (*pages)[0];
+        for (const char* label : {"INI-Brief", "Benutzerkennung:", "USER1",
+                                  "Exponent:", "Modulus:", "Hashwert:", "Ich bestätige"}) {
+            EXPECT_NE(letter.find(label), std::string::npos) << label;
+        }
+        // The 2048-bit modulus in lines of 22 bytes.
+        EXPECT_TRUE(hasHexLineOf(letter, 22)) << letter;
+    }
+
+    // One new versioned key file, remembered; it signs.
+    std::vector<std::filesystem::path> keyFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".key") {
+            keyFiles.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(keyFiles.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(keyFiles[0]), 0u);
+
+    parameters = {{"Type", "application/x-quenor-sealkit-ebics-software"},
+                  {"ReturnURL", "https://bank.example/return"},
+                  {"ReturnTarget", "result"},
+                  {"SecurityMethod", "X002/A005"},
+                  {"CountryCode", "280"},
+                  {"BankCode", "12345678"},
+                  {"UserID", "USER1"},
+                  {"TransactionDescription", ZeroradaRudazazUdozar::Tools::base64Encode("Order")},
+                  {"SigHashValue",
+                   ZeroradaRudazazUdozar::Tools::base64Encode(digest(EVP_sha256(), "order"))}};
+    signAsBank(bank, true, false);
+    const RunEnd signed_ = run([](const Json::Value& page) -> Answer {
+        if (page["editBox"]["visible"].asBool()) {
+            return {"Sign", kPassword};
+        }
+        return {"Next", ""};
+    });
+    ASSERT_TRUE(signed_.posted);
+    EXPECT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
+}
+
+TEST_F(KeyFileSetUpHost, HbciOnAnExistingFilePrintsTheLetter)
+{
+    ZsTest::RdhKeyFileOptions options;
+    options.kind = RdhKind::Rdh2;
+    const ZsTest::RdhKeyFile file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+    writeSettings(file.path.string());
+    initPage("application/x-quenor-sealkit-hbci-software", *file.bankSigningKey);
+    signAsBank(*file.bankSigningKey, false, true);
+    RunEnd end = run(initAnswers("UseExisting"));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    EXPECT_FALSE(end.result["UserSignKeyModulus"].empty());
+    const auto pages = ZsTest::readPostScriptPages(printFile);
+    if (pages) {
+        ASSERT_EQ(pages->size(), 1u);
+        for (const char* label : {"INI-Brief", "Empfänger:", "Schlüsselnummer:", "USER1"}) {
+            EXPECT_NE((*pages)[0].find(label), std::string::npos) << label;
+        }
+    }
+}
+
+TEST_F(KeyFileSetUpHost, AfterAPasswordChangeTheOldPasswordFailsAndTheNewOneOpens)
+{
+    ZsTest::RdhKeyFileOptions options;
+    options.kind = RdhKind::Rdh2Ebics;
+    const ZsTest::RdhKeyFile file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+    writeSettings(file.path.string());
+
+    RunEnd end = changePassword(kPassword, kNewPassword);
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    end = changePassword(kPassword, "other.secret", "ReturnWrongPassword");
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "208");
+    end = changePassword(kNewPassword, kPassword, "NoPinChangedConfirmation");
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+}
