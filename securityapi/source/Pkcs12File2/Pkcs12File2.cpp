@@ -1,5 +1,7 @@
 #include "Pkcs12File2/Pkcs12File2.h"
 
+#include "Common/KeyTypes.h"
+
 #include "Common/MediaCodes.h"
 #include "Common/ParameterException.h"
 #include "Common/PasswordLengthException.h"
@@ -82,6 +84,22 @@ ByteArray zeroTerminated(const ByteArray& password)
 }
 
 } // namespace
+
+int32_t Pkcs12File2::storeOfKeyType(int32_t keyType, RaiseSite site)
+{
+    switch (keyType) {
+    case KeyType::UserSigning:
+        return kAuthStore;
+    case KeyType::UserSigningBuffer:
+        return kNewAuthStore;
+    case KeyType::UserDigitalSigning:
+        return kDigStore;
+    case KeyType::UserDigitalSigningBuffer:
+        return kNewDigStore;
+    default:
+        raise<ParameterException>(site, MessageId::InvalidKeyTypePassed);
+    }
+}
 
 Pkcs12File2::Pkcs12File2(const DiskFile& file, const CallBackContainer& callBackContainer,
                          std::string issuer, std::string issuerMail,

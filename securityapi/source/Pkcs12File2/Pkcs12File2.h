@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Common/Raise.h"
+
 #include "Common/ByteArray.h"
 #include "Common/X509CertificatePtr.h"
 #include "Pkcs12File/Pkcs12File.h"
@@ -23,6 +25,9 @@ public:
     static constexpr int32_t kDigStore = 1;
     static constexpr int32_t kNewAuthStore = 2;
     static constexpr int32_t kNewDigStore = 3;
+    // The store of a user key type; ParameterException, raised at `site`,
+    // for any other type.
+    static int32_t storeOfKeyType(int32_t keyType, RaiseSite site);
     // Shorter keys are refused: a key length of 0 would give a degenerate key.
     static constexpr uint32_t kMinGeneratedKeyBits = 1024;
 

@@ -24,23 +24,7 @@ Pkcs12File2KeyGenerator::~Pkcs12File2KeyGenerator() = default;
 
 void Pkcs12File2KeyGenerator::generateKeys(const KeyIdentifier& key)
 {
-    int32_t index = 0;
-    switch (key.getKeyType()) {
-    case KeyType::UserSigning:
-        index = Pkcs12File2::kAuthStore;
-        break;
-    case KeyType::UserSigningBuffer:
-        index = Pkcs12File2::kNewAuthStore;
-        break;
-    case KeyType::UserDigitalSigning:
-        index = Pkcs12File2::kDigStore;
-        break;
-    case KeyType::UserDigitalSigningBuffer:
-        index = Pkcs12File2::kNewDigStore;
-        break;
-    default:
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
+    const int32_t index = Pkcs12File2::storeOfKeyType(key.getKeyType(), kSource);
     medium_->setUserKey(index, Pkcs12RsaPrivateKey(), -1, -1);
     medium_->save();
 }

@@ -24,23 +24,7 @@ Pkcs12File2PublicKeyStore::~Pkcs12File2PublicKeyStore() = default;
 
 PublicKeyRSA Pkcs12File2PublicKeyStore::getUserKey(const KeyIdentifier& key)
 {
-    int32_t index = 0;
-    switch (key.getKeyType()) {
-    case KeyType::UserSigning:
-        index = Pkcs12File2::kAuthStore;
-        break;
-    case KeyType::UserSigningBuffer:
-        index = Pkcs12File2::kNewAuthStore;
-        break;
-    case KeyType::UserDigitalSigning:
-        index = Pkcs12File2::kDigStore;
-        break;
-    case KeyType::UserDigitalSigningBuffer:
-        index = Pkcs12File2::kNewDigStore;
-        break;
-    default:
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
+    const int32_t index = Pkcs12File2::storeOfKeyType(key.getKeyType(), kSource);
     const Pkcs12File2::StoreRef store = medium_->store(index);
     return PublicKeyRSA(store.key.getModulus(), store.key.getExponent(),
                         static_cast<uint16_t>(store.number), static_cast<uint16_t>(store.version),
