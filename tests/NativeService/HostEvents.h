@@ -5,6 +5,8 @@
 
 #include <json/json.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -30,6 +32,24 @@ inline Json::Value buttonClick(const std::string& button, const std::string& typ
     message["guiStatus"]["width"] = 640;
     message["guiStatus"]["height"] = 480;
     return message;
+}
+
+// The start of a run from a bank's page with these parameters; the
+// extension hands their names over in lower case.
+inline Json::Value startPluginEvent(const std::map<std::string, std::string>& parameters)
+{
+    Json::Value input(Json::objectValue);
+    for (const auto& [name, value] : parameters) {
+        std::string lower = name;
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        input[lower] = value;
+    }
+    Json::Value data(Json::objectValue);
+    data["inputParameters"] = std::move(input);
+    data["userAgent"] = "Mozilla/5.0";
+    return event("startPlugin", std::move(data));
 }
 
 } // namespace NativeServiceTest

@@ -5,6 +5,8 @@
 // files itself afterwards.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "HostEvents.h"
+
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyTypes.h"
 #include "Core/InputParameters.h"
@@ -34,6 +36,9 @@
 #include <sys/resource.h>
 
 using namespace ZsTools;
+using NativeServiceTest::buttonClick;
+using NativeServiceTest::event;
+using NativeServiceTest::startPluginEvent;
 using SecurityApi::ByteArray;
 using ZsTest::readTestFile;
 namespace fs = std::filesystem;
@@ -57,25 +62,6 @@ std::string unb64(const std::string& text)
 void writeBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-Json::Value event(const std::string& name, Json::Value data = Json::Value())
-{
-    Json::Value message(Json::objectValue);
-    message["eventName"] = name;
-    message["eventData"] = std::move(data);
-    return message;
-}
-
-Json::Value buttonClick(const std::string& typed)
-{
-    Json::Value data(Json::objectValue);
-    data["buttonName"] = "button1";
-    data["editBoxText"] = typed;
-    Json::Value message = event("buttonClick", std::move(data));
-    message["guiStatus"]["width"] = 640;
-    message["guiStatus"]["height"] = 480;
-    return message;
 }
 
 using Fields = std::map<std::string, std::string>;
@@ -184,18 +170,7 @@ protected:
     // page with Retry stops the run.
     RunEnd run(std::unique_ptr<NativeMessagingDriver> driver)
     {
-        Json::Value input(Json::objectValue);
-        for (const auto& [name, value] : parameters) {
-            std::string lower = name;
-            for (char& c : lower) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            input[lower] = value;
-        }
-        Json::Value data(Json::objectValue);
-        data["inputParameters"] = input;
-        data["userAgent"] = "Mozilla/5.0";
-        driver->send(event("startPlugin", data));
+        driver->send(startPluginEvent(parameters));
 
         RunEnd end;
         int filePages = 0;
@@ -223,10 +198,10 @@ protected:
                 if (++filePages == 2) {
                     end.newFilePageText = shown["message"]["text"].asString();
                 }
-                driver->send(buttonClick(""));
+                driver->send(buttonClick("button1"));
             } else if (shown.isMember("editBox")) {
                 ++passwordPages;
-                driver->send(buttonClick(passwordPages == 1 ? kPassword : kNewPassword));
+                driver->send(buttonClick("button1", passwordPages == 1 ? kPassword : kNewPassword));
             }
         }
         driver->closeInput();

@@ -31,6 +31,7 @@
 #include <vector>
 
 using namespace ZsTools;
+using NativeServiceTest::startPluginEvent;
 using SecurityApi::ByteArray;
 using ZsTest::RdhKind;
 using ZsTest::readTestFile;
@@ -248,19 +249,7 @@ protected:
         options.timeout = std::chrono::milliseconds(60000);
         options.stderrPath = (settings.folder() / "stderr.txt").string();
         driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
-        Json::Value input(Json::objectValue);
-        // The extension hands the page's parameter names over in lower case.
-        for (const auto& [name, value] : parameters) {
-            std::string lower = name;
-            for (char& c : lower) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            input[lower] = value;
-        }
-        Json::Value data(Json::objectValue);
-        data["inputParameters"] = input;
-        data["userAgent"] = "Mozilla/5.0";
-        driver->send(event("startPlugin", data));
+        driver->send(startPluginEvent(parameters));
 
         RunEnd end;
         bool keyFilePageAnswered = false;

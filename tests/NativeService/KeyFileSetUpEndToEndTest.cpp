@@ -5,6 +5,8 @@
 // PATH, and no lp there), and a changed password is checked by further runs.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "HostEvents.h"
+
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
@@ -35,6 +37,9 @@
 #include <vector>
 
 using namespace ZsTools;
+using NativeServiceTest::buttonClick;
+using NativeServiceTest::event;
+using NativeServiceTest::startPluginEvent;
 using ZsTest::RdhKind;
 
 namespace {
@@ -135,14 +140,6 @@ bool hasHexLineOf(const std::string& text, size_t count)
         }
     }
     return false;
-}
-
-Json::Value event(const std::string& name, Json::Value data = Json::Value())
-{
-    Json::Value message(Json::objectValue);
-    message["eventName"] = name;
-    message["eventData"] = std::move(data);
-    return message;
 }
 
 using Fields = std::map<std::string, std::string>;
@@ -257,18 +254,7 @@ protected:
         options.timeout = std::chrono::milliseconds(60000);
         options.stderrPath = (settings.folder() / "stderr.txt").string();
         driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
-        Json::Value input(Json::objectValue);
-        for (const auto& [name, value] : parameters) {
-            std::string lower = name;
-            for (char& c : lower) {
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            }
-            input[lower] = value;
-        }
-        Json::Value data(Json::objectValue);
-        data["inputParameters"] = input;
-        data["userAgent"] = "Mozilla/5.0";
-        driver->send(event("startPlugin", data));
+        driver->send(startPluginEvent(parameters));
 
         RunEnd end;
         while (true) {
