@@ -108,9 +108,12 @@ public:
     // the order they were read.
     std::vector<X509CertificatePtr> otherCertificates;
 
+    // The bank connections of bank keys in file order: a key and the next
+    // one of the same access with the other usage make one connection.
+    void rebuildBankConnections(const std::vector<HeapObjectPtr<Pkcs12FileBankKey>>& keys);
+
 private:
     ByteArray askNewPassword();
-    void rebuildBankConnections(const std::vector<HeapObjectPtr<Pkcs12FileBankKey>>& keys);
     X509CertificatePtr makeUserCertificate();
 };
 

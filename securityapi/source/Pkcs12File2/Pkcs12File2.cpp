@@ -256,32 +256,7 @@ void Pkcs12File2::readFile(const ByteArray& password)
         }
     }
     OpensslCrypto::checkError(MessageId::ErrorReadingPkcs12SecurityFile, kSource);
-    bankConnections = BankConnections();
-    for (size_t i = 0; i < bankKeys.size(); ++i) {
-        const HeapObjectPtr<Pkcs12FileBankKey>& key = bankKeys[i];
-        HeapObjectPtr<Pkcs12FileBankKey> partner;
-        if (i + 1 < bankKeys.size()) {
-            const HeapObjectPtr<Pkcs12FileBankKey>& next = bankKeys[i + 1];
-            if (next->getCountryCode() == key->getCountryCode() &&
-                next->getBankCode() == key->getBankCode() &&
-                next->getUserId() == key->getUserId() &&
-                next->getKeyUsage() != key->getKeyUsage()) {
-                partner = next;
-                ++i;
-            }
-        }
-        HeapObjectPtr<Pkcs12FileBankKey> signatureKey;
-        HeapObjectPtr<Pkcs12FileBankKey> encryptionKey;
-        for (const HeapObjectPtr<Pkcs12FileBankKey>& each : {key, partner}) {
-            if (each && each->getKeyUsage() == 1) {
-                signatureKey = each;
-            } else if (each && each->getKeyUsage() == 2) {
-                encryptionKey = each;
-            }
-        }
-        bankConnections.append(
-            makeHeapObject<Pkcs12FileBankConnection>(signatureKey, encryptionKey));
-    }
+    rebuildBankConnections(bankKeys);
     OpensslCrypto::checkError(MessageId::ErrorReadingPkcs12SecurityFile, kSource);
     take(kNewAuthStore);
     take(kNewDigStore);
