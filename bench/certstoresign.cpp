@@ -29,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace ZeroradaRudazazUdozar;
 
@@ -102,21 +103,43 @@ const SecurityApi::ByteArray& hashValue()
     return value;
 }
 
+bool evpSign(EVP_PKEY* key)
+{
+    unsigned char signature[kKeyBits / 8];
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+    size_t length = sizeof(signature);
+    const bool signed_ =
+        EVP_PKEY_sign_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+        EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) == 1 &&
+        EVP_PKEY_sign(ctx, signature, &length, hashValue().get(), hashValue().size()) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    benchmark::DoNotOptimize(signature);
+    return signed_;
+}
+
 void opensslSign(benchmark::State& state)
 {
     EVP_PKEY* key = benchStore().key();
-    unsigned char signature[kKeyBits / 8];
     for (auto _ : state) {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-        size_t length = sizeof(signature);
-        if (EVP_PKEY_sign_init(ctx) != 1 ||
-            EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) != 1 ||
-            EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256()) != 1 ||
-            EVP_PKEY_sign(ctx, signature, &length, hashValue().get(), hashValue().size()) != 1) {
+        if (!evpSign(key)) {
             state.SkipWithError("EVP_PKEY_sign failed");
         }
-        EVP_PKEY_CTX_free(ctx);
-        benchmark::DoNotOptimize(signature);
+    }
+}
+
+// The least a signature on a fresh thread can cost: the thread itself, and
+// OpenSSL's per-thread state (its random generator and the shared blinding
+// a key uses off the thread that signed with it first). The box's own work
+// is what it takes beyond this.
+void opensslSignOnFreshThread(benchmark::State& state)
+{
+    EVP_PKEY* key = benchStore().key();
+    for (auto _ : state) {
+        bool signed_ = false;
+        std::thread([key, &signed_] { signed_ = evpSign(key); }).join();
+        if (!signed_) {
+            state.SkipWithError("EVP_PKEY_sign failed");
+        }
     }
 }
 
@@ -177,6 +200,10 @@ void providerSign(benchmark::State& state)
 
 BENCHMARK(opensslSign)
     ->Name("OpenSSL EVP_PKEY_sign PKCS#1 v1.5 SHA-256 2048 (reference)")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(opensslSignOnFreshThread)
+    ->Name("OpenSSL EVP_PKEY_sign on a fresh thread each (reference)")
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(helperThreadSign)
