@@ -145,13 +145,32 @@ void SecurityBox::selectAdded(const BankingAccount& account)
     if (stored.getUserId().empty()) {
         stored.setUserId(kEmptyUser);
     }
+    SecurityApi::BankManager& banks = *mediaFactory().getBankManager();
     try {
-        const uint16_t record = mediaFactory().getBankManager()->getBankReference(stored);
+        const uint16_t record = banks.getBankReference(stored);
         bankAccount_.setBankReference(static_cast<int16_t>(record));
+        return;
     } catch (const BankNotFoundException&) {
-        // The medium reads the entry back differently: it stays selected
-        // without its record number, as the medium handed none out.
     }
+    // PKCS#12 files keep only country code, bank code and user id, so the
+    // entry reads back without the other texts; media append a new entry, so
+    // it is the last one with that identification. Without its record number
+    // every later write to the entry would fail.
+    const int32_t count = banks.getBankCount();
+    for (int32_t record = count; record >= 1; --record) {
+        try {
+            const BankingAccount entry = banks.getBankingAccount(record);
+            if (entry.getCountryCode() == stored.getCountryCode() &&
+                entry.getBankCode() == stored.getBankCode() &&
+                entry.getUserId() == stored.getUserId()) {
+                bankAccount_.setBankReference(static_cast<int16_t>(record));
+                return;
+            }
+        } catch (const BankNotFoundException&) {
+        }
+    }
+    // Not found at all: it stays selected without its record number, as the
+    // medium handed none out.
 }
 
 void SecurityBox::addBankAccount(const std::string& countryCode, const std::string& bankCode,

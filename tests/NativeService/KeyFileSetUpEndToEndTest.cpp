@@ -2,7 +2,9 @@
 // `nativehost`, driven as the browser extension drives it: a new EBICS key
 // file and an existing HBCI one are set up for a bank, the INI letter goes
 // to the PostScript print file (zenity, the host's print chooser, stubbed on
-// PATH, and no lp there), and a changed password is checked by further runs.
+// PATH, and no lp there), a new EBICS key file asked to carry certificates
+// becomes a four-store PKCS#12 file that the openssl program opens, and a
+// changed password is checked by further runs.
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "HostEvents.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <cctype>
 #include <cstdio>
@@ -142,6 +145,65 @@ bool hasHexLineOf(const std::string& text, size_t count)
     return false;
 }
 
+// The PEM block (between the marks) that follows the bag attribute
+// "friendlyName: <name>" in what `openssl pkcs12` prints; empty when none.
+std::string pemAfterFriendlyName(const std::string& text, const std::string& name,
+                                 const std::string& label)
+{
+    const size_t named = text.find("friendlyName: " + name + "\n");
+    if (named == std::string::npos) {
+        return "";
+    }
+    const std::string beginMark = "-----BEGIN " + label + "-----";
+    const std::string endMark = "-----END " + label + "-----";
+    const size_t begin = text.find(beginMark, named);
+    const size_t end = text.find(endMark, begin);
+    if (begin == std::string::npos || end == std::string::npos) {
+        return "";
+    }
+    return text.substr(begin, end + endMark.size() - begin) + "\n";
+}
+
+// Every friendly name that `openssl pkcs12` prints, in its order.
+std::vector<std::string> friendlyNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::string mark = "friendlyName: ";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+        at += mark.size();
+        names.push_back(text.substr(at, text.find('\n', at) - at));
+    }
+    return names;
+}
+
+// Upper-case hexadecimal of the bytes without leading zeros, as
+// `openssl rsa -modulus` prints a modulus.
+std::string upperHex(const std::string& bytes)
+{
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", c);
+        hex += pair;
+    }
+    const size_t first = hex.find_first_not_of('0');
+    return first == std::string::npos ? "0" : hex.substr(first);
+}
+
+// The machine-wide lines that name the deployment's issuer of the
+// certificates in PKCS#12 key files: its PKCS#1 key in Base64, name, e-mail.
+std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& name)
+{
+    unsigned char* der = nullptr;
+    const int length = i2d_PrivateKey(issuer.openssl.get(), &der);
+    EXPECT_GT(length, 0);
+    const std::string bytes(reinterpret_cast<const char*>(der), length > 0 ? length : 0);
+    OPENSSL_free(der);
+    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" +
+           ZeroradaRudazazUdozar::Tools::base64Encode(bytes) + "\nPkcs12IssuerName=" + name +
+           "\nPkcs12IssuerEmail=ca@example.org\n";
+}
+
 using Fields = std::map<std::string, std::string>;
 
 // The button of the page with that name ("button1" ...), empty when none.
@@ -168,6 +230,12 @@ struct RunEnd {
     Fields result;
     std::vector<Json::Value> pages;
 };
+
+// The page that stopped a run, for the failure message.
+std::string lastPage(const RunEnd& end)
+{
+    return end.pages.empty() ? std::string("no page") : end.pages.back().toStyledString();
+}
 
 class KeyFileSetUpHost : public ::testing::Test {
 protected:
@@ -316,6 +384,31 @@ protected:
         };
     }
 
+    // An EBICS sign run of the hash value on the remembered file, signed by
+    // the bank, with the password typed on the password page.
+    RunEnd signOrder(const ZsTest::TestRsaKey& bank, const std::string& method,
+                     const std::string& flags, const std::string& hash)
+    {
+        parameters = {
+            {"Type", "application/x-quenor-sealkit-ebics-software"},
+            {"ReturnURL", "https://bank.example/return"},
+            {"ReturnTarget", "result"},
+            {"SecurityMethod", method},
+            {"ModeFlags", flags},
+            {"CountryCode", "280"},
+            {"BankCode", "12345678"},
+            {"UserID", "USER1"},
+            {"TransactionDescription", ZeroradaRudazazUdozar::Tools::base64Encode("Order")},
+            {"SigHashValue", ZeroradaRudazazUdozar::Tools::base64Encode(hash)}};
+        signAsBank(bank, true, false);
+        return run([](const Json::Value& page) -> Answer {
+            if (page["editBox"]["visible"].asBool()) {
+                return {"Sign", kPassword};
+            }
+            return {"Next", ""};
+        });
+    }
+
     // A change of the password from `from` to `to` on the remembered file.
     RunEnd changePassword(const std::string& from, const std::string& to,
                           const std::string& flags = "")
@@ -401,23 +494,7 @@ TEST_F(KeyFileSetUpHost, EbicsX002OnANewFilePrintsTheLetterAndTheNewFileThenSign
     ASSERT_EQ(keyFiles.size(), 1u);
     EXPECT_GT(std::filesystem::file_size(keyFiles[0]), 0u);
 
-    parameters = {{"Type", "application/x-quenor-sealkit-ebics-software"},
-                  {"ReturnURL", "https://bank.example/return"},
-                  {"ReturnTarget", "result"},
-                  {"SecurityMethod", "X002/A005"},
-                  {"CountryCode", "280"},
-                  {"BankCode", "12345678"},
-                  {"UserID", "USER1"},
-                  {"TransactionDescription", ZeroradaRudazazUdozar::Tools::base64Encode("Order")},
-                  {"SigHashValue",
-                   ZeroradaRudazazUdozar::Tools::base64Encode(digest(EVP_sha256(), "order"))}};
-    signAsBank(bank, true, false);
-    const RunEnd signed_ = run([](const Json::Value& page) -> Answer {
-        if (page["editBox"]["visible"].asBool()) {
-            return {"Sign", kPassword};
-        }
-        return {"Next", ""};
-    });
+    const RunEnd signed_ = signOrder(bank, "X002/A005", "", digest(EVP_sha256(), "order"));
     ASSERT_TRUE(signed_.posted);
     EXPECT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
 }
@@ -459,4 +536,112 @@ TEST_F(KeyFileSetUpHost, AfterAPasswordChangeTheOldPasswordFailsAndTheNewOneOpen
     end = changePassword(kNewPassword, kPassword, "NoPinChangedConfirmation");
     ASSERT_TRUE(end.posted);
     EXPECT_EQ(end.result.at("ReturnCode"), "0");
+}
+
+TEST_F(KeyFileSetUpHost, EbicsWithCertificatesRequiredCreatesAFourStorePkcs12FileThatSigns)
+{
+    const ZsTest::TestRsaKey& bank = ZsTest::rsaTestKey(2048);
+    const std::unique_ptr<ZsTest::TestRsaKey> issuer = ZsTest::makeRsaTestKey(2048);
+    const std::string issuerName = "Zantrel Test CA";
+    settings.writeMachineFile(issuerSettings(*issuer, issuerName));
+    writeSettings((dir.path() / "bank.key").string());
+    initPage("application/x-quenor-sealkit-ebics-software", bank);
+    parameters["SecurityMethod"] = "X002/A006";
+    parameters["ModeFlags"] = "ActivateUserKeys,RequireUserSignKeyCertificate";
+    parameters["UserName"] = ZeroradaRudazazUdozar::Tools::base64Encode("Anna Muster");
+    parameters["UserEmail"] = ZeroradaRudazazUdozar::Tools::base64Encode("anna@example.org");
+    signAsBank(bank, true, true);
+    const RunEnd end = run(initAnswers("CreateNew"));
+    ASSERT_TRUE(end.posted) << lastPage(end);
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+
+    std::vector<std::filesystem::path> keyFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".key") {
+            keyFiles.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(keyFiles.size(), 1u);
+    const std::string file = keyFiles[0].string();
+    const std::string passin = "pass:" + kPassword;
+
+    // A standard PKCS#12 file: the MAC and every content open with the password.
+    EXPECT_EQ(
+        ZsTest::runOpenssl({"pkcs12", "-info", "-noout", "-in", file, "-passin", passin}).exitCode,
+        0);
+    EXPECT_NE(ZsTest::runOpenssl(
+                  {"pkcs12", "-info", "-noout", "-in", file, "-passin", "pass:other.secret"})
+                  .exitCode,
+              0);
+
+    // The two current stores, certificate bag and key bag each, activated
+    // by the run; the new stores are empty.
+    const std::string certificates =
+        opensslOutput({"pkcs12", "-in", file, "-nokeys", "-passin", passin}, "");
+    const std::string keys =
+        opensslOutput({"pkcs12", "-in", file, "-nocerts", "-nodes", "-passin", passin}, "");
+    const std::string authName = issuerName + " AuthKeyStore n2 v1 s1";
+    const std::string digName = issuerName + " DigKeyStore n2 v1 s1";
+    EXPECT_EQ(friendlyNames(certificates), (std::vector<std::string>{authName, digName}))
+        << certificates;
+    EXPECT_EQ(friendlyNames(keys), (std::vector<std::string>{authName, digName})) << keys;
+
+    // The bank's signing key is stored as a certificate of the issuer.
+    EXPECT_NE(certificates.find("issuer=CN = " + issuerName), std::string::npos) << certificates;
+
+    // The keys posted to the bank are those of the file.
+    const std::string authKey = pemAfterFriendlyName(keys, authName, "PRIVATE KEY");
+    const std::string digKey = pemAfterFriendlyName(keys, digName, "PRIVATE KEY");
+    ASSERT_FALSE(authKey.empty()) << keys;
+    ASSERT_FALSE(digKey.empty()) << keys;
+    EXPECT_EQ(ZsTest::opensslValue({"rsa", "-modulus", "-noout"}, authKey),
+              upperHex(ZeroradaRudazazUdozar::base64Decode(end.result.at("UserSignKeyModulus"))));
+    EXPECT_EQ(
+        ZsTest::opensslValue({"rsa", "-modulus", "-noout"}, digKey),
+        upperHex(ZeroradaRudazazUdozar::base64Decode(end.result.at("UserDigSignKeyModulus"))));
+    EXPECT_EQ(end.result.at("UserSignKeyExponent"), "AQAB");
+    EXPECT_EQ(end.result.at("UserID"), "USER1");
+
+    // Each key's certificate certifies it (non-repudiation, self-made).
+    for (const std::string& name : {authName, digName}) {
+        SCOPED_TRACE(name);
+        const std::string certificate = pemAfterFriendlyName(certificates, name, "CERTIFICATE");
+        const std::string key = pemAfterFriendlyName(keys, name, "PRIVATE KEY");
+        EXPECT_EQ(opensslOutput({"x509", "-pubkey", "-noout"}, certificate),
+                  opensslOutput({"pkey", "-pubout"}, key));
+        const std::string text = opensslOutput({"x509", "-noout", "-text"}, certificate);
+        EXPECT_NE(text.find("Non Repudiation"), std::string::npos) << text;
+        EXPECT_NE(text.find("Subject: CN = Anna Muster, emailAddress = anna@example.org"),
+                  std::string::npos)
+            << text;
+    }
+
+    // The letter with the user's 2048-bit key reached the print file.
+    const auto pages = ZsTest::readPostScriptPages(printFile);
+    if (pages) {
+        ASSERT_EQ(pages->size(), 1u);
+        const std::string& letter = (*pages)[0];
+        for (const char* label : {"INI-Brief", "Benutzerkennung:", "USER1", "Hashwert:"}) {
+            EXPECT_NE(letter.find(label), std::string::npos) << label;
+        }
+        EXPECT_TRUE(hasHexLineOf(letter, 22)) << letter;
+    }
+
+    // The remembered new file signs A006 with its signature key.
+    const std::string hash = digest(EVP_sha256(), "order");
+    const RunEnd signed_ = signOrder(bank, "X002/A006", "CreateDigitalSignature", hash);
+    ASSERT_TRUE(signed_.posted) << lastPage(signed_);
+    ASSERT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
+    const std::string publicKey =
+        writeFile(dir.path() / "dig.pub.pem", opensslOutput({"pkey", "-pubout"}, digKey));
+    const std::string signature =
+        writeFile(dir.path() / "sig.bin",
+                  ZeroradaRudazazUdozar::base64Decode(signed_.result.at("SignatureValue")));
+    EXPECT_EQ(ZsTest::runOpenssl({"pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-sigfile",
+                                  signature, "-pkeyopt", "digest:sha256", "-pkeyopt",
+                                  "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:32"},
+                                 digest(EVP_sha256(), hash))
+                  .exitCode,
+              0);
+    EXPECT_EQ(ZsTest::readTestFile(traceFile).find(kPassword), std::string::npos);
 }

@@ -541,5 +541,42 @@ TEST_F(Pkcs12FileBox, FourStoreFileIsCreatedOnRequestOpensAndSignsWithBothKeys)
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
 
+TEST_F(Pkcs12FileBox, AnAccountAddedToANewFileIsSelectedWithItsRecordNumber)
+{
+    // The file keeps only country code, bank code and user id of an entry;
+    // the letter-init names the added entry by its record number next.
+    const struct {
+        const char* name;
+        const char* diskType;
+        const char* flags;
+    } cases[] = {{"single store", "pkcs12", ""},
+                 {"four stores", "", "RequireUserSignKeyCertificate"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ptr<InputParameters> params = SecurityApi::makeHeapObject<InputParameters>();
+        for (const auto& [name, value] : parameters) {
+            params->set(name, value);
+        }
+        params->set("ModeFlags", c.flags);
+        const SoftSecurityBoxFactoryEBICS factory;
+        const std::filesystem::path file = dir.path() / (std::string(c.name) + ".key");
+        const Ptr<BaseSecurityBox> fresh = factory.createSecurityBox(
+            factory.parseSecurityMethod("X002/A006"), SignatureKindAuthentication, nullptr,
+            file.string(), logger, factory.diskTypeToMediumKind(c.diskType), false, params, true);
+        fresh->setNewPin(ByteArray(std::string_view(kPassword)));
+        fresh->createMedium();
+
+        fresh->addBankAccount("280", "12345678", "https://bank.example/ebics");
+        EXPECT_EQ(fresh->getBankAccount().getBankReference(), 1);
+        fresh->addBankAccount("280", "87654321", "https://other.example/ebics");
+        EXPECT_EQ(fresh->getBankAccount().getBankReference(), 2);
+        fresh->setUserId("USER2");
+        const std::vector<SecurityApi::BankingAccount> found =
+            fresh->getBankAccounts("280", "87654321", "USER2", "", "");
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].getBankReference(), 2);
+    }
+}
+
 } // namespace
 } // namespace ZsTest
