@@ -40,6 +40,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
@@ -469,6 +470,37 @@ TEST_F(SoftSecurityBoxEBICSConversion, UploadDataNeedsAWellFormedFixedPartSettin
             "The machine-wide setting Pkcs12UploadPasswordPart is missing or not 32 hex digits of bytes below 80.")
             << each.what;
         EXPECT_FALSE(std::filesystem::exists(path)) << each.what;
+    }
+}
+
+// A four-store file reached through the RDH-2 kind has no RDH-2 access to
+// copy: refused before the new file is written, the box keeps its file.
+TEST_F(SoftSecurityBoxEBICSConversion, AFourStoreFileHasNoRdh2AccessToCopy)
+{
+    const RdhKeyFile rdh2 = rdh2File();
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    converting->generateSelfSignedUserKeys();
+    const Ptr<SoftSecurityBoxEBICS> reopened = box();
+    const std::string before = readBytes(path);
+    const std::pair<const char*, Ptr<SoftSecurityBoxEBICS>> boxes[] = {
+        {"the box that converted the file", converting},
+        {"a box that opens it afresh", reopened},
+    };
+    for (const auto& [what, copying] : boxes) {
+        copying->setNewPin(ByteArray(std::string_view("fresh.word")));
+        // The name a key-file mode reserves for the new file.
+        const std::filesystem::path target = dir.path() / "user-V0002.key";
+        std::ofstream(target).close();
+        EXPECT_EQ(messageOf<SecurityApi::SecurityFileException>(
+                      [&] { copying->copyBankAccountToNewDisk(target.string()); }),
+                  "Copying bank accounts from a PKCS12 file to an RDH2 disk is not supported.")
+            << what;
+        EXPECT_EQ(std::filesystem::file_size(target), 0U) << what;
+        EXPECT_EQ(readBytes(path), before) << what;
+        EXPECT_TRUE(copying->isFourStore()) << what;
+        EXPECT_EQ(copying->getPublicUserDigSignKey().getModulus(),
+                  rdh2.userSigningKey->publicKey.getModulus())
+            << what;
     }
 }
 
