@@ -158,6 +158,21 @@ protected:
         return runOpenssl(arguments);
     }
 
+    // Four-store media whose new authentication keys are too short to be
+    // made: their generation fails.
+    static KeyFileMediaFactories shortAuthenticationKeys()
+    {
+        KeyFileMediaFactories makers = libraryKeyFileMediaFactories();
+        makers.pkcs12File2 = [](const SecurityApi::DiskFile& file,
+                                const SecurityApi::CallBackContainer& callbacks,
+                                const Pkcs12MediumSettings& given) {
+            Pkcs12MediumSettings shorter = given;
+            shorter.signKeyLength = 64;
+            return makePkcs12File2Factory(file, callbacks, shorter);
+        };
+        return makers;
+    }
+
     static std::string uploadPassword(const std::string& callerBytes)
     {
         return std::string(kPassword) + std::string(kFixedPart) + callerBytes;
@@ -285,14 +300,7 @@ TEST_F(SoftSecurityBoxEBICSConversion, AFailedConversionLeavesFileAndBoxAsTheyWe
     };
     // The new authentication key is refused as too short, after everything
     // else has been carried over.
-    KeyFileMediaFactories shortKeys = libraryKeyFileMediaFactories();
-    shortKeys.pkcs12File2 = [](const SecurityApi::DiskFile& file,
-                               const SecurityApi::CallBackContainer& callbacks,
-                               const Pkcs12MediumSettings& given) {
-        Pkcs12MediumSettings shorter = given;
-        shorter.signKeyLength = 64;
-        return makePkcs12File2Factory(file, callbacks, shorter);
-    };
+    const KeyFileMediaFactories shortKeys = shortAuthenticationKeys();
     struct Case {
         const char* what;
         std::function<Ptr<SoftSecurityBoxEBICS>()> make;
@@ -502,6 +510,27 @@ TEST_F(SoftSecurityBoxEBICSConversion, AFourStoreFileHasNoRdh2AccessToCopy)
                   rdh2.userSigningKey->publicKey.getModulus())
             << what;
     }
+}
+
+// A generation that fails in an existing four-store file writes nothing,
+// and the box reads the file again: what it saves later reaches the disk.
+TEST_F(SoftSecurityBoxEBICSConversion,
+       AFailedGenerationInAFourStoreFileLeavesItAndLaterWritesGoThrough)
+{
+    rdh2File();
+    box()->generateSelfSignedUserKeys();
+    const std::string before = readBytes(path);
+    const ByteArray waiting = readFourStore()->newAuthKey.getModulus();
+    const ByteArray digital = readFourStore()->digKey.getModulus();
+
+    const Ptr<SoftSecurityBoxEBICS> failing = box("Anna Muster", shortAuthenticationKeys());
+    EXPECT_THROW(failing->generateSelfSignedUserKeys(), SecurityApi::SecurityFileException);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readFourStore()->newAuthKey.getModulus(), waiting);
+
+    failing->generateUserDigSignKey();
+    EXPECT_NE(readFourStore()->digKey.getModulus(), digital);
+    EXPECT_EQ(readFourStore()->newAuthKey.getModulus(), waiting);
 }
 
 } // namespace
