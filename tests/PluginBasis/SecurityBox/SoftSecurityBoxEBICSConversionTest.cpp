@@ -7,6 +7,7 @@
 #include "SecurityBoxTestBase.h"
 
 #include "Common/KeyInfo.h"
+#include "Common/KeyNotFoundException.h"
 #include "Common/ParameterException.h"
 #include "Common/PasswordAbortException.h"
 #include "Common/SecurityFileException.h"
@@ -264,7 +265,7 @@ TEST_F(SoftSecurityBoxEBICSConversion, SecondCallGeneratesKeysInTheExistingFourS
     EXPECT_EQ(file->digKey.getModulus(), rdh2.userSigningKey->publicKey.getModulus());
 }
 
-TEST_F(SoftSecurityBoxEBICSConversion, ABankKeyTheFileLacksIsNotCarriedOver)
+TEST_F(SoftSecurityBoxEBICSConversion, ABankEncryptionKeyTheFileLacksIsLeftOut)
 {
     RdhKeyFileOptions options;
     options.withBankEncryptionKey = false;
@@ -276,6 +277,20 @@ TEST_F(SoftSecurityBoxEBICSConversion, ABankKeyTheFileLacksIsNotCarriedOver)
     ASSERT_TRUE(connection->getBankKey(1));
     EXPECT_EQ(connection->getBankKey(1)->getModulus(), rdh2.bankSigningKey->publicKey.getModulus());
     EXPECT_FALSE(connection->getBankKey(2));
+}
+
+// The four-store file keeps the bank access only through its bank keys:
+// without the bank's signature key the file is not converted.
+TEST_F(SoftSecurityBoxEBICSConversion, WithoutABankSignatureKeyTheFileIsNotConverted)
+{
+    RdhKeyFileOptions options;
+    options.withBankSigningKey = false;
+    rdh2File(options);
+    const std::string before = readBytes(path);
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    EXPECT_THROW(converting->generateSelfSignedUserKeys(), SecurityApi::KeyNotFoundException);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(converting->isFourStore());
 }
 
 // A conversion that fails, early or at the very end, leaves the RDH-2 file
@@ -425,6 +440,23 @@ TEST_F(SoftSecurityBoxEBICSConversion, TheSameCallerBytesGiveTheSamePasswordOthe
     EXPECT_EQ(openUploadData(again, uploadPassword("AAAA"), {"-info", "-noout"}).exitCode, 0);
     EXPECT_NE(openUploadData(other, uploadPassword("AAAA"), {"-info", "-noout"}).exitCode, 0);
     EXPECT_EQ(openUploadData(other, uploadPassword("BBBB"), {"-info", "-noout"}).exitCode, 0);
+}
+
+// Upload data of a file without bank keys carries the user's keys alone.
+TEST_F(SoftSecurityBoxEBICSConversion, UploadDataOfAFileWithoutBankKeysHasNoBankCertificates)
+{
+    RdhKeyFileOptions options;
+    options.withBankSigningKey = false;
+    options.withBankEncryptionKey = false;
+    rdh2File(options);
+    const ByteArray data = box()->createPkcs12UploadData(ByteArray(std::string_view("CCCC")));
+    const std::string password = uploadPassword("CCCC");
+    const OpensslRun users = openUploadData(data, password, {"-nokeys", "-clcerts"});
+    ASSERT_EQ(users.exitCode, 0);
+    EXPECT_EQ(pemBlocks(users.output, "CERTIFICATE").size(), 2U);
+    const OpensslRun banks = openUploadData(data, password, {"-nokeys", "-cacerts"});
+    ASSERT_EQ(banks.exitCode, 0);
+    EXPECT_TRUE(pemBlocks(banks.output, "CERTIFICATE").empty()) << banks.output;
 }
 
 // A four-store file gives itself, all four stores, under the upload password.
