@@ -326,6 +326,19 @@ protected:
     // One info line when a Logger is set.
     void trace(const std::string& text) const;
 
+    // The stored password and new password (both sensitive), for the
+    // operations that build a password of their own or give a new file the
+    // password of the file it replaces. storeNewPin skips the format check of
+    // setNewPin: the value is one the medium already took.
+    const ByteArray& storedPin() const noexcept { return pin_; }
+    const ByteArray& storedNewPin() const noexcept { return verificationPin_; }
+    void storeNewPin(const ByteArray& pin)
+    {
+        verificationPin_.setSensitive();
+        verificationPin_ = pin;
+        verificationPin_.setSensitive();
+    }
+
     // For a variant that settles the method once it knows its medium.
     void setSecurityMethod(SecurityMethod securityMethod)
     {

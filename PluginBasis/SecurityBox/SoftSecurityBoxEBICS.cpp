@@ -1,24 +1,31 @@
 #include "SecurityBox/SoftSecurityBoxEBICS.h"
 
+#include "Common/BankManager.h"
 #include "Common/KeyGenerator.h"
+#include "Common/KeyIdentifier.h"
 #include "Common/KeyManager.h"
 #include "Common/KeyStateManager.h"
 #include "Common/Media.h"
+#include "Common/PublicKeyStore.h"
 #include "Common/Raise.h"
 #include "Common/SecurityFileException.h"
 #include "Common/SignatureVerifier.h"
 #include "Common/Signer.h"
 #include "Core/DiskFiles.h"
 #include "Core/Tools.h"
+#include "Pkcs12File2/Pkcs12File2.h"
 #include "Rdh2Disk/Rdh2Disk.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
 #include "SecurityBox/IniLetterOfBox.h"
 #include "SecurityBox/KeyFileMediumTypes.h"
+#include "SecurityBox/Rdh2ToPkcs12Conversion.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 #include "SecurityBox/SoftSecurityMethodCheckerEBICS.h"
+#include "SecurityBox/UnsupportedOperationException.h"
 #include "Signing/IniLetter.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -152,7 +159,7 @@ int32_t SoftSecurityBoxEBICS::getNewUserDigSignKeyLength()
 
 // --- Opening and creating the file
 
-HeapObjectPtr<SecurityBox::MediaFactory> SoftSecurityBoxEBICS::createMediaFactory(bool newMedium)
+Pkcs12MediumSettings SoftSecurityBoxEBICS::pkcs12Settings()
 {
     Pkcs12MediumSettings settings;
     settings.signKeyLength = toKeyLength(getNewUserSignKeyLength());
@@ -162,6 +169,12 @@ HeapObjectPtr<SecurityBox::MediaFactory> SoftSecurityBoxEBICS::createMediaFactor
         settings.userName = base64Decode(parameters->get("UserName"));
         settings.userEmail = base64Decode(parameters->get("UserEmail"));
     }
+    return settings;
+}
+
+HeapObjectPtr<SecurityBox::MediaFactory> SoftSecurityBoxEBICS::createMediaFactory(bool newMedium)
+{
+    const Pkcs12MediumSettings settings = pkcs12Settings();
     const SecurityApi::DiskFile file = openDiskFile(diskPath());
 
     if (diskKind() == MediumKind::Pkcs12) {
@@ -289,6 +302,113 @@ void SoftSecurityBoxEBICS::copyBankAccountToNewDisk(const std::string& fileName)
         throw;
     }
     trace("Bank account copied successfully.");
+}
+
+// --- Self-signed keys and PKCS#12 upload data
+
+void SoftSecurityBoxEBICS::refuseMediumType() const
+{
+    SecurityApi::raise<UnsupportedOperationException>(
+        kSource, "unsupported medium type: " + std::to_string(mediumTypeCode()));
+}
+
+void SoftSecurityBoxEBICS::generateWaitingUserKeys()
+{
+    MediaFactory& factory = mediaFactory();
+    SecurityApi::KeyManager& keys = *factory.getKeyManager();
+    SecurityApi::KeyGenerator& generator = *factory.getKeyGenerator();
+    generator.generateKeys(*keys.getSigningKeyBuffer(bankAccount()));
+    generator.generateKeys(*keys.getDigitalSigningKeyBuffer(bankAccount()));
+}
+
+void SoftSecurityBoxEBICS::convertToFourStore()
+{
+    auto* const rdh2 = dynamic_cast<SecurityApi::Rdh2DiskEbics*>(startedMedium());
+    if (rdh2 == nullptr) {
+        refuseMediumType();
+    }
+    MediaFactory& rdh2Factory = mediaFactory();
+    const HeapObjectPtr<MediaFactory> converted = mediaFactories().pkcs12File2(
+        openDiskFile(diskPath()), callBackContainer(), pkcs12Settings());
+    auto* const target = dynamic_cast<SecurityApi::Pkcs12File2*>(converted->getMedia());
+    if (target == nullptr) {
+        SecurityApi::raise<SecurityApi::SecurityFileException>(
+            kSource, "The converted key file is not a four-store PKCS#12 file.");
+    }
+    // Everything below goes into the file in one write, at endUpdate.
+    target->beginUpdate();
+    const BankingAccount account = bankAccount();
+    const Rdh2CurrentUserKeys keys = readRdh2CurrentUserKeys(*rdh2, rdh2Factory, account);
+    // The converted file keeps the password of the RDH-2 file.
+    storeNewPin(storedPin());
+    target->setNewUserKeys(keys.authenticationKey, keys.digitalKey,
+                           keys.authenticationInfo.getKeyVersion(),
+                           keys.digitalInfo.getKeyVersion(), keys.authenticationInfo.getKeyNumber(),
+                           keys.digitalInfo.getKeyNumber());
+    target->start();
+    converted->getBankManager()->addBank(account);
+    SecurityApi::KeyManager& convertedKeys = *converted->getKeyManager();
+    // The encryption key first, as the bank manager of the file lists them.
+    for (const bool signatureKey : {false, true}) {
+        const std::optional<PublicKeyRSA> key =
+            readBankKeyIfPresent(rdh2Factory, account, signatureKey);
+        if (key.has_value()) {
+            const HeapObjectPtr<KeyIdentifier> id = signatureKey
+                                                        ? convertedKeys.getVerifySignKey(account)
+                                                        : convertedKeys.getEncryptionKey(account);
+            converted->getPublicKeyStore()->setKey(*id, *key);
+        }
+    }
+    setBankAccount(account);
+    setMediaFactory(converted, mediumTypeCode());
+    setStartedMedium(target);
+    fourStore_ = true;
+    activateUserKeys();
+}
+
+void SoftSecurityBoxEBICS::generateSelfSignedUserKeys()
+{
+    if (!hasMediaFactory() || startedMedium() == nullptr) {
+        initMedium();
+    }
+    startedMedium()->beginUpdate();
+    if (fourStore_) {
+        trace("Generating new user keys with self signed certificates in existing Pkcs12File2...");
+        try {
+            generateWaitingUserKeys();
+            startedMedium()->endUpdate();
+        } catch (...) {
+            // The medium now holds keys its file does not: the next operation
+            // opens the file again.
+            releaseMedium();
+            throw;
+        }
+        return;
+    }
+    if (mediumTypeCode() != KeyFileMediumType::Rdh2Disk) {
+        refuseMediumType();
+    }
+    trace("Generating new user keys with self signed certificates in new Pkcs12File2...");
+    // What the box goes back to when the conversion fails; the RDH-2 file
+    // is only replaced by the last step.
+    const HeapObjectPtr<MediaFactory> rdh2Factory =
+        HeapObjectPtr<MediaFactory>::retain(&mediaFactory());
+    SecurityApi::Media* const rdh2Medium = startedMedium();
+    const int32_t rdh2Type = getMediumType();
+    const BankingAccount account = bankAccount();
+    const ByteArray newPin = storedNewPin();
+    try {
+        convertToFourStore();
+        generateWaitingUserKeys();
+        startedMedium()->endUpdate();
+    } catch (...) {
+        setMediaFactory(rdh2Factory, rdh2Type);
+        setStartedMedium(rdh2Medium);
+        fourStore_ = false;
+        setBankAccount(account);
+        storeNewPin(newPin);
+        throw;
+    }
 }
 
 // --- Signing and verifying

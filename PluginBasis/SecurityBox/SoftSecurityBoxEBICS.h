@@ -56,6 +56,14 @@ public:
     // the new file could take: SecurityFileException before anything is
     // written.
     void copyBankAccountToNewDisk(const std::string& fileName) override;
+    // New authentication and digital signing keys, each with a self-signed
+    // certificate, waiting in a four-store PKCS#12 file. An RDH-2 file is
+    // first converted into one in place: same password, its current key
+    // pairs with their numbers and versions, its access and the bank keys it
+    // has. The file is written once, at the end; when anything fails before,
+    // file and box stay as they were. UnsupportedOperationException for a
+    // single-store PKCS#12 box.
+    void generateSelfSignedUserKeys() override;
     // Opens the existing file and starts it; an existing file that is not
     // framed as an RDH-2 file is opened as a four-store PKCS#12 file.
     void initMedium() override;
@@ -92,6 +100,13 @@ public:
 
 private:
     int32_t mediumTypeCode() const;
+    Pkcs12MediumSettings pkcs12Settings();
+    [[noreturn]] void refuseMediumType() const;
+    // Converts the started RDH-2 medium into a four-store file at the same
+    // path and makes it the box's medium; writes nothing yet.
+    void convertToFourStore();
+    // The new key pairs of the four-store medium held.
+    void generateWaitingUserKeys();
     // `newMedium` chooses the format of a file still to be written by the
     // mode flags instead of by the file's content.
     SecurityApi::HeapObjectPtr<MediaFactory> createMediaFactory(bool newMedium);

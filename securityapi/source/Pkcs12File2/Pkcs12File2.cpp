@@ -195,7 +195,9 @@ void Pkcs12File2::endUpdate()
     deferWrite = false;
     if (writePending) {
         writePending = false;
-        write(PinRequest::CurrentPin);
+        const int32_t pinKind = pendingPinKind;
+        pendingPinKind = PinRequest::CurrentPin;
+        write(pinKind);
     }
 }
 
@@ -325,6 +327,13 @@ void Pkcs12File2::setNewUserKeys(const Pkcs12RsaPrivateKey& authKey,
 {
     setUserKey(kAuthStore, authKey, authVersion, authNumber);
     setUserKey(kDigStore, digKeyIn, digVersion, digNumber);
+    if (deferWrite) {
+        // A medium converted from another file must not replace it before
+        // everything else has been carried over.
+        writePending = true;
+        pendingPinKind = PinRequest::NewPin;
+        return;
+    }
     write(PinRequest::NewPin);
 }
 

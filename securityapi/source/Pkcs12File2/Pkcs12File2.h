@@ -3,6 +3,7 @@
 #include "Common/Raise.h"
 
 #include "Common/ByteArray.h"
+#include "Common/MediaCodes.h"
 #include "Common/X509CertificatePtr.h"
 #include "Pkcs12File/Pkcs12File.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
@@ -65,7 +66,8 @@ public:
     // Puts a key pair into a store; an empty key has one generated, a
     // negative version or number is derived from the partner store.
     void setUserKey(int32_t store, const Pkcs12RsaPrivateKey& key, int32_t version, int32_t number);
-    // The user's existing keys in this new medium, written at once.
+    // The user's existing keys in this new medium, written under the new
+    // password at once, or by endUpdate when writes are held back.
     void setNewUserKeys(const Pkcs12RsaPrivateKey& authKey, const Pkcs12RsaPrivateKey& digKey,
                         int32_t authVersion, int32_t digVersion, int32_t authNumber,
                         int32_t digNumber);
@@ -102,6 +104,9 @@ public:
 
     bool deferWrite = false;
     bool writePending = false;
+    // The password the held-back write asks for: the new one when the keys
+    // of a new medium are among what waits.
+    int32_t pendingPinKind = PinRequest::CurrentPin;
     int32_t authKeyNumber = 2;
     int32_t authKeyVersion = 1;
     int32_t authKeyState = 0;

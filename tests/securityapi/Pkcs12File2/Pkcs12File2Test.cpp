@@ -174,6 +174,28 @@ TEST_F(Pkcs12File2Test, SavesBetweenBeginAndEndWriteOnceWithTheCurrentPassword)
     EXPECT_EQ(3u, callbacks.pinRequests().size());
 }
 
+TEST_F(Pkcs12File2Test, HeldBackNewUserKeysAreWrittenOnceUnderTheNewPassword)
+{
+    const auto m = medium();
+    const Pkcs12RsaPrivateKey auth(ZsTest::rsaTestKey(1024).openssl.get());
+    const Pkcs12RsaPrivateKey dig(ZsTest::rsaTestKey(1032).openssl.get());
+    m->beginUpdate();
+    m->setNewUserKeys(auth, dig, 1, 1, 1, 1);
+    m->save();
+    // Nothing reaches the disk before the update ends.
+    EXPECT_TRUE(callbacks.pinRequests().empty());
+    EXPECT_FALSE(std::filesystem::exists(path()));
+    m->endUpdate();
+    EXPECT_EQ((std::vector<int32_t>{PinRequest::NewPin}), callbacks.pinRequests());
+    EXPECT_TRUE(std::filesystem::exists(path()));
+    // The next held-back write is an ordinary one again.
+    m->beginUpdate();
+    m->save();
+    m->endUpdate();
+    EXPECT_EQ((std::vector<int32_t>{PinRequest::NewPin, PinRequest::CurrentPin}),
+              callbacks.pinRequests());
+}
+
 TEST_F(Pkcs12File2Test, SetNewUserKeysStoresGivenOrDerivedNumbers)
 {
     const auto m = medium();
