@@ -1,13 +1,16 @@
 // The RDH-2 key-change and key-upload modes inside the process, with the
 // recording dialog: the start checks that end a run before any page, the
-// password page, and the transport password drawn for the upload. The
-// whole runs through the native host are in the native-service tests.
+// password page, the key that signs, the bank key that encrypts the
+// transport password, and the transport password drawn for the upload. The
+// whole runs through the native host, with the files they leave, are in the
+// native-service tests.
 #include "SoftModes/ChangeKey2SoftMain.h"
 #include "SoftModes/UploadKeysSoftMain.h"
 
 #include "Core/PluginMainFactory.h"
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
+#include "support/CertificateMaker.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/RecordingGui.h"
 #include "support/RecordingHttpServices.h"
@@ -18,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <openssl/objects.h>
+#include <openssl/rsa.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +37,46 @@ using SecurityApi::HeapObjectPtr;
 namespace {
 
 const std::string kPassword = "secret.word";
+// The fixed middle of the upload password that this deployment sets.
+const std::string kUploadPasswordPart = "UPLOAD_PART_SETTING";
+
+std::string base64Of(const std::string& bytes)
+{
+    return Tools::base64Encode(bytes);
+}
+
+// The deployment's issuer key as the machine-wide settings hold it: Base64
+// of the PKCS#1 DER of the key.
+std::string issuerKeySetting()
+{
+    EVP_PKEY* key = ZsTest::rsaTestKey(2048).openssl.get();
+    unsigned char* der = nullptr;
+    const int length = i2d_PrivateKey(key, &der);
+    const std::string bytes(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
+    OPENSSL_free(der);
+    return base64Of(bytes);
+}
+
+// PKCS#1 v1.5 decryption with the private half of `key`, as the bank does
+// it; empty when it fails.
+[[maybe_unused]] std::string bankDecrypts(EVP_PKEY* key, const ByteArray& encrypted)
+{
+    const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
+        EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
+    size_t length = 0;
+    if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_decrypt(ctx.get(), nullptr, &length, encrypted.get(), encrypted.size()) != 1) {
+        return {};
+    }
+    std::string out(length, '\0');
+    if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length,
+                         encrypted.get(), encrypted.size()) != 1) {
+        return {};
+    }
+    out.resize(length);
+    return out;
+}
 
 std::map<std::string, std::string> fieldsOf(const std::string& body)
 {
@@ -59,7 +105,7 @@ public:
         set("CountryCode", "280");
         set("BankCode", "12345678");
         set("UserID", "USER1");
-        set("UserName", "Anna Muster");
+        set("UserName", Tools::base64Encode("Anna Muster"));
         set("TransactionDescription", Tools::base64Encode("New keys"));
         set("SigHashValue", Tools::base64Encode(std::string(32, '\x11')));
         for (const auto& [name, value] : changes) {
@@ -68,6 +114,16 @@ public:
         if (changes.count("BankSignature") == 0) {
             signAsBank();
         }
+    }
+
+    // From the start to the end of the run: the key-file page and the
+    // password page.
+    void runThrough()
+    {
+        start();
+        ASSERT_TRUE(gui->press(ButtonType::Next));
+        gui->typeText(kPassword);
+        ASSERT_TRUE(gui->press(ButtonType::Next));
     }
 
     void set(const std::string& name, const std::string& value) { params->set(name, value); }
@@ -82,6 +138,9 @@ public:
     // Starts the mode object the factory makes for the parameters.
     void start()
     {
+        settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" +
+                                  issuerKeySetting() + "\nPkcs12IssuerName=Zantrel Test CA\n" +
+                                  kUploadPasswordPart + "\n" + machineSettings + "\n");
         gui = ZsTest::RecordingGui::create(params);
         gui->setSize(640, 480);
         main = createPluginMain(params, logger);
@@ -100,9 +159,22 @@ public:
                                     : fieldsOf(http.posts()[0].data);
     }
 
+    // The posted fields of a run that must have ended; the page shown last
+    // and the trace otherwise.
+    std::map<std::string, std::string> ended() const
+    {
+        if (http.posts().empty()) {
+            ADD_FAILURE() << "still on: " << gui->lastPage().messageText() << "\n"
+                          << logger->getTraceText();
+            return {{"ReturnCode", ""}, {"ReturnMessage", ""}};
+        }
+        return result();
+    }
+
     ZsTest::SettingsSandbox settings;
     ZsTest::TempDir dir;
     ZsTest::RdhKeyFile file;
+    std::string machineSettings;
     HeapObjectPtr<InputParameters> params = SecurityApi::makeHeapObject<InputParameters>();
     HeapObjectPtr<Logger> logger = SecurityApi::makeHeapObject<Logger>();
     ZsTest::RecordingHttpServices http;
@@ -146,7 +218,10 @@ TEST(SelfSignedKeysModes, StartChecksEndTheRunBeforeAnyPage)
          "901",
          "Missing plugin parameter 'BankSignature'."},
         {"the name alone", {}, "", ""},
-        {"the e-mail alone", {{"UserName", ""}, {"UserEmail", "anna@example.org"}}, "", ""},
+        {"the e-mail alone",
+         {{"UserName", ""}, {"UserEmail", Tools::base64Encode("anna@example.org")}},
+         "",
+         ""},
         {"an RDH-2 file named as such", {{"DiskType", "RDH2"}}, "", ""},
     };
     for (const std::string& mode : kModes) {
@@ -212,5 +287,33 @@ TEST(TransportPassword, EveryByteBecomesAPrintableCharacterOtherThanTheBlank)
     for (int i = 0; i < 256; ++i) {
         EXPECT_GE(password.at(i), 0x21) << i;
         EXPECT_LE(password.at(i), 0x7E) << i;
+    }
+}
+
+TEST(SelfSignedKeysModes, ChangeKey2SignsWithTheCarriedOverKeyOfTheAdapterAndPostsTheNewKeys)
+{
+    const std::string hash(32, '\x11');
+    for (const bool digital : {false, true}) {
+        SCOPED_TRACE(digital ? "digital signature" : "authentication signature");
+        ModeRun run("changekey2", {{"ModeFlags", digital ? "CreateDigitalSignature" : ""}});
+        run.runThrough();
+        const auto result = run.ended();
+        ASSERT_EQ(result.at("ReturnCode"), "0") << result.at("ReturnMessage");
+        // X002 signs with the file's decryption key pair, A005 with its
+        // signing key pair; the conversion keeps both as they were.
+        const ZsTest::TestRsaKey& key =
+            digital ? *run.file.userSigningKey : *run.file.userDecryptionKey;
+        EXPECT_TRUE(ZsTest::opensslVerifyDigest(
+            key, ByteArray(hash), Tools::base64ToByteArray(result.at("SignatureValue")),
+            EVP_sha256()));
+        EXPECT_EQ(result.at("UserID"), "USER1");
+        EXPECT_FALSE(result.at("CustSysID").empty());
+        EXPECT_EQ(result.at("SignatureTimestamp").size(), 19u);
+        for (const char* field : {"NewUserSignKeyModulus", "NewUserDigSignKeyModulus"}) {
+            ASSERT_EQ(result.count(field), 1u) << field;
+            const ByteArray modulus = Tools::base64ToByteArray(result.at(field));
+            EXPECT_NE(modulus, run.file.userSigningKey->publicKey.getModulus()) << field;
+            EXPECT_NE(modulus, run.file.userDecryptionKey->publicKey.getModulus()) << field;
+        }
     }
 }
