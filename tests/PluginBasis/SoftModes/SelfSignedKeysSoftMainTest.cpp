@@ -96,6 +96,9 @@ public:
         ZsTest::RdhKeyFileOptions options;
         options.kind = ZsTest::RdhKind::Rdh2Ebics;
         options.password = kPassword;
+        // Test keys are shared by size: bank keys of the user's size would be
+        // the user's own keys.
+        options.bankKeyBits = 1536;
         file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
         set("Type", "application/x-quenor-sealkit-ebics-software");
         set("ReturnURL", "https://bank.example/return");
