@@ -18,6 +18,7 @@
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
 #include "SecurityBox/IniLetterOfBox.h"
 #include "SecurityBox/KeyFileMediumTypes.h"
+#include "SecurityBox/Pkcs12UploadPassword.h"
 #include "SecurityBox/Rdh2ToPkcs12Conversion.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 #include "SecurityBox/SoftSecurityMethodCheckerEBICS.h"
@@ -409,6 +410,40 @@ void SoftSecurityBoxEBICS::generateSelfSignedUserKeys()
         storeNewPin(newPin);
         throw;
     }
+}
+
+SecurityBox::ByteArray
+SoftSecurityBoxEBICS::createPkcs12UploadData(const ByteArray& transportPassword)
+{
+    // Nothing is opened or asked for without the deployment's part.
+    const ByteArray fixedPart = Pkcs12UploadPassword::readFixedPart();
+    if (!hasMediaFactory() || startedMedium() == nullptr) {
+        initMedium();
+    }
+    const ByteArray password =
+        Pkcs12UploadPassword::make(storedPin(), fixedPart, transportPassword);
+    if (fourStore_) {
+        auto* const file = dynamic_cast<SecurityApi::Pkcs12File2*>(startedMedium());
+        if (file == nullptr) {
+            refuseMediumType();
+        }
+        return file->serialize(password);
+    }
+    auto* const rdh2 = dynamic_cast<SecurityApi::Rdh2DiskEbics*>(startedMedium());
+    if (rdh2 == nullptr || mediumTypeCode() != KeyFileMediumType::Rdh2Disk) {
+        refuseMediumType();
+    }
+    trace("Generating new PKCS12-UploadData with self signed certificates...");
+    const Pkcs12MediumSettings settings = pkcs12Settings();
+    const Pkcs12Issuer issuer = readPkcs12Issuer();
+    MediaFactory& factory = mediaFactory();
+    const Rdh2CurrentUserKeys keys = readRdh2CurrentUserKeys(*rdh2, factory, bankAccount());
+    return SecurityApi::Pkcs12File2::createUploadData(
+        issuer.name, issuer.email, *issuer.key, password,
+        makeUploadBankConnections(factory, bankAccount()), settings.userName, settings.userEmail,
+        keys.authenticationKey, keys.authenticationInfo.getKeyNumber(),
+        keys.authenticationInfo.getKeyVersion(), keys.digitalKey, keys.digitalInfo.getKeyNumber(),
+        keys.digitalInfo.getKeyVersion());
 }
 
 // --- Signing and verifying

@@ -64,6 +64,14 @@ public:
     // file and box stay as they were. UnsupportedOperationException for a
     // single-store PKCS#12 box.
     void generateSelfSignedUserKeys() override;
+    // PKCS#12 bytes of the user's current authentication and digital
+    // signing key pairs with self-signed certificates (from an RDH-2 file
+    // also its bank keys), under the upload password: the box's password,
+    // the deployment's fixed part (Pkcs12UploadPassword) and
+    // `transportPassword`. A four-store file gives all it holds. Writes no
+    // file. SecurityFileException before anything else without the fixed
+    // part; UnsupportedOperationException for a single-store PKCS#12 box.
+    ByteArray createPkcs12UploadData(const ByteArray& transportPassword) override;
     // Opens the existing file and starts it; an existing file that is not
     // framed as an RDH-2 file is opened as a four-store PKCS#12 file.
     void initMedium() override;

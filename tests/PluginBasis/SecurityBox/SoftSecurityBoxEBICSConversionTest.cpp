@@ -33,12 +33,14 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
@@ -67,11 +69,36 @@ std::string issuerKeyText()
     return base64Encode(der);
 }
 
+// The deployment's fixed part of the upload password in the tests, and the
+// setting line that carries it.
+constexpr std::string_view kFixedPart = "Zs-Upload-Part16";
+
+std::string fixedPartSetting()
+{
+    return "Pkcs12UploadPasswordPart=" + ByteArray(kFixedPart).toHexString() + "\n";
+}
+
+// The PEM blocks of one kind in openssl's output.
+std::vector<std::string> pemBlocks(const std::string& text, const std::string& kind)
+{
+    const std::string begin = "-----BEGIN " + kind + "-----";
+    const std::string end = "-----END " + kind + "-----";
+    std::vector<std::string> blocks;
+    for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
+        const size_t stop = text.find(end, at);
+        if (stop == std::string::npos) {
+            break;
+        }
+        blocks.push_back(text.substr(at, stop + end.size() - at) + "\n");
+    }
+    return blocks;
+}
+
 class SoftSecurityBoxEBICSConversion : public SecurityBoxTestBase {
 protected:
     template <class T> using Ptr = SecurityApi::HeapObjectPtr<T>;
 
-    SoftSecurityBoxEBICSConversion() { writeSettings(); }
+    SoftSecurityBoxEBICSConversion() { writeSettings(fixedPartSetting()); }
 
     void writeSettings(const std::string& extraLines = {}) const
     {
@@ -116,6 +143,24 @@ protected:
             kIssuerEmail, *readPkcs12Issuer().key, 256, 256, "Anna Muster", "");
         medium->start();
         return medium;
+    }
+
+    // What `openssl pkcs12` prints of upload data under a password, with
+    // its exit code.
+    OpensslRun openUploadData(const ByteArray& data, const std::string& password,
+                              const std::vector<std::string>& options)
+    {
+        const std::filesystem::path upload = dir.path() / "upload.p12";
+        SecurityApi::DiskFile(upload.string()).write(data);
+        std::vector<std::string> arguments{"pkcs12", "-in", upload.string(), "-passin",
+                                           "pass:" + password};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return runOpenssl(arguments);
+    }
+
+    static std::string uploadPassword(const std::string& callerBytes)
+    {
+        return std::string(kPassword) + std::string(kFixedPart) + callerBytes;
     }
 
     TempDir dir;
@@ -277,7 +322,7 @@ TEST_F(SoftSecurityBoxEBICSConversion, AFailedConversionLeavesFileAndBoxAsTheyWe
     EXPECT_EQ(refusing.pinRequests(), (std::vector<int32_t>{3}));
 }
 
-TEST_F(SoftSecurityBoxEBICSConversion, ASingleStorePkcs12BoxRefusesTheConversion)
+TEST_F(SoftSecurityBoxEBICSConversion, ASingleStorePkcs12BoxRefusesConversionAndUploadData)
 {
     const Pkcs12KeyFile single = writePkcs12KeyFile(dir.path() / "user.p12");
     settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + single.issuerSettings());
@@ -289,7 +334,174 @@ TEST_F(SoftSecurityBoxEBICSConversion, ASingleStorePkcs12BoxRefusesTheConversion
     EXPECT_EQ(
         messageOf<UnsupportedOperationException>([&] { pkcs12->generateSelfSignedUserKeys(); }),
         "unsupported medium type: 10");
+    settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + single.issuerSettings() +
+                              fixedPartSetting());
+    EXPECT_EQ(messageOf<UnsupportedOperationException>([&] {
+                  pkcs12->createPkcs12UploadData(ByteArray(std::string_view("ABCDEFGHIJKLMNOP")));
+              }),
+              "unsupported medium type: 10");
     EXPECT_EQ(readBytes(single.path), before);
+}
+
+// The bank's side of the upload data of an RDH-2 file: it opens with the
+// whole upload password only and holds the two current key pairs with their
+// self-signed certificates, and the bank keys.
+TEST_F(SoftSecurityBoxEBICSConversion, UploadDataOfAnRdh2FileOpensWithTheUploadPasswordOnly)
+{
+    const RdhKeyFile rdh2 = rdh2File();
+    const std::string before = readBytes(path);
+    const Ptr<SoftSecurityBoxEBICS> uploading = box();
+    const ByteArray data =
+        uploading->createPkcs12UploadData(ByteArray(std::string_view("ABCDEFGHIJKLMNOP")));
+    EXPECT_TRUE(traced("Generating new PKCS12-UploadData with self signed certificates..."));
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
+    EXPECT_EQ(trace().find(std::string(kFixedPart)), std::string::npos);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(uploading->isFourStore());
+
+    const std::string password = uploadPassword("ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(openUploadData(data, password, {"-info", "-noout"}).exitCode, 0);
+    for (const std::string& wrong :
+         {std::string(kPassword) + std::string(kFixedPart), std::string(kPassword),
+          std::string(kPassword) + "ABCDEFGHIJKLMNOP",
+          std::string(kPassword) + "Zs-Upload-Part17" + "ABCDEFGHIJKLMNOP"}) {
+        EXPECT_NE(openUploadData(data, wrong, {"-info", "-noout"}).exitCode, 0) << wrong;
+    }
+
+    const OpensslRun users = openUploadData(data, password, {"-nokeys", "-clcerts"});
+    ASSERT_EQ(users.exitCode, 0);
+    const std::vector<std::string> certificates = pemBlocks(users.output, "CERTIFICATE");
+    ASSERT_EQ(certificates.size(), 2U) << users.output;
+    std::vector<std::string> moduli;
+    for (const std::string& certificate : certificates) {
+        const OpensslRun text = runOpenssl({"x509", "-noout", "-text"}, certificate);
+        EXPECT_NE(text.output.find("Non Repudiation"), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("Not After : Dec 31 23:59:59 9999 GMT"), std::string::npos)
+            << text.output;
+        EXPECT_NE(text.output.find("Subject: CN = Anna Muster"), std::string::npos) << text.output;
+        moduli.push_back(opensslValue({"x509", "-noout", "-modulus"}, certificate));
+    }
+    std::sort(moduli.begin(), moduli.end());
+    std::vector<std::string> expected{rdh2.userDecryptionKey->publicKey.getModulus().toHexString(),
+                                      rdh2.userSigningKey->publicKey.getModulus().toHexString()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(moduli, expected);
+
+    const OpensslRun banks = openUploadData(data, password, {"-nokeys", "-cacerts"});
+    const std::vector<std::string> bankCertificates = pemBlocks(banks.output, "CERTIFICATE");
+    ASSERT_EQ(bankCertificates.size(), 2U) << banks.output;
+    std::vector<std::string> bankModuli;
+    for (const std::string& certificate : bankCertificates) {
+        bankModuli.push_back(opensslValue({"x509", "-noout", "-modulus"}, certificate));
+    }
+    std::sort(bankModuli.begin(), bankModuli.end());
+    std::vector<std::string> expectedBank{
+        rdh2.bankSigningKey->publicKey.getModulus().toHexString(),
+        rdh2.bankEncryptionKey->publicKey.getModulus().toHexString()};
+    std::sort(expectedBank.begin(), expectedBank.end());
+    EXPECT_EQ(bankModuli, expectedBank);
+
+    // The keys themselves, which only the right password decrypts.
+    const OpensslRun keys = openUploadData(data, password, {"-nocerts", "-nodes"});
+    EXPECT_EQ(pemBlocks(keys.output, "PRIVATE KEY").size(), 2U);
+}
+
+TEST_F(SoftSecurityBoxEBICSConversion, TheSameCallerBytesGiveTheSamePasswordOtherBytesAnother)
+{
+    rdh2File();
+    const Ptr<SoftSecurityBoxEBICS> uploading = box();
+    const ByteArray first = uploading->createPkcs12UploadData(ByteArray(std::string_view("AAAA")));
+    const ByteArray again = uploading->createPkcs12UploadData(ByteArray(std::string_view("AAAA")));
+    const ByteArray other = uploading->createPkcs12UploadData(ByteArray(std::string_view("BBBB")));
+    EXPECT_EQ(openUploadData(first, uploadPassword("AAAA"), {"-info", "-noout"}).exitCode, 0);
+    EXPECT_EQ(openUploadData(again, uploadPassword("AAAA"), {"-info", "-noout"}).exitCode, 0);
+    EXPECT_NE(openUploadData(other, uploadPassword("AAAA"), {"-info", "-noout"}).exitCode, 0);
+    EXPECT_EQ(openUploadData(other, uploadPassword("BBBB"), {"-info", "-noout"}).exitCode, 0);
+}
+
+// A four-store file gives itself, all four stores, under the upload password.
+TEST_F(SoftSecurityBoxEBICSConversion, UploadDataOfAFourStoreFileIsTheFileUnderTheUploadPassword)
+{
+    rdh2File();
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    converting->generateSelfSignedUserKeys();
+    const std::string before = readBytes(path);
+    newTrace();
+    const ByteArray data =
+        box()->createPkcs12UploadData(ByteArray(std::string_view("ABCDEFGHIJKLMNOP")));
+    EXPECT_FALSE(traced("Generating new PKCS12-UploadData with self signed certificates..."));
+    EXPECT_EQ(readBytes(path), before);
+    const OpensslRun keys =
+        openUploadData(data, uploadPassword("ABCDEFGHIJKLMNOP"), {"-nocerts", "-nodes"});
+    ASSERT_EQ(keys.exitCode, 0);
+    EXPECT_EQ(pemBlocks(keys.output, "PRIVATE KEY").size(), 4U);
+    for (const char* store :
+         {" AuthKeyStore", " DigKeyStore", " NewAuthKeyStore", " NewDigKeyStore"}) {
+        EXPECT_NE(keys.output.find(std::string(kIssuerName) + store), std::string::npos) << store;
+    }
+}
+
+// Without the deployment's part nothing is opened, asked for or written.
+TEST_F(SoftSecurityBoxEBICSConversion, UploadDataNeedsAWellFormedFixedPartSetting)
+{
+    const std::string digits = ByteArray(kFixedPart).toHexString();
+    const struct {
+        const char* what;
+        std::string lines;
+    } cases[] = {
+        {"missing", ""},
+        {"empty", "Pkcs12UploadPasswordPart=\n"},
+        {"31 digits", "Pkcs12UploadPasswordPart=" + digits.substr(1) + "\n"},
+        {"34 digits", "Pkcs12UploadPasswordPart=" + digits + "41\n"},
+        {"not hex", "Pkcs12UploadPasswordPart=" + digits.substr(2) + "4G\n"},
+        {"byte 80", "Pkcs12UploadPasswordPart=80" + digits.substr(2) + "\n"},
+        {"byte FF", "Pkcs12UploadPasswordPart=" + digits.substr(2) + "ff\n"},
+    };
+    // No file at the path and no password: opening it would fail otherwise.
+    for (const auto& each : cases) {
+        writeSettings(each.lines);
+        const Ptr<SoftSecurityBoxEBICS> uploading =
+            SecurityApi::makeHeapObject<SoftSecurityBoxEBICS>(
+                SecurityMethod(), SignatureKindAuthentication, nullptr, path.string(), logger,
+                MediumKind::Rdh2, false, nullptr, true);
+        EXPECT_EQ(
+            messageOf<SecurityApi::SecurityFileException>(
+                [&] { uploading->createPkcs12UploadData(ByteArray(std::string_view("ABCD"))); }),
+            "The machine-wide setting Pkcs12UploadPasswordPart is missing or not 32 hex digits of bytes below 80.")
+            << each.what;
+        EXPECT_FALSE(std::filesystem::exists(path)) << each.what;
+    }
+}
+
+// A four-store file reached through the RDH-2 kind has no RDH-2 access to
+// copy: refused before the new file is written, the box keeps its file.
+TEST_F(SoftSecurityBoxEBICSConversion, AFourStoreFileHasNoRdh2AccessToCopy)
+{
+    const RdhKeyFile rdh2 = rdh2File();
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    converting->generateSelfSignedUserKeys();
+    const Ptr<SoftSecurityBoxEBICS> reopened = box();
+    const std::string before = readBytes(path);
+    const std::pair<const char*, Ptr<SoftSecurityBoxEBICS>> boxes[] = {
+        {"the box that converted the file", converting},
+        {"a box that opens it afresh", reopened},
+    };
+    for (const auto& [what, copying] : boxes) {
+        copying->setNewPin(ByteArray(std::string_view("fresh.word")));
+        // The name a key-file mode reserves for the new file.
+        const std::filesystem::path target = dir.path() / "user-V0002.key";
+        std::ofstream(target).close();
+        EXPECT_EQ(messageOf<SecurityApi::SecurityFileException>(
+                      [&] { copying->copyBankAccountToNewDisk(target.string()); }),
+                  "Copying bank accounts from a PKCS12 file to an RDH2 disk is not supported.")
+            << what;
+        EXPECT_EQ(std::filesystem::file_size(target), 0U) << what;
+        EXPECT_EQ(readBytes(path), before) << what;
+        EXPECT_TRUE(copying->isFourStore()) << what;
+        EXPECT_EQ(copying->getPublicUserDigSignKey().getModulus(),
+                  rdh2.userSigningKey->publicKey.getModulus())
+            << what;
+    }
 }
 
 } // namespace
