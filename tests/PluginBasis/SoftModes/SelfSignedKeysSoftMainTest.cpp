@@ -38,7 +38,8 @@ namespace {
 
 const std::string kPassword = "secret.word";
 // The fixed middle of the upload password that this deployment sets.
-const std::string kUploadPasswordPart = "UPLOAD_PART_SETTING";
+const std::string kUploadPasswordPart =
+    "Pkcs12UploadPasswordPart=" + ByteArray(std::string("FixedUploadPart!")).toHexString();
 
 std::string base64Of(const std::string& bytes)
 {
@@ -59,7 +60,7 @@ std::string issuerKeySetting()
 
 // PKCS#1 v1.5 decryption with the private half of `key`, as the bank does
 // it; empty when it fails.
-[[maybe_unused]] std::string bankDecrypts(EVP_PKEY* key, const ByteArray& encrypted)
+std::string bankDecrypts(EVP_PKEY* key, const ByteArray& encrypted)
 {
     const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(
         EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
@@ -318,5 +319,86 @@ TEST(SelfSignedKeysModes, ChangeKey2SignsWithTheCarriedOverKeyOfTheAdapterAndPos
             EXPECT_NE(modulus, run.file.userSigningKey->publicKey.getModulus()) << field;
             EXPECT_NE(modulus, run.file.userDecryptionKey->publicKey.getModulus()) << field;
         }
+    }
+}
+
+TEST(SelfSignedKeysModes, UploadKeysEncryptsTheTransportPasswordForTheBankOnly)
+{
+    ModeRun run("uploadkeys");
+    run.runThrough();
+    const auto result = run.ended();
+    ASSERT_EQ(result.at("ReturnCode"), "0") << result.at("ReturnMessage");
+    EXPECT_FALSE(Tools::base64ToByteArray(result.at("Pkcs12UploadFile")).empty());
+    const std::string transport =
+        bankDecrypts(run.file.bankSigningKey->openssl.get(),
+                     Tools::base64ToByteArray(result.at("Pkcs12UploadSalt")));
+    ASSERT_EQ(transport.size(), 16u);
+    for (const char c : transport) {
+        EXPECT_GE(c, 0x21);
+        EXPECT_LE(c, 0x7E);
+    }
+    // Nothing is signed, and no secret reaches the trace.
+    EXPECT_EQ(result.count("SignatureValue"), 0u);
+    EXPECT_EQ(result.at("UserID"), "USER1");
+    const std::string trace = run.logger->getTraceText();
+    EXPECT_EQ(trace.find(transport), std::string::npos);
+    EXPECT_EQ(trace.find(kPassword), std::string::npos);
+
+    // A second run draws another password.
+    ModeRun again("uploadkeys");
+    again.runThrough();
+    EXPECT_NE(bankDecrypts(again.file.bankSigningKey->openssl.get(),
+                           Tools::base64ToByteArray(again.ended().at("Pkcs12UploadSalt"))),
+              transport);
+}
+
+TEST(SelfSignedKeysModes, WithoutBankDataOnTheMediumTheCheckedCertificateKeyEncrypts)
+{
+    const ZsTest::TestRsaKey& root = ZsTest::rsaTestKey(2048);
+    const std::unique_ptr<ZsTest::TestRsaKey> bank = ZsTest::makeRsaTestKey(2048);
+    const ZsTest::NameEntries rootName = {{NID_commonName, "Root"}};
+    ZsTest::CertificateTerms authority;
+    authority.authority = true;
+    const std::string rootSetting =
+        "BankRootCertificate=" +
+        Tools::byteArrayToBase64(ZsTest::makeCertificate(root.openssl.get(), rootName,
+                                                         root.openssl.get(), rootName, authority));
+    const std::string bankCertificate = Tools::byteArrayToBase64(ZsTest::makeCertificate(
+        bank->openssl.get(), {{NID_commonName, "12345678"}}, root.openssl.get(), rootName));
+    const std::string otherCertificate = Tools::byteArrayToBase64(
+        ZsTest::makeCertificate(bank->openssl.get(), {{NID_commonName, "12345678"}},
+                                bank->openssl.get(), {{NID_commonName, "12345678"}}));
+
+    struct Case {
+        const char* what;
+        std::string certificate;
+        bool posted;
+    };
+    const Case cases[] = {
+        {"a certificate of the root", bankCertificate, true},
+        {"a certificate the root did not issue", otherCertificate, false},
+        {"no certificate", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModeRun run("uploadkeys", {{"ModeFlags", "NoBankKeysOnMedium"},
+                                   {"BankSignKeyCertificate", c.certificate},
+                                   {"BankSignature", ""}});
+        run.machineSettings = rootSetting;
+        // The bank signs with the key of its certificate.
+        const std::string text = VerifyProcessor::buildSignedParameterText(nullptr, run.params);
+        run.set("BankSignature", Tools::byteArrayToBase64(ZsTest::opensslSign(
+                                     *bank, ByteArray(text), EVP_sha256(), false)));
+        run.runThrough();
+        const auto result = run.result();
+        if (!c.posted) {
+            EXPECT_TRUE(result.empty() || result.at("ReturnCode") != "0");
+            EXPECT_EQ(result.count("Pkcs12UploadSalt"), 0u);
+            continue;
+        }
+        ASSERT_EQ(result.at("ReturnCode"), "0") << result.at("ReturnMessage");
+        const ByteArray salt = Tools::base64ToByteArray(result.at("Pkcs12UploadSalt"));
+        EXPECT_EQ(bankDecrypts(bank->openssl.get(), salt).size(), 16u);
+        EXPECT_TRUE(bankDecrypts(run.file.bankSigningKey->openssl.get(), salt).empty());
     }
 }
