@@ -48,6 +48,8 @@ namespace {
 const std::string kHost = ZS_NATIVEHOST_PROGRAM;
 const std::string kPassword = "secret.word";
 constexpr const char* kIssuerName = "Zantrel Test CA";
+// The deployment's fixed middle of the upload password.
+const std::string kUploadPart = "FixedUploadPart!";
 
 std::string b64(const std::string& bytes)
 {
@@ -183,12 +185,13 @@ protected:
     {
         settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" + issuerKey +
                                   "\nPkcs12IssuerName=" + kIssuerName +
-                                  "\nPkcs12IssuerEmail=ca@example.org\n" + more);
+                                  "\nPkcs12IssuerEmail=ca@example.org\nPkcs12UploadPasswordPart=" +
+                                  ByteArray(kUploadPart).toHexString() + "\n" + more);
     }
 
     // The page's parameters for a mode, signed by the bank with `bankKey`.
     void page(const std::string& mode, const std::string& flags = "",
-              const std::string& bankKey = "")
+              const std::string& bankKey = "", const std::string& bankCertificate = "")
     {
         parameters.clear();
         parameters["Type"] = "application/x-quenor-sealkit-ebics-software";
@@ -204,6 +207,9 @@ protected:
         parameters["UserEmail"] = b64("anna@example.org");
         parameters["TransactionDescription"] = b64("New keys");
         parameters["SigHashValue"] = b64(hash);
+        if (!bankCertificate.empty()) {
+            parameters["BankSignKeyCertificate"] = bankCertificate;
+        }
         signAsBank(bankKey.empty() ? bankKeyPem : bankKey);
     }
 
@@ -358,4 +364,93 @@ TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceAndSignsWithTheCarriedOverKey
     EXPECT_EQ(traced.find(converted), std::string::npos);
     EXPECT_NE(traced.find(existing), std::string::npos);
     EXPECT_EQ(traced.find(kPassword), std::string::npos);
+}
+
+TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCanComplete)
+{
+    // The bank's own key pair and a certificate for it from the deployment's
+    // root, for the page that keeps no bank keys on the medium.
+    const ZsTest::TestRsaKey& root = ZsTest::rsaTestKey(2048);
+    const std::unique_ptr<ZsTest::TestRsaKey> certified = ZsTest::makeRsaTestKey(2048);
+    const ZsTest::NameEntries rootName = {{NID_commonName, "Root"}};
+    ZsTest::CertificateTerms authority;
+    authority.authority = true;
+    writeMachineSettings(
+        "BankRootCertificate=" +
+        ZeroradaRudazazUdozar::Tools::byteArrayToBase64(ZsTest::makeCertificate(
+            root.openssl.get(), rootName, root.openssl.get(), rootName, authority)) +
+        "\n");
+    const std::string certifiedPem = writeFile(
+        dir.path() / "certified.pem", ZsTest::privateKeyPkcs8Pem(certified->openssl.get()));
+    const std::string certificate = ZeroradaRudazazUdozar::Tools::byteArrayToBase64(
+        ZsTest::makeCertificate(certified->openssl.get(), {{NID_commonName, "12345678"}},
+                                root.openssl.get(), rootName));
+
+    struct Case {
+        const char* what;
+        bool onMedium;
+    };
+    for (const Case& c :
+         {Case{"bank keys on the medium", true}, Case{"bank key from the certificate", false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.onMedium) {
+            page("uploadkeys");
+        } else {
+            page("uploadkeys", "NoBankKeysOnMedium", certifiedPem, certificate);
+        }
+        const RunEnd end = run();
+        ASSERT_TRUE(end.posted) << end.page.toStyledString();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
+        EXPECT_EQ(end.result.count("SignatureValue"), 0u);
+
+        // The bank recovers the transport password with its private key.
+        const std::string salt =
+            writeFile(dir.path() / "salt.bin", unb64(end.result.at("Pkcs12UploadSalt")));
+        const std::string bankPem = c.onMedium ? bankKeyPem : certifiedPem;
+        const std::string otherPem = c.onMedium ? certifiedPem : bankKeyPem;
+        const std::string transport = openssl({"pkeyutl", "-decrypt", "-inkey", bankPem, "-in",
+                                               salt, "-pkeyopt", "rsa_padding_mode:pkcs1"});
+        ASSERT_EQ(transport.size(), 16u);
+        EXPECT_TRUE(std::all_of(transport.begin(), transport.end(), [](char ch) {
+            return ch >= 0x21 && ch <= 0x7E;
+        })) << transport;
+        EXPECT_NE(ZsTest::runOpenssl({"pkeyutl", "-decrypt", "-inkey", otherPem, "-in", salt,
+                                      "-pkeyopt", "rsa_padding_mode:pkcs1"})
+                      .exitCode,
+                  0);
+
+        // Current password, the deployment's part and the transport password
+        // open the upload data; the current password alone does not.
+        const std::string upload =
+            writeFile(dir.path() / "upload.p12", unb64(end.result.at("Pkcs12UploadFile")));
+        const std::string passwordFile =
+            writeFile(dir.path() / "upload.pass", kPassword + kUploadPart + transport);
+        EXPECT_NE(ZsTest::runOpenssl(
+                      {"pkcs12", "-info", "-in", upload, "-nokeys", "-passin", "pass:" + kPassword})
+                      .exitCode,
+                  0);
+        const auto bags = bagsIn(openssl({"pkcs12", "-info", "-in", upload, "-nokeys", "-clcerts",
+                                          "-passin", "file:" + passwordFile}));
+        ASSERT_EQ(bags.size(), 2u);
+        // The user's current keys, each in a self-signed certificate that
+        // the bank takes for non-repudiation and that does not run out.
+        const std::map<std::string, std::string> moduli = {
+            {"AuthKeyStore", modulusLine(file.userDecryptionKey->publicKey.getModulus())},
+            {"DigKeyStore", modulusLine(file.userSigningKey->publicKey.getModulus())}};
+        for (const Bag& bag : bags) {
+            const std::string text = openssl({"x509", "-noout", "-text"}, bag.certificate);
+            EXPECT_NE(text.find("Non Repudiation"), std::string::npos) << text;
+            EXPECT_NE(text.find("Not After : Dec 31 23:59:59 9999 GMT"), std::string::npos) << text;
+            EXPECT_NE(text.find("CN = Anna Muster"), std::string::npos) << text;
+            const std::string store = bag.friendlyName.substr(
+                std::string(kIssuerName).size() + 1,
+                bag.friendlyName.find(" n") - std::string(kIssuerName).size() - 1);
+            ASSERT_EQ(moduli.count(store), 1u) << bag.friendlyName;
+            EXPECT_EQ(certificateModulus(bag.certificate), moduli.at(store)) << bag.friendlyName;
+        }
+        const std::string traced = trace();
+        EXPECT_EQ(traced.find(kPassword), std::string::npos);
+        EXPECT_EQ(traced.find(transport), std::string::npos);
+        EXPECT_EQ(traced.find(end.result.at("Pkcs12UploadFile")), std::string::npos);
+    }
 }
