@@ -282,7 +282,7 @@ protected:
 
 } // namespace
 
-TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceAndSignsWithTheCarriedOverKey)
+TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceThenUploadKeysSendsItWhole)
 {
     // The numbers and versions of the user's keys in the RDH-2 file.
     std::string authName;
@@ -333,12 +333,14 @@ TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceAndSignsWithTheCarriedOverKey
     const auto newKey = [&](const char* field) {
         return modulusLine(ByteArray(unb64(first.result.at(field))));
     };
-    const std::string newAuth = std::string(kIssuerName) + " NewAuthKeyStore n" +
-                                first.result.at("NewUserSignKeyNumber") + " v" +
-                                first.result.at("NewUserSignKeyVersion") + " s0";
-    const std::string newDig = std::string(kIssuerName) + " NewDigKeyStore n" +
-                               first.result.at("NewUserDigSignKeyNumber") + " v" +
-                               first.result.at("NewUserDigSignKeyVersion") + " s0";
+    // The new keys wait in the new stores under the numbers and versions
+    // the run posts.
+    const auto newStore = [](const Fields& result, const char* store, const std::string& key) {
+        return std::string(kIssuerName) + store + " n" + result.at(key + "Number") + " v" +
+               result.at(key + "Version") + " s0";
+    };
+    const std::string newAuth = newStore(first.result, " NewAuthKeyStore", "NewUserSignKey");
+    const std::string newDig = newStore(first.result, " NewDigKeyStore", "NewUserDigSignKey");
     EXPECT_TRUE(holds(moduli, newAuth, newKey("NewUserSignKeyModulus"))) << newAuth;
     EXPECT_TRUE(holds(moduli, newDig, newKey("NewUserDigSignKeyModulus"))) << newDig;
     EXPECT_TRUE(holds(moduli, "bank", modulusLine(file.bankSigningKey->publicKey.getModulus())));
@@ -364,6 +366,27 @@ TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceAndSignsWithTheCarriedOverKey
     EXPECT_EQ(traced.find(converted), std::string::npos);
     EXPECT_NE(traced.find(existing), std::string::npos);
     EXPECT_EQ(traced.find(kPassword), std::string::npos);
+
+    // The converted file goes to the bank whole: its four key pairs under
+    // the upload password.
+    page("uploadkeys");
+    const RunEnd upload = run();
+    ASSERT_TRUE(upload.posted) << upload.page.toStyledString();
+    ASSERT_EQ(upload.result.at("ReturnCode"), "0") << Fields(upload.result)["ReturnMessage"];
+    const std::string transport =
+        openssl({"pkeyutl", "-decrypt", "-inkey", bankKeyPem, "-in",
+                 writeFile(dir.path() / "salt.bin", unb64(upload.result.at("Pkcs12UploadSalt"))),
+                 "-pkeyopt", "rsa_padding_mode:pkcs1"});
+    const auto uploaded = moduliByName(openssl(
+        {"pkcs12", "-info", "-in",
+         writeFile(dir.path() / "upload.p12", unb64(upload.result.at("Pkcs12UploadFile"))),
+         "-nokeys", "-passin",
+         "file:" + writeFile(dir.path() / "upload.pass", kPassword + kUploadPart + transport)}));
+    EXPECT_TRUE(
+        holds(uploaded, authName, modulusLine(file.userDecryptionKey->publicKey.getModulus())));
+    EXPECT_TRUE(holds(uploaded, newStore(second.result, " NewAuthKeyStore", "NewUserSignKey"),
+                      modulusLine(ByteArray(unb64(second.result.at("NewUserSignKeyModulus"))))));
+    EXPECT_EQ(uploaded.size(), 6u);
 }
 
 TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCanComplete)
