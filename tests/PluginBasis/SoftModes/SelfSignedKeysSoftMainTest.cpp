@@ -372,12 +372,15 @@ TEST(SelfSignedKeysModes, WithoutBankDataOnTheMediumTheCheckedCertificateKeyEncr
     struct Case {
         const char* what;
         std::string certificate;
-        bool posted;
+        // Empty: the run succeeds; else the start of the failure's text.
+        std::string refusal;
     };
     const Case cases[] = {
-        {"a certificate of the root", bankCertificate, true},
-        {"a certificate the root did not issue", otherCertificate, false},
-        {"no certificate", "", false},
+        {"a certificate of the root", bankCertificate, ""},
+        {"a certificate the root did not issue", otherCertificate,
+         "Validation failed for certificate in 'BankSignKeyCertificate'"},
+        {"no certificate", "",
+         "Certificate in 'BankSignKeyCertificate' cannot be parsed as X.509 certificate."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,9 +393,11 @@ TEST(SelfSignedKeysModes, WithoutBankDataOnTheMediumTheCheckedCertificateKeyEncr
         run.set("BankSignature", Tools::byteArrayToBase64(ZsTest::opensslSign(
                                      *bank, ByteArray(text), EVP_sha256(), false)));
         run.runThrough();
-        const auto result = run.result();
-        if (!c.posted) {
-            EXPECT_TRUE(result.empty() || result.at("ReturnCode") != "0");
+        const auto result = run.ended();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(result.at("ReturnCode"), "903");
+            EXPECT_EQ(result.at("ReturnMessage").rfind(c.refusal, 0), 0u)
+                << result.at("ReturnMessage");
             EXPECT_EQ(result.count("Pkcs12UploadSalt"), 0u);
             continue;
         }
