@@ -349,17 +349,17 @@ void SoftSecurityBoxEBICS::convertToFourStore()
     target->start();
     converted->getBankManager()->addBank(account);
     SecurityApi::KeyManager& convertedKeys = *converted->getKeyManager();
-    // The encryption key first, as the bank manager of the file lists them.
-    for (const bool signatureKey : {false, true}) {
-        const std::optional<PublicKeyRSA> key =
-            readBankKeyIfPresent(rdh2Factory, account, signatureKey);
-        if (key.has_value()) {
-            const HeapObjectPtr<KeyIdentifier> id = signatureKey
-                                                        ? convertedKeys.getVerifySignKey(account)
-                                                        : convertedKeys.getEncryptionKey(account);
-            converted->getPublicKeyStore()->setKey(*id, *key);
-        }
+    // The encryption key only when the file has a usable one; the signature
+    // key always: a four-store file keeps the bank access only through its
+    // bank keys, so a file without one could never select the access again.
+    if (const std::optional<PublicKeyRSA> encryption =
+            readBankKeyIfPresent(rdh2Factory, account, false)) {
+        converted->getPublicKeyStore()->setKey(*convertedKeys.getEncryptionKey(account),
+                                               *encryption);
     }
+    const PublicKeyRSA signature = rdh2Factory.getPublicKeyStore()->getKey(
+        *rdh2Factory.getKeyManager()->getVerifySignKey(account));
+    converted->getPublicKeyStore()->setKey(*convertedKeys.getVerifySignKey(account), signature);
     setBankAccount(account);
     setMediaFactory(converted, mediumTypeCode());
     setStartedMedium(target);

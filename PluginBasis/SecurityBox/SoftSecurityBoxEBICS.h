@@ -59,14 +59,15 @@ public:
     // New authentication and digital signing keys, each with a self-signed
     // certificate, waiting in a four-store PKCS#12 file. An RDH-2 file is
     // first converted into one in place: same password, its current key
-    // pairs with their numbers and versions, its access and the bank keys it
-    // has. The file is written once, at the end; when anything fails before,
-    // file and box stay as they were. UnsupportedOperationException for a
-    // single-store PKCS#12 box.
+    // pairs with their numbers and versions, its access, its bank's
+    // signature key (KeyNotFoundException without one) and encryption key
+    // (left out without a usable one). The file is written once, at the end;
+    // when anything fails before, file and box stay as they were.
+    // UnsupportedOperationException for a single-store PKCS#12 box.
     void generateSelfSignedUserKeys() override;
     // PKCS#12 bytes of the user's current authentication and digital
     // signing key pairs with self-signed certificates (from an RDH-2 file
-    // also its bank keys), under the upload password: the box's password,
+    // also the bank keys it has), under the upload password: the box's password,
     // the deployment's fixed part (Pkcs12UploadPassword) and
     // `transportPassword`. A four-store file gives all it holds. Writes no
     // file. SecurityFileException before anything else without the fixed

@@ -7,6 +7,7 @@
 #include "SecurityBoxTestBase.h"
 
 #include "Common/KeyInfo.h"
+#include "Common/KeyNotFoundException.h"
 #include "Common/ParameterException.h"
 #include "Common/PasswordAbortException.h"
 #include "Common/SecurityFileException.h"
@@ -158,6 +159,21 @@ protected:
         return runOpenssl(arguments);
     }
 
+    // Four-store media whose new authentication keys are too short to be
+    // made: their generation fails.
+    static KeyFileMediaFactories shortAuthenticationKeys()
+    {
+        KeyFileMediaFactories makers = libraryKeyFileMediaFactories();
+        makers.pkcs12File2 = [](const SecurityApi::DiskFile& file,
+                                const SecurityApi::CallBackContainer& callbacks,
+                                const Pkcs12MediumSettings& given) {
+            Pkcs12MediumSettings shorter = given;
+            shorter.signKeyLength = 64;
+            return makePkcs12File2Factory(file, callbacks, shorter);
+        };
+        return makers;
+    }
+
     static std::string uploadPassword(const std::string& callerBytes)
     {
         return std::string(kPassword) + std::string(kFixedPart) + callerBytes;
@@ -249,7 +265,7 @@ TEST_F(SoftSecurityBoxEBICSConversion, SecondCallGeneratesKeysInTheExistingFourS
     EXPECT_EQ(file->digKey.getModulus(), rdh2.userSigningKey->publicKey.getModulus());
 }
 
-TEST_F(SoftSecurityBoxEBICSConversion, ABankKeyTheFileLacksIsNotCarriedOver)
+TEST_F(SoftSecurityBoxEBICSConversion, ABankEncryptionKeyTheFileLacksIsLeftOut)
 {
     RdhKeyFileOptions options;
     options.withBankEncryptionKey = false;
@@ -261,6 +277,20 @@ TEST_F(SoftSecurityBoxEBICSConversion, ABankKeyTheFileLacksIsNotCarriedOver)
     ASSERT_TRUE(connection->getBankKey(1));
     EXPECT_EQ(connection->getBankKey(1)->getModulus(), rdh2.bankSigningKey->publicKey.getModulus());
     EXPECT_FALSE(connection->getBankKey(2));
+}
+
+// The four-store file keeps the bank access only through its bank keys:
+// without the bank's signature key the file is not converted.
+TEST_F(SoftSecurityBoxEBICSConversion, WithoutABankSignatureKeyTheFileIsNotConverted)
+{
+    RdhKeyFileOptions options;
+    options.withBankSigningKey = false;
+    rdh2File(options);
+    const std::string before = readBytes(path);
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    EXPECT_THROW(converting->generateSelfSignedUserKeys(), SecurityApi::KeyNotFoundException);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_FALSE(converting->isFourStore());
 }
 
 // A conversion that fails, early or at the very end, leaves the RDH-2 file
@@ -285,14 +315,7 @@ TEST_F(SoftSecurityBoxEBICSConversion, AFailedConversionLeavesFileAndBoxAsTheyWe
     };
     // The new authentication key is refused as too short, after everything
     // else has been carried over.
-    KeyFileMediaFactories shortKeys = libraryKeyFileMediaFactories();
-    shortKeys.pkcs12File2 = [](const SecurityApi::DiskFile& file,
-                               const SecurityApi::CallBackContainer& callbacks,
-                               const Pkcs12MediumSettings& given) {
-        Pkcs12MediumSettings shorter = given;
-        shorter.signKeyLength = 64;
-        return makePkcs12File2Factory(file, callbacks, shorter);
-    };
+    const KeyFileMediaFactories shortKeys = shortAuthenticationKeys();
     struct Case {
         const char* what;
         std::function<Ptr<SoftSecurityBoxEBICS>()> make;
@@ -419,6 +442,23 @@ TEST_F(SoftSecurityBoxEBICSConversion, TheSameCallerBytesGiveTheSamePasswordOthe
     EXPECT_EQ(openUploadData(other, uploadPassword("BBBB"), {"-info", "-noout"}).exitCode, 0);
 }
 
+// Upload data of a file without bank keys carries the user's keys alone.
+TEST_F(SoftSecurityBoxEBICSConversion, UploadDataOfAFileWithoutBankKeysHasNoBankCertificates)
+{
+    RdhKeyFileOptions options;
+    options.withBankSigningKey = false;
+    options.withBankEncryptionKey = false;
+    rdh2File(options);
+    const ByteArray data = box()->createPkcs12UploadData(ByteArray(std::string_view("CCCC")));
+    const std::string password = uploadPassword("CCCC");
+    const OpensslRun users = openUploadData(data, password, {"-nokeys", "-clcerts"});
+    ASSERT_EQ(users.exitCode, 0);
+    EXPECT_EQ(pemBlocks(users.output, "CERTIFICATE").size(), 2U);
+    const OpensslRun banks = openUploadData(data, password, {"-nokeys", "-cacerts"});
+    ASSERT_EQ(banks.exitCode, 0);
+    EXPECT_TRUE(pemBlocks(banks.output, "CERTIFICATE").empty()) << banks.output;
+}
+
 // A four-store file gives itself, all four stores, under the upload password.
 TEST_F(SoftSecurityBoxEBICSConversion, UploadDataOfAFourStoreFileIsTheFileUnderTheUploadPassword)
 {
@@ -502,6 +542,27 @@ TEST_F(SoftSecurityBoxEBICSConversion, AFourStoreFileHasNoRdh2AccessToCopy)
                   rdh2.userSigningKey->publicKey.getModulus())
             << what;
     }
+}
+
+// A generation that fails in an existing four-store file writes nothing,
+// and the box reads the file again: what it saves later reaches the disk.
+TEST_F(SoftSecurityBoxEBICSConversion,
+       AFailedGenerationInAFourStoreFileLeavesItAndLaterWritesGoThrough)
+{
+    rdh2File();
+    box()->generateSelfSignedUserKeys();
+    const std::string before = readBytes(path);
+    const ByteArray waiting = readFourStore()->newAuthKey.getModulus();
+    const ByteArray digital = readFourStore()->digKey.getModulus();
+
+    const Ptr<SoftSecurityBoxEBICS> failing = box("Anna Muster", shortAuthenticationKeys());
+    EXPECT_THROW(failing->generateSelfSignedUserKeys(), SecurityApi::SecurityFileException);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(readFourStore()->newAuthKey.getModulus(), waiting);
+
+    failing->generateUserDigSignKey();
+    EXPECT_NE(readFourStore()->digKey.getModulus(), digital);
+    EXPECT_EQ(readFourStore()->newAuthKey.getModulus(), waiting);
 }
 
 } // namespace
