@@ -92,9 +92,12 @@ std::map<std::string, std::string> fieldsOf(const std::string& body)
 class ModeRun {
 public:
     explicit ModeRun(const std::string& mode,
-                     const std::map<std::string, std::string>& changes = {})
+                     const std::map<std::string, std::string>& changes = {},
+                     bool bankKeysInFile = true)
     {
         ZsTest::RdhKeyFileOptions options;
+        options.withBankSigningKey = bankKeysInFile;
+        options.withBankEncryptionKey = bankKeysInFile;
         options.kind = ZsTest::RdhKind::Rdh2Ebics;
         options.password = kPassword;
         // Test keys are shared by size: bank keys of the user's size would be
@@ -374,9 +377,11 @@ TEST(SelfSignedKeysModes, WithoutBankDataOnTheMediumTheCheckedCertificateKeyEncr
         std::string certificate;
         // Empty: the run succeeds; else the start of the failure's text.
         std::string refusal;
+        bool bankKeysInFile = true;
     };
     const Case cases[] = {
         {"a certificate of the root", bankCertificate, ""},
+        {"a certificate of the root, no bank keys in the file", bankCertificate, "", false},
         {"a certificate the root did not issue", otherCertificate,
          "Validation failed for certificate in 'BankSignKeyCertificate'"},
         {"no certificate", "",
@@ -384,9 +389,11 @@ TEST(SelfSignedKeysModes, WithoutBankDataOnTheMediumTheCheckedCertificateKeyEncr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ModeRun run("uploadkeys", {{"ModeFlags", "NoBankKeysOnMedium"},
-                                   {"BankSignKeyCertificate", c.certificate},
-                                   {"BankSignature", ""}});
+        ModeRun run("uploadkeys",
+                    {{"ModeFlags", "NoBankKeysOnMedium"},
+                     {"BankSignKeyCertificate", c.certificate},
+                     {"BankSignature", ""}},
+                    c.bankKeysInFile);
         run.machineSettings = rootSetting;
         // The bank signs with the key of its certificate.
         const std::string text = VerifyProcessor::buildSignedParameterText(nullptr, run.params);
