@@ -28,7 +28,8 @@ protected:
 // The transport password made from random bytes, one printable ASCII
 // character (0x21 to 0x7E) per byte, in a sensitive array: the low seven
 // bits, control characters moved up by 0x20, the blank as 0x21 and DEL as
-// 0x7E. The bank reads the password back with the same rule.
+// 0x7E. Printable, so the bank can use it as a text password once it has
+// decrypted it.
 SecurityApi::ByteArray transportPasswordFrom(const SecurityApi::ByteArray& randomBytes);
 
 } // namespace ZeroradaRudazazUdozar
