@@ -10,11 +10,13 @@
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
+#include "SoftModes/ChangeKey2SoftMain.h"
 #include "SoftModes/ChangeKeySoftMain.h"
 #include "SoftModes/ChangePinSoftMain.h"
 #include "SoftModes/LetterInitSoftMain.h"
 #include "SoftModes/LoginSoftMain.h"
 #include "SoftModes/SignSoftMain.h"
+#include "SoftModes/UploadKeysSoftMain.h"
 #include "SystemStoreModes/LetterInitSystemStoreMain.h"
 #include "SystemStoreModes/SignSystemStoreMain.h"
 
@@ -125,9 +127,11 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
      &makeMode<ChangeKeySoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey2", "ChangeKey2SoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<ChangeKey2SoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "uploadkeys", "UploadKeysSoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<UploadKeysSoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "", "SignSoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
      &makeMode<SignSoftMain>},

@@ -117,9 +117,9 @@ TEST(PluginMainFactory, ModeTableRows)
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
     // Only the key-file and certificate-store sign, login and init modes, the
-    // key-file password change and the key change are part of the program yet;
-    // every other row is open, and a known MIME type then gives null like an
-    // unknown one.
+    // key-file password change, the key changes and the key upload are part of
+    // the program yet; every other row is open, and a known MIME type then
+    // gives null like an unknown one.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -130,8 +130,9 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
     EXPECT_EQ(wired,
               (std::vector<std::string_view>{
                   "LetterInitSystemStoreMain", "SignSystemStoreMain", "ChangePinSoftMain",
-                  "LetterInitSoftMain", "LoginSoftMain", "ChangeKeySoftMain", "SignSoftMain",
-                  "ChangePinSoftMain", "LetterInitSoftMain", "LoginSoftMain", "SignSoftMain"}));
+                  "LetterInitSoftMain", "LoginSoftMain", "ChangeKeySoftMain", "ChangeKey2SoftMain",
+                  "UploadKeysSoftMain", "SignSoftMain", "ChangePinSoftMain", "LetterInitSoftMain",
+                  "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");

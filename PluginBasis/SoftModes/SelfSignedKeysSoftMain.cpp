@@ -1,0 +1,115 @@
+#include "SoftModes/SelfSignedKeysSoftMain.h"
+
+#include "Core/InputParameterNotAllowedException.h"
+#include "Core/MissingInputParameterException.h"
+#include "Core/Tools.h"
+#include "Dialog/InputField.h"
+#include "Dialog/MessageCatalogue.h"
+#include "Dialog/MsgParams.h"
+#include "Dialog/TemplateGuiButtonCallback.h"
+#include "SecurityBox/BaseSecurityBox.h"
+#include "SecurityBox/SoftSecurityBoxFactory.h"
+#include "Signing/SignProcessor.h"
+
+#include <utility>
+
+namespace ZeroradaRudazazUdozar {
+
+namespace {
+
+using SelfSignedKeysStep = TemplateGuiButtonCallback<SelfSignedKeysSoftMain>;
+
+} // namespace
+
+SelfSignedKeysSoftMain::SelfSignedKeysSoftMain(
+    SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
+    SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+    SecurityApi::HeapObjectPtr<Logger> logger, SecurityApi::ErrorSource source)
+    : OperativeSoftMain(softFactoryOf(securityBoxFactory), std::move(inputParameters),
+                        std::move(logger)),
+      source_(source)
+{
+}
+
+SelfSignedKeysSoftMain::~SelfSignedKeysSoftMain() = default;
+
+void SelfSignedKeysSoftMain::startMode()
+{
+    guarded([this] {
+        // The new keys replace the keys of an RDH-2 file; a PKCS#12 file
+        // chosen by "DiskType" has no such conversion.
+        if (getMediumKind() != MediumKind::Rdh2) {
+            SecurityApi::raise<InputParameterNotAllowedException>(
+                source_, "Only DiskType='RDH2' is supported, but current value is: '" +
+                             getInputParameters()->get("DiskType") + "'.");
+        }
+        for (const char* name :
+             {"TransactionDescription", "BankSignature", "CountryCode", "BankCode"}) {
+            getRequiredParameter(name);
+        }
+        // The self-signed certificates name the user by one or the other.
+        if (getInputParameters()->get("UserName").empty() &&
+            getInputParameters()->get("UserEmail").empty()) {
+            SecurityApi::raise<MissingInputParameterException>(
+                source_, std::string("Missing plugin parameters '") + "UserName" + "' or '" +
+                             "UserEmail" + "'.");
+        }
+        transactionDescription_ = makeTransactionDescription();
+        askForKeyFile(SelfSignedKeysStep::create(this, &SelfSignedKeysSoftMain::askPassword),
+                      transactionDescription_);
+    });
+}
+
+void SelfSignedKeysSoftMain::askPassword()
+{
+    guarded([this] {
+        const bool signLabel =
+            !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
+        const std::string pinLabel = getPinLabel();
+        showInputPage(transactionDescription_,
+                      makePinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
+                                   InputFieldKind::Pin),
+                      signLabel ? ButtonType::Sign : ButtonType::Next,
+                      SelfSignedKeysStep::create(this, &SelfSignedKeysSoftMain::openKeyFile));
+    });
+}
+
+void SelfSignedKeysSoftMain::openKeyFile()
+{
+    guarded([this] {
+        openKeyFileThen(transactionDescription_,
+                        SelfSignedKeysStep::create(this, &SelfSignedKeysSoftMain::prepareKeys));
+    });
+}
+
+void SelfSignedKeysSoftMain::prepareKeys()
+{
+    guarded([this] {
+        displayStatus(Msg::forId(MsgId::DiskReadingMediumData), transactionDescription_);
+        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
+        if (!box->isBankKeySupported()) {
+            verifyBankSignature(0);
+        } else {
+            updateBankKeys();
+            verifyBankSignature(0);
+            applyNewAccountData();
+        }
+        if (hasModeFlag("ActivateUserKeys")) {
+            if (!(box->isUserCiphKeyActive() && box->isUserSignKeyActive())) {
+                // Both keys must exist before they can be activated; a
+                // missing one fails here with the medium's own error.
+                box->getPublicUserSignKeyModulus();
+                box->getPublicUserCiphKeyModulus();
+                box->activateUserKeys();
+            }
+        }
+        if (hasModeFlag("ActivateNewUserKeys")) {
+            box->activateNewUserKeys();
+        }
+        SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
+                                                  getOutputParameters(), box, false, false);
+        invokeAction(makeLastStep());
+    });
+}
+
+} // namespace ZeroradaRudazazUdozar
