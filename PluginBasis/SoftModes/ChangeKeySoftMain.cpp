@@ -77,14 +77,9 @@ void ChangeKeySoftMain::startMode()
 void ChangeKeySoftMain::askPassword()
 {
     guarded([this] {
-        const bool signLabel =
-            !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
-        const std::string pinLabel = getPinLabel();
-        showInputPage(transactionDescription_,
-                      makePinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
-                                   InputFieldKind::Pin),
-                      signLabel ? ButtonType::Sign : ButtonType::Next,
-                      ChangeKeyStep::create(this, &ChangeKeySoftMain::openKeyFile));
+        showPasswordPage(transactionDescription_,
+                         ChangeKeyStep::create(this, &ChangeKeySoftMain::openKeyFile),
+                         signOrNextButton());
     });
 }
 
@@ -113,12 +108,7 @@ void ChangeKeySoftMain::prepareNewKeyFile()
             SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
                                                       getOutputParameters(), box, false, false);
             if (hasModeFlag("ActivateUserKeys")) {
-                if (!(box->isUserCiphKeyActive() && box->isUserSignKeyActive())) {
-                    // Both keys must exist before they can be activated.
-                    box->getPublicUserSignKeyModulus();
-                    box->getPublicUserCiphKeyModulus();
-                    box->activateUserKeys();
-                }
+                activateCurrentUserKeys(*box);
             }
         }
         VersionedFileName name(oldKeyFilePath_);

@@ -63,9 +63,7 @@ void OperativeSoftMain::askForKeyFile(const GuiButtonCallbackPtr& continuation,
 
 void OperativeSoftMain::showKeyFilePage()
 {
-    const bool signLabel =
-        !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
-    const ButtonType buttonType = signLabel ? ButtonType::Sign : ButtonType::Next;
+    const ButtonType buttonType = signOrNextButton();
     const std::string browse =
         resolveMsg(Msg::forId(MsgId::ButtonTextBrowse)).getText().value_or("");
     const std::string& path = getKeyFilePath();
@@ -100,13 +98,30 @@ Msg OperativeSoftMain::makeTransactionDescription() const
 }
 
 void OperativeSoftMain::showPasswordPage(const Optional<Msg>& message,
-                                         const GuiButtonCallbackPtr& next)
+                                         const GuiButtonCallbackPtr& next, ButtonType button)
 {
     const std::string pinLabel = getPinLabel();
     showInputPage(message,
                   makePinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
                                InputFieldKind::Pin),
-                  ButtonType::Sign, next);
+                  button, next);
+}
+
+ButtonType OperativeSoftMain::signOrNextButton() const
+{
+    const bool signLabel =
+        !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
+    return signLabel ? ButtonType::Sign : ButtonType::Next;
+}
+
+void OperativeSoftMain::activateCurrentUserKeys(BaseSecurityBox& box)
+{
+    if (box.isUserCiphKeyActive() && box.isUserSignKeyActive()) {
+        return;
+    }
+    box.getPublicUserSignKeyModulus();
+    box.getPublicUserCiphKeyModulus();
+    box.activateUserKeys();
 }
 
 void OperativeSoftMain::openKeyFileThen(const Optional<Msg>& message,

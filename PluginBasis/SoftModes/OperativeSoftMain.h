@@ -34,9 +34,16 @@ protected:
     // The page's transaction description: the Base64-decoded
     // "TransactionDescription" as a literal message (empty when absent).
     Msg makeTransactionDescription() const;
-    // The password page: the message, the "Pin" field and a Sign button
-    // running `next`.
-    void showPasswordPage(const Optional<Msg>& message, const GuiButtonCallbackPtr& next);
+    // The password page: the message, the "Pin" field and a button of the
+    // given type running `next`.
+    void showPasswordPage(const Optional<Msg>& message, const GuiButtonCallbackPtr& next,
+                          ButtonType button = ButtonType::Sign);
+    // Sign when the page names its sign button ("SignButtonLabel"), else Next.
+    ButtonType signOrNextButton() const;
+    // Activates the user's current keys when they are not both active yet.
+    // Both keys must exist first: a missing one fails with the medium's own
+    // error before anything is activated.
+    static void activateCurrentUserKeys(BaseSecurityBox& box);
     // The key-file opening shared by the modes: checks that the file can be
     // read and written (else an error page whose Retry starts the mode
     // again), makes the box, hands it the typed password, opens the file,

@@ -2,7 +2,6 @@
 
 #include "Core/InputParameterNotAllowedException.h"
 #include "Core/MissingInputParameterException.h"
-#include "Core/Tools.h"
 #include "Dialog/InputField.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
@@ -63,14 +62,9 @@ void SelfSignedKeysSoftMain::startMode()
 void SelfSignedKeysSoftMain::askPassword()
 {
     guarded([this] {
-        const bool signLabel =
-            !Tools::base64Decode(getInputParameters()->get("SignButtonLabel")).empty();
-        const std::string pinLabel = getPinLabel();
-        showInputPage(transactionDescription_,
-                      makePinField(MsgParams().pinLabel(pinLabel), MsgParams().pinLabel(pinLabel),
-                                   InputFieldKind::Pin),
-                      signLabel ? ButtonType::Sign : ButtonType::Next,
-                      SelfSignedKeysStep::create(this, &SelfSignedKeysSoftMain::openKeyFile));
+        showPasswordPage(transactionDescription_,
+                         SelfSignedKeysStep::create(this, &SelfSignedKeysSoftMain::openKeyFile),
+                         signOrNextButton());
     });
 }
 
@@ -95,13 +89,7 @@ void SelfSignedKeysSoftMain::prepareKeys()
             applyNewAccountData();
         }
         if (hasModeFlag("ActivateUserKeys")) {
-            if (!(box->isUserCiphKeyActive() && box->isUserSignKeyActive())) {
-                // Both keys must exist before they can be activated; a
-                // missing one fails here with the medium's own error.
-                box->getPublicUserSignKeyModulus();
-                box->getPublicUserCiphKeyModulus();
-                box->activateUserKeys();
-            }
+            activateCurrentUserKeys(*box);
         }
         if (hasModeFlag("ActivateNewUserKeys")) {
             box->activateNewUserKeys();

@@ -118,14 +118,7 @@ void SignSoftMain::prepareSigning()
     guarded([this] {
         const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
         if (hasModeFlag("ActivateUserKeys")) {
-            const bool active = box->isUserCiphKeyActive() && box->isUserSignKeyActive();
-            if (!active) {
-                // Both keys must exist before they can be activated; a
-                // missing one fails here with the medium's own error.
-                box->getPublicUserSignKeyModulus();
-                box->getPublicUserCiphKeyModulus();
-                box->activateUserKeys();
-            }
+            activateCurrentUserKeys(*box);
         }
         if (hasModeFlag("ActivateNewUserKeys")) {
             box->activateNewUserKeys();
