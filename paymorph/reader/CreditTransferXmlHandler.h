@@ -10,7 +10,6 @@
 #include "model/PartyIdentification002.h"
 #include "model/PartyIdentification003.h"
 #include "model/PartyIdentification006.h"
-#include "model/PaymentIdentification.h"
 #include "model/PaymentTypeInformation003.h"
 #include "model/PaymentTypeInformation004.h"
 #include "model/PostalAddress001.h"
@@ -21,6 +20,8 @@
 #include "reader/AgentRules.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
+#include "reader/PaymentIdentificationRules.h"
+#include "reader/PaymentTypeRules.h"
 #include "reader/ReaderGrammars.h"
 #include "reader/RemittanceRules.h"
 #include "xml/GrammarRow.h"
@@ -53,7 +54,7 @@ public:
     PaymorphObjectPtr<CreditTransferDocument> document;
     GroupHeaderRules groupHeader;
     PaymorphObjectPtr<CreditTransferPaymentInformation> paymentInformation;
-    PaymorphObjectPtr<PaymentTypeInformation003> paymentType;
+    PaymentTypeRules<PaymentTypeInformation003, 67, 71> paymentType;
     PartySubtree<PartyIdentification003, PostalAddress002, PartyChoice002, 75,
                  PartyLayout::Standard>
         debtor;
@@ -63,8 +64,8 @@ public:
                  PartyLayout::Standard>
         ultimateDebtor;
     PaymorphObjectPtr<CreditTransferTransactionInformation> transaction;
-    PaymorphObjectPtr<PaymentIdentification> paymentIdentification;
-    PaymorphObjectPtr<PaymentTypeInformation004> transactionPaymentType;
+    PaymentIdentificationRules<182> paymentIdentification;
+    PaymentTypeRules<PaymentTypeInformation004, 186, 190> transactionPaymentType;
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 196,
                  PartyLayout::Standard>
         transactionUltimateDebtor;

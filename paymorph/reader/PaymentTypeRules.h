@@ -1,0 +1,65 @@
+#pragma once
+
+#include "base/PaymorphObjectPtr.h"
+#include "base/SepaParseException.h"
+#include "reader/GrammarCatalogue.h"
+#include "reader/VariantGroups.h"
+
+#include <cstdint>
+
+namespace Paymorph {
+
+// The children of a payment type (`PmtTpInf`) that every payment type of
+// both readers holds alike: the service level (`SvcLvl`) at S with its code
+// at S + 1, the local instrument (`LclInstrm`) at S + 2 with its code at
+// S + 3, and the category purpose at C as a plain code or, at C + 1, as
+// `CtgyPurp` whose code again takes id C. The payment type itself, its
+// grammar per variant and its other children stay with the reader, which
+// sets `information` when the payment type starts.
+template <class Information, int32_t S, int32_t C> class PaymentTypeRules {
+public:
+    static constexpr auto kServiceLevel = Catalogue::numbered<S + 1>(Catalogue::G22);
+    static constexpr auto kLocalInstrument = Catalogue::numbered<S + 3>(Catalogue::G22);
+    static constexpr auto kCategoryPurpose = Catalogue::numbered<C>(Catalogue::G23);
+
+    static constexpr bool covers(int32_t id) noexcept
+    {
+        return (id >= S && id <= S + 3) || id == C || id == C + 1;
+    }
+
+    // Runs the rule of `id` (within covers()).
+    template <class Walk> void dispatch(Walk& walk, int32_t id)
+    {
+        switch (id - S) {
+        case 0:
+            walk.pushGrammar(kServiceLevel.data());
+            return;
+        case 1:
+            information->setServiceLevel(walk.getText());
+            return;
+        case 2:
+            walk.pushGrammar(kLocalInstrument.data());
+            return;
+        case 3:
+            information->setLocalInstrument(walk.getText());
+            return;
+        default:
+            break;
+        }
+        if (id == C) {
+            information->setCategoryPurpose(walk.getText());
+            return;
+        }
+        // The complex form of `CtgyPurp` exists only in the new-format
+        // variants; the direct-debit reader never gets this far with
+        // ZKA007, which it refuses at its root.
+        if (!isNewFormat(walk.variant)) {
+            throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
+        }
+        walk.pushGrammar(kCategoryPurpose.data());
+    }
+
+    PaymorphObjectPtr<Information> information;
+};
+
+} // namespace Paymorph
