@@ -1,8 +1,8 @@
 #include "reader/DirectDebitXmlHandler.h"
 
-#include "base/SepaParseException.h"
 #include "reader/DocumentRule.h"
 #include "reader/ElementRules.h"
+#include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
 #include "xml/StructuredSaxHandler.h"
 
@@ -28,9 +28,6 @@ constexpr auto kPaymentTypeNew = numbered<66, 68, 70, 72>(G18);
 constexpr auto kPaymentTypeZka002 = numbered<66, 68, 70, 71>(G19);
 constexpr auto kPaymentTypeShort = numbered<66, 70>(G20);
 constexpr auto kPaymentTypeUnifi = numbered<66, 68, 70, 71>(G21);
-constexpr auto kServiceLevel = numbered<67>(G22);
-constexpr auto kLocalInstrument = numbered<69>(G22);
-constexpr auto kCategoryPurpose = numbered<71>(G23);
 constexpr auto kCreditor = numbered<76, 77>(G24);
 constexpr auto kCreditorAddressNew = numbered<78, 79>(G6);
 constexpr auto kCreditorAddressOld = numbered<79, 78>(G7);
@@ -46,14 +43,10 @@ constexpr auto kSchemeOtherOld = numbered<146, 147>(G61);
 
 constexpr auto kTransaction =
     numbered<149, 152, 161, 162, 163, 204, 252, 257, 305, 308, 353, 355>(G37);
-constexpr auto kPaymentId = numbered<150, 151>(G38);
 constexpr auto kTxPaymentTypeNew = numbered<153, 155, 157, 159>(G18);
 constexpr auto kTxPaymentTypeZka002 = numbered<153, 155, 157, 158>(G19);
 constexpr auto kTxPaymentTypeShort = numbered<153, 157>(G20);
 constexpr auto kTxPaymentTypeUnifi = numbered<153, 155, 157, 158>(G21);
-constexpr auto kTxServiceLevel = numbered<154>(G22);
-constexpr auto kTxLocalInstrument = numbered<156>(G22);
-constexpr auto kTxCategoryPurpose = numbered<158>(G23);
 constexpr auto kDirectDebit = numbered<164, 194>(G39);
 constexpr auto kMandate = numbered<165, 166, 167, 168, 193>(G40);
 constexpr auto kAmendment = numbered<169, 170, 181, 186>(G41);
@@ -83,10 +76,10 @@ constexpr auto kTxSchemePrivateUnifi = numbered<201>(G34);
 constexpr auto kTxSchemeOther = numbered<198, 199>(G35);
 constexpr auto kTxSchemeName = numbered<200>(G36);
 constexpr auto kTxSchemeOtherOld = numbered<202, 203>(G61);
-constexpr auto kDebtorAccount = numbered<306>(G43);
-constexpr auto kDebtorAccountId = numbered<307>(G26);
-constexpr auto kPurpose = numbered<354>(G22);
 // clang-format on
+
+using DebtorAccount = CounterpartyAccountRules<305>;
+using Purpose = PurposeRules<353>;
 
 // Chooses among a grammar of the new-format variants, one of ZKA002, DSGV
 // and ZKA, and one of UNIFI.
@@ -128,15 +121,6 @@ const GrammarRow* paymentTypeGrammar(SepaVariant variant, const PaymentTypeGramm
     default:
         ElementRules::raiseUnknownVariant(variant);
     }
-}
-
-// The complex form of `CtgyPurp` exists only in the new-format variants.
-void pushCategoryPurpose(DirectDebitXmlHandler::Walk& walk, const GrammarRow* grammar)
-{
-    if (!isNewFormatDirectDebit(walk.variant)) {
-        throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
-    }
-    walk.pushGrammar(grammar);
 }
 
 const GrammarRow* originalAgentGrammar(SepaVariant variant)
@@ -222,6 +206,10 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
                                [this] { return paymentInformation->createCreditorAgent(); });
         return true;
     }
+    if (paymentType.covers(id)) {
+        paymentType.dispatch(walk, id);
+        return true;
+    }
     switch (id) {
     case 59:
         paymentInformation = document->addPaymentInformation();
@@ -231,31 +219,13 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kDirectDebitMethod);
         break;
     case 65:
-        paymentType = paymentInformation->createPaymentTypeInformation();
+        paymentType.information = paymentInformation->createPaymentTypeInformation();
         walk.pushGrammar(
             paymentTypeGrammar(walk.variant, {kPaymentTypeNew.data(), kPaymentTypeZka002.data(),
                                               kPaymentTypeShort.data(), kPaymentTypeUnifi.data()}));
         break;
-    case 66:
-        walk.pushGrammar(kServiceLevel.data());
-        break;
-    case 67:
-        paymentType->setServiceLevel(walk.getText());
-        break;
-    case 68:
-        walk.pushGrammar(kLocalInstrument.data());
-        break;
-    case 69:
-        paymentType->setLocalInstrument(walk.getText());
-        break;
     case 70:
-        paymentType->setSequenceType(walk.getText());
-        break;
-    case 71:
-        paymentType->setCategoryPurpose(walk.getText());
-        break;
-    case 72:
-        pushCategoryPurpose(walk, kCategoryPurpose.data());
+        paymentType.information->setSequenceType(walk.getText());
         break;
     case 74:
         paymentInformation->setRequestedCollectionDate(walk.getText());
@@ -342,54 +312,40 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         return dispatchRemittance(walk, id, element, transaction,
                                   isNewFormatDirectDebit(walk.variant));
     }
+    if (paymentIdentification.covers(id)) {
+        paymentIdentification.dispatch(
+            walk, id, [this] { return transaction->createPaymentIdentification(); });
+        return true;
+    }
+    if (transactionPaymentType.covers(id)) {
+        transactionPaymentType.dispatch(walk, id);
+        return true;
+    }
+    if (DebtorAccount::covers(id)) {
+        DebtorAccount::dispatch(
+            walk, id, [this](const PaymorphString& iban) { transaction->setDebtorAccount(iban); });
+        return true;
+    }
+    if (Purpose::covers(id)) {
+        Purpose::dispatch(walk, id, transaction);
+        return true;
+    }
     switch (id) {
     case 148:
         transaction = paymentInformation->addTransactionInformation();
         walk.pushGrammar(kTransaction.data());
         break;
-    case 149:
-        paymentIdentification = transaction->createPaymentIdentification();
-        walk.pushGrammar(kPaymentId.data());
-        break;
-    case 150:
-        paymentIdentification->setInstructionIdentification(walk.getText());
-        break;
-    case 151:
-        paymentIdentification->setEndToEndIdentification(walk.getText());
-        break;
     case 152:
-        transactionPaymentType = transaction->createPaymentTypeInformation();
+        transactionPaymentType.information = transaction->createPaymentTypeInformation();
         walk.pushGrammar(paymentTypeGrammar(
             walk.variant, {kTxPaymentTypeNew.data(), kTxPaymentTypeZka002.data(),
                            kTxPaymentTypeShort.data(), kTxPaymentTypeUnifi.data()}));
         break;
-    case 153:
-        walk.pushGrammar(kTxServiceLevel.data());
-        break;
-    case 154:
-        transactionPaymentType->setServiceLevel(walk.getText());
-        break;
-    case 155:
-        walk.pushGrammar(kTxLocalInstrument.data());
-        break;
-    case 156:
-        transactionPaymentType->setLocalInstrument(walk.getText());
-        break;
     case 157:
-        transactionPaymentType->setSequenceType(walk.getText());
-        break;
-    case 158:
-        transactionPaymentType->setCategoryPurpose(walk.getText());
-        break;
-    case 159:
-        pushCategoryPurpose(walk, kTxCategoryPurpose.data());
+        transactionPaymentType.information->setSequenceType(walk.getText());
         break;
     case 161:
-        if (walk.startFlag) {
-            ElementRules::requireEuro(walk.variant, element);
-        } else {
-            transaction->setInstructedAmount(walk.getText());
-        }
+        dispatchInstructedAmount(walk, element, transaction);
         break;
     case 162:
         transaction->setChargeBearer(walk.getText());
@@ -404,23 +360,8 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
     case 257:
         debtor.begin(walk, transaction->createDebtor());
         break;
-    case 305:
-        walk.pushGrammar(kDebtorAccount.data());
-        break;
-    case 306:
-        walk.pushGrammar(kDebtorAccountId.data());
-        break;
-    case 307:
-        transaction->setDebtorAccount(walk.getText());
-        break;
     case 308:
         ultimateDebtor.begin(walk, transaction->createUltimateDebtor());
-        break;
-    case 353:
-        walk.pushGrammar(kPurpose.data());
-        break;
-    case 354:
-        transaction->setPurpose(walk.getText());
         break;
     default:
         return false;
@@ -558,6 +499,9 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
     using CreditorAccount = decltype(DirectDebitXmlHandler::creditorAccount);
     using CreditorAgent = decltype(DirectDebitXmlHandler::creditorAgent);
     using DebtorAgent = decltype(DirectDebitXmlHandler::debtorAgent);
+    using PaymentType = decltype(DirectDebitXmlHandler::paymentType);
+    using PaymentId = decltype(DirectDebitXmlHandler::paymentIdentification);
+    using TxPaymentType = decltype(DirectDebitXmlHandler::transactionPaymentType);
     std::vector<ReaderGrammar> out;
     {
         // clang-format off
@@ -567,8 +511,9 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"PmtInf", kPaymentInformation.data()},
             {"PmtInf/PmtTpInf", kPaymentTypeNew.data()}, {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()},
             {"PmtInf/PmtTpInf", kPaymentTypeShort.data()}, {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
-            {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
-            {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
+            {"PmtInf/PmtTpInf/SvcLvl", PaymentType::kServiceLevel.data()},
+            {"PmtInf/PmtTpInf/LclInstrm", PaymentType::kLocalInstrument.data()},
+            {"PmtInf/PmtTpInf/CtgyPurp", PaymentType::kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
             {"PmtInf/Cdtr/PstlAdr", kCreditorAddressNew.data()}, {"PmtInf/Cdtr/PstlAdr", kCreditorAddressOld.data()},
             {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", CreditorAccount::kAccount.data()},
             {"PmtInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"PmtInf/CdtrAgt", CreditorAgent::kAgent.data()},
@@ -581,12 +526,12 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr", kSchemeOther.data()},
             {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kSchemeName.data()},
             {"PmtInf/CdtrSchmeId/Id/PrvtId/OthrId", kSchemeOtherOld.data()},
-            {"DrctDbtTxInf", kTransaction.data()}, {"DrctDbtTxInf/PmtId", kPaymentId.data()},
+            {"DrctDbtTxInf", kTransaction.data()}, {"DrctDbtTxInf/PmtId", PaymentId::kGrammar.data()},
             {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeNew.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeZka002.data()},
             {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeShort.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeUnifi.data()},
-            {"DrctDbtTxInf/PmtTpInf/SvcLvl", kTxServiceLevel.data()},
-            {"DrctDbtTxInf/PmtTpInf/LclInstrm", kTxLocalInstrument.data()},
-            {"DrctDbtTxInf/PmtTpInf/CtgyPurp", kTxCategoryPurpose.data()},
+            {"DrctDbtTxInf/PmtTpInf/SvcLvl", TxPaymentType::kServiceLevel.data()},
+            {"DrctDbtTxInf/PmtTpInf/LclInstrm", TxPaymentType::kLocalInstrument.data()},
+            {"DrctDbtTxInf/PmtTpInf/CtgyPurp", TxPaymentType::kCategoryPurpose.data()},
             {"DrctDbtTx", kDirectDebit.data()}, {"MndtRltdInf", kMandate.data()}, {"AmdmntInfDtls", kAmendment.data()},
             {"OrgnlCdtrSchmeId", kOriginalScheme.data()}, {"OrgnlCdtrSchmeId/Id", kOriginalSchemeId.data()},
             {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateNew.data()},
@@ -611,8 +556,8 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kTxSchemeName.data()},
             {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
             {"DbtrAgt", DebtorAgent::kAgent.data()}, {"DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
-            {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
-            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()},
+            {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", DebtorAccount::kAccount.data()},
+            {"DbtrAcct/Id", DebtorAccount::kAccountId.data()}, {"Purp", Purpose::kGrammar.data()},
         };
         // clang-format on
         out.assign(std::begin(own), std::end(own));

@@ -17,7 +17,6 @@
 #include "model/PartyIdentification007.h"
 #include "model/PartyIdentification008.h"
 #include "model/PartyIdentification009.h"
-#include "model/PaymentIdentification.h"
 #include "model/PaymentTypeInformation001.h"
 #include "model/PostalAddress001.h"
 #include "model/PostalAddress002.h"
@@ -27,6 +26,8 @@
 #include "reader/AgentRules.h"
 #include "reader/GroupHeaderRules.h"
 #include "reader/PartySubtree.h"
+#include "reader/PaymentIdentificationRules.h"
+#include "reader/PaymentTypeRules.h"
 #include "reader/ReaderGrammars.h"
 #include "reader/RemittanceRules.h"
 #include "xml/GrammarRow.h"
@@ -59,7 +60,7 @@ public:
     PaymorphObjectPtr<DirectDebitDocument> document;
     GroupHeaderRules groupHeader;
     PaymorphObjectPtr<DirectDebitPaymentInformation> paymentInformation;
-    PaymorphObjectPtr<PaymentTypeInformation001> paymentType;
+    PaymentTypeRules<PaymentTypeInformation001, 66, 71> paymentType;
     PaymorphObjectPtr<PartyIdentification008> creditor;
     PaymorphObjectPtr<PostalAddress002> creditorAddress;
     AccountRules<80> creditorAccount;
@@ -68,8 +69,8 @@ public:
                  PartyLayout::Standard>
         ultimateCreditor;
     PaymorphObjectPtr<DirectDebitTransactionInformation> transaction;
-    PaymorphObjectPtr<PaymentIdentification> paymentIdentification;
-    PaymorphObjectPtr<PaymentTypeInformation001> transactionPaymentType;
+    PaymentIdentificationRules<149> paymentIdentification;
+    PaymentTypeRules<PaymentTypeInformation001, 153, 158> transactionPaymentType;
     PaymorphObjectPtr<DirectDebitTransaction> directDebit;
     PaymorphObjectPtr<MandateRelatedInformation> mandate;
     PaymorphObjectPtr<AmendmentInformationDetails> amendment;
