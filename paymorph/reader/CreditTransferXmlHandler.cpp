@@ -1,6 +1,5 @@
 #include "reader/CreditTransferXmlHandler.h"
 
-#include "reader/DocumentRule.h"
 #include "reader/ElementRules.h"
 #include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
@@ -15,13 +14,9 @@ using namespace Catalogue;
 
 namespace {
 
-constexpr GrammarRow kRootGrammar[] = {{ComplexWithEnd, 1, 1, "Document", 2},
-                                       {EndOfList, 0, 0, nullptr, 0}};
-
 // clang-format off
 constexpr auto kNewRoot = numbered<3>(G62);
 constexpr auto kOldRoot = numbered<3>(G63);
-constexpr auto kMessage = numbered<GroupHeaderRules::kGroupHeader, 59>(G3);
 constexpr auto kPaymentInformation =
     numbered<60, 61, 62, 63, 64, 65, 74, 75, 123, 127, 132, 180, 181>(G64);
 constexpr auto kPaymentTypeFull = numbered<66, 67, 69, 72>(G65);
@@ -102,31 +97,13 @@ const GrammarRow* transactionPaymentTypeGrammar(SepaVariant variant)
 
 } // namespace
 
-const GrammarRow* CreditTransferXmlHandler::getRootGrammar() const noexcept
-{
-    return kRootGrammar;
-}
-
 void CreditTransferXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
 {
     const int32_t id = walk.currentElementId();
-    switch (id) {
-    case 2:
-        dispatchDocumentRule(walk, element,
-                             {isNewFormat(walk.variant), isOldFormat(walk.variant), kNewRoot.data(),
-                              kOldRoot.data()},
-                             kRootGrammar, followOnHandler);
-        return;
-    case 3:
-        document = CreditTransferDocument::create();
-        document->setVariant(walk.variant);
-        walk.pushGrammar(kMessage.data());
-        return;
-    default:
-        break;
-    }
-    if (GroupHeaderRules::covers(id)) {
-        groupHeader.dispatch(walk, id, document);
+    if (MessageRules::covers(id)) {
+        dispatchMessage(walk, id, element,
+                        {isNewFormat(walk.variant), isOldFormat(walk.variant), kNewRoot.data(),
+                         kOldRoot.data()});
         return;
     }
     if (id >= 59 && id <= 180) {
@@ -285,8 +262,6 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
     using TxPaymentType = decltype(CreditTransferXmlHandler::transactionPaymentType);
     // clang-format off
     const ReaderGrammar own[] = {
-        {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
-        {"root", kMessage.data()}, {"GrpHdr", GroupHeaderRules::kGrammar.data()},
         {"PmtInf", kPaymentInformation.data()},
         {"PmtInf/PmtTpInf", kPaymentTypeFull.data()}, {"PmtInf/PmtTpInf", kPaymentTypeNew.data()},
         {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()}, {"PmtInf/PmtTpInf", kPaymentTypeShort.data()},
@@ -310,8 +285,9 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
         {"CdtTrfTxInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"Purp", Purpose::kGrammar.data()},
     };
     // clang-format on
-    std::vector<ReaderGrammar> out(std::begin(own), std::end(own));
-    addPartyGrammars<GroupHeaderRules::InitiatingParty>(out, "GrpHdr/InitgPty");
+    std::vector<ReaderGrammar> out;
+    addMessageGrammars(out, kNewRoot.data(), kOldRoot.data());
+    out.insert(out.end(), std::begin(own), std::end(own));
     addPartyGrammars<decltype(CreditTransferXmlHandler::debtor)>(out, "PmtInf/Dbtr");
     addPartyGrammars<decltype(CreditTransferXmlHandler::ultimateDebtor)>(out, "PmtInf/UltmtDbtr");
     addPartyGrammars<decltype(CreditTransferXmlHandler::transactionUltimateDebtor)>(

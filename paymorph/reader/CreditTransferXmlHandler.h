@@ -18,7 +18,7 @@
 #include "model/StructuredRemittanceInformation001.h"
 #include "reader/AccountRules.h"
 #include "reader/AgentRules.h"
-#include "reader/GroupHeaderRules.h"
+#include "reader/MessageRules.h"
 #include "reader/PartySubtree.h"
 #include "reader/PaymentIdentificationRules.h"
 #include "reader/PaymentTypeRules.h"
@@ -33,26 +33,23 @@
 namespace Paymorph {
 
 template <class X> class StructuredSaxHandler;
-class XercesContentHandlerBase;
 
 // The element rules of the credit-transfer reader and its state: the
 // document being built and the current object of every element position that
 // makes one. Element ids run from 2 to 486; each position keeps its id in
 // every variant, also where its tag differs.
 class CreditTransferXmlHandler
-    : public RemittanceRules<RemittanceInformation001, StructuredRemittanceInformation001,
+    : public MessageRules<CreditTransferDocument>,
+      public RemittanceRules<RemittanceInformation001, StructuredRemittanceInformation001,
                              PartyIdentification001, PartyChoice001, 348> {
 public:
     using Walk = StructuredSaxHandler<CreditTransferXmlHandler>;
 
-    const GrammarRow* getRootGrammar() const noexcept;
     void dispatchElement(Walk& walk, SaxElement& element);
 
     // Every grammar table the reader pushes, for checks over all of them.
     static std::vector<ReaderGrammar> grammars();
 
-    PaymorphObjectPtr<CreditTransferDocument> document;
-    GroupHeaderRules groupHeader;
     PaymorphObjectPtr<CreditTransferPaymentInformation> paymentInformation;
     PaymentTypeRules<PaymentTypeInformation003, 67, 71> paymentType;
     PartySubtree<PartyIdentification003, PostalAddress002, PartyChoice002, 75,
@@ -75,7 +72,6 @@ public:
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 298,
                  PartyLayout::Standard>
         ultimateCreditor;
-    XercesContentHandlerBase* followOnHandler = nullptr; // not owned
 
 private:
     bool dispatchPaymentInformation(Walk& walk, int32_t id);

@@ -1,6 +1,5 @@
 #include "reader/DirectDebitXmlHandler.h"
 
-#include "reader/DocumentRule.h"
 #include "reader/ElementRules.h"
 #include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
@@ -15,13 +14,9 @@ using namespace Catalogue;
 
 namespace {
 
-constexpr GrammarRow kRootGrammar[] = {{ComplexWithEnd, 1, 1, "Document", 2},
-                                       {EndOfList, 0, 0, nullptr, 0}};
-
 // clang-format off
 constexpr auto kNewRoot = numbered<3>(G1);
 constexpr auto kOldRoot = numbered<3>(G2);
-constexpr auto kMessage = numbered<GroupHeaderRules::kGroupHeader, 59>(G3);
 constexpr auto kPaymentInformation =
     numbered<60, 61, 62, 63, 64, 65, 74, 75, 80, 84, 89, 137, 138, 148>(G17);
 constexpr auto kPaymentTypeNew = numbered<66, 68, 70, 72>(G18);
@@ -146,28 +141,13 @@ const GrammarRow* originalAgentGrammar(SepaVariant variant)
 
 } // namespace
 
-const GrammarRow* DirectDebitXmlHandler::getRootGrammar() const noexcept
-{
-    return kRootGrammar;
-}
-
 void DirectDebitXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
 {
     const int32_t id = walk.currentElementId();
-    switch (id) {
-    case 2:
-        dispatchDocument(walk, element);
-        return;
-    case 3:
-        document = DirectDebitDocument::create();
-        document->setVariant(walk.variant);
-        walk.pushGrammar(kMessage.data());
-        return;
-    default:
-        break;
-    }
-    if (GroupHeaderRules::covers(id)) {
-        groupHeader.dispatch(walk, id, document);
+    if (MessageRules::covers(id)) {
+        dispatchMessage(walk, id, element,
+                        {isNewFormatDirectDebit(walk.variant), isOldFormat(walk.variant),
+                         kNewRoot.data(), kOldRoot.data()});
         return;
     }
     if (id >= 59 && id < 148) {
@@ -177,14 +157,6 @@ void DirectDebitXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
     if (id >= 148 && id <= 493) {
         dispatchTransaction(walk, id, element);
     }
-}
-
-void DirectDebitXmlHandler::dispatchDocument(Walk& walk, SaxElement& element)
-{
-    dispatchDocumentRule(walk, element,
-                         {isNewFormatDirectDebit(walk.variant), isOldFormat(walk.variant),
-                          kNewRoot.data(), kOldRoot.data()},
-                         kRootGrammar, followOnHandler);
 }
 
 bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
@@ -506,8 +478,6 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
     {
         // clang-format off
         const ReaderGrammar own[] = {
-            {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
-            {"root", kMessage.data()}, {"GrpHdr", GroupHeaderRules::kGrammar.data()},
             {"PmtInf", kPaymentInformation.data()},
             {"PmtInf/PmtTpInf", kPaymentTypeNew.data()}, {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()},
             {"PmtInf/PmtTpInf", kPaymentTypeShort.data()}, {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
@@ -560,8 +530,8 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"DbtrAcct/Id", DebtorAccount::kAccountId.data()}, {"Purp", Purpose::kGrammar.data()},
         };
         // clang-format on
-        out.assign(std::begin(own), std::end(own));
-        addPartyGrammars<GroupHeaderRules::InitiatingParty>(out, "GrpHdr/InitgPty");
+        addMessageGrammars(out, kNewRoot.data(), kOldRoot.data());
+        out.insert(out.end(), std::begin(own), std::end(own));
         addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateCreditor)>(out,
                                                                             "PmtInf/UltmtCdtr");
         addPartyGrammars<decltype(DirectDebitXmlHandler::transactionUltimateCreditor)>(

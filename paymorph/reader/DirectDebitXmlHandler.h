@@ -24,7 +24,7 @@
 #include "model/StructuredRemittanceInformation002.h"
 #include "reader/AccountRules.h"
 #include "reader/AgentRules.h"
-#include "reader/GroupHeaderRules.h"
+#include "reader/MessageRules.h"
 #include "reader/PartySubtree.h"
 #include "reader/PaymentIdentificationRules.h"
 #include "reader/PaymentTypeRules.h"
@@ -39,26 +39,23 @@
 namespace Paymorph {
 
 template <class X> class StructuredSaxHandler;
-class XercesContentHandlerBase;
 
 // The element rules of the direct-debit reader and its state: the document
 // being built and the current object of every element position that makes
 // one. Element ids run from 2 to 493; each position keeps its id in every
 // variant, also where its tag differs.
 class DirectDebitXmlHandler
-    : public RemittanceRules<RemittanceInformation002, StructuredRemittanceInformation002,
+    : public MessageRules<DirectDebitDocument>,
+      public RemittanceRules<RemittanceInformation002, StructuredRemittanceInformation002,
                              PartyIdentification009, PartyChoice003, 355> {
 public:
     using Walk = StructuredSaxHandler<DirectDebitXmlHandler>;
 
-    const GrammarRow* getRootGrammar() const noexcept;
     void dispatchElement(Walk& walk, SaxElement& element);
 
     // Every grammar table the reader pushes, for checks over all of them.
     static std::vector<ReaderGrammar> grammars();
 
-    PaymorphObjectPtr<DirectDebitDocument> document;
-    GroupHeaderRules groupHeader;
     PaymorphObjectPtr<DirectDebitPaymentInformation> paymentInformation;
     PaymentTypeRules<PaymentTypeInformation001, 66, 71> paymentType;
     PaymorphObjectPtr<PartyIdentification008> creditor;
@@ -87,10 +84,8 @@ public:
     PartySubtree<PartyIdentification005, PostalAddress002, PartyChoice002, 308,
                  PartyLayout::WithoutAddress>
         ultimateDebtor;
-    XercesContentHandlerBase* followOnHandler = nullptr; // not owned
 
 private:
-    void dispatchDocument(Walk& walk, SaxElement& element);
     bool dispatchPaymentInformation(Walk& walk, int32_t id);
     bool dispatchTransaction(Walk& walk, int32_t id, SaxElement& element);
     bool dispatchMandate(Walk& walk, int32_t id);
