@@ -1,6 +1,7 @@
 #include "reader/DirectDebitXmlHandler.h"
 
 #include "reader/ElementRules.h"
+#include "reader/SchemeIdentificationRules.h"
 #include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
 #include "xml/StructuredSaxHandler.h"
@@ -28,13 +29,6 @@ constexpr auto kCreditorAddressNew = numbered<78, 79>(G6);
 constexpr auto kCreditorAddressOld = numbered<79, 78>(G7);
 constexpr auto kCreditorAddressUnifi = numbered<79, 78>(G8);
 constexpr auto kSchemeId = numbered<139>(G30);
-constexpr auto kSchemeIdId = numbered<140>(G31);
-constexpr auto kSchemePrivateNew = numbered<141>(G32);
-constexpr auto kSchemePrivateOld = numbered<145>(G33);
-constexpr auto kSchemePrivateUnifi = numbered<145>(G34);
-constexpr auto kSchemeOther = numbered<142, 143>(G35);
-constexpr auto kSchemeName = numbered<144>(G36);
-constexpr auto kSchemeOtherOld = numbered<146, 147>(G61);
 
 constexpr auto kTransaction =
     numbered<149, 152, 161, 162, 163, 204, 252, 257, 305, 308, 353, 355>(G37);
@@ -46,13 +40,6 @@ constexpr auto kDirectDebit = numbered<164, 194>(G39);
 constexpr auto kMandate = numbered<165, 166, 167, 168, 193>(G40);
 constexpr auto kAmendment = numbered<169, 170, 181, 186>(G41);
 constexpr auto kOriginalScheme = numbered<171, 172>(G42);
-constexpr auto kOriginalSchemeId = numbered<173>(G31);
-constexpr auto kOriginalSchemePrivateNew = numbered<174>(G32);
-constexpr auto kOriginalSchemePrivateOld = numbered<178>(G33);
-constexpr auto kOriginalSchemePrivateUnifi = numbered<178>(G34);
-constexpr auto kOriginalSchemeOther = numbered<175, 176>(G35);
-constexpr auto kOriginalSchemeName = numbered<177>(G36);
-constexpr auto kOriginalSchemeOtherOld = numbered<179, 180>(G61);
 constexpr auto kOriginalDebtorAccount = numbered<182>(G43);
 constexpr auto kOriginalDebtorAccountId = numbered<183, 184>(G44);
 constexpr auto kOriginalDebtorAccountOther = numbered<185>(G29);
@@ -64,34 +51,13 @@ constexpr auto kOriginalAgentUnifi = numbered<188, 191>(G47);
 constexpr auto kOriginalAgentOtherId = numbered<190>(G29);
 constexpr auto kOriginalAgentProprietaryId = numbered<192>(G29);
 constexpr auto kTxScheme = numbered<195>(G30);
-constexpr auto kTxSchemeId = numbered<196>(G31);
-constexpr auto kTxSchemePrivateNew = numbered<197>(G32);
-constexpr auto kTxSchemePrivateOld = numbered<201>(G33);
-constexpr auto kTxSchemePrivateUnifi = numbered<201>(G34);
-constexpr auto kTxSchemeOther = numbered<198, 199>(G35);
-constexpr auto kTxSchemeName = numbered<200>(G36);
-constexpr auto kTxSchemeOtherOld = numbered<202, 203>(G61);
 // clang-format on
 
+using CreditorScheme = SchemeIdentificationRules<139>;
+using OriginalCreditorScheme = SchemeIdentificationRules<172>;
+using TransactionCreditorScheme = SchemeIdentificationRules<195>;
 using DebtorAccount = CounterpartyAccountRules<305>;
 using Purpose = PurposeRules<353>;
-
-// Chooses among a grammar of the new-format variants, one of ZKA002, DSGV
-// and ZKA, and one of UNIFI.
-const GrammarRow* chooseByFormat(SepaVariant variant, const GrammarRow* newFormat,
-                                 const GrammarRow* oldFormat, const GrammarRow* unifi)
-{
-    if (isNewFormatDirectDebit(variant)) {
-        return newFormat;
-    }
-    if (variant == VARIANT_UNIFI) {
-        return unifi;
-    }
-    if (isOldFormat(variant)) {
-        return oldFormat;
-    }
-    ElementRules::raiseUnknownVariant(variant);
-}
 
 struct PaymentTypeGrammars {
     const GrammarRow* newFormat;
@@ -182,6 +148,12 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         paymentType.dispatch(walk, id);
         return true;
     }
+    if (CreditorScheme::covers(id)) {
+        CreditorScheme::dispatch(walk, id, [this](const PaymorphString& identification) {
+            paymentInformation->setCreditorSchemeIdentification(identification);
+        });
+        return true;
+    }
     switch (id) {
     case 59:
         paymentInformation = document->addPaymentInformation();
@@ -228,30 +200,6 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         break;
     case 138:
         walk.pushGrammar(kSchemeId.data());
-        break;
-    case 139:
-        walk.pushGrammar(kSchemeIdId.data());
-        break;
-    case 140:
-        walk.pushGrammar(chooseByFormat(walk.variant, kSchemePrivateNew.data(),
-                                        kSchemePrivateOld.data(), kSchemePrivateUnifi.data()));
-        break;
-    case 141:
-        walk.pushGrammar(kSchemeOther.data());
-        break;
-    case 142:
-    case 146:
-        paymentInformation->setCreditorSchemeIdentification(walk.getText());
-        break;
-    case 143:
-        walk.pushGrammar(kSchemeName.data());
-        break;
-    case 144:
-    case 147:
-        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kSepaScheme);
-        break;
-    case 145:
-        walk.pushGrammar(kSchemeOtherOld.data());
         break;
     default:
         return false;
@@ -343,6 +291,18 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
 
 bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
 {
+    if (OriginalCreditorScheme::covers(id)) {
+        OriginalCreditorScheme::dispatch(walk, id, [this](const PaymorphString& identification) {
+            originalCreditorScheme->setIdentification(identification);
+        });
+        return true;
+    }
+    if (TransactionCreditorScheme::covers(id)) {
+        TransactionCreditorScheme::dispatch(walk, id, [this](const PaymorphString& identification) {
+            directDebit->setCreditorSchemeIdentification(identification);
+        });
+        return true;
+    }
     switch (id) {
     case 164:
         mandate = directDebit->createMandateRelatedInformation();
@@ -370,33 +330,6 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
         break;
     case 171:
         originalCreditorScheme->setName(walk.getText());
-        break;
-    case 172:
-        walk.pushGrammar(kOriginalSchemeId.data());
-        break;
-    case 173:
-        walk.pushGrammar(chooseByFormat(walk.variant, kOriginalSchemePrivateNew.data(),
-                                        kOriginalSchemePrivateOld.data(),
-                                        kOriginalSchemePrivateUnifi.data()));
-        break;
-    case 174:
-        walk.pushGrammar(kOriginalSchemeOther.data());
-        break;
-    case 175:
-    case 179:
-        originalCreditorScheme->setIdentification(walk.getText());
-        break;
-    case 176:
-        walk.pushGrammar(kOriginalSchemeName.data());
-        break;
-    case 177:
-    case 180:
-    case 200:
-    case 203:
-        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kSepaScheme);
-        break;
-    case 178:
-        walk.pushGrammar(kOriginalSchemeOtherOld.data());
         break;
     case 181:
         walk.pushGrammar(kOriginalDebtorAccount.data());
@@ -440,26 +373,6 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
     case 194:
         walk.pushGrammar(kTxScheme.data());
         break;
-    case 195:
-        walk.pushGrammar(kTxSchemeId.data());
-        break;
-    case 196:
-        walk.pushGrammar(chooseByFormat(walk.variant, kTxSchemePrivateNew.data(),
-                                        kTxSchemePrivateOld.data(), kTxSchemePrivateUnifi.data()));
-        break;
-    case 197:
-        walk.pushGrammar(kTxSchemeOther.data());
-        break;
-    case 198:
-    case 202:
-        directDebit->setCreditorSchemeIdentification(walk.getText());
-        break;
-    case 199:
-        walk.pushGrammar(kTxSchemeName.data());
-        break;
-    case 201:
-        walk.pushGrammar(kTxSchemeOtherOld.data());
-        break;
     default:
         return false;
     }
@@ -489,13 +402,7 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"PmtInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"PmtInf/CdtrAgt", CreditorAgent::kAgent.data()},
             {"PmtInf/CdtrAgt/FinInstnId", CreditorAgent::kInstitution.data()},
             {"PmtInf/CdtrAgt/FinInstnId/Othr", CreditorAgent::kOther.data()},
-            {"PmtInf/CdtrSchmeId", kSchemeId.data()}, {"PmtInf/CdtrSchmeId/Id", kSchemeIdId.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateNew.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateOld.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateUnifi.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr", kSchemeOther.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kSchemeName.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId/OthrId", kSchemeOtherOld.data()},
+            {"PmtInf/CdtrSchmeId", kSchemeId.data()},
             {"DrctDbtTxInf", kTransaction.data()}, {"DrctDbtTxInf/PmtId", PaymentId::kGrammar.data()},
             {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeNew.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeZka002.data()},
             {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeShort.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeUnifi.data()},
@@ -503,13 +410,7 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"DrctDbtTxInf/PmtTpInf/LclInstrm", TxPaymentType::kLocalInstrument.data()},
             {"DrctDbtTxInf/PmtTpInf/CtgyPurp", TxPaymentType::kCategoryPurpose.data()},
             {"DrctDbtTx", kDirectDebit.data()}, {"MndtRltdInf", kMandate.data()}, {"AmdmntInfDtls", kAmendment.data()},
-            {"OrgnlCdtrSchmeId", kOriginalScheme.data()}, {"OrgnlCdtrSchmeId/Id", kOriginalSchemeId.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateNew.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateOld.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateUnifi.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId/Othr", kOriginalSchemeOther.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kOriginalSchemeName.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId/OthrId", kOriginalSchemeOtherOld.data()},
+            {"OrgnlCdtrSchmeId", kOriginalScheme.data()},
             {"OrgnlDbtrAcct", kOriginalDebtorAccount.data()}, {"OrgnlDbtrAcct/Id", kOriginalDebtorAccountId.data()},
             {"OrgnlDbtrAcct/Id/Othr", kOriginalDebtorAccountOther.data()},
             {"OrgnlDbtrAgt", kOriginalDebtorAgent.data()},
@@ -518,13 +419,7 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"OrgnlDbtrAgt/FinInstnId", kOriginalAgentUnifi.data()},
             {"OrgnlDbtrAgt/FinInstnId/Othr", kOriginalAgentOtherId.data()},
             {"OrgnlDbtrAgt/FinInstnId/PrtryId", kOriginalAgentProprietaryId.data()},
-            {"DrctDbtTx/CdtrSchmeId", kTxScheme.data()}, {"DrctDbtTx/CdtrSchmeId/Id", kTxSchemeId.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateNew.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateOld.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateUnifi.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr", kTxSchemeOther.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kTxSchemeName.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
+            {"DrctDbtTx/CdtrSchmeId", kTxScheme.data()},
             {"DbtrAgt", DebtorAgent::kAgent.data()}, {"DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
             {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", DebtorAccount::kAccount.data()},
             {"DbtrAcct/Id", DebtorAccount::kAccountId.data()}, {"Purp", Purpose::kGrammar.data()},
@@ -539,6 +434,9 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
         addPartyGrammars<decltype(DirectDebitXmlHandler::debtor)>(out, "DrctDbtTxInf/Dbtr");
         addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateDebtor)>(out,
                                                                           "DrctDbtTxInf/UltmtDbtr");
+        CreditorScheme::addSchemeGrammars(out, "PmtInf/CdtrSchmeId/Id");
+        OriginalCreditorScheme::addSchemeGrammars(out, "OrgnlCdtrSchmeId/Id");
+        TransactionCreditorScheme::addSchemeGrammars(out, "DrctDbtTx/CdtrSchmeId/Id");
         addRemittanceGrammars(out);
     }
     return out;
