@@ -193,8 +193,7 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
         return dispatchRemittance(walk, id, element, transaction, isNewFormat(walk.variant));
     }
     if (paymentIdentification.covers(id)) {
-        paymentIdentification.dispatch(
-            walk, id, [this] { return transaction->createPaymentIdentification(); });
+        paymentIdentification.dispatch(walk, id, transaction);
         return true;
     }
     if (transactionPaymentType.covers(id)) {

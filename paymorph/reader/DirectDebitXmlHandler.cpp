@@ -233,8 +233,7 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
                                   isNewFormatDirectDebit(walk.variant));
     }
     if (paymentIdentification.covers(id)) {
-        paymentIdentification.dispatch(
-            walk, id, [this] { return transaction->createPaymentIdentification(); });
+        paymentIdentification.dispatch(walk, id, transaction);
         return true;
     }
     if (transactionPaymentType.covers(id)) {

@@ -17,13 +17,14 @@ public:
 
     static constexpr bool covers(int32_t id) noexcept { return id >= P && id <= P + 2; }
 
-    // Runs the rule of `id` (within covers()); `make` makes the
-    // identification when its element starts.
-    template <class Walk, class Make> void dispatch(Walk& walk, int32_t id, const Make& make)
+    // Runs the rule of `id` (within covers()); `transaction` is the current
+    // transaction, which makes the identification.
+    template <class Walk, class Transaction>
+    void dispatch(Walk& walk, int32_t id, const PaymorphObjectPtr<Transaction>& transaction)
     {
         switch (id - P) {
         case 0:
-            identification = make();
+            identification = transaction->createPaymentIdentification();
             walk.pushGrammar(kGrammar.data());
             break;
         case 1:
