@@ -1,6 +1,7 @@
 #include "reader/CreditTransferXmlHandler.h"
 
 #include "reader/ElementRules.h"
+#include "reader/RuleDispatch.h"
 #include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
 #include "xml/StructuredSaxHandler.h"
@@ -125,20 +126,12 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
         ultimateDebtor.dispatch(walk, id);
         return true;
     }
-    if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
-        return true;
-    }
-    if (debtorAccount.covers(id)) {
-        debtorAccount.dispatch(walk, id,
-                               [this] { return paymentInformation->createDebtorAccount(); });
-        return true;
-    }
-    if (debtorAgent.covers(id)) {
-        debtorAgent.dispatch(walk, id, [this] { return paymentInformation->createDebtorAgent(); });
-        return true;
-    }
-    if (paymentType.covers(id)) {
-        paymentType.dispatch(walk, id);
+    if (dispatchPaymentInformationText(walk, id, paymentInformation) ||
+        dispatchCovered(debtorAccount, walk, id,
+                        [this] { return paymentInformation->createDebtorAccount(); }) ||
+        dispatchCovered(debtorAgent, walk, id,
+                        [this] { return paymentInformation->createDebtorAgent(); }) ||
+        dispatchCovered(paymentType, walk, id)) {
         return true;
     }
     switch (id) {
@@ -192,22 +185,12 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
     if (id >= 348) {
         return dispatchRemittance(walk, id, element, transaction, isNewFormat(walk.variant));
     }
-    if (paymentIdentification.covers(id)) {
-        paymentIdentification.dispatch(walk, id, transaction);
-        return true;
-    }
-    if (transactionPaymentType.covers(id)) {
-        transactionPaymentType.dispatch(walk, id);
-        return true;
-    }
-    if (CreditorAccount::covers(id)) {
-        CreditorAccount::dispatch(walk, id, [this](const PaymorphString& iban) {
-            transaction->setCreditorAccount(iban);
-        });
-        return true;
-    }
-    if (Purpose::covers(id)) {
-        Purpose::dispatch(walk, id, transaction);
+    if (dispatchCovered(paymentIdentification, walk, id, transaction) ||
+        dispatchCovered(transactionPaymentType, walk, id) ||
+        dispatchCovered(
+            CreditorAccount{}, walk, id,
+            [this](const PaymorphString& iban) { transaction->setCreditorAccount(iban); }) ||
+        dispatchCovered(Purpose{}, walk, id, transaction)) {
         return true;
     }
     switch (id) {

@@ -1,6 +1,7 @@
 #include "reader/DirectDebitXmlHandler.h"
 
 #include "reader/ElementRules.h"
+#include "reader/RuleDispatch.h"
 #include "reader/SchemeIdentificationRules.h"
 #include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
@@ -131,27 +132,15 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         ultimateCreditor.dispatch(walk, id);
         return true;
     }
-    if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
-        return true;
-    }
-    if (creditorAccount.covers(id)) {
-        creditorAccount.dispatch(walk, id,
-                                 [this] { return paymentInformation->createCreditorAccount(); });
-        return true;
-    }
-    if (creditorAgent.covers(id)) {
-        creditorAgent.dispatch(walk, id,
-                               [this] { return paymentInformation->createCreditorAgent(); });
-        return true;
-    }
-    if (paymentType.covers(id)) {
-        paymentType.dispatch(walk, id);
-        return true;
-    }
-    if (CreditorScheme::covers(id)) {
-        CreditorScheme::dispatch(walk, id, [this](const PaymorphString& identification) {
+    if (dispatchPaymentInformationText(walk, id, paymentInformation) ||
+        dispatchCovered(creditorAccount, walk, id,
+                        [this] { return paymentInformation->createCreditorAccount(); }) ||
+        dispatchCovered(creditorAgent, walk, id,
+                        [this] { return paymentInformation->createCreditorAgent(); }) ||
+        dispatchCovered(paymentType, walk, id) ||
+        dispatchCovered(CreditorScheme{}, walk, id, [this](const PaymorphString& identification) {
             paymentInformation->setCreditorSchemeIdentification(identification);
-        });
+        })) {
         return true;
     }
     switch (id) {
@@ -212,8 +201,8 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
     if (id >= 164 && id <= 203) {
         return dispatchMandate(walk, id);
     }
-    if (debtorAgent.covers(id)) {
-        debtorAgent.dispatch(walk, id, [this] { return transaction->createDebtorAgent(); });
+    if (dispatchCovered(debtorAgent, walk, id,
+                        [this] { return transaction->createDebtorAgent(); })) {
         return true;
     }
     if (id > 204 && transactionUltimateCreditor.covers(id)) {
@@ -232,21 +221,12 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         return dispatchRemittance(walk, id, element, transaction,
                                   isNewFormatDirectDebit(walk.variant));
     }
-    if (paymentIdentification.covers(id)) {
-        paymentIdentification.dispatch(walk, id, transaction);
-        return true;
-    }
-    if (transactionPaymentType.covers(id)) {
-        transactionPaymentType.dispatch(walk, id);
-        return true;
-    }
-    if (DebtorAccount::covers(id)) {
-        DebtorAccount::dispatch(
-            walk, id, [this](const PaymorphString& iban) { transaction->setDebtorAccount(iban); });
-        return true;
-    }
-    if (Purpose::covers(id)) {
-        Purpose::dispatch(walk, id, transaction);
+    if (dispatchCovered(paymentIdentification, walk, id, transaction) ||
+        dispatchCovered(transactionPaymentType, walk, id) ||
+        dispatchCovered(
+            DebtorAccount{}, walk, id,
+            [this](const PaymorphString& iban) { transaction->setDebtorAccount(iban); }) ||
+        dispatchCovered(Purpose{}, walk, id, transaction)) {
         return true;
     }
     switch (id) {
@@ -290,16 +270,14 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
 
 bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
 {
-    if (OriginalCreditorScheme::covers(id)) {
-        OriginalCreditorScheme::dispatch(walk, id, [this](const PaymorphString& identification) {
-            originalCreditorScheme->setIdentification(identification);
-        });
-        return true;
-    }
-    if (TransactionCreditorScheme::covers(id)) {
-        TransactionCreditorScheme::dispatch(walk, id, [this](const PaymorphString& identification) {
-            directDebit->setCreditorSchemeIdentification(identification);
-        });
+    if (dispatchCovered(OriginalCreditorScheme{}, walk, id,
+                        [this](const PaymorphString& identification) {
+                            originalCreditorScheme->setIdentification(identification);
+                        }) ||
+        dispatchCovered(TransactionCreditorScheme{}, walk, id,
+                        [this](const PaymorphString& identification) {
+                            directDebit->setCreditorSchemeIdentification(identification);
+                        })) {
         return true;
     }
     switch (id) {
