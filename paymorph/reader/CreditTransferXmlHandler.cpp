@@ -42,59 +42,21 @@ constexpr auto kCreditorAgentInstitution = numbered<246>(G76);
 using CreditorAccount = CounterpartyAccountRules<295>;
 using Purpose = PurposeRules<346>;
 
-// The variants whose payment types carry a local instrument: ZKA007 and the
-// variant of an unknown namespace, which is read by the newest rules.
-bool isNewestFormat(SepaVariant variant) noexcept
-{
-    return variant == VARIANT_ZKA007 || variant == VARIANT_UNKNOWN;
-}
-
-const GrammarRow* paymentTypeGrammar(SepaVariant variant)
-{
-    if (isNewestFormat(variant)) {
-        return kPaymentTypeFull.data();
-    }
-    switch (variant) {
-    case VARIANT_ZKA006:
-    case VARIANT_ZKA005:
-    case VARIANT_ZKA004:
-    case VARIANT_ZKA003:
-        return kPaymentTypeNew.data();
-    case VARIANT_ZKA002:
-        return kPaymentTypeZka002.data();
-    case VARIANT_DSGV:
-    case VARIANT_ZKA:
-        return kPaymentTypeShort.data();
-    case VARIANT_UNIFI:
-        return kPaymentTypeUnifi.data();
-    default:
-        ElementRules::raiseUnknownVariant(variant);
-    }
-}
-
-const GrammarRow* transactionPaymentTypeGrammar(SepaVariant variant)
-{
-    if (isNewestFormat(variant)) {
-        return kTxPaymentTypeFull.data();
-    }
-    switch (variant) {
-    case VARIANT_ZKA006:
-    case VARIANT_ZKA005:
-    case VARIANT_ZKA004:
-    case VARIANT_ZKA003:
-        return kTxPaymentTypeNew.data();
-    case VARIANT_ZKA002:
-        return kTxPaymentTypeZka002.data();
-    case VARIANT_DSGV:
-        return kTxPaymentTypeShort.data();
-    case VARIANT_ZKA:
-        return kTxPaymentTypeNone.data();
-    case VARIANT_UNIFI:
-        return kTxPaymentTypeUnifi.data();
-    default:
-        ElementRules::raiseUnknownVariant(variant);
-    }
-}
+// Only ZKA007 and the variant of an unknown namespace, which is read by the
+// newest rules, carry a local instrument in their payment types; the payment
+// type of a ZKA transaction takes no children.
+constexpr PaymentTypeGrammars kPaymentTypes{.newest = kPaymentTypeFull.data(),
+                                            .newFormat = kPaymentTypeNew.data(),
+                                            .zka002 = kPaymentTypeZka002.data(),
+                                            .dsgv = kPaymentTypeShort.data(),
+                                            .zka = kPaymentTypeShort.data(),
+                                            .unifi = kPaymentTypeUnifi.data()};
+constexpr PaymentTypeGrammars kTxPaymentTypes{.newest = kTxPaymentTypeFull.data(),
+                                              .newFormat = kTxPaymentTypeNew.data(),
+                                              .zka002 = kTxPaymentTypeZka002.data(),
+                                              .dsgv = kTxPaymentTypeShort.data(),
+                                              .zka = kTxPaymentTypeNone.data(),
+                                              .unifi = kTxPaymentTypeUnifi.data()};
 
 } // namespace
 
@@ -145,7 +107,7 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
         break;
     case 65:
         paymentType.information = paymentInformation->createPaymentTypeInformation();
-        walk.pushGrammar(paymentTypeGrammar(walk.variant));
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kPaymentTypes));
         break;
     case 66:
         paymentType.information->setInstructionPriority(walk.getText());
@@ -200,7 +162,7 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
         break;
     case 185:
         transactionPaymentType.information = transaction->createPaymentTypeInformation();
-        walk.pushGrammar(transactionPaymentTypeGrammar(walk.variant));
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kTxPaymentTypes));
         break;
     case 193:
         walk.pushGrammar(kAmount.data());

@@ -60,30 +60,20 @@ using TransactionCreditorScheme = SchemeIdentificationRules<195>;
 using DebtorAccount = CounterpartyAccountRules<305>;
 using Purpose = PurposeRules<353>;
 
-struct PaymentTypeGrammars {
-    const GrammarRow* newFormat;
-    const GrammarRow* zka002;
-    const GrammarRow* shortForm;
-    const GrammarRow* unifi;
-};
-
-const GrammarRow* paymentTypeGrammar(SepaVariant variant, const PaymentTypeGrammars& grammars)
-{
-    if (isNewFormatDirectDebit(variant)) {
-        return grammars.newFormat;
-    }
-    switch (variant) {
-    case VARIANT_ZKA002:
-        return grammars.zka002;
-    case VARIANT_DSGV:
-    case VARIANT_ZKA:
-        return grammars.shortForm;
-    case VARIANT_UNIFI:
-        return grammars.unifi;
-    default:
-        ElementRules::raiseUnknownVariant(variant);
-    }
-}
+// An unknown namespace is read by the new-format rules; ZKA007, the other
+// variant of the newest group, never gets past the direct-debit root.
+constexpr PaymentTypeGrammars kPaymentTypes{.newest = kPaymentTypeNew.data(),
+                                            .newFormat = kPaymentTypeNew.data(),
+                                            .zka002 = kPaymentTypeZka002.data(),
+                                            .dsgv = kPaymentTypeShort.data(),
+                                            .zka = kPaymentTypeShort.data(),
+                                            .unifi = kPaymentTypeUnifi.data()};
+constexpr PaymentTypeGrammars kTxPaymentTypes{.newest = kTxPaymentTypeNew.data(),
+                                              .newFormat = kTxPaymentTypeNew.data(),
+                                              .zka002 = kTxPaymentTypeZka002.data(),
+                                              .dsgv = kTxPaymentTypeShort.data(),
+                                              .zka = kTxPaymentTypeShort.data(),
+                                              .unifi = kTxPaymentTypeUnifi.data()};
 
 const GrammarRow* originalAgentGrammar(SepaVariant variant)
 {
@@ -153,9 +143,7 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         break;
     case 65:
         paymentType.information = paymentInformation->createPaymentTypeInformation();
-        walk.pushGrammar(
-            paymentTypeGrammar(walk.variant, {kPaymentTypeNew.data(), kPaymentTypeZka002.data(),
-                                              kPaymentTypeShort.data(), kPaymentTypeUnifi.data()}));
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kPaymentTypes));
         break;
     case 70:
         paymentType.information->setSequenceType(walk.getText());
@@ -236,9 +224,7 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         break;
     case 152:
         transactionPaymentType.information = transaction->createPaymentTypeInformation();
-        walk.pushGrammar(paymentTypeGrammar(
-            walk.variant, {kTxPaymentTypeNew.data(), kTxPaymentTypeZka002.data(),
-                           kTxPaymentTypeShort.data(), kTxPaymentTypeUnifi.data()}));
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kTxPaymentTypes));
         break;
     case 157:
         transactionPaymentType.information->setSequenceType(walk.getText());

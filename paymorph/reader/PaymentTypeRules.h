@@ -2,12 +2,51 @@
 
 #include "base/PaymorphObjectPtr.h"
 #include "base/SepaParseException.h"
+#include "reader/ElementRules.h"
 #include "reader/GrammarCatalogue.h"
 #include "reader/VariantGroups.h"
+#include "xml/GrammarRow.h"
+#include "xml/SepaVariant.h"
 
 #include <cstdint>
 
 namespace Paymorph {
+
+// The grammars of one payment type (`PmtTpInf`) per group of variants.
+struct PaymentTypeGrammars {
+    const GrammarRow* newest;    // ZKA007 and the variant of an unknown namespace
+    const GrammarRow* newFormat; // ZKA006 to ZKA003
+    const GrammarRow* zka002;
+    const GrammarRow* dsgv;
+    const GrammarRow* zka;
+    const GrammarRow* unifi;
+};
+
+// The grammar of the payment type for `variant`.
+inline const GrammarRow* paymentTypeGrammar(SepaVariant variant,
+                                            const PaymentTypeGrammars& grammars)
+{
+    switch (variant) {
+    case VARIANT_ZKA007:
+    case VARIANT_UNKNOWN:
+        return grammars.newest;
+    case VARIANT_ZKA006:
+    case VARIANT_ZKA005:
+    case VARIANT_ZKA004:
+    case VARIANT_ZKA003:
+        return grammars.newFormat;
+    case VARIANT_ZKA002:
+        return grammars.zka002;
+    case VARIANT_DSGV:
+        return grammars.dsgv;
+    case VARIANT_ZKA:
+        return grammars.zka;
+    case VARIANT_UNIFI:
+        return grammars.unifi;
+    default:
+        ElementRules::raiseUnknownVariant(variant);
+    }
+}
 
 // The children of a payment type (`PmtTpInf`) that every payment type of
 // both readers holds alike: the service level (`SvcLvl`) at S with its code
