@@ -52,9 +52,9 @@ inline const GrammarRow* paymentTypeGrammar(SepaVariant variant,
 // both readers holds alike: the service level (`SvcLvl`) at S with its code
 // at S + 1, the local instrument (`LclInstrm`) at S + 2 with its code at
 // S + 3, and the category purpose at C as a plain code or, at C + 1, as
-// `CtgyPurp` whose code again takes id C. The payment type itself, its
-// grammar per variant and its other children stay with the reader, which
-// sets `information` when the payment type starts.
+// `CtgyPurp` whose code again takes id C. The reader makes the payment type
+// itself, sets `information` to it and pushes its grammar (by
+// paymentTypeGrammar); its other children stay with the reader too.
 template <class Information, int32_t S, int32_t C> class PaymentTypeRules {
 public:
     static constexpr auto kServiceLevel = Catalogue::numbered<S + 1>(Catalogue::G22);
