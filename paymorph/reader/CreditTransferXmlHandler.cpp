@@ -1,8 +1,8 @@
 #include "reader/CreditTransferXmlHandler.h"
 
-#include "base/SepaParseException.h"
-#include "reader/DocumentRule.h"
 #include "reader/ElementRules.h"
+#include "reader/RuleDispatch.h"
+#include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
 #include "xml/StructuredSaxHandler.h"
 
@@ -15,13 +15,9 @@ using namespace Catalogue;
 
 namespace {
 
-constexpr GrammarRow kRootGrammar[] = {{ComplexWithEnd, 1, 1, "Document", 2},
-                                       {EndOfList, 0, 0, nullptr, 0}};
-
 // clang-format off
 constexpr auto kNewRoot = numbered<3>(G62);
 constexpr auto kOldRoot = numbered<3>(G63);
-constexpr auto kMessage = numbered<GroupHeaderRules::kGroupHeader, 59>(G3);
 constexpr auto kPaymentInformation =
     numbered<60, 61, 62, 63, 64, 65, 74, 75, 123, 127, 132, 180, 181>(G64);
 constexpr auto kPaymentTypeFull = numbered<66, 67, 69, 72>(G65);
@@ -29,120 +25,48 @@ constexpr auto kPaymentTypeNew = numbered<66, 67, 72>(G66);
 constexpr auto kPaymentTypeZka002 = numbered<66, 67, 71>(G67);
 constexpr auto kPaymentTypeShort = numbered<67>(G68);
 constexpr auto kPaymentTypeUnifi = numbered<66, 67, 69, 71>(G69);
-constexpr auto kServiceLevel = numbered<68>(G22);
-constexpr auto kLocalInstrument = numbered<70>(G22);
-constexpr auto kCategoryPurpose = numbered<71>(G23);
 
 constexpr auto kTransaction =
     numbered<182, 185, 193, 195, 196, 244, 247, 295, 298, 346, 348>(G70);
-constexpr auto kPaymentId = numbered<183, 184>(G38);
 constexpr auto kTxPaymentTypeFull = numbered<186, 188, 191>(G71);
 constexpr auto kTxPaymentTypeNew = numbered<186, 191>(G72);
 constexpr auto kTxPaymentTypeZka002 = numbered<186, 190>(G73);
 constexpr auto kTxPaymentTypeShort = numbered<186>(G68);
 constexpr auto kTxPaymentTypeNone = fixed(G52);
 constexpr auto kTxPaymentTypeUnifi = numbered<186, 188, 190>(G74);
-constexpr auto kTxServiceLevel = numbered<187>(G22);
-constexpr auto kTxLocalInstrument = numbered<189>(G22);
-constexpr auto kTxCategoryPurpose = numbered<190>(G23);
 constexpr auto kAmount = numbered<194>(G75);
 constexpr auto kCreditorAgent = numbered<245>(G27);
 constexpr auto kCreditorAgentInstitution = numbered<246>(G76);
-constexpr auto kCreditorAccount = numbered<296>(G43);
-constexpr auto kCreditorAccountId = numbered<297>(G26);
-constexpr auto kPurpose = numbered<347>(G22);
 // clang-format on
 
-// The variants whose payment types carry a local instrument: ZKA007 and the
-// variant of an unknown namespace, which is read by the newest rules.
-bool isNewestFormat(SepaVariant variant) noexcept
-{
-    return variant == VARIANT_ZKA007 || variant == VARIANT_UNKNOWN;
-}
+using CreditorAccount = CounterpartyAccountRules<295>;
+using Purpose = PurposeRules<346>;
 
-const GrammarRow* paymentTypeGrammar(SepaVariant variant)
-{
-    if (isNewestFormat(variant)) {
-        return kPaymentTypeFull.data();
-    }
-    switch (variant) {
-    case VARIANT_ZKA006:
-    case VARIANT_ZKA005:
-    case VARIANT_ZKA004:
-    case VARIANT_ZKA003:
-        return kPaymentTypeNew.data();
-    case VARIANT_ZKA002:
-        return kPaymentTypeZka002.data();
-    case VARIANT_DSGV:
-    case VARIANT_ZKA:
-        return kPaymentTypeShort.data();
-    case VARIANT_UNIFI:
-        return kPaymentTypeUnifi.data();
-    default:
-        ElementRules::raiseUnknownVariant(variant);
-    }
-}
-
-const GrammarRow* transactionPaymentTypeGrammar(SepaVariant variant)
-{
-    if (isNewestFormat(variant)) {
-        return kTxPaymentTypeFull.data();
-    }
-    switch (variant) {
-    case VARIANT_ZKA006:
-    case VARIANT_ZKA005:
-    case VARIANT_ZKA004:
-    case VARIANT_ZKA003:
-        return kTxPaymentTypeNew.data();
-    case VARIANT_ZKA002:
-        return kTxPaymentTypeZka002.data();
-    case VARIANT_DSGV:
-        return kTxPaymentTypeShort.data();
-    case VARIANT_ZKA:
-        return kTxPaymentTypeNone.data();
-    case VARIANT_UNIFI:
-        return kTxPaymentTypeUnifi.data();
-    default:
-        ElementRules::raiseUnknownVariant(variant);
-    }
-}
-
-// The complex form of `CtgyPurp` exists only in the new-format variants.
-void pushCategoryPurpose(CreditTransferXmlHandler::Walk& walk, const GrammarRow* grammar)
-{
-    if (!isNewFormat(walk.variant)) {
-        throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
-    }
-    walk.pushGrammar(grammar);
-}
+// Only ZKA007 and the variant of an unknown namespace, which is read by the
+// newest rules, carry a local instrument in their payment types; the payment
+// type of a ZKA transaction takes no children.
+constexpr PaymentTypeGrammars kPaymentTypes{.newest = kPaymentTypeFull.data(),
+                                            .newFormat = kPaymentTypeNew.data(),
+                                            .zka002 = kPaymentTypeZka002.data(),
+                                            .dsgv = kPaymentTypeShort.data(),
+                                            .zka = kPaymentTypeShort.data(),
+                                            .unifi = kPaymentTypeUnifi.data()};
+constexpr PaymentTypeGrammars kTxPaymentTypes{.newest = kTxPaymentTypeFull.data(),
+                                              .newFormat = kTxPaymentTypeNew.data(),
+                                              .zka002 = kTxPaymentTypeZka002.data(),
+                                              .dsgv = kTxPaymentTypeShort.data(),
+                                              .zka = kTxPaymentTypeNone.data(),
+                                              .unifi = kTxPaymentTypeUnifi.data()};
 
 } // namespace
-
-const GrammarRow* CreditTransferXmlHandler::getRootGrammar() const noexcept
-{
-    return kRootGrammar;
-}
 
 void CreditTransferXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
 {
     const int32_t id = walk.currentElementId();
-    switch (id) {
-    case 2:
-        dispatchDocumentRule(walk, element,
-                             {isNewFormat(walk.variant), isOldFormat(walk.variant), kNewRoot.data(),
-                              kOldRoot.data()},
-                             kRootGrammar, followOnHandler);
-        return;
-    case 3:
-        document = CreditTransferDocument::create();
-        document->setVariant(walk.variant);
-        walk.pushGrammar(kMessage.data());
-        return;
-    default:
-        break;
-    }
-    if (GroupHeaderRules::covers(id)) {
-        groupHeader.dispatch(walk, id, document);
+    if (MessageRules::covers(id)) {
+        dispatchMessage(walk, id, element,
+                        {isNewFormat(walk.variant), isOldFormat(walk.variant), kNewRoot.data(),
+                         kOldRoot.data()});
         return;
     }
     if (id >= 59 && id <= 180) {
@@ -164,16 +88,12 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
         ultimateDebtor.dispatch(walk, id);
         return true;
     }
-    if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
-        return true;
-    }
-    if (debtorAccount.covers(id)) {
-        debtorAccount.dispatch(walk, id,
-                               [this] { return paymentInformation->createDebtorAccount(); });
-        return true;
-    }
-    if (debtorAgent.covers(id)) {
-        debtorAgent.dispatch(walk, id, [this] { return paymentInformation->createDebtorAgent(); });
+    if (dispatchPaymentInformationText(walk, id, paymentInformation) ||
+        dispatchCovered(debtorAccount, walk, id,
+                        [this] { return paymentInformation->createDebtorAccount(); }) ||
+        dispatchCovered(debtorAgent, walk, id,
+                        [this] { return paymentInformation->createDebtorAgent(); }) ||
+        dispatchCovered(paymentType, walk, id)) {
         return true;
     }
     switch (id) {
@@ -186,29 +106,11 @@ bool CreditTransferXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id
                                    ElementRules::kCreditTransferMethod);
         break;
     case 65:
-        paymentType = paymentInformation->createPaymentTypeInformation();
-        walk.pushGrammar(paymentTypeGrammar(walk.variant));
+        paymentType.information = paymentInformation->createPaymentTypeInformation();
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kPaymentTypes));
         break;
     case 66:
-        paymentType->setInstructionPriority(walk.getText());
-        break;
-    case 67:
-        walk.pushGrammar(kServiceLevel.data());
-        break;
-    case 68:
-        paymentType->setServiceLevel(walk.getText());
-        break;
-    case 69:
-        walk.pushGrammar(kLocalInstrument.data());
-        break;
-    case 70:
-        paymentType->setLocalInstrument(walk.getText());
-        break;
-    case 71:
-        paymentType->setCategoryPurpose(walk.getText());
-        break;
-    case 72:
-        pushCategoryPurpose(walk, kCategoryPurpose.data());
+        paymentType.information->setInstructionPriority(walk.getText());
         break;
     case 74:
         paymentInformation->setRequestedExecutionDate(walk.getText());
@@ -245,52 +147,28 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
     if (id >= 348) {
         return dispatchRemittance(walk, id, element, transaction, isNewFormat(walk.variant));
     }
+    if (dispatchCovered(paymentIdentification, walk, id, transaction) ||
+        dispatchCovered(transactionPaymentType, walk, id) ||
+        dispatchCovered(
+            CreditorAccount{}, walk, id,
+            [this](const PaymorphString& iban) { transaction->setCreditorAccount(iban); }) ||
+        dispatchCovered(Purpose{}, walk, id, transaction)) {
+        return true;
+    }
     switch (id) {
     case 181:
         transaction = paymentInformation->addTransactionInformation();
         walk.pushGrammar(kTransaction.data());
         break;
-    case 182:
-        paymentIdentification = transaction->createPaymentIdentification();
-        walk.pushGrammar(kPaymentId.data());
-        break;
-    case 183:
-        paymentIdentification->setInstructionIdentification(walk.getText());
-        break;
-    case 184:
-        paymentIdentification->setEndToEndIdentification(walk.getText());
-        break;
     case 185:
-        transactionPaymentType = transaction->createPaymentTypeInformation();
-        walk.pushGrammar(transactionPaymentTypeGrammar(walk.variant));
-        break;
-    case 186:
-        walk.pushGrammar(kTxServiceLevel.data());
-        break;
-    case 187:
-        transactionPaymentType->setServiceLevel(walk.getText());
-        break;
-    case 188:
-        walk.pushGrammar(kTxLocalInstrument.data());
-        break;
-    case 189:
-        transactionPaymentType->setLocalInstrument(walk.getText());
-        break;
-    case 190:
-        transactionPaymentType->setCategoryPurpose(walk.getText());
-        break;
-    case 191:
-        pushCategoryPurpose(walk, kTxCategoryPurpose.data());
+        transactionPaymentType.information = transaction->createPaymentTypeInformation();
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kTxPaymentTypes));
         break;
     case 193:
         walk.pushGrammar(kAmount.data());
         break;
     case 194:
-        if (walk.startFlag) {
-            ElementRules::requireEuro(walk.variant, element);
-        } else {
-            transaction->setInstructedAmount(walk.getText());
-        }
+        dispatchInstructedAmount(walk, element, transaction);
         break;
     case 195:
         transaction->setChargeBearer(walk.getText());
@@ -310,23 +188,8 @@ bool CreditTransferXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEl
     case 247:
         creditor.begin(walk, transaction->createCreditor());
         break;
-    case 295:
-        walk.pushGrammar(kCreditorAccount.data());
-        break;
-    case 296:
-        walk.pushGrammar(kCreditorAccountId.data());
-        break;
-    case 297:
-        transaction->setCreditorAccount(walk.getText());
-        break;
     case 298:
         ultimateCreditor.begin(walk, transaction->createUltimateCreditor());
-        break;
-    case 346:
-        walk.pushGrammar(kPurpose.data());
-        break;
-    case 347:
-        transaction->setPurpose(walk.getText());
         break;
     default:
         return false;
@@ -338,34 +201,37 @@ std::vector<ReaderGrammar> CreditTransferXmlHandler::grammars()
 {
     using DebtorAccount = decltype(CreditTransferXmlHandler::debtorAccount);
     using DebtorAgent = decltype(CreditTransferXmlHandler::debtorAgent);
+    using PaymentType = decltype(CreditTransferXmlHandler::paymentType);
+    using PaymentId = decltype(CreditTransferXmlHandler::paymentIdentification);
+    using TxPaymentType = decltype(CreditTransferXmlHandler::transactionPaymentType);
     // clang-format off
     const ReaderGrammar own[] = {
-        {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
-        {"root", kMessage.data()}, {"GrpHdr", GroupHeaderRules::kGrammar.data()},
         {"PmtInf", kPaymentInformation.data()},
         {"PmtInf/PmtTpInf", kPaymentTypeFull.data()}, {"PmtInf/PmtTpInf", kPaymentTypeNew.data()},
         {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()}, {"PmtInf/PmtTpInf", kPaymentTypeShort.data()},
         {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
-        {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
-        {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()},
+        {"PmtInf/PmtTpInf/SvcLvl", PaymentType::kServiceLevel.data()},
+        {"PmtInf/PmtTpInf/LclInstrm", PaymentType::kLocalInstrument.data()},
+        {"PmtInf/PmtTpInf/CtgyPurp", PaymentType::kCategoryPurpose.data()},
         {"PmtInf/DbtrAcct", DebtorAccount::kAccount.data()}, {"PmtInf/DbtrAcct/Id", DebtorAccount::kAccountId.data()},
         {"PmtInf/DbtrAgt", DebtorAgent::kAgent.data()}, {"PmtInf/DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
         {"PmtInf/DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()},
-        {"CdtTrfTxInf", kTransaction.data()}, {"CdtTrfTxInf/PmtId", kPaymentId.data()},
+        {"CdtTrfTxInf", kTransaction.data()}, {"CdtTrfTxInf/PmtId", PaymentId::kGrammar.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeFull.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeNew.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeZka002.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeShort.data()},
         {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeNone.data()}, {"CdtTrfTxInf/PmtTpInf", kTxPaymentTypeUnifi.data()},
-        {"CdtTrfTxInf/PmtTpInf/SvcLvl", kTxServiceLevel.data()},
-        {"CdtTrfTxInf/PmtTpInf/LclInstrm", kTxLocalInstrument.data()},
-        {"CdtTrfTxInf/PmtTpInf/CtgyPurp", kTxCategoryPurpose.data()},
+        {"CdtTrfTxInf/PmtTpInf/SvcLvl", TxPaymentType::kServiceLevel.data()},
+        {"CdtTrfTxInf/PmtTpInf/LclInstrm", TxPaymentType::kLocalInstrument.data()},
+        {"CdtTrfTxInf/PmtTpInf/CtgyPurp", TxPaymentType::kCategoryPurpose.data()},
         {"CdtTrfTxInf/Amt", kAmount.data()}, {"CdtTrfTxInf/CdtrAgt", kCreditorAgent.data()},
         {"CdtTrfTxInf/CdtrAgt/FinInstnId", kCreditorAgentInstitution.data()},
-        {"CdtTrfTxInf/CdtrAcct", kCreditorAccount.data()}, {"CdtTrfTxInf/CdtrAcct/Id", kCreditorAccountId.data()},
-        {"Purp", kPurpose.data()},
+        {"CdtTrfTxInf/CdtrAcct", CreditorAccount::kAccount.data()},
+        {"CdtTrfTxInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"Purp", Purpose::kGrammar.data()},
     };
     // clang-format on
-    std::vector<ReaderGrammar> out(std::begin(own), std::end(own));
-    addPartyGrammars<GroupHeaderRules::InitiatingParty>(out, "GrpHdr/InitgPty");
+    std::vector<ReaderGrammar> out;
+    addMessageGrammars(out, kNewRoot.data(), kOldRoot.data());
+    out.insert(out.end(), std::begin(own), std::end(own));
     addPartyGrammars<decltype(CreditTransferXmlHandler::debtor)>(out, "PmtInf/Dbtr");
     addPartyGrammars<decltype(CreditTransferXmlHandler::ultimateDebtor)>(out, "PmtInf/UltmtDbtr");
     addPartyGrammars<decltype(CreditTransferXmlHandler::transactionUltimateDebtor)>(

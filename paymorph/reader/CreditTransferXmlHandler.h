@@ -10,7 +10,6 @@
 #include "model/PartyIdentification002.h"
 #include "model/PartyIdentification003.h"
 #include "model/PartyIdentification006.h"
-#include "model/PaymentIdentification.h"
 #include "model/PaymentTypeInformation003.h"
 #include "model/PaymentTypeInformation004.h"
 #include "model/PostalAddress001.h"
@@ -19,8 +18,10 @@
 #include "model/StructuredRemittanceInformation001.h"
 #include "reader/AccountRules.h"
 #include "reader/AgentRules.h"
-#include "reader/GroupHeaderRules.h"
+#include "reader/MessageRules.h"
 #include "reader/PartySubtree.h"
+#include "reader/PaymentIdentificationRules.h"
+#include "reader/PaymentTypeRules.h"
 #include "reader/ReaderGrammars.h"
 #include "reader/RemittanceRules.h"
 #include "xml/GrammarRow.h"
@@ -32,28 +33,25 @@
 namespace Paymorph {
 
 template <class X> class StructuredSaxHandler;
-class XercesContentHandlerBase;
 
 // The element rules of the credit-transfer reader and its state: the
 // document being built and the current object of every element position that
 // makes one. Element ids run from 2 to 486; each position keeps its id in
 // every variant, also where its tag differs.
 class CreditTransferXmlHandler
-    : public RemittanceRules<RemittanceInformation001, StructuredRemittanceInformation001,
+    : public MessageRules<CreditTransferDocument>,
+      public RemittanceRules<RemittanceInformation001, StructuredRemittanceInformation001,
                              PartyIdentification001, PartyChoice001, 348> {
 public:
     using Walk = StructuredSaxHandler<CreditTransferXmlHandler>;
 
-    const GrammarRow* getRootGrammar() const noexcept;
     void dispatchElement(Walk& walk, SaxElement& element);
 
     // Every grammar table the reader pushes, for checks over all of them.
     static std::vector<ReaderGrammar> grammars();
 
-    PaymorphObjectPtr<CreditTransferDocument> document;
-    GroupHeaderRules groupHeader;
     PaymorphObjectPtr<CreditTransferPaymentInformation> paymentInformation;
-    PaymorphObjectPtr<PaymentTypeInformation003> paymentType;
+    PaymentTypeRules<PaymentTypeInformation003, 67, 71> paymentType;
     PartySubtree<PartyIdentification003, PostalAddress002, PartyChoice002, 75,
                  PartyLayout::Standard>
         debtor;
@@ -63,8 +61,8 @@ public:
                  PartyLayout::Standard>
         ultimateDebtor;
     PaymorphObjectPtr<CreditTransferTransactionInformation> transaction;
-    PaymorphObjectPtr<PaymentIdentification> paymentIdentification;
-    PaymorphObjectPtr<PaymentTypeInformation004> transactionPaymentType;
+    PaymentIdentificationRules<182> paymentIdentification;
+    PaymentTypeRules<PaymentTypeInformation004, 186, 190> transactionPaymentType;
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 196,
                  PartyLayout::Standard>
         transactionUltimateDebtor;
@@ -74,7 +72,6 @@ public:
     PartySubtree<PartyIdentification006, PostalAddress002, PartyChoice002, 298,
                  PartyLayout::Standard>
         ultimateCreditor;
-    XercesContentHandlerBase* followOnHandler = nullptr; // not owned
 
 private:
     bool dispatchPaymentInformation(Walk& walk, int32_t id);

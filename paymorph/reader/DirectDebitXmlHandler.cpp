@@ -1,8 +1,9 @@
 #include "reader/DirectDebitXmlHandler.h"
 
-#include "base/SepaParseException.h"
-#include "reader/DocumentRule.h"
 #include "reader/ElementRules.h"
+#include "reader/RuleDispatch.h"
+#include "reader/SchemeIdentificationRules.h"
+#include "reader/TransactionRules.h"
 #include "reader/VariantGroups.h"
 #include "xml/StructuredSaxHandler.h"
 
@@ -15,56 +16,31 @@ using namespace Catalogue;
 
 namespace {
 
-constexpr GrammarRow kRootGrammar[] = {{ComplexWithEnd, 1, 1, "Document", 2},
-                                       {EndOfList, 0, 0, nullptr, 0}};
-
 // clang-format off
 constexpr auto kNewRoot = numbered<3>(G1);
 constexpr auto kOldRoot = numbered<3>(G2);
-constexpr auto kMessage = numbered<GroupHeaderRules::kGroupHeader, 59>(G3);
 constexpr auto kPaymentInformation =
     numbered<60, 61, 62, 63, 64, 65, 74, 75, 80, 84, 89, 137, 138, 148>(G17);
 constexpr auto kPaymentTypeNew = numbered<66, 68, 70, 72>(G18);
 constexpr auto kPaymentTypeZka002 = numbered<66, 68, 70, 71>(G19);
 constexpr auto kPaymentTypeShort = numbered<66, 70>(G20);
 constexpr auto kPaymentTypeUnifi = numbered<66, 68, 70, 71>(G21);
-constexpr auto kServiceLevel = numbered<67>(G22);
-constexpr auto kLocalInstrument = numbered<69>(G22);
-constexpr auto kCategoryPurpose = numbered<71>(G23);
 constexpr auto kCreditor = numbered<76, 77>(G24);
 constexpr auto kCreditorAddressNew = numbered<78, 79>(G6);
 constexpr auto kCreditorAddressOld = numbered<79, 78>(G7);
 constexpr auto kCreditorAddressUnifi = numbered<79, 78>(G8);
 constexpr auto kSchemeId = numbered<139>(G30);
-constexpr auto kSchemeIdId = numbered<140>(G31);
-constexpr auto kSchemePrivateNew = numbered<141>(G32);
-constexpr auto kSchemePrivateOld = numbered<145>(G33);
-constexpr auto kSchemePrivateUnifi = numbered<145>(G34);
-constexpr auto kSchemeOther = numbered<142, 143>(G35);
-constexpr auto kSchemeName = numbered<144>(G36);
-constexpr auto kSchemeOtherOld = numbered<146, 147>(G61);
 
 constexpr auto kTransaction =
     numbered<149, 152, 161, 162, 163, 204, 252, 257, 305, 308, 353, 355>(G37);
-constexpr auto kPaymentId = numbered<150, 151>(G38);
 constexpr auto kTxPaymentTypeNew = numbered<153, 155, 157, 159>(G18);
 constexpr auto kTxPaymentTypeZka002 = numbered<153, 155, 157, 158>(G19);
 constexpr auto kTxPaymentTypeShort = numbered<153, 157>(G20);
 constexpr auto kTxPaymentTypeUnifi = numbered<153, 155, 157, 158>(G21);
-constexpr auto kTxServiceLevel = numbered<154>(G22);
-constexpr auto kTxLocalInstrument = numbered<156>(G22);
-constexpr auto kTxCategoryPurpose = numbered<158>(G23);
 constexpr auto kDirectDebit = numbered<164, 194>(G39);
 constexpr auto kMandate = numbered<165, 166, 167, 168, 193>(G40);
 constexpr auto kAmendment = numbered<169, 170, 181, 186>(G41);
 constexpr auto kOriginalScheme = numbered<171, 172>(G42);
-constexpr auto kOriginalSchemeId = numbered<173>(G31);
-constexpr auto kOriginalSchemePrivateNew = numbered<174>(G32);
-constexpr auto kOriginalSchemePrivateOld = numbered<178>(G33);
-constexpr auto kOriginalSchemePrivateUnifi = numbered<178>(G34);
-constexpr auto kOriginalSchemeOther = numbered<175, 176>(G35);
-constexpr auto kOriginalSchemeName = numbered<177>(G36);
-constexpr auto kOriginalSchemeOtherOld = numbered<179, 180>(G61);
 constexpr auto kOriginalDebtorAccount = numbered<182>(G43);
 constexpr auto kOriginalDebtorAccountId = numbered<183, 184>(G44);
 constexpr auto kOriginalDebtorAccountOther = numbered<185>(G29);
@@ -76,68 +52,28 @@ constexpr auto kOriginalAgentUnifi = numbered<188, 191>(G47);
 constexpr auto kOriginalAgentOtherId = numbered<190>(G29);
 constexpr auto kOriginalAgentProprietaryId = numbered<192>(G29);
 constexpr auto kTxScheme = numbered<195>(G30);
-constexpr auto kTxSchemeId = numbered<196>(G31);
-constexpr auto kTxSchemePrivateNew = numbered<197>(G32);
-constexpr auto kTxSchemePrivateOld = numbered<201>(G33);
-constexpr auto kTxSchemePrivateUnifi = numbered<201>(G34);
-constexpr auto kTxSchemeOther = numbered<198, 199>(G35);
-constexpr auto kTxSchemeName = numbered<200>(G36);
-constexpr auto kTxSchemeOtherOld = numbered<202, 203>(G61);
-constexpr auto kDebtorAccount = numbered<306>(G43);
-constexpr auto kDebtorAccountId = numbered<307>(G26);
-constexpr auto kPurpose = numbered<354>(G22);
 // clang-format on
 
-// Chooses among a grammar of the new-format variants, one of ZKA002, DSGV
-// and ZKA, and one of UNIFI.
-const GrammarRow* chooseByFormat(SepaVariant variant, const GrammarRow* newFormat,
-                                 const GrammarRow* oldFormat, const GrammarRow* unifi)
-{
-    if (isNewFormatDirectDebit(variant)) {
-        return newFormat;
-    }
-    if (variant == VARIANT_UNIFI) {
-        return unifi;
-    }
-    if (isOldFormat(variant)) {
-        return oldFormat;
-    }
-    ElementRules::raiseUnknownVariant(variant);
-}
+using CreditorScheme = SchemeIdentificationRules<139>;
+using OriginalCreditorScheme = SchemeIdentificationRules<172>;
+using TransactionCreditorScheme = SchemeIdentificationRules<195>;
+using DebtorAccount = CounterpartyAccountRules<305>;
+using Purpose = PurposeRules<353>;
 
-struct PaymentTypeGrammars {
-    const GrammarRow* newFormat;
-    const GrammarRow* zka002;
-    const GrammarRow* shortForm;
-    const GrammarRow* unifi;
-};
-
-const GrammarRow* paymentTypeGrammar(SepaVariant variant, const PaymentTypeGrammars& grammars)
-{
-    if (isNewFormatDirectDebit(variant)) {
-        return grammars.newFormat;
-    }
-    switch (variant) {
-    case VARIANT_ZKA002:
-        return grammars.zka002;
-    case VARIANT_DSGV:
-    case VARIANT_ZKA:
-        return grammars.shortForm;
-    case VARIANT_UNIFI:
-        return grammars.unifi;
-    default:
-        ElementRules::raiseUnknownVariant(variant);
-    }
-}
-
-// The complex form of `CtgyPurp` exists only in the new-format variants.
-void pushCategoryPurpose(DirectDebitXmlHandler::Walk& walk, const GrammarRow* grammar)
-{
-    if (!isNewFormatDirectDebit(walk.variant)) {
-        throw SepaParseException(walk.variant, "SEPA variant cannot be parsed.");
-    }
-    walk.pushGrammar(grammar);
-}
+// An unknown namespace is read by the new-format rules; ZKA007, the other
+// variant of the newest group, never gets past the direct-debit root.
+constexpr PaymentTypeGrammars kPaymentTypes{.newest = kPaymentTypeNew.data(),
+                                            .newFormat = kPaymentTypeNew.data(),
+                                            .zka002 = kPaymentTypeZka002.data(),
+                                            .dsgv = kPaymentTypeShort.data(),
+                                            .zka = kPaymentTypeShort.data(),
+                                            .unifi = kPaymentTypeUnifi.data()};
+constexpr PaymentTypeGrammars kTxPaymentTypes{.newest = kTxPaymentTypeNew.data(),
+                                              .newFormat = kTxPaymentTypeNew.data(),
+                                              .zka002 = kTxPaymentTypeZka002.data(),
+                                              .dsgv = kTxPaymentTypeShort.data(),
+                                              .zka = kTxPaymentTypeShort.data(),
+                                              .unifi = kTxPaymentTypeUnifi.data()};
 
 const GrammarRow* originalAgentGrammar(SepaVariant variant)
 {
@@ -162,28 +98,13 @@ const GrammarRow* originalAgentGrammar(SepaVariant variant)
 
 } // namespace
 
-const GrammarRow* DirectDebitXmlHandler::getRootGrammar() const noexcept
-{
-    return kRootGrammar;
-}
-
 void DirectDebitXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
 {
     const int32_t id = walk.currentElementId();
-    switch (id) {
-    case 2:
-        dispatchDocument(walk, element);
-        return;
-    case 3:
-        document = DirectDebitDocument::create();
-        document->setVariant(walk.variant);
-        walk.pushGrammar(kMessage.data());
-        return;
-    default:
-        break;
-    }
-    if (GroupHeaderRules::covers(id)) {
-        groupHeader.dispatch(walk, id, document);
+    if (MessageRules::covers(id)) {
+        dispatchMessage(walk, id, element,
+                        {isNewFormatDirectDebit(walk.variant), isOldFormat(walk.variant),
+                         kNewRoot.data(), kOldRoot.data()});
         return;
     }
     if (id >= 59 && id < 148) {
@@ -195,31 +116,21 @@ void DirectDebitXmlHandler::dispatchElement(Walk& walk, SaxElement& element)
     }
 }
 
-void DirectDebitXmlHandler::dispatchDocument(Walk& walk, SaxElement& element)
-{
-    dispatchDocumentRule(walk, element,
-                         {isNewFormatDirectDebit(walk.variant), isOldFormat(walk.variant),
-                          kNewRoot.data(), kOldRoot.data()},
-                         kRootGrammar, followOnHandler);
-}
-
 bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
 {
     if (ultimateCreditor.covers(id) && id != 89) {
         ultimateCreditor.dispatch(walk, id);
         return true;
     }
-    if (dispatchPaymentInformationText(walk, id, paymentInformation)) {
-        return true;
-    }
-    if (creditorAccount.covers(id)) {
-        creditorAccount.dispatch(walk, id,
-                                 [this] { return paymentInformation->createCreditorAccount(); });
-        return true;
-    }
-    if (creditorAgent.covers(id)) {
-        creditorAgent.dispatch(walk, id,
-                               [this] { return paymentInformation->createCreditorAgent(); });
+    if (dispatchPaymentInformationText(walk, id, paymentInformation) ||
+        dispatchCovered(creditorAccount, walk, id,
+                        [this] { return paymentInformation->createCreditorAccount(); }) ||
+        dispatchCovered(creditorAgent, walk, id,
+                        [this] { return paymentInformation->createCreditorAgent(); }) ||
+        dispatchCovered(paymentType, walk, id) ||
+        dispatchCovered(CreditorScheme{}, walk, id, [this](const PaymorphString& identification) {
+            paymentInformation->setCreditorSchemeIdentification(identification);
+        })) {
         return true;
     }
     switch (id) {
@@ -231,31 +142,11 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
         ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kDirectDebitMethod);
         break;
     case 65:
-        paymentType = paymentInformation->createPaymentTypeInformation();
-        walk.pushGrammar(
-            paymentTypeGrammar(walk.variant, {kPaymentTypeNew.data(), kPaymentTypeZka002.data(),
-                                              kPaymentTypeShort.data(), kPaymentTypeUnifi.data()}));
-        break;
-    case 66:
-        walk.pushGrammar(kServiceLevel.data());
-        break;
-    case 67:
-        paymentType->setServiceLevel(walk.getText());
-        break;
-    case 68:
-        walk.pushGrammar(kLocalInstrument.data());
-        break;
-    case 69:
-        paymentType->setLocalInstrument(walk.getText());
+        paymentType.information = paymentInformation->createPaymentTypeInformation();
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kPaymentTypes));
         break;
     case 70:
-        paymentType->setSequenceType(walk.getText());
-        break;
-    case 71:
-        paymentType->setCategoryPurpose(walk.getText());
-        break;
-    case 72:
-        pushCategoryPurpose(walk, kCategoryPurpose.data());
+        paymentType.information->setSequenceType(walk.getText());
         break;
     case 74:
         paymentInformation->setRequestedCollectionDate(walk.getText());
@@ -287,30 +178,6 @@ bool DirectDebitXmlHandler::dispatchPaymentInformation(Walk& walk, int32_t id)
     case 138:
         walk.pushGrammar(kSchemeId.data());
         break;
-    case 139:
-        walk.pushGrammar(kSchemeIdId.data());
-        break;
-    case 140:
-        walk.pushGrammar(chooseByFormat(walk.variant, kSchemePrivateNew.data(),
-                                        kSchemePrivateOld.data(), kSchemePrivateUnifi.data()));
-        break;
-    case 141:
-        walk.pushGrammar(kSchemeOther.data());
-        break;
-    case 142:
-    case 146:
-        paymentInformation->setCreditorSchemeIdentification(walk.getText());
-        break;
-    case 143:
-        walk.pushGrammar(kSchemeName.data());
-        break;
-    case 144:
-    case 147:
-        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kSepaScheme);
-        break;
-    case 145:
-        walk.pushGrammar(kSchemeOtherOld.data());
-        break;
     default:
         return false;
     }
@@ -322,8 +189,8 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
     if (id >= 164 && id <= 203) {
         return dispatchMandate(walk, id);
     }
-    if (debtorAgent.covers(id)) {
-        debtorAgent.dispatch(walk, id, [this] { return transaction->createDebtorAgent(); });
+    if (dispatchCovered(debtorAgent, walk, id,
+                        [this] { return transaction->createDebtorAgent(); })) {
         return true;
     }
     if (id > 204 && transactionUltimateCreditor.covers(id)) {
@@ -342,54 +209,28 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
         return dispatchRemittance(walk, id, element, transaction,
                                   isNewFormatDirectDebit(walk.variant));
     }
+    if (dispatchCovered(paymentIdentification, walk, id, transaction) ||
+        dispatchCovered(transactionPaymentType, walk, id) ||
+        dispatchCovered(
+            DebtorAccount{}, walk, id,
+            [this](const PaymorphString& iban) { transaction->setDebtorAccount(iban); }) ||
+        dispatchCovered(Purpose{}, walk, id, transaction)) {
+        return true;
+    }
     switch (id) {
     case 148:
         transaction = paymentInformation->addTransactionInformation();
         walk.pushGrammar(kTransaction.data());
         break;
-    case 149:
-        paymentIdentification = transaction->createPaymentIdentification();
-        walk.pushGrammar(kPaymentId.data());
-        break;
-    case 150:
-        paymentIdentification->setInstructionIdentification(walk.getText());
-        break;
-    case 151:
-        paymentIdentification->setEndToEndIdentification(walk.getText());
-        break;
     case 152:
-        transactionPaymentType = transaction->createPaymentTypeInformation();
-        walk.pushGrammar(paymentTypeGrammar(
-            walk.variant, {kTxPaymentTypeNew.data(), kTxPaymentTypeZka002.data(),
-                           kTxPaymentTypeShort.data(), kTxPaymentTypeUnifi.data()}));
-        break;
-    case 153:
-        walk.pushGrammar(kTxServiceLevel.data());
-        break;
-    case 154:
-        transactionPaymentType->setServiceLevel(walk.getText());
-        break;
-    case 155:
-        walk.pushGrammar(kTxLocalInstrument.data());
-        break;
-    case 156:
-        transactionPaymentType->setLocalInstrument(walk.getText());
+        transactionPaymentType.information = transaction->createPaymentTypeInformation();
+        walk.pushGrammar(paymentTypeGrammar(walk.variant, kTxPaymentTypes));
         break;
     case 157:
-        transactionPaymentType->setSequenceType(walk.getText());
-        break;
-    case 158:
-        transactionPaymentType->setCategoryPurpose(walk.getText());
-        break;
-    case 159:
-        pushCategoryPurpose(walk, kTxCategoryPurpose.data());
+        transactionPaymentType.information->setSequenceType(walk.getText());
         break;
     case 161:
-        if (walk.startFlag) {
-            ElementRules::requireEuro(walk.variant, element);
-        } else {
-            transaction->setInstructedAmount(walk.getText());
-        }
+        dispatchInstructedAmount(walk, element, transaction);
         break;
     case 162:
         transaction->setChargeBearer(walk.getText());
@@ -404,23 +245,8 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
     case 257:
         debtor.begin(walk, transaction->createDebtor());
         break;
-    case 305:
-        walk.pushGrammar(kDebtorAccount.data());
-        break;
-    case 306:
-        walk.pushGrammar(kDebtorAccountId.data());
-        break;
-    case 307:
-        transaction->setDebtorAccount(walk.getText());
-        break;
     case 308:
         ultimateDebtor.begin(walk, transaction->createUltimateDebtor());
-        break;
-    case 353:
-        walk.pushGrammar(kPurpose.data());
-        break;
-    case 354:
-        transaction->setPurpose(walk.getText());
         break;
     default:
         return false;
@@ -430,6 +256,16 @@ bool DirectDebitXmlHandler::dispatchTransaction(Walk& walk, int32_t id, SaxEleme
 
 bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
 {
+    if (dispatchCovered(OriginalCreditorScheme{}, walk, id,
+                        [this](const PaymorphString& identification) {
+                            originalCreditorScheme->setIdentification(identification);
+                        }) ||
+        dispatchCovered(TransactionCreditorScheme{}, walk, id,
+                        [this](const PaymorphString& identification) {
+                            directDebit->setCreditorSchemeIdentification(identification);
+                        })) {
+        return true;
+    }
     switch (id) {
     case 164:
         mandate = directDebit->createMandateRelatedInformation();
@@ -457,33 +293,6 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
         break;
     case 171:
         originalCreditorScheme->setName(walk.getText());
-        break;
-    case 172:
-        walk.pushGrammar(kOriginalSchemeId.data());
-        break;
-    case 173:
-        walk.pushGrammar(chooseByFormat(walk.variant, kOriginalSchemePrivateNew.data(),
-                                        kOriginalSchemePrivateOld.data(),
-                                        kOriginalSchemePrivateUnifi.data()));
-        break;
-    case 174:
-        walk.pushGrammar(kOriginalSchemeOther.data());
-        break;
-    case 175:
-    case 179:
-        originalCreditorScheme->setIdentification(walk.getText());
-        break;
-    case 176:
-        walk.pushGrammar(kOriginalSchemeName.data());
-        break;
-    case 177:
-    case 180:
-    case 200:
-    case 203:
-        ElementRules::checkContent(walk.variant, walk.getText(), ElementRules::kSepaScheme);
-        break;
-    case 178:
-        walk.pushGrammar(kOriginalSchemeOtherOld.data());
         break;
     case 181:
         walk.pushGrammar(kOriginalDebtorAccount.data());
@@ -527,26 +336,6 @@ bool DirectDebitXmlHandler::dispatchMandate(Walk& walk, int32_t id)
     case 194:
         walk.pushGrammar(kTxScheme.data());
         break;
-    case 195:
-        walk.pushGrammar(kTxSchemeId.data());
-        break;
-    case 196:
-        walk.pushGrammar(chooseByFormat(walk.variant, kTxSchemePrivateNew.data(),
-                                        kTxSchemePrivateOld.data(), kTxSchemePrivateUnifi.data()));
-        break;
-    case 197:
-        walk.pushGrammar(kTxSchemeOther.data());
-        break;
-    case 198:
-    case 202:
-        directDebit->setCreditorSchemeIdentification(walk.getText());
-        break;
-    case 199:
-        walk.pushGrammar(kTxSchemeName.data());
-        break;
-    case 201:
-        walk.pushGrammar(kTxSchemeOtherOld.data());
-        break;
     default:
         return false;
     }
@@ -558,43 +347,33 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
     using CreditorAccount = decltype(DirectDebitXmlHandler::creditorAccount);
     using CreditorAgent = decltype(DirectDebitXmlHandler::creditorAgent);
     using DebtorAgent = decltype(DirectDebitXmlHandler::debtorAgent);
+    using PaymentType = decltype(DirectDebitXmlHandler::paymentType);
+    using PaymentId = decltype(DirectDebitXmlHandler::paymentIdentification);
+    using TxPaymentType = decltype(DirectDebitXmlHandler::transactionPaymentType);
     std::vector<ReaderGrammar> out;
     {
         // clang-format off
         const ReaderGrammar own[] = {
-            {"Document", kRootGrammar}, {"Document", kNewRoot.data()}, {"Document", kOldRoot.data()},
-            {"root", kMessage.data()}, {"GrpHdr", GroupHeaderRules::kGrammar.data()},
             {"PmtInf", kPaymentInformation.data()},
             {"PmtInf/PmtTpInf", kPaymentTypeNew.data()}, {"PmtInf/PmtTpInf", kPaymentTypeZka002.data()},
             {"PmtInf/PmtTpInf", kPaymentTypeShort.data()}, {"PmtInf/PmtTpInf", kPaymentTypeUnifi.data()},
-            {"PmtInf/PmtTpInf/SvcLvl", kServiceLevel.data()}, {"PmtInf/PmtTpInf/LclInstrm", kLocalInstrument.data()},
-            {"PmtInf/PmtTpInf/CtgyPurp", kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
+            {"PmtInf/PmtTpInf/SvcLvl", PaymentType::kServiceLevel.data()},
+            {"PmtInf/PmtTpInf/LclInstrm", PaymentType::kLocalInstrument.data()},
+            {"PmtInf/PmtTpInf/CtgyPurp", PaymentType::kCategoryPurpose.data()}, {"PmtInf/Cdtr", kCreditor.data()},
             {"PmtInf/Cdtr/PstlAdr", kCreditorAddressNew.data()}, {"PmtInf/Cdtr/PstlAdr", kCreditorAddressOld.data()},
             {"PmtInf/Cdtr/PstlAdr", kCreditorAddressUnifi.data()}, {"PmtInf/CdtrAcct", CreditorAccount::kAccount.data()},
             {"PmtInf/CdtrAcct/Id", CreditorAccount::kAccountId.data()}, {"PmtInf/CdtrAgt", CreditorAgent::kAgent.data()},
             {"PmtInf/CdtrAgt/FinInstnId", CreditorAgent::kInstitution.data()},
             {"PmtInf/CdtrAgt/FinInstnId/Othr", CreditorAgent::kOther.data()},
-            {"PmtInf/CdtrSchmeId", kSchemeId.data()}, {"PmtInf/CdtrSchmeId/Id", kSchemeIdId.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateNew.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateOld.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId", kSchemePrivateUnifi.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr", kSchemeOther.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kSchemeName.data()},
-            {"PmtInf/CdtrSchmeId/Id/PrvtId/OthrId", kSchemeOtherOld.data()},
-            {"DrctDbtTxInf", kTransaction.data()}, {"DrctDbtTxInf/PmtId", kPaymentId.data()},
+            {"PmtInf/CdtrSchmeId", kSchemeId.data()},
+            {"DrctDbtTxInf", kTransaction.data()}, {"DrctDbtTxInf/PmtId", PaymentId::kGrammar.data()},
             {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeNew.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeZka002.data()},
             {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeShort.data()}, {"DrctDbtTxInf/PmtTpInf", kTxPaymentTypeUnifi.data()},
-            {"DrctDbtTxInf/PmtTpInf/SvcLvl", kTxServiceLevel.data()},
-            {"DrctDbtTxInf/PmtTpInf/LclInstrm", kTxLocalInstrument.data()},
-            {"DrctDbtTxInf/PmtTpInf/CtgyPurp", kTxCategoryPurpose.data()},
+            {"DrctDbtTxInf/PmtTpInf/SvcLvl", TxPaymentType::kServiceLevel.data()},
+            {"DrctDbtTxInf/PmtTpInf/LclInstrm", TxPaymentType::kLocalInstrument.data()},
+            {"DrctDbtTxInf/PmtTpInf/CtgyPurp", TxPaymentType::kCategoryPurpose.data()},
             {"DrctDbtTx", kDirectDebit.data()}, {"MndtRltdInf", kMandate.data()}, {"AmdmntInfDtls", kAmendment.data()},
-            {"OrgnlCdtrSchmeId", kOriginalScheme.data()}, {"OrgnlCdtrSchmeId/Id", kOriginalSchemeId.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateNew.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateOld.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId", kOriginalSchemePrivateUnifi.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId/Othr", kOriginalSchemeOther.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kOriginalSchemeName.data()},
-            {"OrgnlCdtrSchmeId/Id/PrvtId/OthrId", kOriginalSchemeOtherOld.data()},
+            {"OrgnlCdtrSchmeId", kOriginalScheme.data()},
             {"OrgnlDbtrAcct", kOriginalDebtorAccount.data()}, {"OrgnlDbtrAcct/Id", kOriginalDebtorAccountId.data()},
             {"OrgnlDbtrAcct/Id/Othr", kOriginalDebtorAccountOther.data()},
             {"OrgnlDbtrAgt", kOriginalDebtorAgent.data()},
@@ -603,20 +382,14 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
             {"OrgnlDbtrAgt/FinInstnId", kOriginalAgentUnifi.data()},
             {"OrgnlDbtrAgt/FinInstnId/Othr", kOriginalAgentOtherId.data()},
             {"OrgnlDbtrAgt/FinInstnId/PrtryId", kOriginalAgentProprietaryId.data()},
-            {"DrctDbtTx/CdtrSchmeId", kTxScheme.data()}, {"DrctDbtTx/CdtrSchmeId/Id", kTxSchemeId.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateNew.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateOld.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId", kTxSchemePrivateUnifi.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr", kTxSchemeOther.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/Othr/SchmeNm", kTxSchemeName.data()},
-            {"DrctDbtTx/CdtrSchmeId/Id/PrvtId/OthrId", kTxSchemeOtherOld.data()},
+            {"DrctDbtTx/CdtrSchmeId", kTxScheme.data()},
             {"DbtrAgt", DebtorAgent::kAgent.data()}, {"DbtrAgt/FinInstnId", DebtorAgent::kInstitution.data()},
-            {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", kDebtorAccount.data()},
-            {"DbtrAcct/Id", kDebtorAccountId.data()}, {"Purp", kPurpose.data()},
+            {"DbtrAgt/FinInstnId/Othr", DebtorAgent::kOther.data()}, {"DbtrAcct", DebtorAccount::kAccount.data()},
+            {"DbtrAcct/Id", DebtorAccount::kAccountId.data()}, {"Purp", Purpose::kGrammar.data()},
         };
         // clang-format on
-        out.assign(std::begin(own), std::end(own));
-        addPartyGrammars<GroupHeaderRules::InitiatingParty>(out, "GrpHdr/InitgPty");
+        addMessageGrammars(out, kNewRoot.data(), kOldRoot.data());
+        out.insert(out.end(), std::begin(own), std::end(own));
         addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateCreditor)>(out,
                                                                             "PmtInf/UltmtCdtr");
         addPartyGrammars<decltype(DirectDebitXmlHandler::transactionUltimateCreditor)>(
@@ -624,6 +397,9 @@ std::vector<ReaderGrammar> DirectDebitXmlHandler::grammars()
         addPartyGrammars<decltype(DirectDebitXmlHandler::debtor)>(out, "DrctDbtTxInf/Dbtr");
         addPartyGrammars<decltype(DirectDebitXmlHandler::ultimateDebtor)>(out,
                                                                           "DrctDbtTxInf/UltmtDbtr");
+        CreditorScheme::addSchemeGrammars(out, "PmtInf/CdtrSchmeId/Id");
+        OriginalCreditorScheme::addSchemeGrammars(out, "OrgnlCdtrSchmeId/Id");
+        TransactionCreditorScheme::addSchemeGrammars(out, "DrctDbtTx/CdtrSchmeId/Id");
         addRemittanceGrammars(out);
     }
     return out;

@@ -17,7 +17,6 @@
 #include "model/PartyIdentification007.h"
 #include "model/PartyIdentification008.h"
 #include "model/PartyIdentification009.h"
-#include "model/PaymentIdentification.h"
 #include "model/PaymentTypeInformation001.h"
 #include "model/PostalAddress001.h"
 #include "model/PostalAddress002.h"
@@ -25,8 +24,10 @@
 #include "model/StructuredRemittanceInformation002.h"
 #include "reader/AccountRules.h"
 #include "reader/AgentRules.h"
-#include "reader/GroupHeaderRules.h"
+#include "reader/MessageRules.h"
 #include "reader/PartySubtree.h"
+#include "reader/PaymentIdentificationRules.h"
+#include "reader/PaymentTypeRules.h"
 #include "reader/ReaderGrammars.h"
 #include "reader/RemittanceRules.h"
 #include "xml/GrammarRow.h"
@@ -38,28 +39,25 @@
 namespace Paymorph {
 
 template <class X> class StructuredSaxHandler;
-class XercesContentHandlerBase;
 
 // The element rules of the direct-debit reader and its state: the document
 // being built and the current object of every element position that makes
 // one. Element ids run from 2 to 493; each position keeps its id in every
 // variant, also where its tag differs.
 class DirectDebitXmlHandler
-    : public RemittanceRules<RemittanceInformation002, StructuredRemittanceInformation002,
+    : public MessageRules<DirectDebitDocument>,
+      public RemittanceRules<RemittanceInformation002, StructuredRemittanceInformation002,
                              PartyIdentification009, PartyChoice003, 355> {
 public:
     using Walk = StructuredSaxHandler<DirectDebitXmlHandler>;
 
-    const GrammarRow* getRootGrammar() const noexcept;
     void dispatchElement(Walk& walk, SaxElement& element);
 
     // Every grammar table the reader pushes, for checks over all of them.
     static std::vector<ReaderGrammar> grammars();
 
-    PaymorphObjectPtr<DirectDebitDocument> document;
-    GroupHeaderRules groupHeader;
     PaymorphObjectPtr<DirectDebitPaymentInformation> paymentInformation;
-    PaymorphObjectPtr<PaymentTypeInformation001> paymentType;
+    PaymentTypeRules<PaymentTypeInformation001, 66, 71> paymentType;
     PaymorphObjectPtr<PartyIdentification008> creditor;
     PaymorphObjectPtr<PostalAddress002> creditorAddress;
     AccountRules<80> creditorAccount;
@@ -68,8 +66,8 @@ public:
                  PartyLayout::Standard>
         ultimateCreditor;
     PaymorphObjectPtr<DirectDebitTransactionInformation> transaction;
-    PaymorphObjectPtr<PaymentIdentification> paymentIdentification;
-    PaymorphObjectPtr<PaymentTypeInformation001> transactionPaymentType;
+    PaymentIdentificationRules<149> paymentIdentification;
+    PaymentTypeRules<PaymentTypeInformation001, 153, 158> transactionPaymentType;
     PaymorphObjectPtr<DirectDebitTransaction> directDebit;
     PaymorphObjectPtr<MandateRelatedInformation> mandate;
     PaymorphObjectPtr<AmendmentInformationDetails> amendment;
@@ -86,10 +84,8 @@ public:
     PartySubtree<PartyIdentification005, PostalAddress002, PartyChoice002, 308,
                  PartyLayout::WithoutAddress>
         ultimateDebtor;
-    XercesContentHandlerBase* followOnHandler = nullptr; // not owned
 
 private:
-    void dispatchDocument(Walk& walk, SaxElement& element);
     bool dispatchPaymentInformation(Walk& walk, int32_t id);
     bool dispatchTransaction(Walk& walk, int32_t id, SaxElement& element);
     bool dispatchMandate(Walk& walk, int32_t id);
