@@ -4,15 +4,12 @@
 // openssl program, and checks every user signature with the openssl program.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
-#include "Core/InputParameters.h"
-#include "Core/Tools.h"
-#include "Signing/VerifyProcessor.h"
 #include "support/OpensslCli.h"
 #include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
-#include "support/RecordingHttpServices.h"
 #include "support/SettingsSandbox.h"
 #include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
@@ -22,68 +19,43 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace ZsTools;
+using NativeServiceTest::b64;
+using NativeServiceTest::buttonClick;
+using NativeServiceTest::digest;
+using NativeServiceTest::Fields;
+using NativeServiceTest::finishHost;
+using NativeServiceTest::isKeyFilePage;
+using NativeServiceTest::iso9796Signature;
+using NativeServiceTest::isRetryPage;
+using NativeServiceTest::pemAfterFriendlyName;
+using NativeServiceTest::publicKeyPem;
+using NativeServiceTest::readRun;
+using NativeServiceTest::RunEnd;
+using NativeServiceTest::signedParameterText;
+using NativeServiceTest::startHost;
 using NativeServiceTest::startPluginEvent;
+using NativeServiceTest::unb64;
+using NativeServiceTest::writeFile;
+using NativeServiceTest::writeUserSettings;
+using NativeServiceTest::x002Signature;
 using SecurityApi::ByteArray;
+using ZsTest::opensslOutput;
 using ZsTest::RdhKind;
 using ZsTest::readTestFile;
 
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::event;
-
 namespace {
 
-const std::string kHost = ZS_NATIVEHOST_PROGRAM;
 const std::string kReturnUrl = "https://bank.example/return";
 const std::string kPassword = "secret.word";
 
 enum class Family { Ebics, Hbci };
-
-std::string digest(const EVP_MD* md, const std::string& data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), out, &length, md, nullptr);
-    return std::string(reinterpret_cast<const char*>(out), length);
-}
-
-std::string b64(const std::string& bytes)
-{
-    return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);
-}
-
-std::string unb64(const std::string& text)
-{
-    return ZeroradaRudazazUdozar::base64Decode(text);
-}
-
-std::string writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-}
-
-// The ISO/IEC 9796-2 frame 60 00 .. 01 <8 bytes> H BC of a modulus length.
-std::string iso9796Block(size_t length, const std::string& hash)
-{
-    std::string block(length, '\0');
-    block[0] = '\x60';
-    block[length - 10 - hash.size()] = '\x01';
-    for (size_t i = 0; i < 8; ++i) {
-        block[length - 9 - hash.size() + i] = static_cast<char>(0xA5 ^ i);
-    }
-    block.replace(length - 1 - hash.size(), hash.size(), hash);
-    block[length - 1] = '\xBC';
-    return block;
-}
 
 struct BnDeleter {
     void operator()(BIGNUM* bn) const { BN_free(bn); }
@@ -105,25 +77,6 @@ std::string complement(const ByteArray& modulus, const std::string& block)
     return out;
 }
 
-using Fields = std::map<std::string, std::string>;
-
-Fields formFields(const std::string& body)
-{
-    Fields fields;
-    for (auto& [name, value] : ZsTest::formFields(body)) {
-        fields[name] = value;
-    }
-    return fields;
-}
-
-// How a run ended: the posted result, or the page that stopped it.
-struct RunEnd {
-    bool posted = false;
-    Fields result;
-    Json::Value page;
-    std::vector<Json::Value> pages;
-};
-
 // One key file of one kind, one host per run, with its own settings: the
 // key file's path as the last used one and a trace file.
 class KeyFileHost : public ::testing::Test {
@@ -143,10 +96,8 @@ protected:
 
     void writeSettings(const std::string& keyFilePath, const char* pathName = "RdhDiskPath")
     {
-        std::filesystem::create_directories(settings.userFile().parent_path());
-        std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n"
-            << pathName << "=" << keyFilePath << "\n";
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\n" + pathName + "=" +
+                                        keyFilePath + "\n");
     }
 
     // The page's parameters for a run of this family.
@@ -168,22 +119,13 @@ protected:
     // the key file as the bank's server makes it.
     void signAsBank(RdhKind kind)
     {
-        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
-        for (const auto& [name, value] : parameters) {
-            input->set(name, value);
-        }
-        const std::string text =
-            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, input);
+        const std::string text = signedParameterText(parameters);
         std::string signature;
         if (kind == RdhKind::Rdh2Ebics) {
-            signature = opensslOutput({"dgst", "-sha256", "-sign", bankKeyPem, "-binary"}, text);
+            signature = x002Signature(bankKeyPem, text);
         } else if (kind == RdhKind::Rdh2) {
-            const size_t length = file.bankSigningKey->publicKey.getModulus().size();
-            signature = opensslOutput(
-                // The raw private-key operation: openssl's sign refuses a
-                // whole block as input.
-                {"pkeyutl", "-decrypt", "-inkey", bankKeyPem, "-pkeyopt", "rsa_padding_mode:none"},
-                iso9796Block(length, digest(EVP_ripemd160(), text)));
+            signature = iso9796Signature(bankKeyPem,
+                                         file.bankSigningKey->publicKey.getModulus().size(), text);
         } else {
             signature = opensslOutput({"pkeyutl", "-sign", "-inkey", bankKeyPem, "-pkeyopt",
                                        "digest:sha256", "-pkeyopt", "rsa_padding_mode:pss",
@@ -193,36 +135,18 @@ protected:
         parameters["BankSignature"] = b64(signature);
     }
 
-    std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input)
+    std::string publicKeyFile(const ZsTest::TestRsaKey& key, const std::string& name)
     {
-        const ZsTest::OpensslRun run = ZsTest::runOpenssl(arguments, input);
-        EXPECT_EQ(run.exitCode, 0);
-        return run.output;
-    }
-
-    std::string publicKeyPem(const ZsTest::TestRsaKey& key, const std::string& name)
-    {
-        const std::string privatePem = writeFile(dir.path() / (name + ".key.pem"),
-                                                 ZsTest::privateKeyPkcs8Pem(key.openssl.get()));
-        const std::string pem = opensslOutput({"pkey", "-in", privatePem, "-pubout"}, "");
-        return writeFile(dir.path() / (name + ".pub.pem"), pem);
+        return writeFile(dir.path() / (name + ".pub.pem"),
+                         publicKeyPem(ZsTest::privateKeyPkcs8Pem(key.openssl.get())));
     }
 
     // openssl pkeyutl -verify of a signature over a hash value.
     bool opensslVerifies(const ZsTest::TestRsaKey& key, const std::string& hash,
                          const std::string& signature, bool pss)
     {
-        const std::string pub = publicKeyPem(key, "verify");
-        const std::string sig = writeFile(dir.path() / "sig.bin", signature);
-        std::vector<std::string> arguments = {"pkeyutl", "-verify",  "-pubin",
-                                              "-inkey",  pub,        "-sigfile",
-                                              sig,       "-pkeyopt", "digest:sha256"};
-        if (pss) {
-            for (const char* option : {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"}) {
-                arguments.insert(arguments.end(), {"-pkeyopt", option});
-            }
-        }
-        return ZsTest::runOpenssl(arguments, hash).exitCode == 0;
+        return NativeServiceTest::opensslVerifies(publicKeyFile(key, "verify"), hash, signature,
+                                                  pss, dir.path());
     }
 
     // The block an ISO 9796-2 signature opens to with openssl's raw public
@@ -230,7 +154,7 @@ protected:
     // n minus the frame).
     std::string opensslOpens(const ZsTest::TestRsaKey& key, const std::string& signature)
     {
-        const std::string pub = publicKeyPem(key, "recover");
+        const std::string pub = publicKeyFile(key, "recover");
         const std::string block = opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
                                                  pub, "-pkeyopt", "rsa_padding_mode:none"},
                                                 signature);
@@ -245,47 +169,25 @@ protected:
     // Retry stops the run.
     RunEnd run(const std::string& password)
     {
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+        driver = startHost(settings);
         driver->send(startPluginEvent(parameters));
 
-        RunEnd end;
         bool keyFilePageAnswered = false;
         bool passwordAnswered = false;
-        while (true) {
-            const ReceivedMessage message = driver->receiveMessage();
-            const std::string name = message.value["eventName"].asString();
-            if (name == "sendHttpPostRequest") {
-                end.posted = true;
-                end.result = formFields(unb64(message.value["eventData"]["data"].asString()));
-                break;
+        const RunEnd end = readRun(*driver, [&](const Json::Value& page) {
+            if (isRetryPage(page)) {
+                return false;
             }
-            if (name != "setControls") {
-                continue;
-            }
-            const Json::Value& page = message.value["eventData"];
-            end.pages.push_back(page);
-            const std::string first = page["button1"]["name"].asString();
-            if (first == "Retry") {
-                end.page = page;
-                break;
-            }
-            if (!keyFilePageAnswered && page.isMember("button3") &&
-                page["button3"]["name"] == "Browse") {
+            if (!keyFilePageAnswered && isKeyFilePage(page)) {
                 keyFilePageAnswered = true;
                 driver->send(buttonClick("button1", ""));
             } else if (!passwordAnswered && page.isMember("editBox")) {
                 passwordAnswered = true;
                 driver->send(buttonClick("button1", password));
             }
-        }
-        driver->closeInput();
-        while (driver->receive()) {
-        }
-        const ExitStatus status = driver->waitForExit();
-        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+            return true;
+        });
+        finishHost(*driver);
         return end;
     }
 
@@ -455,18 +357,9 @@ TEST_F(KeyFileHost, APkcs12FileSignsWithTheKeyOfItsCertificate)
         ASSERT_TRUE(end.posted) << end.page.toStyledString();
         ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
         const bool pss = std::string(method) == "X002/A006";
-        const std::string sig =
-            writeFile(dir.path() / "p12sig.bin", unb64(end.result.at("SignatureValue")));
-        std::vector<std::string> arguments = {"pkeyutl", "-verify",  "-pubin",
-                                              "-inkey",  publicKey,  "-sigfile",
-                                              sig,       "-pkeyopt", "digest:sha256"};
-        if (pss) {
-            for (const char* option : {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"}) {
-                arguments.insert(arguments.end(), {"-pkeyopt", option});
-            }
-        }
-        EXPECT_EQ(ZsTest::runOpenssl(arguments, pss ? digest(EVP_sha256(), hash) : hash).exitCode,
-                  0);
+        EXPECT_TRUE(NativeServiceTest::opensslVerifies(
+            publicKey, pss ? digest(EVP_sha256(), hash) : hash,
+            unb64(end.result.at("SignatureValue")), pss, dir.path()));
     }
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
@@ -486,15 +379,11 @@ TEST_F(KeyFileHost, AFourStorePkcs12FileSignsA006WithItsSignatureKey)
     // The signature key's certificate as openssl finds it by its friendly name.
     const std::string certificates = opensslOutput(
         {"pkcs12", "-in", p12.path.string(), "-nokeys", "-passin", "pass:" + kPassword}, "");
-    const size_t named =
-        certificates.find("friendlyName: " + options.issuerName + " DigKeyStore n2 v1 s1\n");
-    ASSERT_NE(named, std::string::npos) << certificates;
-    const size_t begin = certificates.find("-----BEGIN CERTIFICATE-----", named);
-    const std::string endMark = "-----END CERTIFICATE-----";
-    const size_t end = certificates.find(endMark, begin) + endMark.size();
+    const std::string certificate = pemAfterFriendlyName(
+        certificates, options.issuerName + " DigKeyStore n2 v1 s1", "CERTIFICATE");
+    ASSERT_FALSE(certificate.empty()) << certificates;
     const std::string publicKey = writeFile(
-        dir.path() / "dig.pub.pem",
-        opensslOutput({"x509", "-pubkey", "-noout"}, certificates.substr(begin, end - begin)));
+        dir.path() / "dig.pub.pem", opensslOutput({"x509", "-pubkey", "-noout"}, certificate));
 
     const std::string hash = digest(EVP_sha256(), "order data");
     page(Family::Ebics, "sign");
@@ -506,13 +395,8 @@ TEST_F(KeyFileHost, AFourStorePkcs12FileSignsA006WithItsSignatureKey)
     const RunEnd ended = run(kPassword);
     ASSERT_TRUE(ended.posted) << ended.page.toStyledString();
     ASSERT_EQ(ended.result.at("ReturnCode"), "0") << Fields(ended.result)["ReturnMessage"];
-    const std::string sig =
-        writeFile(dir.path() / "p12sig.bin", unb64(ended.result.at("SignatureValue")));
-    EXPECT_EQ(ZsTest::runOpenssl({"pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-sigfile",
-                                  sig, "-pkeyopt", "digest:sha256", "-pkeyopt",
-                                  "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:32"},
-                                 digest(EVP_sha256(), hash))
-                  .exitCode,
-              0);
+    EXPECT_TRUE(NativeServiceTest::opensslVerifies(publicKey, digest(EVP_sha256(), hash),
+                                                   unb64(ended.result.at("SignatureValue")), true,
+                                                   dir.path()));
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
