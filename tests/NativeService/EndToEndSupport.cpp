@@ -79,6 +79,35 @@ RunEnd readRun(NativeMessagingDriver& driver,
     }
 }
 
+RunEnd readKeyFileRun(NativeMessagingDriver& driver,
+                      const std::function<std::optional<std::string>(int passwordPage)>& password,
+                      const std::function<void(int number, const Json::Value& page)>& keyFilePage)
+{
+    int keyFilePages = 0;
+    int passwordPages = 0;
+    return readRun(driver, [&](const Json::Value& page) {
+        if (!page["button1"]["visible"].asBool()) {
+            return true; // a status page
+        }
+        if (isRetryPage(page)) {
+            return false;
+        }
+        if (isKeyFilePage(page)) {
+            if (keyFilePage) {
+                keyFilePage(++keyFilePages, page);
+            }
+            driver.send(buttonClick("button1"));
+        } else if (page.isMember("editBox")) {
+            const std::optional<std::string> typed = password(++passwordPages);
+            if (!typed) {
+                return false;
+            }
+            driver.send(buttonClick("button1", *typed));
+        }
+        return true;
+    });
+}
+
 std::string b64(const std::string& bytes)
 {
     return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);

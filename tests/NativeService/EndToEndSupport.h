@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ struct RunEnd {
 // not and tells whether the run goes on; the page it stops at ends the run.
 RunEnd readRun(ZsTools::NativeMessagingDriver& driver,
                const std::function<bool(const Json::Value& page)>& answer);
+
+// Reads a run on a key file as readRun does, up to a page with Retry; status
+// pages, which show no button, are passed over. Each key-file page is
+// confirmed after `keyFilePage` has seen it with its number (from 1), and
+// the n-th page with an edit box gets password(n) typed, or stops the run
+// when that gives none.
+RunEnd readKeyFileRun(
+    ZsTools::NativeMessagingDriver& driver,
+    const std::function<std::optional<std::string>(int passwordPage)>& password,
+    const std::function<void(int number, const Json::Value& page)>& keyFilePage = nullptr);
 
 std::string b64(const std::string& bytes);
 std::string b64(const SecurityApi::ByteArray& bytes);

@@ -30,21 +30,7 @@
 #include <sys/resource.h>
 
 using namespace ZsTools;
-using NativeServiceTest::b64;
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::Fields;
-using NativeServiceTest::finishHost;
-using NativeServiceTest::isKeyFilePage;
-using NativeServiceTest::isRetryPage;
-using NativeServiceTest::readRun;
-using NativeServiceTest::RunEnd;
-using NativeServiceTest::signedParameterText;
-using NativeServiceTest::startHost;
-using NativeServiceTest::startPluginEvent;
-using NativeServiceTest::unb64;
-using NativeServiceTest::writeFile;
-using NativeServiceTest::writeUserSettings;
-using NativeServiceTest::x002Signature;
+using namespace NativeServiceTest;
 using SecurityApi::ByteArray;
 using ZsTest::readTestFile;
 namespace fs = std::filesystem;
@@ -137,23 +123,13 @@ protected:
         driver->send(startPluginEvent(parameters));
 
         KeyChangeEnd end;
-        int filePages = 0;
-        int passwordPages = 0;
-        static_cast<RunEnd&>(end) = readRun(*driver, [&](const Json::Value& shown) {
-            if (isRetryPage(shown)) {
-                return false;
-            }
-            if (isKeyFilePage(shown)) {
-                if (++filePages == 2) {
+        static_cast<RunEnd&>(end) = readKeyFileRun(
+            *driver, [](int passwordPage) { return passwordPage == 1 ? kPassword : kNewPassword; },
+            [&](int number, const Json::Value& shown) {
+                if (number == 2) {
                     end.newFilePageText = shown["message"]["text"].asString();
                 }
-                driver->send(buttonClick("button1"));
-            } else if (shown.isMember("editBox")) {
-                ++passwordPages;
-                driver->send(buttonClick("button1", passwordPages == 1 ? kPassword : kNewPassword));
-            }
-            return true;
-        });
+            });
         finishHost(*driver);
         return end;
     }

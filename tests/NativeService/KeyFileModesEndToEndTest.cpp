@@ -22,29 +22,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 using namespace ZsTools;
-using NativeServiceTest::b64;
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::digest;
-using NativeServiceTest::Fields;
-using NativeServiceTest::finishHost;
-using NativeServiceTest::isKeyFilePage;
-using NativeServiceTest::iso9796Signature;
-using NativeServiceTest::isRetryPage;
-using NativeServiceTest::pemAfterFriendlyName;
-using NativeServiceTest::publicKeyPem;
-using NativeServiceTest::readRun;
-using NativeServiceTest::RunEnd;
-using NativeServiceTest::signedParameterText;
-using NativeServiceTest::startHost;
-using NativeServiceTest::startPluginEvent;
-using NativeServiceTest::unb64;
-using NativeServiceTest::writeFile;
-using NativeServiceTest::writeUserSettings;
-using NativeServiceTest::x002Signature;
+using namespace NativeServiceTest;
 using SecurityApi::ByteArray;
 using ZsTest::opensslOutput;
 using ZsTest::RdhKind;
@@ -172,21 +155,15 @@ protected:
         driver = startHost(settings);
         driver->send(startPluginEvent(parameters));
 
-        bool keyFilePageAnswered = false;
-        bool passwordAnswered = false;
-        const RunEnd end = readRun(*driver, [&](const Json::Value& page) {
-            if (isRetryPage(page)) {
-                return false;
-            }
-            if (!keyFilePageAnswered && isKeyFilePage(page)) {
-                keyFilePageAnswered = true;
-                driver->send(buttonClick("button1", ""));
-            } else if (!passwordAnswered && page.isMember("editBox")) {
-                passwordAnswered = true;
-                driver->send(buttonClick("button1", password));
-            }
-            return true;
-        });
+        // A second password page stops the run: the password is asked for
+        // once.
+        const RunEnd end =
+            readKeyFileRun(*driver, [&](int passwordPage) -> std::optional<std::string> {
+                if (passwordPage == 1) {
+                    return password;
+                }
+                return std::nullopt;
+            });
         finishHost(*driver);
         return end;
     }

@@ -33,28 +33,7 @@
 #include <vector>
 
 using namespace ZsTools;
-using NativeServiceTest::b64;
-using NativeServiceTest::Bag;
-using NativeServiceTest::bagsIn;
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::certificateModulus;
-using NativeServiceTest::Fields;
-using NativeServiceTest::finishHost;
-using NativeServiceTest::isKeyFilePage;
-using NativeServiceTest::isRetryPage;
-using NativeServiceTest::modulusLine;
-using NativeServiceTest::opensslVerifies;
-using NativeServiceTest::publicKeyPem;
-using NativeServiceTest::readRun;
-using NativeServiceTest::RunEnd;
-using NativeServiceTest::sha256;
-using NativeServiceTest::signedParameterText;
-using NativeServiceTest::startHost;
-using NativeServiceTest::startPluginEvent;
-using NativeServiceTest::unb64;
-using NativeServiceTest::writeFile;
-using NativeServiceTest::writeUserSettings;
-using NativeServiceTest::x002Signature;
+using namespace NativeServiceTest;
 using SecurityApi::ByteArray;
 using ZsTest::opensslOutput;
 using ZsTest::readTestFile;
@@ -151,17 +130,7 @@ protected:
     {
         const std::unique_ptr<NativeMessagingDriver> driver = startHost(settings);
         driver->send(startPluginEvent(parameters));
-        const RunEnd end = readRun(*driver, [&](const Json::Value& shown) {
-            if (isRetryPage(shown)) {
-                return false;
-            }
-            if (isKeyFilePage(shown)) {
-                driver->send(buttonClick("button1"));
-            } else if (shown.isMember("editBox")) {
-                driver->send(buttonClick("button1", kPassword));
-            }
-            return true;
-        });
+        const RunEnd end = readKeyFileRun(*driver, [](int) { return kPassword; });
         finishHost(*driver);
         return end;
     }
