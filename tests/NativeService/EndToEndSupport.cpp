@@ -188,6 +188,16 @@ std::string publicKeyPem(const std::string& privateKeyPem)
     return ZsTest::opensslOutput({"pkey", "-pubout"}, privateKeyPem);
 }
 
+std::string writePrivateKeyPem(const std::filesystem::path& path, const ZsTest::TestRsaKey& key)
+{
+    return writeFile(path, ZsTest::privateKeyPkcs8Pem(key.openssl.get()));
+}
+
+std::string writePublicKeyPem(const std::filesystem::path& path, const ZsTest::TestRsaKey& key)
+{
+    return writeFile(path, publicKeyPem(ZsTest::privateKeyPkcs8Pem(key.openssl.get())));
+}
+
 bool opensslVerifies(const std::string& publicKeyFile, const std::string& hash,
                      const std::string& signature, bool pss, const std::filesystem::path& folder)
 {

@@ -7,6 +7,7 @@
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "Common/ByteArray.h"
+#include "support/RsaKeyMaker.h"
 #include "support/SettingsSandbox.h"
 
 #include <json/json.h>
@@ -88,6 +89,11 @@ std::string iso9796Signature(const std::string& keyPem, size_t modulusLength,
 
 // The public key, PEM, of a private key in PEM.
 std::string publicKeyPem(const std::string& privateKeyPem);
+
+// Write the key's private key (unencrypted PKCS#8) or its public key, PEM,
+// to the file and give its path.
+std::string writePrivateKeyPem(const std::filesystem::path& path, const ZsTest::TestRsaKey& key);
+std::string writePublicKeyPem(const std::filesystem::path& path, const ZsTest::TestRsaKey& key);
 
 // Whether `openssl pkeyutl -verify` takes the signature over the hash value
 // with SHA-256 for the public key in that PEM file: PKCS#1 v1.5, or PSS

@@ -14,7 +14,6 @@
 #include "support/RdhKeyFileMaker.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +77,7 @@ protected:
         options.kind = ZsTest::RdhKind::Rdh2Ebics;
         options.password = kPassword;
         file = ZsTest::writeRdhKeyFile(version(3), options);
-        bankKeyPem = writeFile(dir.path() / "bank.pem",
-                               ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
         writeFile(version(4), "four");
         writeFile(version(5), "five");
         page();

@@ -11,7 +11,6 @@
 #include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +71,7 @@ protected:
         options.userKeyBits = bits;
         options.bankKeyBits = bits;
         file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
-        bankKeyPem = writeFile(dir.path() / "bank.pem",
-                               ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
         writeSettings(file.path.string());
     }
 
@@ -120,8 +118,7 @@ protected:
 
     std::string publicKeyFile(const ZsTest::TestRsaKey& key, const std::string& name)
     {
-        return writeFile(dir.path() / (name + ".pub.pem"),
-                         publicKeyPem(ZsTest::privateKeyPkcs8Pem(key.openssl.get())));
+        return writePublicKeyPem(dir.path() / (name + ".pub.pem"), key);
     }
 
     // openssl pkeyutl -verify of a signature over a hash value.
@@ -311,8 +308,7 @@ TEST_F(KeyFileHost, APkcs12FileSignsWithTheKeyOfItsCertificate)
     // The deployment's issuer of the bank certificates, machine-wide.
     settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
     writeSettings(p12.path.string(), "Pkcs12DiskPath");
-    bankKeyPem = writeFile(dir.path() / "bank.pem",
-                           ZsTest::privateKeyPkcs8Pem(p12.bankSigningKey->openssl.get()));
+    bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *p12.bankSigningKey);
 
     // The public key as anyone reads it from the file: its certificate's.
     const std::string certificate = opensslOutput(
@@ -350,8 +346,7 @@ TEST_F(KeyFileHost, AFourStorePkcs12FileSignsA006WithItsSignatureKey)
     settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
     // DiskType empty: the RDH-2 kind, whose path setting this is.
     writeSettings(p12.path.string());
-    bankKeyPem = writeFile(dir.path() / "bank.pem",
-                           ZsTest::privateKeyPkcs8Pem(p12.bankSigningKey->openssl.get()));
+    bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *p12.bankSigningKey);
 
     // The signature key's certificate as openssl finds it by its friendly name.
     const std::string certificates = opensslOutput(

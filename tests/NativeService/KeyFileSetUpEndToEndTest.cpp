@@ -16,7 +16,6 @@
 #include "support/RsaKeyMaker.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +199,7 @@ protected:
 
     std::string bankPem(const ZsTest::TestRsaKey& bank)
     {
-        return writeFile(dir.path() / "bank.pem", ZsTest::privateKeyPkcs8Pem(bank.openssl.get()));
+        return writePrivateKeyPem(dir.path() / "bank.pem", bank);
     }
 
     // The bank's signature over the (init) parameters: X002 as PKCS#1 v1.5

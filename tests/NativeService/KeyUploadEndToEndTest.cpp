@@ -17,7 +17,6 @@
 #include "support/RsaKeyMaker.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -76,8 +75,7 @@ protected:
         // the user's own keys.
         options.bankKeyBits = 1536;
         file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
-        bankKeyPem = writeFile(dir.path() / "bank.pem",
-                               ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
         const std::string issuerPem = opensslOutput({"genrsa", "2048"});
         issuerKey = b64(opensslOutput({"rsa", "-traditional", "-outform", "DER"}, issuerPem));
         writeMachineSettings("");
@@ -178,8 +176,7 @@ TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceThenUploadKeysSendsItWhole)
     // The bank verifies the signature with the authentication key it knows:
     // on an EBICS RDH-2 file the decryption key pair signs X002.
     const std::string publicKey =
-        writeFile(dir.path() / "auth.pub.pem",
-                  publicKeyPem(ZsTest::privateKeyPkcs8Pem(file.userDecryptionKey->openssl.get())));
+        writePublicKeyPem(dir.path() / "auth.pub.pem", *file.userDecryptionKey);
     EXPECT_TRUE(opensslVerifies(publicKey, hash, unb64(first.result.at("SignatureValue")), false,
                                 dir.path()));
 
@@ -263,8 +260,7 @@ TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCa
                          b64(ZsTest::makeCertificate(root.openssl.get(), rootName,
                                                      root.openssl.get(), rootName, authority)) +
                          "\n");
-    const std::string certifiedPem = writeFile(
-        dir.path() / "certified.pem", ZsTest::privateKeyPkcs8Pem(certified->openssl.get()));
+    const std::string certifiedPem = writePrivateKeyPem(dir.path() / "certified.pem", *certified);
     const std::string certificate = b64(ZsTest::makeCertificate(
         certified->openssl.get(), {{NID_commonName, "12345678"}}, root.openssl.get(), rootName));
 
