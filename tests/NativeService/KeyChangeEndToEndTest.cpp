@@ -11,6 +11,7 @@
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyTypes.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
+#include "support/FileSizeLimit.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SettingsSandbox.h"
@@ -18,15 +19,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 using namespace ZsTools;
 using namespace NativeServiceTest;
@@ -42,31 +40,6 @@ const std::string kNewPassword = "new.secret";
 // How a run ended, with the message of the page with the new file's name.
 struct KeyChangeEnd : RunEnd {
     std::string newFilePageText;
-};
-
-// Files the host writes beyond this size fail as on a full disk; the
-// limit and the ignored signal pass to the host it starts.
-class HostFileSizeLimit {
-public:
-    explicit HostFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~HostFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    HostFileSizeLimit(const HostFileSizeLimit&) = delete;
-    HostFileSizeLimit& operator=(const HostFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
 };
 
 class KeyChangeHost : public ::testing::Test {
@@ -196,7 +169,8 @@ TEST_F(KeyChangeHost, AFailedCreationRemovesOnlyTheClaimedName)
     ASSERT_GT(oldBytes.size(), kLimit);
     std::unique_ptr<NativeMessagingDriver> driver;
     {
-        const HostFileSizeLimit limit(kLimit);
+        // The limit and the ignored signal pass to the host it starts.
+        const ZsTest::FileSizeLimit limit(kLimit);
         driver = startHost(settings);
     }
     const KeyChangeEnd end = run(std::move(driver));
