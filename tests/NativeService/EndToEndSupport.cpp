@@ -8,8 +8,6 @@
 #include "support/OpensslCli.h"
 #include "support/StoreCertificateMaker.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -106,6 +104,22 @@ RunEnd readKeyFileRun(NativeMessagingDriver& driver,
         }
         return true;
     });
+}
+
+RunEnd runOnKeyFile(NativeMessagingDriver& driver,
+                    const std::map<std::string, std::string>& parameters,
+                    const std::function<std::optional<std::string>(int passwordPage)>& password,
+                    const std::function<void(int number, const Json::Value& page)>& keyFilePage)
+{
+    driver.send(startPluginEvent(parameters));
+    const RunEnd end = readKeyFileRun(driver, password, keyFilePage);
+    finishHost(driver);
+    return end;
+}
+
+std::string HostTest::trace() const
+{
+    return ZsTest::readTestFile(traceFile);
 }
 
 std::string b64(const std::string& bytes)

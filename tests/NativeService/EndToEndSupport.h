@@ -9,7 +9,9 @@
 #include "Common/ByteArray.h"
 #include "support/RsaKeyMaker.h"
 #include "support/SettingsSandbox.h"
+#include "support/TestPaths.h"
 
+#include <gtest/gtest.h>
 #include <json/json.h>
 #include <openssl/evp.h>
 
@@ -62,6 +64,26 @@ RunEnd readKeyFileRun(
     ZsTools::NativeMessagingDriver& driver,
     const std::function<std::optional<std::string>(int passwordPage)>& password,
     const std::function<void(int number, const Json::Value& page)>& keyFilePage = nullptr);
+
+// Starts the run on a key file of the page with these parameters in the
+// started host, reads it to its end (readKeyFileRun) and lets the host end.
+RunEnd
+runOnKeyFile(ZsTools::NativeMessagingDriver& driver,
+             const std::map<std::string, std::string>& parameters,
+             const std::function<std::optional<std::string>(int passwordPage)>& password,
+             const std::function<void(int number, const Json::Value& page)>& keyFilePage = nullptr);
+
+// Runs of the shipped host in a settings sandbox whose trace file the test
+// reads, with a folder for the test's files and the page's parameters.
+class HostTest : public ::testing::Test {
+protected:
+    std::string trace() const;
+
+    ZsTest::SettingsSandbox settings;
+    ZsTest::TempDir dir;
+    std::filesystem::path traceFile = settings.folder() / "trace.txt";
+    std::map<std::string, std::string> parameters;
+};
 
 std::string b64(const std::string& bytes);
 std::string b64(const SecurityApi::ByteArray& bytes);

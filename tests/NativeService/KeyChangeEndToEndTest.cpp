@@ -42,7 +42,7 @@ struct KeyChangeEnd : RunEnd {
     std::string newFilePageText;
 };
 
-class KeyChangeHost : public ::testing::Test {
+class KeyChangeHost : public HostTest {
 protected:
     KeyChangeHost()
     {
@@ -91,17 +91,15 @@ protected:
     // page with Retry stops the run.
     KeyChangeEnd run(std::unique_ptr<NativeMessagingDriver> driver)
     {
-        driver->send(startPluginEvent(parameters));
-
         KeyChangeEnd end;
-        static_cast<RunEnd&>(end) = readKeyFileRun(
-            *driver, [](int passwordPage) { return passwordPage == 1 ? kPassword : kNewPassword; },
+        static_cast<RunEnd&>(end) = runOnKeyFile(
+            *driver, parameters,
+            [](int passwordPage) { return passwordPage == 1 ? kPassword : kNewPassword; },
             [&](int number, const Json::Value& shown) {
                 if (number == 2) {
                     end.newFilePageText = shown["message"]["text"].asString();
                 }
             });
-        finishHost(*driver);
         return end;
     }
 
@@ -124,12 +122,8 @@ protected:
         }
     }
 
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
-    fs::path traceFile = settings.folder() / "trace.txt";
     ZsTest::RdhKeyFile file;
     std::string bankKeyPem;
-    std::map<std::string, std::string> parameters;
 };
 
 } // namespace

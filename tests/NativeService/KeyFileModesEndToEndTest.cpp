@@ -61,7 +61,7 @@ std::string complement(const ByteArray& modulus, const std::string& block)
 
 // One key file of one kind, one host per run, with its own settings: the
 // key file's path as the last used one and a trace file.
-class KeyFileHost : public ::testing::Test {
+class KeyFileHost : public HostTest {
 protected:
     void useKeyFile(RdhKind kind, int bits = 1024)
     {
@@ -149,31 +149,19 @@ protected:
     // Retry stops the run.
     RunEnd run(const std::string& password)
     {
-        driver = startHost(settings);
-        driver->send(startPluginEvent(parameters));
-
         // A second password page stops the run: the password is asked for
         // once.
-        const RunEnd end =
-            readKeyFileRun(*driver, [&](int passwordPage) -> std::optional<std::string> {
-                if (passwordPage == 1) {
-                    return password;
-                }
-                return std::nullopt;
-            });
-        finishHost(*driver);
-        return end;
+        return runOnKeyFile(*startHost(settings), parameters,
+                            [&](int passwordPage) -> std::optional<std::string> {
+                                if (passwordPage == 1) {
+                                    return password;
+                                }
+                                return std::nullopt;
+                            });
     }
 
-    std::string trace() const { return readTestFile(traceFile); }
-
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
-    std::filesystem::path traceFile = settings.folder() / "trace.txt";
     ZsTest::RdhKeyFile file;
     std::string bankKeyPem;
-    std::map<std::string, std::string> parameters;
-    std::unique_ptr<NativeMessagingDriver> driver;
 };
 
 } // namespace

@@ -161,7 +161,7 @@ std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folde
     return keyFiles;
 }
 
-class KeyFileSetUpHost : public ::testing::Test {
+class KeyFileSetUpHost : public HostTest {
 protected:
     KeyFileSetUpHost()
     {
@@ -302,15 +302,11 @@ protected:
         });
     }
 
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
     ZsTest::TempDir tools;
     ZsTest::ScopedEnvironment path{"PATH", pathWithoutLp(tools.path())};
     ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
     ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
-    std::filesystem::path traceFile = settings.folder() / "trace.txt";
     std::filesystem::path printFile = dir.path() / "print.ps";
-    std::map<std::string, std::string> parameters;
     std::unique_ptr<NativeMessagingDriver> driver;
 };
 
@@ -499,5 +495,5 @@ TEST_F(KeyFileSetUpHost, EbicsWithCertificatesRequiredCreatesAFourStorePkcs12Fil
         writeFile(dir.path() / "dig.pub.pem", opensslOutput({"pkey", "-pubout"}, digKey));
     EXPECT_TRUE(opensslVerifies(publicKey, digest(EVP_sha256(), hash),
                                 unb64(signed_.result.at("SignatureValue")), true, dir.path()));
-    EXPECT_EQ(ZsTest::readTestFile(traceFile).find(kPassword), std::string::npos);
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }

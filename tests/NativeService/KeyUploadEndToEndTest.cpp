@@ -64,7 +64,7 @@ bool holds(const std::multimap<std::string, std::string>& moduli, const std::str
     return std::any_of(first, last, [&](const auto& entry) { return entry.second == modulus; });
 }
 
-class KeyUploadHost : public ::testing::Test {
+class KeyUploadHost : public HostTest {
 protected:
     KeyUploadHost()
     {
@@ -126,23 +126,13 @@ protected:
     // result is posted or a page with Retry stops the run.
     RunEnd run()
     {
-        const std::unique_ptr<NativeMessagingDriver> driver = startHost(settings);
-        driver->send(startPluginEvent(parameters));
-        const RunEnd end = readKeyFileRun(*driver, [](int) { return kPassword; });
-        finishHost(*driver);
-        return end;
+        return runOnKeyFile(*startHost(settings), parameters, [](int) { return kPassword; });
     }
 
-    std::string trace() const { return readTestFile(traceFile); }
-
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
-    fs::path traceFile = settings.folder() / "trace.txt";
     ZsTest::RdhKeyFile file;
     std::string bankKeyPem;
     std::string issuerKey;
     const std::string hash = sha256("order data");
-    std::map<std::string, std::string> parameters;
 };
 
 } // namespace
