@@ -117,6 +117,20 @@ RunEnd runOnKeyFile(NativeMessagingDriver& driver,
     return end;
 }
 
+std::map<std::string, std::string> bankPage(const std::string& type, const std::string& mode)
+{
+    std::map<std::string, std::string> parameters = {{"Type", type},
+                                                     {"ReturnURL", "https://bank.example/return"},
+                                                     {"ReturnTarget", "result"},
+                                                     {"CountryCode", "280"},
+                                                     {"BankCode", "12345678"},
+                                                     {"UserID", "USER1"}};
+    if (!mode.empty()) {
+        parameters["Mode"] = mode;
+    }
+    return parameters;
+}
+
 std::string HostTest::trace() const
 {
     return ZsTest::readTestFile(traceFile);

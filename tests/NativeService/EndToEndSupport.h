@@ -73,6 +73,11 @@ runOnKeyFile(ZsTools::NativeMessagingDriver& driver,
              const std::function<std::optional<std::string>(int passwordPage)>& password,
              const std::function<void(int number, const Json::Value& page)>& keyFilePage = nullptr);
 
+// The parameters of a bank's page of that type for a run in that mode (none
+// when empty) on the account of the test key files: country "280", bank
+// code "12345678", user "USER1"; the result goes to the bank's address.
+std::map<std::string, std::string> bankPage(const std::string& type, const std::string& mode);
+
 // Runs of the shipped host in a settings sandbox whose trace file the test
 // reads, with a folder for the test's files and the page's parameters.
 class HostTest : public ::testing::Test {

@@ -71,16 +71,9 @@ protected:
 
     void page()
     {
-        parameters.clear();
-        parameters["Type"] = "application/x-quenor-sealkit-ebics-software";
-        parameters["ReturnURL"] = "https://bank.example/return";
-        parameters["ReturnTarget"] = "result";
-        parameters["Mode"] = "changekey";
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", "changekey");
         parameters["ModeFlags"] = "GenerateUserDigSignKey";
         parameters["SecurityMethod"] = "X002/A005";
-        parameters["CountryCode"] = "280";
-        parameters["BankCode"] = "12345678";
-        parameters["UserID"] = "USER1";
         parameters["TransactionDescription"] = b64("Key change");
         parameters["BankSignature"] =
             b64(x002Signature(bankKeyPem, signedParameterText(parameters)));

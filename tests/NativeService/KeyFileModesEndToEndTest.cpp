@@ -34,7 +34,6 @@ using ZsTest::readTestFile;
 
 namespace {
 
-const std::string kReturnUrl = "https://bank.example/return";
 const std::string kPassword = "secret.word";
 
 enum class Family { Ebics, Hbci };
@@ -84,15 +83,10 @@ protected:
     // The page's parameters for a run of this family.
     void page(Family family, const std::string& mode)
     {
-        parameters.clear();
-        parameters["Type"] = family == Family::Ebics ? "application/x-quenor-sealkit-ebics-software"
-                                                     : "application/x-quenor-sealkit-hbci-software";
-        parameters["ReturnURL"] = kReturnUrl;
-        parameters["ReturnTarget"] = "result";
-        parameters["Mode"] = mode;
-        parameters["CountryCode"] = "280";
-        parameters["BankCode"] = "12345678";
-        parameters["UserID"] = "USER1";
+        parameters =
+            bankPage(family == Family::Ebics ? "application/x-quenor-sealkit-ebics-software"
+                                             : "application/x-quenor-sealkit-hbci-software",
+                     mode);
         parameters["TransactionDescription"] = b64("Order 4711");
     }
 

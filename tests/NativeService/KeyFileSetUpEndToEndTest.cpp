@@ -180,21 +180,15 @@ protected:
     // The page's parameters of an init run with the bank's signing key.
     void initPage(const std::string& type, const ZsTest::TestRsaKey& bank)
     {
-        parameters = {
-            {"Type", type},
-            {"Mode", "init"},
-            {"ReturnURL", "https://bank.example/return"},
-            {"ReturnTarget", "result"},
-            {"CountryCode", "280"},
-            {"BankCode", "12345678"},
+        parameters = bankPage(type, "init");
+        parameters.insert({
             {"CommunicationAddress", "https://bank.example/ebics"},
-            {"UserID", "USER1"},
             {"ModeFlags", "ActivateUserKeys"},
             {"BankSignKeyNumber", "1"},
             {"BankSignKeyVersion", "1"},
             {"BankSignKeyModulus", b64(bank.publicKey.getModulus())},
             {"BankSignKeyExponent", b64(bank.publicKey.getExponent())},
-        };
+        });
     }
 
     std::string bankPem(const ZsTest::TestRsaKey& bank)
@@ -264,16 +258,12 @@ protected:
     PagedRunEnd signOrder(const ZsTest::TestRsaKey& bank, const std::string& method,
                           const std::string& flags, const std::string& hash)
     {
-        parameters = {{"Type", "application/x-quenor-sealkit-ebics-software"},
-                      {"ReturnURL", "https://bank.example/return"},
-                      {"ReturnTarget", "result"},
-                      {"SecurityMethod", method},
-                      {"ModeFlags", flags},
-                      {"CountryCode", "280"},
-                      {"BankCode", "12345678"},
-                      {"UserID", "USER1"},
-                      {"TransactionDescription", b64("Order")},
-                      {"SigHashValue", b64(hash)}};
+        // The page names no mode: signing is the default.
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", "");
+        parameters.insert({{"SecurityMethod", method},
+                           {"ModeFlags", flags},
+                           {"TransactionDescription", b64("Order")},
+                           {"SigHashValue", b64(hash)}});
         signAsBank(bank, true, false);
         return run([](const Json::Value& page) -> Answer {
             if (page["editBox"]["visible"].asBool()) {

@@ -97,16 +97,9 @@ protected:
     void page(const std::string& mode, const std::string& flags = "",
               const std::string& bankKey = "", const std::string& bankCertificate = "")
     {
-        parameters.clear();
-        parameters["Type"] = "application/x-quenor-sealkit-ebics-software";
-        parameters["ReturnURL"] = "https://bank.example/return";
-        parameters["ReturnTarget"] = "result";
-        parameters["Mode"] = mode;
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", mode);
         parameters["ModeFlags"] = flags;
         parameters["SecurityMethod"] = "X002/A005";
-        parameters["CountryCode"] = "280";
-        parameters["BankCode"] = "12345678";
-        parameters["UserID"] = "USER1";
         parameters["UserName"] = b64("Anna Muster");
         parameters["UserEmail"] = b64("anna@example.org");
         parameters["TransactionDescription"] = b64("New keys");
