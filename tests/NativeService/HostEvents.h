@@ -3,6 +3,9 @@
 // The browser extension's messages to the native host, for the tests that
 // drive the real program.
 
+#include "Core/Tools.h"
+#include "support/RecordingHttpServices.h"
+
 #include <json/json.h>
 
 #include <cctype>
@@ -50,6 +53,36 @@ inline Json::Value startPluginEvent(const std::map<std::string, std::string>& pa
     data["inputParameters"] = std::move(input);
     data["userAgent"] = "Mozilla/5.0";
     return event("startPlugin", std::move(data));
+}
+
+// The url-encoded body a "sendHttpPostRequest" message posts.
+inline std::string postedBody(const Json::Value& message)
+{
+    return ZeroradaRudazazUdozar::base64Decode(message["eventData"]["data"].asString());
+}
+
+// The fields of the form a "sendHttpPostRequest" message posts, by name; a
+// repeated name keeps its last value.
+inline std::map<std::string, std::string> postedFields(const Json::Value& message)
+{
+    std::map<std::string, std::string> fields;
+    for (auto& [name, value] : ZsTest::formFields(postedBody(message))) {
+        fields[name] = std::move(value);
+    }
+    return fields;
+}
+
+// Whether the page (the data of a "setControls" message) asks for the key
+// file: its third button browses for one.
+inline bool isKeyFilePage(const Json::Value& page)
+{
+    return page.isMember("button3") && page["button3"]["name"] == "Browse";
+}
+
+// Whether the page ends the run on an error: its first button is Retry.
+inline bool isRetryPage(const Json::Value& page)
+{
+    return page["button1"]["name"].asString() == "Retry";
 }
 
 } // namespace NativeServiceTest

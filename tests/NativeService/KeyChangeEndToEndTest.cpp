@@ -5,101 +5,44 @@
 // files itself afterwards.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyTypes.h"
-#include "Core/InputParameters.h"
-#include "Core/Tools.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
-#include "Signing/VerifyProcessor.h"
-#include "support/OpensslCli.h"
+#include "support/FileSizeLimit.h"
 #include "support/RdhKeyFileMaker.h"
-#include "support/RecordingHttpServices.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 using namespace ZsTools;
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::event;
-using NativeServiceTest::startPluginEvent;
+using namespace NativeServiceTest;
 using SecurityApi::ByteArray;
 using ZsTest::readTestFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHost = ZS_NATIVEHOST_PROGRAM;
 const std::string kPassword = "secret.word";
 const std::string kNewPassword = "new.secret";
 
-std::string b64(const std::string& bytes)
-{
-    return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);
-}
-
-std::string unb64(const std::string& text)
-{
-    return ZeroradaRudazazUdozar::base64Decode(text);
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-using Fields = std::map<std::string, std::string>;
-
-struct RunEnd {
-    bool posted = false;
-    Fields result;
-    Json::Value page;
-    // The message of the page with the new file's name.
+// How a run ended, with the message of the page with the new file's name.
+struct KeyChangeEnd : RunEnd {
     std::string newFilePageText;
 };
 
-// Files the host writes beyond this size fail as on a full disk; the
-// limit and the ignored signal pass to the host it starts.
-class HostFileSizeLimit {
-public:
-    explicit HostFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~HostFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    HostFileSizeLimit(const HostFileSizeLimit&) = delete;
-    HostFileSizeLimit& operator=(const HostFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
-class KeyChangeHost : public ::testing::Test {
+class KeyChangeHost : public HostTest {
 protected:
     KeyChangeHost()
     {
@@ -107,10 +50,9 @@ protected:
         options.kind = ZsTest::RdhKind::Rdh2Ebics;
         options.password = kPassword;
         file = ZsTest::writeRdhKeyFile(version(3), options);
-        bankKeyPem = (dir.path() / "bank.pem").string();
-        writeBytes(bankKeyPem, ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
-        writeBytes(version(4), "four");
-        writeBytes(version(5), "five");
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
+        writeFile(version(4), "four");
+        writeFile(version(5), "five");
         page();
     }
 
@@ -123,92 +65,34 @@ protected:
 
     void writeSettings(bool withTrace)
     {
-        fs::create_directories(settings.userFile().parent_path());
-        std::ofstream out(settings.userFile(), std::ios::binary);
-        out << "[Software\\Quenor\\Zantrel-Sign]\n";
-        if (withTrace) {
-            out << "TraceFile=" << traceFile.string() << "\n";
-        }
-        out << "RdhDiskPath=" << file.path.string() << "\n";
+        writeUserSettings(settings, (withTrace ? "TraceFile=" + traceFile.string() + "\n" : "") +
+                                        "RdhDiskPath=" + file.path.string() + "\n");
     }
 
     void page()
     {
-        parameters.clear();
-        parameters["Type"] = "application/x-quenor-sealkit-ebics-software";
-        parameters["ReturnURL"] = "https://bank.example/return";
-        parameters["ReturnTarget"] = "result";
-        parameters["Mode"] = "changekey";
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", "changekey");
         parameters["ModeFlags"] = "GenerateUserDigSignKey";
         parameters["SecurityMethod"] = "X002/A005";
-        parameters["CountryCode"] = "280";
-        parameters["BankCode"] = "12345678";
-        parameters["UserID"] = "USER1";
         parameters["TransactionDescription"] = b64("Key change");
-        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
-        for (const auto& [name, value] : parameters) {
-            input->set(name, value);
-        }
-        const std::string text =
-            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, input);
-        const ZsTest::OpensslRun bank =
-            ZsTest::runOpenssl({"dgst", "-sha256", "-sign", bankKeyPem, "-binary"}, text);
-        EXPECT_EQ(bank.exitCode, 0);
-        parameters["BankSignature"] = b64(bank.output);
-    }
-
-    std::unique_ptr<NativeMessagingDriver> startHost()
-    {
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        return std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+        parameters["BankSignature"] =
+            b64(x002Signature(bankKeyPem, signedParameterText(parameters)));
     }
 
     // Answers the key-file page, the old password, the new-file page and
     // the two new-password pages; reads until the result is posted or a
     // page with Retry stops the run.
-    RunEnd run(std::unique_ptr<NativeMessagingDriver> driver)
+    KeyChangeEnd run(std::unique_ptr<NativeMessagingDriver> driver)
     {
-        driver->send(startPluginEvent(parameters));
-
-        RunEnd end;
-        int filePages = 0;
-        int passwordPages = 0;
-        while (true) {
-            const ReceivedMessage message = driver->receiveMessage();
-            const std::string name = message.value["eventName"].asString();
-            if (name == "sendHttpPostRequest") {
-                end.posted = true;
-                for (auto& [field, value] :
-                     ZsTest::formFields(unb64(message.value["eventData"]["data"].asString()))) {
-                    end.result[field] = value;
-                }
-                break;
-            }
-            if (name != "setControls") {
-                continue;
-            }
-            const Json::Value& shown = message.value["eventData"];
-            if (shown["button1"]["name"].asString() == "Retry") {
-                end.page = shown;
-                break;
-            }
-            if (shown.isMember("button3") && shown["button3"]["name"] == "Browse") {
-                if (++filePages == 2) {
+        KeyChangeEnd end;
+        static_cast<RunEnd&>(end) = runOnKeyFile(
+            *driver, parameters,
+            [](int passwordPage) { return passwordPage == 1 ? kPassword : kNewPassword; },
+            [&](int number, const Json::Value& shown) {
+                if (number == 2) {
                     end.newFilePageText = shown["message"]["text"].asString();
                 }
-                driver->send(buttonClick("button1"));
-            } else if (shown.isMember("editBox")) {
-                ++passwordPages;
-                driver->send(buttonClick("button1", passwordPages == 1 ? kPassword : kNewPassword));
-            }
-        }
-        driver->closeInput();
-        while (driver->receive()) {
-        }
-        const ExitStatus status = driver->waitForExit();
-        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+            });
         return end;
     }
 
@@ -231,12 +115,8 @@ protected:
         }
     }
 
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
-    fs::path traceFile = settings.folder() / "trace.txt";
     ZsTest::RdhKeyFile file;
     std::string bankKeyPem;
-    std::map<std::string, std::string> parameters;
 };
 
 } // namespace
@@ -244,7 +124,7 @@ protected:
 TEST_F(KeyChangeHost, MovesTheAccessToTheNextFreeVersionUnderANewPasswordAndKey)
 {
     writeSettings(true);
-    const RunEnd end = run(startHost());
+    const KeyChangeEnd end = run(startHost(settings));
     ASSERT_TRUE(end.posted) << end.page.toStyledString();
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
     // Versions 4 and 5 exist: version 6 is proposed.
@@ -276,10 +156,11 @@ TEST_F(KeyChangeHost, AFailedCreationRemovesOnlyTheClaimedName)
     ASSERT_GT(oldBytes.size(), kLimit);
     std::unique_ptr<NativeMessagingDriver> driver;
     {
-        const HostFileSizeLimit limit(kLimit);
-        driver = startHost();
+        // The limit and the ignored signal pass to the host it starts.
+        const ZsTest::FileSizeLimit limit(kLimit);
+        driver = startHost(settings);
     }
-    const RunEnd end = run(std::move(driver));
+    const KeyChangeEnd end = run(std::move(driver));
     ASSERT_FALSE(end.posted) << Fields(end.result)["ReturnMessage"];
     // The run got as far as the new file, claimed as version 6.
     EXPECT_NE(end.newFilePageText.find(version(6).string()), std::string::npos);

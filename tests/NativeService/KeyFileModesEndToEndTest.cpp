@@ -4,17 +4,13 @@
 // openssl program, and checks every user signature with the openssl program.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
-#include "Core/InputParameters.h"
-#include "Core/Tools.h"
-#include "Signing/VerifyProcessor.h"
 #include "support/OpensslCli.h"
 #include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
-#include "support/RecordingHttpServices.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -22,68 +18,25 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 
-#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 using namespace ZsTools;
-using NativeServiceTest::startPluginEvent;
+using namespace NativeServiceTest;
 using SecurityApi::ByteArray;
+using ZsTest::opensslOutput;
 using ZsTest::RdhKind;
 using ZsTest::readTestFile;
 
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::event;
-
 namespace {
 
-const std::string kHost = ZS_NATIVEHOST_PROGRAM;
-const std::string kReturnUrl = "https://bank.example/return";
 const std::string kPassword = "secret.word";
 
 enum class Family { Ebics, Hbci };
-
-std::string digest(const EVP_MD* md, const std::string& data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), out, &length, md, nullptr);
-    return std::string(reinterpret_cast<const char*>(out), length);
-}
-
-std::string b64(const std::string& bytes)
-{
-    return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);
-}
-
-std::string unb64(const std::string& text)
-{
-    return ZeroradaRudazazUdozar::base64Decode(text);
-}
-
-std::string writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-}
-
-// The ISO/IEC 9796-2 frame 60 00 .. 01 <8 bytes> H BC of a modulus length.
-std::string iso9796Block(size_t length, const std::string& hash)
-{
-    std::string block(length, '\0');
-    block[0] = '\x60';
-    block[length - 10 - hash.size()] = '\x01';
-    for (size_t i = 0; i < 8; ++i) {
-        block[length - 9 - hash.size() + i] = static_cast<char>(0xA5 ^ i);
-    }
-    block.replace(length - 1 - hash.size(), hash.size(), hash);
-    block[length - 1] = '\xBC';
-    return block;
-}
 
 struct BnDeleter {
     void operator()(BIGNUM* bn) const { BN_free(bn); }
@@ -105,28 +58,9 @@ std::string complement(const ByteArray& modulus, const std::string& block)
     return out;
 }
 
-using Fields = std::map<std::string, std::string>;
-
-Fields formFields(const std::string& body)
-{
-    Fields fields;
-    for (auto& [name, value] : ZsTest::formFields(body)) {
-        fields[name] = value;
-    }
-    return fields;
-}
-
-// How a run ended: the posted result, or the page that stopped it.
-struct RunEnd {
-    bool posted = false;
-    Fields result;
-    Json::Value page;
-    std::vector<Json::Value> pages;
-};
-
 // One key file of one kind, one host per run, with its own settings: the
 // key file's path as the last used one and a trace file.
-class KeyFileHost : public ::testing::Test {
+class KeyFileHost : public HostTest {
 protected:
     void useKeyFile(RdhKind kind, int bits = 1024)
     {
@@ -136,31 +70,23 @@ protected:
         options.userKeyBits = bits;
         options.bankKeyBits = bits;
         file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
-        bankKeyPem = writeFile(dir.path() / "bank.pem",
-                               ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
         writeSettings(file.path.string());
     }
 
     void writeSettings(const std::string& keyFilePath, const char* pathName = "RdhDiskPath")
     {
-        std::filesystem::create_directories(settings.userFile().parent_path());
-        std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n"
-            << pathName << "=" << keyFilePath << "\n";
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\n" + pathName + "=" +
+                                        keyFilePath + "\n");
     }
 
     // The page's parameters for a run of this family.
     void page(Family family, const std::string& mode)
     {
-        parameters.clear();
-        parameters["Type"] = family == Family::Ebics ? "application/x-quenor-sealkit-ebics-software"
-                                                     : "application/x-quenor-sealkit-hbci-software";
-        parameters["ReturnURL"] = kReturnUrl;
-        parameters["ReturnTarget"] = "result";
-        parameters["Mode"] = mode;
-        parameters["CountryCode"] = "280";
-        parameters["BankCode"] = "12345678";
-        parameters["UserID"] = "USER1";
+        parameters =
+            bankPage(family == Family::Ebics ? "application/x-quenor-sealkit-ebics-software"
+                                             : "application/x-quenor-sealkit-hbci-software",
+                     mode);
         parameters["TransactionDescription"] = b64("Order 4711");
     }
 
@@ -168,22 +94,13 @@ protected:
     // the key file as the bank's server makes it.
     void signAsBank(RdhKind kind)
     {
-        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
-        for (const auto& [name, value] : parameters) {
-            input->set(name, value);
-        }
-        const std::string text =
-            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, input);
+        const std::string text = signedParameterText(parameters);
         std::string signature;
         if (kind == RdhKind::Rdh2Ebics) {
-            signature = opensslOutput({"dgst", "-sha256", "-sign", bankKeyPem, "-binary"}, text);
+            signature = x002Signature(bankKeyPem, text);
         } else if (kind == RdhKind::Rdh2) {
-            const size_t length = file.bankSigningKey->publicKey.getModulus().size();
-            signature = opensslOutput(
-                // The raw private-key operation: openssl's sign refuses a
-                // whole block as input.
-                {"pkeyutl", "-decrypt", "-inkey", bankKeyPem, "-pkeyopt", "rsa_padding_mode:none"},
-                iso9796Block(length, digest(EVP_ripemd160(), text)));
+            signature = iso9796Signature(bankKeyPem,
+                                         file.bankSigningKey->publicKey.getModulus().size(), text);
         } else {
             signature = opensslOutput({"pkeyutl", "-sign", "-inkey", bankKeyPem, "-pkeyopt",
                                        "digest:sha256", "-pkeyopt", "rsa_padding_mode:pss",
@@ -193,36 +110,17 @@ protected:
         parameters["BankSignature"] = b64(signature);
     }
 
-    std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input)
+    std::string publicKeyFile(const ZsTest::TestRsaKey& key, const std::string& name)
     {
-        const ZsTest::OpensslRun run = ZsTest::runOpenssl(arguments, input);
-        EXPECT_EQ(run.exitCode, 0);
-        return run.output;
-    }
-
-    std::string publicKeyPem(const ZsTest::TestRsaKey& key, const std::string& name)
-    {
-        const std::string privatePem = writeFile(dir.path() / (name + ".key.pem"),
-                                                 ZsTest::privateKeyPkcs8Pem(key.openssl.get()));
-        const std::string pem = opensslOutput({"pkey", "-in", privatePem, "-pubout"}, "");
-        return writeFile(dir.path() / (name + ".pub.pem"), pem);
+        return writePublicKeyPem(dir.path() / (name + ".pub.pem"), key);
     }
 
     // openssl pkeyutl -verify of a signature over a hash value.
     bool opensslVerifies(const ZsTest::TestRsaKey& key, const std::string& hash,
                          const std::string& signature, bool pss)
     {
-        const std::string pub = publicKeyPem(key, "verify");
-        const std::string sig = writeFile(dir.path() / "sig.bin", signature);
-        std::vector<std::string> arguments = {"pkeyutl", "-verify",  "-pubin",
-                                              "-inkey",  pub,        "-sigfile",
-                                              sig,       "-pkeyopt", "digest:sha256"};
-        if (pss) {
-            for (const char* option : {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"}) {
-                arguments.insert(arguments.end(), {"-pkeyopt", option});
-            }
-        }
-        return ZsTest::runOpenssl(arguments, hash).exitCode == 0;
+        return NativeServiceTest::opensslVerifies(publicKeyFile(key, "verify"), hash, signature,
+                                                  pss, dir.path());
     }
 
     // The block an ISO 9796-2 signature opens to with openssl's raw public
@@ -230,7 +128,7 @@ protected:
     // n minus the frame).
     std::string opensslOpens(const ZsTest::TestRsaKey& key, const std::string& signature)
     {
-        const std::string pub = publicKeyPem(key, "recover");
+        const std::string pub = publicKeyFile(key, "recover");
         const std::string block = opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
                                                  pub, "-pkeyopt", "rsa_padding_mode:none"},
                                                 signature);
@@ -245,59 +143,19 @@ protected:
     // Retry stops the run.
     RunEnd run(const std::string& password)
     {
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
-        driver->send(startPluginEvent(parameters));
-
-        RunEnd end;
-        bool keyFilePageAnswered = false;
-        bool passwordAnswered = false;
-        while (true) {
-            const ReceivedMessage message = driver->receiveMessage();
-            const std::string name = message.value["eventName"].asString();
-            if (name == "sendHttpPostRequest") {
-                end.posted = true;
-                end.result = formFields(unb64(message.value["eventData"]["data"].asString()));
-                break;
-            }
-            if (name != "setControls") {
-                continue;
-            }
-            const Json::Value& page = message.value["eventData"];
-            end.pages.push_back(page);
-            const std::string first = page["button1"]["name"].asString();
-            if (first == "Retry") {
-                end.page = page;
-                break;
-            }
-            if (!keyFilePageAnswered && page.isMember("button3") &&
-                page["button3"]["name"] == "Browse") {
-                keyFilePageAnswered = true;
-                driver->send(buttonClick("button1", ""));
-            } else if (!passwordAnswered && page.isMember("editBox")) {
-                passwordAnswered = true;
-                driver->send(buttonClick("button1", password));
-            }
-        }
-        driver->closeInput();
-        while (driver->receive()) {
-        }
-        const ExitStatus status = driver->waitForExit();
-        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
-        return end;
+        // A second password page stops the run: the password is asked for
+        // once.
+        return runOnKeyFile(*startHost(settings), parameters,
+                            [&](int passwordPage) -> std::optional<std::string> {
+                                if (passwordPage == 1) {
+                                    return password;
+                                }
+                                return std::nullopt;
+                            });
     }
 
-    std::string trace() const { return readTestFile(traceFile); }
-
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
-    std::filesystem::path traceFile = settings.folder() / "trace.txt";
     ZsTest::RdhKeyFile file;
     std::string bankKeyPem;
-    std::map<std::string, std::string> parameters;
-    std::unique_ptr<NativeMessagingDriver> driver;
 };
 
 } // namespace
@@ -432,8 +290,7 @@ TEST_F(KeyFileHost, APkcs12FileSignsWithTheKeyOfItsCertificate)
     // The deployment's issuer of the bank certificates, machine-wide.
     settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
     writeSettings(p12.path.string(), "Pkcs12DiskPath");
-    bankKeyPem = writeFile(dir.path() / "bank.pem",
-                           ZsTest::privateKeyPkcs8Pem(p12.bankSigningKey->openssl.get()));
+    bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *p12.bankSigningKey);
 
     // The public key as anyone reads it from the file: its certificate's.
     const std::string certificate = opensslOutput(
@@ -455,18 +312,9 @@ TEST_F(KeyFileHost, APkcs12FileSignsWithTheKeyOfItsCertificate)
         ASSERT_TRUE(end.posted) << end.page.toStyledString();
         ASSERT_EQ(end.result.at("ReturnCode"), "0") << Fields(end.result)["ReturnMessage"];
         const bool pss = std::string(method) == "X002/A006";
-        const std::string sig =
-            writeFile(dir.path() / "p12sig.bin", unb64(end.result.at("SignatureValue")));
-        std::vector<std::string> arguments = {"pkeyutl", "-verify",  "-pubin",
-                                              "-inkey",  publicKey,  "-sigfile",
-                                              sig,       "-pkeyopt", "digest:sha256"};
-        if (pss) {
-            for (const char* option : {"rsa_padding_mode:pss", "rsa_pss_saltlen:32"}) {
-                arguments.insert(arguments.end(), {"-pkeyopt", option});
-            }
-        }
-        EXPECT_EQ(ZsTest::runOpenssl(arguments, pss ? digest(EVP_sha256(), hash) : hash).exitCode,
-                  0);
+        EXPECT_TRUE(NativeServiceTest::opensslVerifies(
+            publicKey, pss ? digest(EVP_sha256(), hash) : hash,
+            unb64(end.result.at("SignatureValue")), pss, dir.path()));
     }
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
@@ -480,21 +328,16 @@ TEST_F(KeyFileHost, AFourStorePkcs12FileSignsA006WithItsSignatureKey)
     settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
     // DiskType empty: the RDH-2 kind, whose path setting this is.
     writeSettings(p12.path.string());
-    bankKeyPem = writeFile(dir.path() / "bank.pem",
-                           ZsTest::privateKeyPkcs8Pem(p12.bankSigningKey->openssl.get()));
+    bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *p12.bankSigningKey);
 
     // The signature key's certificate as openssl finds it by its friendly name.
     const std::string certificates = opensslOutput(
         {"pkcs12", "-in", p12.path.string(), "-nokeys", "-passin", "pass:" + kPassword}, "");
-    const size_t named =
-        certificates.find("friendlyName: " + options.issuerName + " DigKeyStore n2 v1 s1\n");
-    ASSERT_NE(named, std::string::npos) << certificates;
-    const size_t begin = certificates.find("-----BEGIN CERTIFICATE-----", named);
-    const std::string endMark = "-----END CERTIFICATE-----";
-    const size_t end = certificates.find(endMark, begin) + endMark.size();
+    const std::string certificate = pemAfterFriendlyName(
+        certificates, options.issuerName + " DigKeyStore n2 v1 s1", "CERTIFICATE");
+    ASSERT_FALSE(certificate.empty()) << certificates;
     const std::string publicKey = writeFile(
-        dir.path() / "dig.pub.pem",
-        opensslOutput({"x509", "-pubkey", "-noout"}, certificates.substr(begin, end - begin)));
+        dir.path() / "dig.pub.pem", opensslOutput({"x509", "-pubkey", "-noout"}, certificate));
 
     const std::string hash = digest(EVP_sha256(), "order data");
     page(Family::Ebics, "sign");
@@ -506,13 +349,8 @@ TEST_F(KeyFileHost, AFourStorePkcs12FileSignsA006WithItsSignatureKey)
     const RunEnd ended = run(kPassword);
     ASSERT_TRUE(ended.posted) << ended.page.toStyledString();
     ASSERT_EQ(ended.result.at("ReturnCode"), "0") << Fields(ended.result)["ReturnMessage"];
-    const std::string sig =
-        writeFile(dir.path() / "p12sig.bin", unb64(ended.result.at("SignatureValue")));
-    EXPECT_EQ(ZsTest::runOpenssl({"pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-sigfile",
-                                  sig, "-pkeyopt", "digest:sha256", "-pkeyopt",
-                                  "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:32"},
-                                 digest(EVP_sha256(), hash))
-                  .exitCode,
-              0);
+    EXPECT_TRUE(NativeServiceTest::opensslVerifies(publicKey, digest(EVP_sha256(), hash),
+                                                   unb64(ended.result.at("SignatureValue")), true,
+                                                   dir.path()));
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }

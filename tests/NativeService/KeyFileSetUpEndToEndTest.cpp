@@ -7,19 +7,15 @@
 // changed password is checked by further runs.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
-#include "Core/InputParameters.h"
-#include "Core/Tools.h"
-#include "Signing/VerifyProcessor.h"
 #include "support/OpensslCli.h"
 #include "support/PrintCapture.h"
 #include "support/RdhKeyFileMaker.h"
-#include "support/RecordingHttpServices.h"
 #include "support/RsaKeyMaker.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -40,35 +36,14 @@
 #include <vector>
 
 using namespace ZsTools;
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::event;
-using NativeServiceTest::startPluginEvent;
+using namespace NativeServiceTest;
+using ZsTest::opensslOutput;
 using ZsTest::RdhKind;
 
 namespace {
 
-const std::string kHost = ZS_NATIVEHOST_PROGRAM;
 const std::string kPassword = "secret.word";
 const std::string kNewPassword = "fresh+secret";
-
-std::string digest(const EVP_MD* md, const std::string& data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), out, &length, md, nullptr);
-    return std::string(reinterpret_cast<const char*>(out), length);
-}
-
-std::string b64(const SecurityApi::ByteArray& bytes)
-{
-    return ZeroradaRudazazUdozar::Tools::byteArrayToBase64(bytes);
-}
-
-std::string writeFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-}
 
 // Lower-case hexadecimal without leading zeros, as the key hash reads it.
 std::string shortHex(const SecurityApi::ByteArray& bytes)
@@ -81,20 +56,6 @@ std::string shortHex(const SecurityApi::ByteArray& bytes)
     }
     const size_t first = hex.find_first_not_of('0');
     return first == std::string::npos ? "0" : hex.substr(first);
-}
-
-// The ISO/IEC 9796-2 frame 60 00 .. 01 <8 bytes> H BC of a modulus length.
-std::string iso9796Block(size_t length, const std::string& hash)
-{
-    std::string block(length, '\0');
-    block[0] = '\x60';
-    block[length - 10 - hash.size()] = '\x01';
-    for (size_t i = 0; i < 8; ++i) {
-        block[length - 9 - hash.size() + i] = static_cast<char>(0xA5 ^ i);
-    }
-    block.replace(length - 1 - hash.size(), hash.size(), hash);
-    block[length - 1] = '\xBC';
-    return block;
 }
 
 // The stub folder, then the folders of PATH that hold no `lp`: the print
@@ -145,51 +106,6 @@ bool hasHexLineOf(const std::string& text, size_t count)
     return false;
 }
 
-// The PEM block (between the marks) that follows the bag attribute
-// "friendlyName: <name>" in what `openssl pkcs12` prints; empty when none.
-std::string pemAfterFriendlyName(const std::string& text, const std::string& name,
-                                 const std::string& label)
-{
-    const size_t named = text.find("friendlyName: " + name + "\n");
-    if (named == std::string::npos) {
-        return "";
-    }
-    const std::string beginMark = "-----BEGIN " + label + "-----";
-    const std::string endMark = "-----END " + label + "-----";
-    const size_t begin = text.find(beginMark, named);
-    const size_t end = text.find(endMark, begin);
-    if (begin == std::string::npos || end == std::string::npos) {
-        return "";
-    }
-    return text.substr(begin, end + endMark.size() - begin) + "\n";
-}
-
-// Every friendly name that `openssl pkcs12` prints, in its order.
-std::vector<std::string> friendlyNames(const std::string& text)
-{
-    std::vector<std::string> names;
-    const std::string mark = "friendlyName: ";
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
-        at += mark.size();
-        names.push_back(text.substr(at, text.find('\n', at) - at));
-    }
-    return names;
-}
-
-// Upper-case hexadecimal of the bytes without leading zeros, as
-// `openssl rsa -modulus` prints a modulus.
-std::string upperHex(const std::string& bytes)
-{
-    std::string hex;
-    for (unsigned char c : bytes) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02X", c);
-        hex += pair;
-    }
-    const size_t first = hex.find_first_not_of('0');
-    return first == std::string::npos ? "0" : hex.substr(first);
-}
-
 // The machine-wide lines that name the deployment's issuer of the
 // certificates in PKCS#12 key files: its PKCS#1 key in Base64, name, e-mail.
 std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& name)
@@ -199,12 +115,9 @@ std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& 
     EXPECT_GT(length, 0);
     const std::string bytes(reinterpret_cast<const char*>(der), length > 0 ? length : 0);
     OPENSSL_free(der);
-    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" +
-           ZeroradaRudazazUdozar::Tools::base64Encode(bytes) + "\nPkcs12IssuerName=" + name +
-           "\nPkcs12IssuerEmail=ca@example.org\n";
+    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" + b64(bytes) +
+           "\nPkcs12IssuerName=" + name + "\nPkcs12IssuerEmail=ca@example.org\n";
 }
-
-using Fields = std::map<std::string, std::string>;
 
 // The button of the page with that name ("button1" ...), empty when none.
 std::string buttonNamed(const Json::Value& page, const std::string& name)
@@ -225,19 +138,30 @@ struct Answer {
     std::string typed;
 };
 
-struct RunEnd {
-    bool posted = false;
-    Fields result;
+// How a run ended, with the pages it showed that have buttons, in order.
+struct PagedRunEnd : RunEnd {
     std::vector<Json::Value> pages;
 };
 
 // The page that stopped a run, for the failure message.
-std::string lastPage(const RunEnd& end)
+std::string lastPage(const PagedRunEnd& end)
 {
     return end.pages.empty() ? std::string("no page") : end.pages.back().toStyledString();
 }
 
-class KeyFileSetUpHost : public ::testing::Test {
+// The key files in the folder.
+std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> keyFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".key") {
+            keyFiles.push_back(entry.path());
+        }
+    }
+    return keyFiles;
+}
+
+class KeyFileSetUpHost : public HostTest {
 protected:
     KeyFileSetUpHost()
     {
@@ -249,119 +173,64 @@ protected:
 
     void writeSettings(const std::string& keyFilePath)
     {
-        std::filesystem::create_directories(settings.userFile().parent_path());
-        std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n"
-            << "RdhDiskPath=" << keyFilePath << "\nPrintFile=" << printFile.string() << "\n";
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\nRdhDiskPath=" +
+                                        keyFilePath + "\nPrintFile=" + printFile.string() + "\n");
     }
 
     // The page's parameters of an init run with the bank's signing key.
     void initPage(const std::string& type, const ZsTest::TestRsaKey& bank)
     {
-        parameters = {
-            {"Type", type},
-            {"Mode", "init"},
-            {"ReturnURL", "https://bank.example/return"},
-            {"ReturnTarget", "result"},
-            {"CountryCode", "280"},
-            {"BankCode", "12345678"},
+        parameters = bankPage(type, "init");
+        parameters.insert({
             {"CommunicationAddress", "https://bank.example/ebics"},
-            {"UserID", "USER1"},
             {"ModeFlags", "ActivateUserKeys"},
             {"BankSignKeyNumber", "1"},
             {"BankSignKeyVersion", "1"},
             {"BankSignKeyModulus", b64(bank.publicKey.getModulus())},
             {"BankSignKeyExponent", b64(bank.publicKey.getExponent())},
-        };
+        });
     }
 
     std::string bankPem(const ZsTest::TestRsaKey& bank)
     {
-        return writeFile(dir.path() / "bank.pem", ZsTest::privateKeyPkcs8Pem(bank.openssl.get()));
-    }
-
-    std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input)
-    {
-        const ZsTest::OpensslRun run = ZsTest::runOpenssl(arguments, input);
-        EXPECT_EQ(run.exitCode, 0);
-        return run.output;
+        return writePrivateKeyPem(dir.path() / "bank.pem", bank);
     }
 
     // The bank's signature over the (init) parameters: X002 as PKCS#1 v1.5
     // over SHA-256, HBCI RDH-2 as ISO 9796-2 over RIPEMD-160.
     void signAsBank(const ZsTest::TestRsaKey& bank, bool ebics, bool init)
     {
-        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
-        for (const auto& [name, value] : parameters) {
-            input->set(name, value);
-        }
-        const SecurityApi::ByteArray bytes =
-            init ? ZeroradaRudazazUdozar::VerifyProcessor::buildInitSignedParameterText(nullptr,
-                                                                                        input)
-                 : SecurityApi::ByteArray(
-                       ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr,
-                                                                                        input));
-        const std::string text(reinterpret_cast<const char*>(bytes.get()), bytes.size());
+        const std::string text =
+            init ? initSignedParameterText(parameters) : signedParameterText(parameters);
         const std::string pem = bankPem(bank);
-        std::string signature;
-        if (ebics) {
-            signature = opensslOutput({"dgst", "-sha256", "-sign", pem, "-binary"}, text);
-        } else {
-            signature = opensslOutput(
-                {"pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt", "rsa_padding_mode:none"},
-                iso9796Block(bank.publicKey.getModulus().size(), digest(EVP_ripemd160(), text)));
-        }
-        parameters["BankSignature"] = ZeroradaRudazazUdozar::Tools::base64Encode(signature);
+        const std::string signature =
+            ebics ? x002Signature(pem, text)
+                  : iso9796Signature(pem, bank.publicKey.getModulus().size(), text);
+        parameters["BankSignature"] = b64(signature);
     }
 
     // Starts the host with the page and answers every page that has
     // buttons, until the result is posted or no answer is known.
-    RunEnd run(const std::function<Answer(const Json::Value&)>& answer)
+    PagedRunEnd run(const std::function<Answer(const Json::Value&)>& answer)
     {
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
+        driver = startHost(settings);
         driver->send(startPluginEvent(parameters));
 
-        RunEnd end;
-        while (true) {
-            const ReceivedMessage message = driver->receiveMessage();
-            const std::string name = message.value["eventName"].asString();
-            if (name == "sendHttpPostRequest") {
-                end.posted = true;
-                for (auto& [field, value] : ZsTest::formFields(ZeroradaRudazazUdozar::base64Decode(
-                         message.value["eventData"]["data"].asString()))) {
-                    end.result[field] = value;
-                }
-                break;
-            }
-            if (name != "setControls") {
-                continue;
-            }
-            const Json::Value& page = message.value["eventData"];
+        PagedRunEnd end;
+        static_cast<RunEnd&>(end) = readRun(*driver, [&](const Json::Value& page) {
             if (!page["button1"]["visible"].asBool()) {
-                continue; // a status page
+                return true; // a status page
             }
             end.pages.push_back(page);
             const Answer a = answer(page);
             const std::string button = a.button.empty() ? "" : buttonNamed(page, a.button);
             if (button.empty()) {
-                break;
+                return false;
             }
-            Json::Value click(Json::objectValue);
-            click["buttonName"] = button;
-            click["editBoxText"] = a.typed;
-            Json::Value clickEvent = event("buttonClick", std::move(click));
-            clickEvent["guiStatus"]["width"] = 640;
-            clickEvent["guiStatus"]["height"] = 480;
-            driver->send(clickEvent);
-        }
-        driver->closeInput();
-        while (driver->receive()) {
-        }
-        const ExitStatus status = driver->waitForExit();
-        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+            driver->send(buttonClick(button, a.typed));
+            return true;
+        });
+        finishHost(*driver);
         return end;
     }
 
@@ -386,20 +255,15 @@ protected:
 
     // An EBICS sign run of the hash value on the remembered file, signed by
     // the bank, with the password typed on the password page.
-    RunEnd signOrder(const ZsTest::TestRsaKey& bank, const std::string& method,
-                     const std::string& flags, const std::string& hash)
+    PagedRunEnd signOrder(const ZsTest::TestRsaKey& bank, const std::string& method,
+                          const std::string& flags, const std::string& hash)
     {
-        parameters = {
-            {"Type", "application/x-quenor-sealkit-ebics-software"},
-            {"ReturnURL", "https://bank.example/return"},
-            {"ReturnTarget", "result"},
-            {"SecurityMethod", method},
-            {"ModeFlags", flags},
-            {"CountryCode", "280"},
-            {"BankCode", "12345678"},
-            {"UserID", "USER1"},
-            {"TransactionDescription", ZeroradaRudazazUdozar::Tools::base64Encode("Order")},
-            {"SigHashValue", ZeroradaRudazazUdozar::Tools::base64Encode(hash)}};
+        // The page names no mode: signing is the default.
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", "");
+        parameters.insert({{"SecurityMethod", method},
+                           {"ModeFlags", flags},
+                           {"TransactionDescription", b64("Order")},
+                           {"SigHashValue", b64(hash)}});
         signAsBank(bank, true, false);
         return run([](const Json::Value& page) -> Answer {
             if (page["editBox"]["visible"].asBool()) {
@@ -410,8 +274,8 @@ protected:
     }
 
     // A change of the password from `from` to `to` on the remembered file.
-    RunEnd changePassword(const std::string& from, const std::string& to,
-                          const std::string& flags = "")
+    PagedRunEnd changePassword(const std::string& from, const std::string& to,
+                               const std::string& flags = "")
     {
         parameters = {{"Type", "application/x-quenor-sealkit-ebics-software"},
                       {"Mode", "changepin"},
@@ -428,15 +292,11 @@ protected:
         });
     }
 
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
     ZsTest::TempDir tools;
     ZsTest::ScopedEnvironment path{"PATH", pathWithoutLp(tools.path())};
     ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
     ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
-    std::filesystem::path traceFile = settings.folder() / "trace.txt";
     std::filesystem::path printFile = dir.path() / "print.ps";
-    std::map<std::string, std::string> parameters;
     std::unique_ptr<NativeMessagingDriver> driver;
 };
 
@@ -450,7 +310,7 @@ TEST_F(KeyFileSetUpHost, EbicsX002OnANewFilePrintsTheLetterAndTheNewFileThenSign
     initPage("application/x-quenor-sealkit-ebics-software", bank);
     parameters["SecurityMethod"] = "X002/A005";
     signAsBank(bank, true, true);
-    RunEnd end = run(initAnswers("CreateNew"));
+    PagedRunEnd end = run(initAnswers("CreateNew"));
     ASSERT_TRUE(end.posted);
     EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
     EXPECT_FALSE(end.result["UserSignKeyModulus"].empty());
@@ -485,16 +345,11 @@ TEST_F(KeyFileSetUpHost, EbicsX002OnANewFilePrintsTheLetterAndTheNewFileThenSign
     }
 
     // One new versioned key file, remembered; it signs.
-    std::vector<std::filesystem::path> keyFiles;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        if (entry.path().extension() == ".key") {
-            keyFiles.push_back(entry.path());
-        }
-    }
+    const std::vector<std::filesystem::path> keyFiles = keyFilesIn(dir.path());
     ASSERT_EQ(keyFiles.size(), 1u);
     EXPECT_GT(std::filesystem::file_size(keyFiles[0]), 0u);
 
-    const RunEnd signed_ = signOrder(bank, "X002/A005", "", digest(EVP_sha256(), "order"));
+    const PagedRunEnd signed_ = signOrder(bank, "X002/A005", "", digest(EVP_sha256(), "order"));
     ASSERT_TRUE(signed_.posted);
     EXPECT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
 }
@@ -507,7 +362,7 @@ TEST_F(KeyFileSetUpHost, HbciOnAnExistingFilePrintsTheLetter)
     writeSettings(file.path.string());
     initPage("application/x-quenor-sealkit-hbci-software", *file.bankSigningKey);
     signAsBank(*file.bankSigningKey, false, true);
-    RunEnd end = run(initAnswers("UseExisting"));
+    PagedRunEnd end = run(initAnswers("UseExisting"));
     ASSERT_TRUE(end.posted);
     EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
     EXPECT_FALSE(end.result["UserSignKeyModulus"].empty());
@@ -527,7 +382,7 @@ TEST_F(KeyFileSetUpHost, AfterAPasswordChangeTheOldPasswordFailsAndTheNewOneOpen
     const ZsTest::RdhKeyFile file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
     writeSettings(file.path.string());
 
-    RunEnd end = changePassword(kPassword, kNewPassword);
+    PagedRunEnd end = changePassword(kPassword, kNewPassword);
     ASSERT_TRUE(end.posted);
     EXPECT_EQ(end.result.at("ReturnCode"), "0");
     end = changePassword(kPassword, "other.secret", "ReturnWrongPassword");
@@ -548,19 +403,14 @@ TEST_F(KeyFileSetUpHost, EbicsWithCertificatesRequiredCreatesAFourStorePkcs12Fil
     initPage("application/x-quenor-sealkit-ebics-software", bank);
     parameters["SecurityMethod"] = "X002/A006";
     parameters["ModeFlags"] = "ActivateUserKeys,RequireUserSignKeyCertificate";
-    parameters["UserName"] = ZeroradaRudazazUdozar::Tools::base64Encode("Anna Muster");
-    parameters["UserEmail"] = ZeroradaRudazazUdozar::Tools::base64Encode("anna@example.org");
+    parameters["UserName"] = b64("Anna Muster");
+    parameters["UserEmail"] = b64("anna@example.org");
     signAsBank(bank, true, true);
-    const RunEnd end = run(initAnswers("CreateNew"));
+    const PagedRunEnd end = run(initAnswers("CreateNew"));
     ASSERT_TRUE(end.posted) << lastPage(end);
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
 
-    std::vector<std::filesystem::path> keyFiles;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        if (entry.path().extension() == ".key") {
-            keyFiles.push_back(entry.path());
-        }
-    }
+    const std::vector<std::filesystem::path> keyFiles = keyFilesIn(dir.path());
     ASSERT_EQ(keyFiles.size(), 1u);
     const std::string file = keyFiles[0].string();
     const std::string passin = "pass:" + kPassword;
@@ -595,10 +445,9 @@ TEST_F(KeyFileSetUpHost, EbicsWithCertificatesRequiredCreatesAFourStorePkcs12Fil
     ASSERT_FALSE(authKey.empty()) << keys;
     ASSERT_FALSE(digKey.empty()) << keys;
     EXPECT_EQ(ZsTest::opensslValue({"rsa", "-modulus", "-noout"}, authKey),
-              upperHex(ZeroradaRudazazUdozar::base64Decode(end.result.at("UserSignKeyModulus"))));
-    EXPECT_EQ(
-        ZsTest::opensslValue({"rsa", "-modulus", "-noout"}, digKey),
-        upperHex(ZeroradaRudazazUdozar::base64Decode(end.result.at("UserDigSignKeyModulus"))));
+              upperHex(unb64(end.result.at("UserSignKeyModulus"))));
+    EXPECT_EQ(ZsTest::opensslValue({"rsa", "-modulus", "-noout"}, digKey),
+              upperHex(unb64(end.result.at("UserDigSignKeyModulus"))));
     EXPECT_EQ(end.result.at("UserSignKeyExponent"), "AQAB");
     EXPECT_EQ(end.result.at("UserID"), "USER1");
 
@@ -629,19 +478,12 @@ TEST_F(KeyFileSetUpHost, EbicsWithCertificatesRequiredCreatesAFourStorePkcs12Fil
 
     // The remembered new file signs A006 with its signature key.
     const std::string hash = digest(EVP_sha256(), "order");
-    const RunEnd signed_ = signOrder(bank, "X002/A006", "CreateDigitalSignature", hash);
+    const PagedRunEnd signed_ = signOrder(bank, "X002/A006", "CreateDigitalSignature", hash);
     ASSERT_TRUE(signed_.posted) << lastPage(signed_);
     ASSERT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
     const std::string publicKey =
         writeFile(dir.path() / "dig.pub.pem", opensslOutput({"pkey", "-pubout"}, digKey));
-    const std::string signature =
-        writeFile(dir.path() / "sig.bin",
-                  ZeroradaRudazazUdozar::base64Decode(signed_.result.at("SignatureValue")));
-    EXPECT_EQ(ZsTest::runOpenssl({"pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-sigfile",
-                                  signature, "-pkeyopt", "digest:sha256", "-pkeyopt",
-                                  "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:32"},
-                                 digest(EVP_sha256(), hash))
-                  .exitCode,
-              0);
-    EXPECT_EQ(ZsTest::readTestFile(traceFile).find(kPassword), std::string::npos);
+    EXPECT_TRUE(opensslVerifies(publicKey, digest(EVP_sha256(), hash),
+                                unb64(signed_.result.at("SignatureValue")), true, dir.path()));
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }

@@ -5,22 +5,18 @@
 // the transport password with the bank's private key.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyInfo.h"
 #include "Common/KeyTypes.h"
-#include "Core/InputParameters.h"
-#include "Core/Tools.h"
-#include "Signing/VerifyProcessor.h"
 #include "support/CertificateMaker.h"
 #include "support/OpensslCli.h"
 #include "support/RdhKeyFileMaker.h"
-#include "support/RecordingHttpServices.h"
 #include "support/RsaKeyMaker.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SettingsSandbox.h"
-#include "support/StoreCertificateMaker.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -30,105 +26,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace ZsTools;
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::startPluginEvent;
+using namespace NativeServiceTest;
 using SecurityApi::ByteArray;
+using ZsTest::opensslOutput;
 using ZsTest::readTestFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kHost = ZS_NATIVEHOST_PROGRAM;
 const std::string kPassword = "secret.word";
 constexpr const char* kIssuerName = "Zantrel Test CA";
 // The deployment's fixed middle of the upload password.
 const std::string kUploadPart = "FixedUploadPart!";
-
-std::string b64(const std::string& bytes)
-{
-    return ZeroradaRudazazUdozar::Tools::base64Encode(bytes);
-}
-
-std::string unb64(const std::string& text)
-{
-    return ZeroradaRudazazUdozar::base64Decode(text);
-}
-
-std::string writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-}
-
-std::string sha256(const std::string& data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), out, &length, EVP_sha256(), nullptr);
-    return std::string(reinterpret_cast<const char*>(out), length);
-}
-
-// The output of the openssl program, which must succeed.
-std::string openssl(const std::vector<std::string>& arguments, const std::string& input = {})
-{
-    const ZsTest::OpensslRun run = ZsTest::runOpenssl(arguments, input);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    return run.output;
-}
-
-// One bag of an `openssl pkcs12 -info` listing: its friendly name (empty
-// when it has none) and its certificate.
-struct Bag {
-    std::string friendlyName;
-    std::string certificate;
-};
-
-std::vector<Bag> bagsIn(const std::string& listing)
-{
-    std::vector<Bag> bags;
-    const std::string bagMark = "Bag Attributes";
-    const std::string nameMark = "friendlyName: ";
-    const std::string beginMark = "-----BEGIN CERTIFICATE-----";
-    const std::string endMark = "-----END CERTIFICATE-----";
-    for (size_t at = listing.find(bagMark); at != std::string::npos;) {
-        const size_t next = listing.find(bagMark, at + 1);
-        const std::string text = listing.substr(at, next == std::string::npos ? next : next - at);
-        Bag bag;
-        const size_t name = text.find(nameMark);
-        if (name != std::string::npos) {
-            bag.friendlyName =
-                text.substr(name + nameMark.size(), text.find('\n', name) - name - nameMark.size());
-        }
-        const size_t begin = text.find(beginMark);
-        const size_t end = text.find(endMark);
-        if (begin != std::string::npos && end != std::string::npos) {
-            bag.certificate = text.substr(begin, end + endMark.size() - begin) + "\n";
-            bags.push_back(bag);
-        }
-        at = next;
-    }
-    return bags;
-}
-
-// "Modulus=<upper-case hex>" of a certificate as openssl prints it.
-std::string certificateModulus(const std::string& pem)
-{
-    std::string line = openssl({"x509", "-noout", "-modulus"}, pem);
-    line.erase(line.find_last_not_of("\r\n") + 1);
-    return line;
-}
-
-std::string modulusLine(const ByteArray& modulus)
-{
-    return "Modulus=" + modulus.toHexString();
-}
 
 // The modulus lines of the certificates of a listing under their friendly
 // names; the bank's certificates, which have none, under "bank".
@@ -149,15 +64,7 @@ bool holds(const std::multimap<std::string, std::string>& moduli, const std::str
     return std::any_of(first, last, [&](const auto& entry) { return entry.second == modulus; });
 }
 
-using Fields = std::map<std::string, std::string>;
-
-struct RunEnd {
-    bool posted = false;
-    Fields result;
-    Json::Value page;
-};
-
-class KeyUploadHost : public ::testing::Test {
+class KeyUploadHost : public HostTest {
 protected:
     KeyUploadHost()
     {
@@ -168,15 +75,12 @@ protected:
         // the user's own keys.
         options.bankKeyBits = 1536;
         file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
-        bankKeyPem = writeFile(dir.path() / "bank.pem",
-                               ZsTest::privateKeyPkcs8Pem(file.bankSigningKey->openssl.get()));
-        const std::string issuerPem = openssl({"genrsa", "2048"});
-        issuerKey = b64(openssl({"rsa", "-traditional", "-outform", "DER"}, issuerPem));
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
+        const std::string issuerPem = opensslOutput({"genrsa", "2048"});
+        issuerKey = b64(opensslOutput({"rsa", "-traditional", "-outform", "DER"}, issuerPem));
         writeMachineSettings("");
-        fs::create_directories(settings.userFile().parent_path());
-        std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string()
-            << "\nRdhDiskPath=" << file.path.string() << "\n";
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() +
+                                        "\nRdhDiskPath=" + file.path.string() + "\n");
     }
 
     // The deployment's issuer and the fixed part of the upload password,
@@ -193,16 +97,9 @@ protected:
     void page(const std::string& mode, const std::string& flags = "",
               const std::string& bankKey = "", const std::string& bankCertificate = "")
     {
-        parameters.clear();
-        parameters["Type"] = "application/x-quenor-sealkit-ebics-software";
-        parameters["ReturnURL"] = "https://bank.example/return";
-        parameters["ReturnTarget"] = "result";
-        parameters["Mode"] = mode;
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", mode);
         parameters["ModeFlags"] = flags;
         parameters["SecurityMethod"] = "X002/A005";
-        parameters["CountryCode"] = "280";
-        parameters["BankCode"] = "12345678";
-        parameters["UserID"] = "USER1";
         parameters["UserName"] = b64("Anna Muster");
         parameters["UserEmail"] = b64("anna@example.org");
         parameters["TransactionDescription"] = b64("New keys");
@@ -215,69 +112,20 @@ protected:
 
     void signAsBank(const std::string& keyPem)
     {
-        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
-        for (const auto& [name, value] : parameters) {
-            input->set(name, value);
-        }
-        const std::string text =
-            ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(nullptr, input);
-        parameters["BankSignature"] =
-            b64(openssl({"dgst", "-sha256", "-sign", keyPem, "-binary"}, text));
+        parameters["BankSignature"] = b64(x002Signature(keyPem, signedParameterText(parameters)));
     }
 
     // Answers the key-file page and the password page; reads until the
     // result is posted or a page with Retry stops the run.
     RunEnd run()
     {
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        NativeMessagingDriver driver(std::vector<std::string>{kHost}, options);
-        driver.send(startPluginEvent(parameters));
-        RunEnd end;
-        while (true) {
-            const ReceivedMessage message = driver.receiveMessage();
-            const std::string name = message.value["eventName"].asString();
-            if (name == "sendHttpPostRequest") {
-                end.posted = true;
-                for (auto& [field, value] :
-                     ZsTest::formFields(unb64(message.value["eventData"]["data"].asString()))) {
-                    end.result[field] = value;
-                }
-                break;
-            }
-            if (name != "setControls") {
-                continue;
-            }
-            const Json::Value& shown = message.value["eventData"];
-            if (shown["button1"]["name"].asString() == "Retry") {
-                end.page = shown;
-                break;
-            }
-            if (shown.isMember("button3") && shown["button3"]["name"] == "Browse") {
-                driver.send(buttonClick("button1"));
-            } else if (shown.isMember("editBox")) {
-                driver.send(buttonClick("button1", kPassword));
-            }
-        }
-        driver.closeInput();
-        while (driver.receive()) {
-        }
-        const ExitStatus status = driver.waitForExit();
-        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
-        return end;
+        return runOnKeyFile(*startHost(settings), parameters, [](int) { return kPassword; });
     }
 
-    std::string trace() const { return readTestFile(traceFile); }
-
-    ZsTest::SettingsSandbox settings;
-    ZsTest::TempDir dir;
-    fs::path traceFile = settings.folder() / "trace.txt";
     ZsTest::RdhKeyFile file;
     std::string bankKeyPem;
     std::string issuerKey;
     const std::string hash = sha256("order data");
-    std::map<std::string, std::string> parameters;
 };
 
 } // namespace
@@ -311,19 +159,12 @@ TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceThenUploadKeysSendsItWhole)
     // The bank verifies the signature with the authentication key it knows:
     // on an EBICS RDH-2 file the decryption key pair signs X002.
     const std::string publicKey =
-        writeFile(dir.path() / "auth.pub.pem",
-                  openssl({"pkey", "-pubout"},
-                          ZsTest::privateKeyPkcs8Pem(file.userDecryptionKey->openssl.get())));
-    const std::string signature =
-        writeFile(dir.path() / "sig.bin", unb64(first.result.at("SignatureValue")));
-    EXPECT_EQ(ZsTest::runOpenssl({"pkeyutl", "-verify", "-pubin", "-inkey", publicKey, "-sigfile",
-                                  signature, "-pkeyopt", "digest:sha256"},
-                                 hash)
-                  .exitCode,
-              0);
+        writePublicKeyPem(dir.path() / "auth.pub.pem", *file.userDecryptionKey);
+    EXPECT_TRUE(opensslVerifies(publicKey, hash, unb64(first.result.at("SignatureValue")), false,
+                                dir.path()));
 
     // The file is now a four-store PKCS#12 file under the old password.
-    const auto moduli = moduliByName(openssl(
+    const auto moduli = moduliByName(opensslOutput(
         {"pkcs12", "-info", "-in", file.path.string(), "-nokeys", "-passin", "pass:" + kPassword}));
     EXPECT_TRUE(
         holds(moduli, authName, modulusLine(file.userDecryptionKey->publicKey.getModulus())))
@@ -373,11 +214,11 @@ TEST_F(KeyUploadHost, ChangeKey2ConvertsTheFileOnceThenUploadKeysSendsItWhole)
     const RunEnd upload = run();
     ASSERT_TRUE(upload.posted) << upload.page.toStyledString();
     ASSERT_EQ(upload.result.at("ReturnCode"), "0") << Fields(upload.result)["ReturnMessage"];
-    const std::string transport =
-        openssl({"pkeyutl", "-decrypt", "-inkey", bankKeyPem, "-in",
-                 writeFile(dir.path() / "salt.bin", unb64(upload.result.at("Pkcs12UploadSalt"))),
-                 "-pkeyopt", "rsa_padding_mode:pkcs1"});
-    const auto uploaded = moduliByName(openssl(
+    const std::string transport = opensslOutput(
+        {"pkeyutl", "-decrypt", "-inkey", bankKeyPem, "-in",
+         writeFile(dir.path() / "salt.bin", unb64(upload.result.at("Pkcs12UploadSalt"))),
+         "-pkeyopt", "rsa_padding_mode:pkcs1"});
+    const auto uploaded = moduliByName(opensslOutput(
         {"pkcs12", "-info", "-in",
          writeFile(dir.path() / "upload.p12", unb64(upload.result.at("Pkcs12UploadFile"))),
          "-nokeys", "-passin",
@@ -398,16 +239,13 @@ TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCa
     const ZsTest::NameEntries rootName = {{NID_commonName, "Root"}};
     ZsTest::CertificateTerms authority;
     authority.authority = true;
-    writeMachineSettings(
-        "BankRootCertificate=" +
-        ZeroradaRudazazUdozar::Tools::byteArrayToBase64(ZsTest::makeCertificate(
-            root.openssl.get(), rootName, root.openssl.get(), rootName, authority)) +
-        "\n");
-    const std::string certifiedPem = writeFile(
-        dir.path() / "certified.pem", ZsTest::privateKeyPkcs8Pem(certified->openssl.get()));
-    const std::string certificate = ZeroradaRudazazUdozar::Tools::byteArrayToBase64(
-        ZsTest::makeCertificate(certified->openssl.get(), {{NID_commonName, "12345678"}},
-                                root.openssl.get(), rootName));
+    writeMachineSettings("BankRootCertificate=" +
+                         b64(ZsTest::makeCertificate(root.openssl.get(), rootName,
+                                                     root.openssl.get(), rootName, authority)) +
+                         "\n");
+    const std::string certifiedPem = writePrivateKeyPem(dir.path() / "certified.pem", *certified);
+    const std::string certificate = b64(ZsTest::makeCertificate(
+        certified->openssl.get(), {{NID_commonName, "12345678"}}, root.openssl.get(), rootName));
 
     struct Case {
         const char* what;
@@ -431,8 +269,9 @@ TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCa
             writeFile(dir.path() / "salt.bin", unb64(end.result.at("Pkcs12UploadSalt")));
         const std::string bankPem = c.onMedium ? bankKeyPem : certifiedPem;
         const std::string otherPem = c.onMedium ? certifiedPem : bankKeyPem;
-        const std::string transport = openssl({"pkeyutl", "-decrypt", "-inkey", bankPem, "-in",
-                                               salt, "-pkeyopt", "rsa_padding_mode:pkcs1"});
+        const std::string transport =
+            opensslOutput({"pkeyutl", "-decrypt", "-inkey", bankPem, "-in", salt, "-pkeyopt",
+                           "rsa_padding_mode:pkcs1"});
         ASSERT_EQ(transport.size(), 16u);
         EXPECT_TRUE(std::all_of(transport.begin(), transport.end(), [](char ch) {
             return ch >= 0x21 && ch <= 0x7E;
@@ -452,8 +291,8 @@ TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCa
                       {"pkcs12", "-info", "-in", upload, "-nokeys", "-passin", "pass:" + kPassword})
                       .exitCode,
                   0);
-        const auto bags = bagsIn(openssl({"pkcs12", "-info", "-in", upload, "-nokeys", "-clcerts",
-                                          "-passin", "file:" + passwordFile}));
+        const auto bags = bagsIn(opensslOutput({"pkcs12", "-info", "-in", upload, "-nokeys",
+                                                "-clcerts", "-passin", "file:" + passwordFile}));
         ASSERT_EQ(bags.size(), 2u);
         // The user's current keys, each in a self-signed certificate that
         // the bank takes for non-repudiation and that does not run out.
@@ -461,7 +300,7 @@ TEST_F(KeyUploadHost, UploadKeysGivesTheBankTheCurrentKeysUnderAPasswordOnlyItCa
             {"AuthKeyStore", modulusLine(file.userDecryptionKey->publicKey.getModulus())},
             {"DigKeyStore", modulusLine(file.userSigningKey->publicKey.getModulus())}};
         for (const Bag& bag : bags) {
-            const std::string text = openssl({"x509", "-noout", "-text"}, bag.certificate);
+            const std::string text = opensslOutput({"x509", "-noout", "-text"}, bag.certificate);
             EXPECT_NE(text.find("Non Repudiation"), std::string::npos) << text;
             EXPECT_NE(text.find("Not After : Dec 31 23:59:59 9999 GMT"), std::string::npos) << text;
             EXPECT_NE(text.find("CN = Anna Muster"), std::string::npos) << text;

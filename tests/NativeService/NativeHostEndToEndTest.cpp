@@ -4,10 +4,10 @@
 // page has a Next button that ends the run with success.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
 #include "Core/PluginVersion.h"
-#include "Core/Tools.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
 
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -26,8 +25,7 @@ using namespace ZsTools;
 
 using ZsTest::readTestFile;
 
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::event;
+using namespace NativeServiceTest;
 
 namespace {
 
@@ -60,20 +58,11 @@ std::string urlEncodedDate()
 // names; the program's standard error goes to a file beside it.
 class NativeHost : public ::testing::Test {
 protected:
-    NativeHost()
-    {
-        std::filesystem::create_directories(settings.userFile().parent_path());
-        std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n";
-    }
+    NativeHost() { writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\n"); }
 
     NativeMessagingDriver& start(const std::string& program)
     {
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        driver =
-            std::make_unique<NativeMessagingDriver>(std::vector<std::string>{program}, options);
+        driver = startHost(settings, program);
         return *driver;
     }
 
@@ -132,7 +121,7 @@ TEST_F(NativeHost, AParameterErrorPostsTheErrorResultToTheReturnUrl)
     EXPECT_EQ(data["url"], kReturnUrl);
     EXPECT_EQ(data["target"], "result");
     EXPECT_EQ(data["contentType"], "application/x-www-form-urlencoded");
-    EXPECT_EQ(ZeroradaRudazazUdozar::base64Decode(data["data"].asString()),
+    EXPECT_EQ(postedBody(post.value),
               "ReturnCode=903&ReturnMessage=Plugin%20parameter%20'BankCode'%20is%20not%20numerical."
               "&PluginVersion=3.1.19.0&PluginBuildDate=" +
                   urlEncodedDate() + "&PluginType=NativeMessagingHost");
@@ -151,8 +140,7 @@ TEST_F(NativeHost, TheBuildDateIsWhenTheProgramItselfWasLinked)
     expectEvent("setControls");
     const ReceivedMessage post = expectEvent("sendHttpPostRequest");
     expectOrdinaryEnd();
-    const std::string body =
-        ZeroradaRudazazUdozar::base64Decode(post.value["eventData"]["data"].asString());
+    const std::string body = postedBody(post.value);
     const size_t at = body.find("PluginBuildDate=");
     ASSERT_NE(at, std::string::npos) << body;
     std::string stamp = body.substr(at + 16, body.find('&', at) - at - 16);
@@ -187,8 +175,7 @@ TEST_F(NativeHost, APageIsAnsweredByAClickThatRunsTheNextStep)
     expectEvent("setControls");
     const ReceivedMessage post = expectEvent("sendHttpPostRequest");
     EXPECT_EQ(post.value["eventData"]["url"], kReturnUrl);
-    const std::string body =
-        ZeroradaRudazazUdozar::base64Decode(post.value["eventData"]["data"].asString());
+    const std::string body = postedBody(post.value);
     EXPECT_EQ(body.rfind("ReturnCode=0&", 0), 0u) << body;
 
     // The run has ended its work but still answers until it is stopped.
@@ -242,8 +229,7 @@ TEST_F(NativeHost, MultiMegabyteEventsTravelInChunksBothWays)
     for (const std::string& frame : post.frames) {
         EXPECT_LE(frame.size(), 1048576u);
     }
-    const std::string body =
-        ZeroradaRudazazUdozar::base64Decode(post.value["eventData"]["data"].asString());
+    const std::string body = postedBody(post.value);
     ASSERT_GE(body.size(), additional.size());
     EXPECT_EQ(body.substr(body.size() - additional.size()), additional);
     expectOrdinaryEnd();

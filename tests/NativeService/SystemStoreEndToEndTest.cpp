@@ -4,22 +4,19 @@
 // certificate chooser, stubbed on PATH.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "EndToEndSupport.h"
 #include "HostEvents.h"
 
-#include "Core/InputParameters.h"
 #include "Core/Tools.h"
-#include "Signing/VerifyProcessor.h"
 #include "support/CertificateMaker.h"
 #include "support/OpensslKeyMaker.h"
 #include "support/PersonalStore.h"
-#include "support/RecordingHttpServices.h"
 #include "support/RsaKeyMaker.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
 
 #include <openssl/rsa.h>
-#include <openssl/sha.h>
 
 #include <gtest/gtest.h>
 
@@ -35,20 +32,14 @@
 using namespace ZsTools;
 using SecurityApi::ByteArray;
 using ZeroradaRudazazUdozar::Tools::base64ToByteArray;
-using ZeroradaRudazazUdozar::Tools::byteArrayToBase64;
 
-using NativeServiceTest::buttonClick;
-using NativeServiceTest::event;
+using namespace NativeServiceTest;
 
 namespace {
 
-const std::string kHost = ZS_NATIVEHOST_PROGRAM;
-
 ByteArray sha1(const std::string& data)
 {
-    unsigned char digest[20];
-    SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-    return ByteArray(digest, 20);
+    return ByteArray(digest(EVP_sha1(), data));
 }
 
 std::string lower(std::string text)
@@ -64,16 +55,14 @@ protected:
 
     SystemStoreHost()
     {
-        std::filesystem::create_directories(settings.userFile().parent_path());
-        std::ofstream(settings.userFile(), std::ios::binary)
-            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n";
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\n");
         const ZsTest::NameEntries rootName = {{NID_commonName, "Root"}};
         ZsTest::CertificateTerms authority;
         authority.authority = true;
         settings.writeMachineFile(
             "[Software\\Quenor\\Zantrel-Sign]\nBankRootCertificate=" +
-            byteArrayToBase64(ZsTest::makeCertificate(root.openssl.get(), rootName,
-                                                      root.openssl.get(), rootName, authority)) +
+            b64(ZsTest::makeCertificate(root.openssl.get(), rootName, root.openssl.get(), rootName,
+                                        authority)) +
             "\n");
         params = {{"Type", "application/x-quenor-sealkit-ebics-software"},
                   {"MediumType", "system"},
@@ -81,9 +70,9 @@ protected:
                   {"ReturnTarget", "result"},
                   {"CountryCode", "280"},
                   {"BankCode", "12030000"},
-                  {"BankSignKeyCertificate", byteArrayToBase64(ZsTest::makeCertificate(
-                                                 bank.openssl.get(), {{NID_commonName, "Bank"}},
-                                                 root.openssl.get(), rootName))}};
+                  {"BankSignKeyCertificate",
+                   b64(ZsTest::makeCertificate(bank.openssl.get(), {{NID_commonName, "Bank"}},
+                                               root.openssl.get(), rootName))}};
         // The chooser answers with its first row.
         const std::filesystem::path zenity = tools.path() / "zenity";
         std::ofstream(zenity) << "#!/bin/sh\ncat >/dev/null\necho 1\n";
@@ -93,33 +82,13 @@ protected:
     // Starts the host with the page's parameters, signed by the bank.
     void startRun(bool signByBank = true)
     {
-        auto input = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
-        for (const auto& [name, value] : params) {
-            input->set(name, value);
-        }
         const bool init = params["Mode"] == "init";
-        const ByteArray text =
-            init ? ZeroradaRudazazUdozar::VerifyProcessor::buildInitSignedParameterText(nullptr,
-                                                                                        input)
-                 : ByteArray(ZeroradaRudazazUdozar::VerifyProcessor::buildSignedParameterText(
-                       nullptr, input));
+        const ByteArray text(init ? initSignedParameterText(params) : signedParameterText(params));
         if (signByBank) {
-            params["BankSignature"] =
-                byteArrayToBase64(ZsTest::opensslSign(bank, text, EVP_sha1(), false));
+            params["BankSignature"] = b64(ZsTest::opensslSign(bank, text, EVP_sha1(), false));
         }
-        Json::Value parameters(Json::objectValue);
-        for (const auto& [name, value] : params) {
-            parameters[lower(name)] = value;
-        }
-        Json::Value data(Json::objectValue);
-        data["inputParameters"] = std::move(parameters);
-        data["userAgent"] = "Mozilla/5.0";
-
-        NativeMessagingDriver::Options options;
-        options.timeout = std::chrono::milliseconds(60000);
-        options.stderrPath = (settings.folder() / "stderr.txt").string();
-        driver = std::make_unique<NativeMessagingDriver>(std::vector<std::string>{kHost}, options);
-        driver->send(event("startPlugin", std::move(data)));
+        driver = startHost(settings);
+        driver->send(startPluginEvent(params));
     }
 
     // Reads up to the next page with buttons and returns it.
@@ -141,20 +110,12 @@ protected:
         for (;;) {
             const ReceivedMessage message = driver->receiveMessage();
             if (message.value["eventName"] == "sendHttpPostRequest") {
-                return ZsTest::formFields(ZeroradaRudazazUdozar::base64Decode(
-                    message.value["eventData"]["data"].asString()));
+                return ZsTest::formFields(postedBody(message.value));
             }
         }
     }
 
-    void end()
-    {
-        driver->closeInput();
-        while (driver->receive()) {
-        }
-        const ExitStatus status = driver->waitForExit();
-        EXPECT_TRUE(status.isExitCode(0)) << status.describe();
-    }
+    void end() { finishHost(*driver); }
 
     static std::string field(const Fields& fields, const std::string& name)
     {
@@ -200,8 +161,8 @@ TEST_F(SystemStoreHost, SignsByTheDigestGivenInLowerCase)
     const ZsTest::StoreCertificate anna = store.add("anna", userKey.get(), "Anna");
     const ByteArray hash = sha1("order 4711");
     params["Mode"] = "sign";
-    params["TransactionDescription"] = ZeroradaRudazazUdozar::base64Encode("Pay 10 EUR");
-    params["SigHashValue"] = byteArrayToBase64(hash);
+    params["TransactionDescription"] = b64("Pay 10 EUR");
+    params["SigHashValue"] = b64(hash);
     params["UserSignKeyCertSha1Digest"] = lower(anna.sha1Hex);
     startRun();
     const Json::Value page = nextPage();
@@ -223,8 +184,8 @@ TEST_F(SystemStoreHost, SignsWithTheCertificateChosenAmongSeveral)
     store.add("bert", otherKey.get(), "Bert");
     const ByteArray hash = sha1("order 4712");
     params["Mode"] = "sign";
-    params["TransactionDescription"] = ZeroradaRudazazUdozar::base64Encode("Pay 12 EUR");
-    params["SigHashValue"] = byteArrayToBase64(hash);
+    params["TransactionDescription"] = b64("Pay 12 EUR");
+    params["SigHashValue"] = b64(hash);
     startRun();
     nextPage();
     driver->send(buttonClick("button1"));
@@ -256,9 +217,9 @@ TEST_F(SystemStoreHost, AWrongBankSignatureEndsOnItsPageBeforeAnySignature)
 {
     store.add("anna", userKey.get(), "Anna");
     params["Mode"] = "sign";
-    params["TransactionDescription"] = ZeroradaRudazazUdozar::base64Encode("Pay 10 EUR");
-    params["SigHashValue"] = byteArrayToBase64(sha1("order"));
-    params["BankSignature"] = byteArrayToBase64(ByteArray(std::string(128, '\x01')));
+    params["TransactionDescription"] = b64("Pay 10 EUR");
+    params["SigHashValue"] = b64(sha1("order"));
+    params["BankSignature"] = b64(ByteArray(std::string(128, '\x01')));
     startRun(false);
     nextPage();
     driver->send(buttonClick("button1"));

@@ -12,6 +12,7 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
 #include "Signing/VerifyProcessor.h"
+#include "support/FileSizeLimit.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/RecordingGui.h"
 #include "support/RecordingHttpServices.h"
@@ -24,14 +25,11 @@
 
 #include <openssl/evp.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
@@ -56,31 +54,6 @@ void writeBytes(const fs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// Files larger than a few bytes cannot be written while it lives: the
-// write of a new key file fails as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved_;
-        small.rlim_cur = 16;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 class ChangeKeyRun : public ::testing::Test {
 protected:
@@ -309,7 +282,9 @@ TEST_F(ChangeKeyRun, AFailedCreationRemovesOnlyTheClaimAndRetryComesBackToTheNew
     openOldFile();
     const std::string settingsBefore = ZsTest::readTestFile(settings.userFile());
     {
-        const FileSizeLimit full;
+        // Files larger than a few bytes cannot be written: the write of a
+        // new key file fails as on a full disk.
+        const ZsTest::FileSizeLimit full(16);
         typeNewPassword(kNewPassword, kNewPassword);
     }
     EXPECT_TRUE(http.posts().empty());

@@ -19,6 +19,13 @@ OpensslRun runOpenssl(const std::vector<std::string>& arguments, const std::stri
     return OpensslRun{result.exitCode, result.output};
 }
 
+std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input)
+{
+    const OpensslRun run = runOpenssl(arguments, input);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return run.output;
+}
+
 std::string opensslValue(const std::vector<std::string>& arguments, const std::string& input)
 {
     const std::string program = Platform::findExecutable("openssl");

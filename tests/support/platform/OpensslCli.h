@@ -21,4 +21,8 @@ struct OpensslRun {
 // Runs the openssl program with these arguments and standard input.
 OpensslRun runOpenssl(const std::vector<std::string>& arguments, const std::string& input = {});
 
+// Runs the openssl program with these arguments and standard input, expects
+// it to succeed, and gives what it printed, untouched.
+std::string opensslOutput(const std::vector<std::string>& arguments, const std::string& input = {});
+
 } // namespace ZsTest
