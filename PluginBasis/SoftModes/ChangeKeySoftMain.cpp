@@ -95,16 +95,10 @@ void ChangeKeySoftMain::openKeyFile()
 void ChangeKeySoftMain::prepareNewKeyFile()
 {
     guarded([this] {
-        displayStatus(Msg::forId(MsgId::DiskReadingMediumData), transactionDescription_);
         const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
-        if (!box->isBankKeySupported()) {
-            verifyBankSignature(0);
-        } else {
-            // These changes go to the old file, which stays in use until
-            // the new one is complete.
-            updateBankKeys();
-            verifyBankSignature(0);
-            applyNewAccountData();
+        // Bank data and activation go to the old file, which stays in use
+        // until the new one is complete.
+        if (checkBankDataOnMedium(transactionDescription_)) {
             SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
                                                       getOutputParameters(), box, false, false);
             if (hasModeFlag("ActivateUserKeys")) {

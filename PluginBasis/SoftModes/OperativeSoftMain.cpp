@@ -107,6 +107,19 @@ void OperativeSoftMain::showPasswordPage(const Optional<Msg>& message,
                   button, next);
 }
 
+bool OperativeSoftMain::checkBankDataOnMedium(const Optional<Msg>& message)
+{
+    displayStatus(Msg::forId(MsgId::DiskReadingMediumData), message);
+    if (!getKeyFileSecurityBox()->isBankKeySupported()) {
+        verifyBankSignature(0);
+        return false;
+    }
+    updateBankKeys();
+    verifyBankSignature(0);
+    applyNewAccountData();
+    return true;
+}
+
 ButtonType OperativeSoftMain::signOrNextButton() const
 {
     const bool signLabel =

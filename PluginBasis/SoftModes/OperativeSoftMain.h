@@ -40,6 +40,11 @@ protected:
                           ButtonType button = ButtonType::Sign);
     // Sign when the page names its sign button ("SignButtonLabel"), else Next.
     ButtonType signOrNextButton() const;
+    // Shows the reading status under the message and checks the bank's
+    // signature of the page. When the medium keeps the bank's data, the bank
+    // keys the page sends are taken over first and the page's account data
+    // afterwards. Returns whether the medium keeps the bank's data.
+    bool checkBankDataOnMedium(const Optional<Msg>& message);
     // Activates the user's current keys when they are not both active yet.
     // Both keys must exist first: a missing one fails with the medium's own
     // error before anything is activated.

@@ -79,15 +79,8 @@ void SelfSignedKeysSoftMain::openKeyFile()
 void SelfSignedKeysSoftMain::prepareKeys()
 {
     guarded([this] {
-        displayStatus(Msg::forId(MsgId::DiskReadingMediumData), transactionDescription_);
+        checkBankDataOnMedium(transactionDescription_);
         const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
-        if (!box->isBankKeySupported()) {
-            verifyBankSignature(0);
-        } else {
-            updateBankKeys();
-            verifyBankSignature(0);
-            applyNewAccountData();
-        }
         if (hasModeFlag("ActivateUserKeys")) {
             activateCurrentUserKeys(*box);
         }

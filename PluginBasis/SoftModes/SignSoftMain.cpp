@@ -59,15 +59,10 @@ void SignSoftMain::openKeyFile()
 void SignSoftMain::checkBankData()
 {
     guarded([this] {
-        displayStatus(Msg::forId(MsgId::DiskReadingMediumData), transactionDescription_);
-        if (!getKeyFileSecurityBox()->isBankKeySupported()) {
-            verifyBankSignature(0);
+        if (!checkBankDataOnMedium(transactionDescription_)) {
             prepareSigning();
             return;
         }
-        updateBankKeys();
-        verifyBankSignature(0);
-        applyNewAccountData();
         if (hasModeFlag("ChangeUserID")) {
             showUserIdPage(MsgId::PleaseChangeUserId);
         } else {
