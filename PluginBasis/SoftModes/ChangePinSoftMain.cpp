@@ -117,12 +117,7 @@ void ChangePinSoftMain::changePassword()
 {
     guarded([this] {
         const std::string path = getKeyFilePath();
-        if (!isFileWritable(path)) {
-            displayPage(
-                Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile, MsgParams().filename(path)),
-                std::nullopt, std::nullopt, GuiString(), ButtonType::Retry,
-                ChangePinStep::create(this, &ChangePinSoftMain::startMode), std::nullopt,
-                GuiButtonCallbackPtr(), 0);
+        if (!keyFileIsWritable(path)) {
             return;
         }
         displayStatus(Msg::forId(MsgId::DiskReadingMediumData), std::nullopt);

@@ -236,12 +236,7 @@ void LetterInitSoftMain::verifyInitSignature()
 {
     guarded([this] {
         const std::string path = getKeyFilePath();
-        if (!isFileWritable(path)) {
-            displayPage(
-                Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile, MsgParams().filename(path)),
-                std::nullopt, std::nullopt, GuiString(), ButtonType::Retry,
-                InitStep::create(this, &LetterInitSoftMain::startMode), std::nullopt,
-                GuiButtonCallbackPtr(), 0);
+        if (!keyFileIsWritable(path)) {
             return;
         }
         updateStatus(Msg::forId(MsgId::VerifyingBankSignature));

@@ -143,11 +143,7 @@ void OperativeSoftMain::openKeyFileThen(const Optional<Msg>& message,
     const Msg reading = Msg::forId(MsgId::DiskReadingMediumData);
     displayStatus(reading, message);
     const std::string path = getKeyFilePath();
-    if (!isFileWritable(path)) {
-        displayPage(Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile, MsgParams().filename(path)),
-                    std::nullopt, std::nullopt, GuiString(), ButtonType::Retry,
-                    OperativeStep::create(this, &OperativeSoftMain::restartMode), std::nullopt,
-                    GuiButtonCallbackPtr(), 0);
+    if (!keyFileIsWritable(path)) {
         return;
     }
     createSecurityBox();
@@ -156,6 +152,18 @@ void OperativeSoftMain::openKeyFileThen(const Optional<Msg>& message,
     getKeyFileSecurityBox();
     saveKeyFilePath(path);
     selectBankingAccountForSigning(next);
+}
+
+bool OperativeSoftMain::keyFileIsWritable(const std::string& path)
+{
+    if (isFileWritable(path)) {
+        return true;
+    }
+    displayPage(Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile, MsgParams().filename(path)),
+                std::nullopt, std::nullopt, GuiString(), ButtonType::Retry,
+                OperativeStep::create(this, &OperativeSoftMain::restartMode), std::nullopt,
+                GuiButtonCallbackPtr(), 0);
+    return false;
 }
 
 void OperativeSoftMain::restartMode()

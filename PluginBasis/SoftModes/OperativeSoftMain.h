@@ -54,6 +54,9 @@ protected:
     // again), makes the box, hands it the typed password, opens the file,
     // remembers its path and chooses the account, then runs `next`.
     void openKeyFileThen(const Optional<Msg>& message, const GuiButtonCallbackPtr& next);
+    // Whether the key file can be read and written; if not, shows the
+    // access-error page whose Retry starts the mode again.
+    bool keyFileIsWritable(const std::string& path);
     // startMode inside the failure guard, for Retry buttons.
     void restartMode();
 
