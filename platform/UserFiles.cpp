@@ -15,22 +15,6 @@ namespace Platform {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The XDG folder named by the variable, else the fallback below the home
 // folder; a relative value is invalid and ignored.
 std::string xdgFolder(const char* variable, const char* belowHome)
@@ -129,54 +113,19 @@ bool readWholeFile(const std::string& path, std::string& content)
 
 FileReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned mode)
 {
-    using Step = FileReplaceResult::Step;
-    const auto failed = [](Step step) { return FileReplaceResult{step, errno}; };
-
-    std::string target = path;
-    struct stat status {};
-    if (::lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        if (char* resolved = ::realpath(target.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
+    FileReplacement file(path, mode);
+    FileReplaceResult result = file.open();
+    if (result.succeeded()) {
+        result = file.write(bytes);
     }
-    const bool replacing = ::stat(target.c_str(), &status) == 0;
-
-    const std::string folder = parentFolder(target);
-    const size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Hidden, and short enough for the file system's limit on name length.
-    std::string temporary = folder + "/." + name.substr(0, 200) + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) {
-        return failed(Step::CreateTemporary);
+    if (result.succeeded()) {
+        result = file.commit();
     }
-    const auto discard = [&temporary](FileReplaceResult result) {
-        ::unlink(temporary.c_str());
+    if (!result.succeeded()) {
+        file.discard();
         errno = result.error;
-        return result;
-    };
-
-    if (replacing && ::fchown(fd.get(), status.st_uid, status.st_gid) != 0) {
-        // Only a privileged process may give a file away; others keep their own.
     }
-    if (::fchmod(fd.get(), mode) != 0) {
-        return discard(failed(Step::CreateTemporary));
-    }
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
-        return discard(failed(Step::Write));
-    }
-    if (::close(fd.release()) != 0) {
-        return discard(failed(Step::Close));
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return discard(failed(Step::Rename));
-    }
-    const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.valid()) {
-        ::fsync(folderFd.get());
-    }
-    return {};
+    return result;
 }
 
 } // namespace Platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+
 #include <string>
 #include <string_view>
 
@@ -33,26 +35,8 @@ bool makeFolders(const std::string& folder);
 // holds what was read before.
 bool readWholeFile(const std::string& path, std::string& content);
 
-// How replaceFile ended: the step that failed, if any, and the error number
-// it gave (errno holds it too).
-struct FileReplaceResult {
-    enum class Step { None, CreateTemporary, Write, Close, Rename };
-
-    Step failedStep = Step::None;
-    int error = 0;
-
-    bool succeeded() const noexcept { return failedStep == Step::None; }
-};
-
-// The one way files are replaced whole (key files, settings, print files):
-// the bytes go to a new hidden file beside the target, created with the given
-// mode, flushed to disk and renamed over the target, then the folder is
-// flushed so that the rename survives a crash. Readers see the old or the new
-// file, never a part. A symbolic link at the path stays, and the file it
-// names is replaced. A replaced file keeps its owner and group where the
-// process may set them (a privileged process writing a user's file leaves it
-// the user's). On failure the temporary file is removed and the target is
-// untouched. The folder must exist: nothing is created above the file.
+// Replaces the file at the path by the bytes in one FileReplacement: the
+// file gets the given mode; links, owner and failures as there.
 FileReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 } // namespace Platform

@@ -14,15 +14,25 @@ constexpr uint32_t kBlockSize = 128;
 // The length field and the type character that start every record.
 constexpr uint32_t kRecordHead = 5;
 
-// A C record fills the whole blocks that its logical length (the length
-// field) plus its fixed tail covers. The field is taken as unsigned 32 bits
-// and the sum formed in 64, so that a negative or absurd field gives a
-// length beyond any file rather than a wrapped, small one.
+// A C record holds 187 bytes of its own and 29 for each extension part;
+// its length field counts them. The first block takes 128 of them, the
+// second the rest of the fixed part, up to two extensions and 11 blanks,
+// and every further block four extensions and 12 blanks. The field is taken
+// as unsigned 32 bits and the length formed in 64, so that a negative or
+// absurd field gives a length beyond any file rather than a wrapped, small
+// one.
+constexpr uint64_t kDataOfFirstTwoBlocks = 2 * kBlockSize - 11;
+constexpr uint64_t kDataOfFurtherBlock = kBlockSize - 12;
+
 uint64_t physicalLengthOfRecordC(long recordLength)
 {
     const uint64_t logical = static_cast<uint32_t>(recordLength);
-    const uint64_t length = logical + (logical > 256 ? 12 : 11);
-    return (length + kBlockSize - 1) / kBlockSize * kBlockSize;
+    if (logical <= kDataOfFirstTwoBlocks) {
+        return (logical + 11 + kBlockSize - 1) / kBlockSize * kBlockSize;
+    }
+    const uint64_t furtherBlocks =
+        (logical - kDataOfFirstTwoBlocks + kDataOfFurtherBlock - 1) / kDataOfFurtherBlock;
+    return (2 + furtherBlocks) * kBlockSize;
 }
 
 } // namespace
@@ -106,6 +116,12 @@ void DTAUSParser::readRecordA(DtausSummary& summary)
 
 void DTAUSParser::skipRecordC(long recordLength)
 {
+    // A length field without digits reads as 0. No C record is that short:
+    // taken as one block, such a field would let the reading go on from a
+    // place where no record starts.
+    if (recordLength == 0) {
+        SecurityApi::raise<DTAParseException>(kSource, "Invalid DTAUS format. Record C too short");
+    }
     skip(physicalLengthOfRecordC(recordLength) - kRecordHead);
 }
 

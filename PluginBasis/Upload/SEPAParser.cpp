@@ -166,7 +166,8 @@ std::vector<SepaSummary> SEPAParser::parse(std::string_view file)
     try {
         return parseDocument(file);
     } catch (const Paymorph::SepaParseException& e) {
-        SecurityApi::raise<SEPAParseException>(kSource, bytes(e.getMessage()));
+        // The library's messages quote the document in its own ISO-8859-1.
+        SecurityApi::raise<SEPAParseException>(kSource, ansiToUtf8(bytes(e.getMessage())));
     } catch (const SEPAParseException&) {
         throw;
     } catch (...) {
@@ -192,7 +193,7 @@ std::string SEPAParser::toDateText(std::string_view isoDate)
 {
     if (!matches(kIsoDate, kAnything, isoDate)) {
         SecurityApi::raise<SEPAParseException>(
-            kSource, "Error parsing SEPA document. Invalid ISO date: " + std::string(isoDate));
+            kSource, "Error parsing SEPA document. Invalid ISO date: " + ansiToUtf8(isoDate));
     }
     return dayMonthYear(isoDate);
 }
@@ -202,7 +203,7 @@ std::string SEPAParser::toCreationDateText(std::string_view isoDateTime)
     if (!matches(kIsoDate, kAnything, isoDateTime)) {
         SecurityApi::raise<SEPAParseException>(
             kSource,
-            "Error parsing SEPA document. Invalid ISO date and time: " + std::string(isoDateTime));
+            "Error parsing SEPA document. Invalid ISO date and time: " + ansiToUtf8(isoDateTime));
     }
     return dayMonthYear(isoDateTime);
 }
@@ -212,7 +213,7 @@ std::string SEPAParser::toCreationTimeText(std::string_view isoDateTime)
     if (!matches(kIsoDate, kIsoTime, isoDateTime)) {
         SecurityApi::raise<SEPAParseException>(
             kSource,
-            "Error parsing SEPA document. Invalid ISO date and time: " + std::string(isoDateTime));
+            "Error parsing SEPA document. Invalid ISO date and time: " + ansiToUtf8(isoDateTime));
     }
     std::string text;
     text.append(isoDateTime.substr(11, 2)).append(":");

@@ -38,7 +38,8 @@ public:
 
     // The conversions of the documents' ISO dates into the texts of a
     // SepaSummary. They take the texts as the SEPA library holds them
-    // (ISO-8859-1) and give their results in the same form.
+    // (ISO-8859-1) and give their results in the same form; a failure
+    // quotes the text in UTF-8, as every message does.
     // "2013-05-22", followed by anything, gives "22052013"; any other text
     // fails with SEPAParseException.
     static std::string toDateText(std::string_view isoDate);

@@ -20,7 +20,7 @@ void SepaAmountSum::add(std::string_view amount)
 {
     if (!Tools::regexMatch(kAmountPattern, amount)) {
         SecurityApi::raise<SEPAParseException>(
-            kSource, "Error parsing SEPA document. Invalid amount: " + std::string(amount));
+            kSource, "Error parsing SEPA document. Invalid amount: " + ansiToUtf8(amount));
     }
     // The match lets one line feed end the text; it is no digit of the
     // amount, and left in place it would stand in for a cent digit.

@@ -14,7 +14,9 @@ class SepaAmountSum {
 public:
     // Adds one amount text: digits, optionally a point or comma and more
     // digits (decimals after the second are dropped, not rounded); the empty
-    // text adds nothing. Anything else fails with SEPAParseException.
+    // text adds nothing. The text is ISO-8859-1, as the SEPA library holds
+    // it; anything else fails with SEPAParseException, whose message quotes
+    // the text in UTF-8.
     void add(std::string_view amount);
     // The euros in decimal followed by exactly two cent digits: "123405" for
     // 1234.05, "000" for nothing.

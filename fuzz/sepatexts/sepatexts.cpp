@@ -1,13 +1,15 @@
 // The texts of a SEPA payment file that the upload mode reads itself: the
 // instructed amounts it sums and the ISO dates it shows. The input is a
 // list of texts separated by zero bytes. Each text is refused with a
-// SEPAParseException or taken; the sum of the amounts taken does not depend
-// on their order and is written as decimal digits with two cent digits; a
-// date taken comes out as eight digits, a time as "hh:mm:ss" and the rest.
+// SEPAParseException, whose message is UTF-8, or taken; the sum of the
+// amounts taken does not depend on their order and is written as decimal
+// digits with two cent digits; a date taken comes out as eight digits, a
+// time as "hh:mm:ss" and the rest.
 
 #include "Core/SEPAParseException.h"
 #include "Upload/SEPAParser.h"
 #include "Upload/SepaAmountSum.h"
+#include "platform/TextConversion.h"
 
 #include "support/FuzzCheck.h"
 
@@ -33,6 +35,7 @@ template <class Call> bool taken(std::string_view what, Call&& call)
     if (const auto failure = ZsFuzz::ownFailureOf(what, call)) {
         ZsFuzz::check(failure->getName() == SEPAParseException::Name,
                       "a SEPA text is refused only with a SEPAParseException");
+        ZsFuzz::check(Platform::isValidUtf8(failure->getMessage()), "a refusal's message is UTF-8");
         return false;
     }
     return true;

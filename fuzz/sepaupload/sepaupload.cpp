@@ -1,6 +1,7 @@
 // SEPA payment files as the user chooses them for the upload. A file is
-// either refused with a SEPAParseException or summarised; every summary's
-// texts are well-formed UTF-8 and its sum is euros followed by two cent digits.
+// either refused with a SEPAParseException, whose message is well-formed
+// UTF-8, or summarised; every summary's texts are well-formed UTF-8 and its
+// sum is euros followed by two cent digits.
 
 #include "Core/SEPAParseException.h"
 #include "Upload/SEPAParser.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ZsFuzz::ownFailureOf("parsing a SEPA file", [&] { summaries = parser.parse(); })) {
         ZsFuzz::check(failure->getName() == SEPAParseException::Name,
                       "a SEPA file is refused only with a SEPAParseException");
+        ZsFuzz::check(Platform::isValidUtf8(failure->getMessage()), "a refusal's message is UTF-8");
         return 0;
     }
     for (const SepaSummary& summary : summaries) {

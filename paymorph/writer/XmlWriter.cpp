@@ -4,7 +4,7 @@
 #include "base/FileAccessException.h"
 #include "base/OutOfMemoryException.h"
 #include "base/ParameterException.h"
-#include "writer/ReplacementFile.h"
+#include "platform/FileReplacement.h"
 
 #include <array>
 #include <climits>
@@ -125,7 +125,8 @@ PaymorphObjectPtr<XmlWriter> XmlWriter::create()
 XmlWriter::XmlWriter() = default;
 
 // Only a failed write leaves the file open here; its partial content is
-// dropped, so nothing remains to be flushed or reported.
+// dropped (written in place, it stays as far as it got), so nothing
+// remains to be flushed or reported.
 XmlWriter::~XmlWriter() = default;
 
 void* XmlWriter::operator new(std::size_t size)
@@ -140,8 +141,9 @@ void XmlWriter::operator delete(void* block) noexcept
 
 void XmlWriter::openFile(const PaymorphString& fileName)
 {
-    auto file = std::make_unique<ReplacementFile>(fileSystemName(fileName));
-    if (file->open() != 0) {
+    auto file = std::make_unique<Platform::FileReplacement>(
+        fileSystemName(fileName), std::nullopt, Platform::FileReplacement::Fallback::InPlace);
+    if (!file->open().succeeded()) {
         PaymorphString message("Error opening file for writing: ");
         message.append(fileName);
         throw FileAccessException(message);
@@ -159,8 +161,10 @@ void XmlWriter::flush()
     if (buffer_.isEmpty() || !isFileOpen()) {
         return;
     }
-    if (const int error = file_->write(buffer_.c_str(), static_cast<size_t>(buffer_.length()))) {
-        throw FileAccessException(systemMessage("Error writing file. ", error));
+    const Platform::FileReplaceResult written =
+        file_->write(std::string_view(buffer_.c_str(), static_cast<size_t>(buffer_.length())));
+    if (!written.succeeded()) {
+        throw FileAccessException(systemMessage("Error writing file. ", written.error));
     }
     buffer_.release();
 }
@@ -171,9 +175,10 @@ void XmlWriter::closeFile()
         return;
     }
     // The writer counts the file as closed even when the commit fails.
-    const std::unique_ptr<ReplacementFile> file = std::move(file_);
-    if (const int error = file->commit()) {
-        throw FileAccessException(systemMessage("Error closing file. ", error));
+    const std::unique_ptr<Platform::FileReplacement> file = std::move(file_);
+    const Platform::FileReplaceResult committed = file->commit();
+    if (!committed.succeeded()) {
+        throw FileAccessException(systemMessage("Error closing file. ", committed.error));
     }
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-namespace Paymorph {
+namespace Platform {
+class FileReplacement;
+}
 
-class ReplacementFile;
+namespace Paymorph {
 
 // Turns the library's ISO-8859-1 texts into the UTF-8 text of an XML
 // document. The output collects in one buffer: without a file it ends up
@@ -22,7 +24,10 @@ class ReplacementFile;
 // A file is written beside its target and takes the target's place only in
 // closeFile(), so that a document that fails half-way never leaves a
 // truncated file behind: a writer released with its file still open drops
-// what it wrote and leaves the target as it was.
+// what it wrote and leaves the target as it was. A link at the name stays
+// and the file it names is replaced, with its mode. Only where the folder
+// takes no new file but the file itself may be written is the file emptied
+// and written in place; a failure then leaves what was written before it.
 class XmlWriter final : public HeapObject {
     enum class Escaping { None, Text, Attribute };
 
@@ -78,7 +83,7 @@ private:
     void flushIfFull();
 
     PaymorphString buffer_;
-    std::unique_ptr<ReplacementFile> file_;
+    std::unique_ptr<Platform::FileReplacement> file_;
 };
 
 } // namespace Paymorph

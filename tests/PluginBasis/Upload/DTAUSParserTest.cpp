@@ -72,21 +72,61 @@ TEST(DTAUSParser, KindsAndBlankExecutionDate)
     }
 }
 
-// A C record fills the whole blocks that its logical length plus 11 (plus 12
-// above 256) covers. A record that is measured wrongly makes the parser read
-// its filler or the E record's body as the next record and fail.
+// A C record fills the whole blocks that its logical length covers: the
+// first two blocks hold 245 bytes of it, every further one 116. A record
+// that is measured wrongly makes the parser read its filler or the E
+// record's body as the next record and fail.
 TEST(DTAUSParser, RecordCTakesTheBlocksItsLogicalLengthCovers)
 {
     const struct {
         std::string lengthField;
         size_t blocks;
     } cases[] = {
-        {"0187", 2}, {"0245", 2}, {"0274", 3}, {"0117", 1}, {"0118", 2}, {"0000", 1},
-        {"0256", 3}, {"0257", 3}, {"0372", 3}, {"0373", 4}, {"0628", 5}, {"187 ", 2},
+        {"0187", 2}, {"0245", 2}, {"0274", 3}, {"0117", 1}, {"0118", 2}, {"0001", 1},
+        {"0256", 3}, {"0257", 3}, {"0361", 3}, {"0362", 4}, {"0373", 4}, {"0477", 4},
+        {"0478", 5}, {"0593", 5}, {"0594", 6}, {"0709", 6}, {"187 ", 2},
     };
     for (const auto& c : cases) {
         const std::string file = dtausFile(recordC(c.lengthField, c.blocks));
         EXPECT_EQ(parse(file).size(), 1u) << c.lengthField;
+    }
+}
+
+// Files as the banks write them: every number of extensions a C record may
+// have, from none to fifteen.
+TEST(DTAUSParser, RecordsCWithEveryNumberOfExtensionsRead)
+{
+    const size_t blocksPerExtensions[16] = {2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6};
+    for (size_t extensions = 0; extensions <= 15; ++extensions) {
+        const std::string record = bankRecordC(extensions);
+        ASSERT_EQ(record.size(), blocksPerExtensions[extensions] * 128) << extensions;
+        ASSERT_EQ(record.substr(0, 4), std::to_string(187 + 29 * extensions).insert(0, 1, '0'))
+            << extensions;
+        RecordE e;
+        e.recordCount = "0000002";
+        const std::vector<DtausSummary> summaries =
+            parse(RecordA().bytes() + record + record + e.bytes());
+        ASSERT_EQ(summaries.size(), 1u) << extensions;
+        EXPECT_EQ(summaries[0].getRecordCount(), "2") << extensions;
+    }
+}
+
+TEST(DTAUSParser, MisplacedRecordsFailForWhatIsWrong)
+{
+    const struct {
+        std::string name;
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"fifteen extensions without E", RecordA().bytes() + bankRecordC(15),
+         "Invalid DTAUS format. Missing record of type E"},
+        {"C of length 0", dtausFile(recordC("0000", 1)),
+         "Invalid DTAUS format. Record C too short"},
+        {"C without a length", dtausFile(recordC("    ", 1)),
+         "Invalid DTAUS format. Record C too short"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureOf(c.file), c.message) << c.name;
     }
 }
 

@@ -43,6 +43,31 @@ std::string recordC(std::string_view lengthField, size_t blocks)
                    blocks * kBlockSize);
 }
 
+std::string bankRecordC(size_t extensions)
+{
+    const size_t length = 187 + 29 * extensions;
+    std::string lengthField = std::to_string(length);
+    lengthField.insert(0, 4 - lengthField.size(), '0');
+    std::string count = std::to_string(extensions);
+    count.insert(0, 2 - count.size(), '0');
+
+    std::string r = lengthField + "C" + "37040044" + "50010517" + "0648489890";
+    r += field("", 13, '0') + "51" + "000" + " " + field("", 11, '0');
+    r += "37040044" + std::string("0123456789") + "00000012345" + field("", 3);
+    r += field("EMPF[NGER", 27) + field("", 8);
+    r += field("M]LLER GMBH", 27) + field("RECHNUNG 4711", 27) + "1" + field("", 2) + count;
+    for (size_t i = 0; i < extensions; ++i) {
+        // The second block ends after two extensions, every further one
+        // after four.
+        if (i == 2 || (i > 2 && (i - 2) % 4 == 0)) {
+            r = field(r, (r.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
+        }
+        r += "02" + field("VERWENDUNGSZWECK " + std::to_string(i + 1), 27);
+    }
+    r = field(r, (r.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
+    return r;
+}
+
 std::string RecordE::bytes() const
 {
     std::string r = field(lengthField, 4) + "E" + field("", 5);

@@ -32,6 +32,13 @@ struct RecordA {
 // A C record of `blocks` blocks whose length field holds `lengthField`.
 std::string recordC(std::string_view lengthField, size_t blocks);
 
+// A C record as the banks lay it out, with `extensions` extension parts
+// (purpose lines): 187 bytes of its own and 29 per extension, its length
+// field counting them. The first block holds 128 of them; the second the
+// rest of the fixed part, up to two extensions and 11 blanks; every further
+// block four extensions and 12 blanks.
+std::string bankRecordC(size_t extensions);
+
 struct RecordE {
     std::string lengthField = "0128";
     std::string recordCount = "0000001";

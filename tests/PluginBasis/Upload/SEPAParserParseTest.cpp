@@ -6,6 +6,7 @@
 #include "Core/SEPAParseException.h"
 #include "model/CreditTransferDocument.h"
 #include "model/DirectDebitDocument.h"
+#include "platform/TextConversion.h"
 #include "support/SchemaValidDocuments.h"
 
 #include "support/ExceptionMessage.h"
@@ -213,6 +214,43 @@ TEST(SEPAParserParse, FailuresKeepTheirOriginsMessage)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failureOf([&] { parseText(c.text); }), c.message);
+    }
+}
+
+// Messages quote what the document holds in UTF-8, whether the file is
+// written in UTF-8 or in ISO-8859-1: the library's own about an element and
+// the parser's about dates and amounts.
+TEST(SEPAParserParse, MessagesQuoteTheDocumentInUtf8)
+{
+    const std::string utf8 = sample("sepa_king-pain.001.001.03.xml");
+    const std::string latin1 = replaced(utf8, "encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+    const std::string tre = "TR\xC3\x89";
+    const struct {
+        std::string from;
+        std::string to;
+        std::string message; // empty: the library's, which names every variant
+    } cases[] = {
+        {"<PmtMtd>TRF<", "<PmtMtd>@<", ""},
+        {"<ReqdExctnDt>2010-11-25", "<ReqdExctnDt>@",
+         "Error parsing SEPA document. Invalid ISO date: " + tre},
+        {"2010-11-11T09:30:47.000Z", "2010-11-11@",
+         "Error parsing SEPA document. Invalid ISO date and time: 2010-11-11" + tre},
+        {">6543.14<", ">@<", "Error parsing SEPA document. Invalid amount: " + tre},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [file, letter] :
+             {std::pair{utf8, std::string("\xC3\x89")}, std::pair{latin1, std::string("\xC9")}}) {
+            const std::string faulty = replaced(c.to, "@", "TR" + letter);
+            const std::string message =
+                failureOf([&] { parseText(replaced(file, c.from, faulty)); });
+            SCOPED_TRACE(c.from + (letter.size() == 1 ? " in ISO-8859-1" : " in UTF-8"));
+            EXPECT_TRUE(Platform::isValidUtf8(message)) << message;
+            if (c.message.empty()) {
+                EXPECT_NE(message.find("'" + tre + "'"), std::string::npos) << message;
+            } else {
+                EXPECT_EQ(message, c.message);
+            }
+        }
     }
 }
 

@@ -38,15 +38,17 @@ TEST(SEPAParser, IsoDatesBecomeDayMonthYear)
     }
 }
 
+// The message quotes the text in UTF-8.
 TEST(SEPAParser, TextsThatAreNoIsoDatesFail)
 {
     for (const std::string text :
          {"22.05.2013", "", "2013-5-22", "13-05-22", "2013/05/22", "20130522", " 2013-05-22",
           "2013-05-2", "\xE4 2013-05-22", "2013-O5-22"}) {
+        const std::string quoted = text == "\xE4 2013-05-22" ? "\xC3\xA4 2013-05-22" : text;
         EXPECT_EQ(failureOf([&] { SEPAParser::toDateText(text); }),
-                  "Error parsing SEPA document. Invalid ISO date: " + text);
+                  "Error parsing SEPA document. Invalid ISO date: " + quoted);
         EXPECT_EQ(failureOf([&] { SEPAParser::toCreationDateText(text); }),
-                  "Error parsing SEPA document. Invalid ISO date and time: " + text);
+                  "Error parsing SEPA document. Invalid ISO date and time: " + quoted);
     }
 }
 

@@ -76,14 +76,16 @@ TEST(SepaAmountSum, LargeAmountsAddUpExactly)
     EXPECT_EQ(many.toText(), "2147483640000");
 }
 
+// The message quotes the text in UTF-8.
 TEST(SepaAmountSum, RefusesWhatIsNoPlainDecimalNumber)
 {
     for (const std::string amount : {"1.2.3", "-5", "+5", "1 000", "1e3", " 1", "1,2.3", "12,5,",
                                      "1\xE9", "0x10", "1.2\n\n", "EUR 5", "5\n1"}) {
+        const std::string quoted = amount == "1\xE9" ? "1\xC3\xA9" : amount;
         SepaAmountSum sum;
         sum.add("1");
         EXPECT_EQ(ZsTest::exactMessageOf<SEPAParseException>([&] { sum.add(amount); }),
-                  "Error parsing SEPA document. Invalid amount: " + amount);
+                  "Error parsing SEPA document. Invalid amount: " + quoted);
         EXPECT_EQ(sum.toText(), "100") << amount;
     }
 }

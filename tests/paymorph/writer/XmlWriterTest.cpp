@@ -5,9 +5,11 @@
 #include "base/ParameterException.h"
 #include "support/PaymorphMessage.h"
 #include "support/TestPaths.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -264,6 +266,76 @@ TEST(XmlWriter, LatinOneFileNamesBecomeUtf8Names)
     writer->closeFile();
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"M\xC3\xBCller.xml"});
     EXPECT_EQ(ZsTest::readTestFile(dir.path() / "M\xC3\xBCller.xml"), "x");
+}
+
+// Writing a file in one go, as a document's writeFile does.
+void writeWhole(const std::filesystem::path& target, const char* text)
+{
+    const auto writer = XmlWriter::create();
+    writer->openFile(PaymorphString(target.c_str()));
+    writer->writeText(text);
+    writer->flush();
+    writer->closeFile();
+}
+
+unsigned modeOf(const std::filesystem::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+// A link the user put in place of the file stays; the file at the end of
+// its chain gets the new content and keeps its mode, and a link to a file
+// not there yet creates it.
+TEST(XmlWriter, LinksStayAndTheFilesTheyNameAreReplaced)
+{
+    const ZsTest::TempDir dir;
+    const std::filesystem::path real = dir.path() / "real.xml";
+    writeOldContent(real);
+    ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
+    std::filesystem::create_symlink("real.xml", dir.path() / "near.xml");
+    std::filesystem::create_symlink(dir.path() / "near.xml", dir.path() / "out.xml");
+    std::filesystem::create_symlink("later.xml", dir.path() / "dangling.xml");
+
+    writeWhole(dir.path() / "out.xml", "new");
+    writeWhole(dir.path() / "dangling.xml", "created");
+
+    EXPECT_EQ(ZsTest::readTestFile(real), "new");
+    EXPECT_EQ(modeOf(real), 0604u);
+    EXPECT_EQ(ZsTest::readTestFile(dir.path() / "later.xml"), "created");
+    for (const char* link : {"near.xml", "out.xml", "dangling.xml"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / link)) << link;
+    }
+    std::vector<std::string> names = filesIn(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.xml", "later.xml", "near.xml", "out.xml",
+                                               "real.xml"}));
+}
+
+// A folder that takes no new file: a file the user may write there is
+// written in place and keeps its mode; a new one cannot be made.
+TEST(XmlWriter, AWritableFileInAFolderTheUserCannotWriteIsWrittenInPlace)
+{
+    const ZsTest::TempDir dir;
+    const std::filesystem::path locked = dir.path() / "locked";
+    std::filesystem::create_directory(locked);
+    const std::filesystem::path target = locked / "out.xml";
+    writeOldContent(target);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ZsTest::runUnprivileged(dir.path(), [&] {
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+        writeWhole(target, "new");
+        EXPECT_EQ(ZsTest::readTestFile(target), "new");
+        EXPECT_EQ(modeOf(target), 0640u);
+        EXPECT_EQ(filesIn(locked), std::vector<std::string>{"out.xml"});
+
+        const std::string fresh = (locked / "new.xml").string();
+        EXPECT_EQ(ZsTest::paymorphMessageOf<FileAccessException>(
+                      [&] { XmlWriter::create()->openFile(PaymorphString(fresh.c_str())); }),
+                  "Error opening file for writing: " + fresh);
+        ::chmod(locked.c_str(), 0755);
+    });
 }
 
 TEST(XmlWriter, AFailedReplacementReportsAClosingError)
