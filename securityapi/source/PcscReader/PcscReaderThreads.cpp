@@ -1,7 +1,9 @@
 #include "PcscReader/PcscReaderThreads.h"
 
+#include "CardCommon/CardApduTrace.h"
 #include "Common/MutexLock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -167,7 +169,7 @@ PCSCCardReader::CardReaderThread::sCardTransmit(const SCARD_IO_REQUEST* pci,
             if (!cardLost_) {
                 outcome.processed = true;
                 outcome.returnCode = lastReturnCode_;
-                outcome.response = response_;
+                outcome.response.moveFrom(response_);
                 line = "CardReaderThread " + id + ": sCardTransmit processed.";
             }
         }
@@ -233,9 +235,14 @@ void PCSCCardReader::CardReaderThread::run()
                                     request->command.size(), nullptr, buffer, &length);
             logDebug("CardReaderThread: sCardTransmit finished rc=" + pcscHex32(uint32_t(rc)) +
                      ".");
+            // An answer that carries key material stays sensitive and leaves
+            // nothing behind in the buffer.
+            const uint32_t received = rc == 0 ? std::min<uint32_t>(length, sizeof buffer) : 0;
+            ByteArray answer(buffer, received, CardApduTrace::hidesResponseData(request->command));
+            wipeMemory(buffer, received);
             MutexLock lock(monitor_);
             lastReturnCode_ = rc;
-            response_ = rc == 0 ? ByteArray(buffer, static_cast<uint32_t>(length)) : ByteArray();
+            response_.moveFrom(answer);
             pendingRequest_.reset();
             requestPosted_.store(false, std::memory_order_relaxed);
             monitor_->notify();
