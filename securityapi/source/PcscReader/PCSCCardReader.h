@@ -144,7 +144,9 @@ private:
     void startTimeoutThread();
     void stopTimeoutThread();
     void startCardReaderThread();
-    void handOverCardThread(bool close);
+    // Stops the card thread and hands it to the thread finisher; true when
+    // the thread closes handle and context (the reader then has none).
+    bool handOverCardThread(bool close);
     void abandonConnection();
     [[noreturn]] void raiseConnectTimeout();
     void setFeature(Feature feature, uint32_t code);

@@ -119,25 +119,51 @@ std::string PCSCCardReader::CardReaderThread::idText()
     return pcscThreadIdText(*this);
 }
 
-void PCSCCardReader::CardReaderThread::stopAndClose()
+bool PCSCCardReader::CardReaderThread::stopAndClose()
 {
+    bool closes = false;
     {
         MutexLock lock(monitor_);
         stopRequested_ = true;
         closeRequested_ = true;
+        closes = threadCloses();
         monitor_->notify();
     }
     logDebug("CardReaderThread " + idText() + " stop & close signaled.");
+    return closes;
 }
 
-void PCSCCardReader::CardReaderThread::stop()
+bool PCSCCardReader::CardReaderThread::stop()
 {
+    bool closes = false;
     {
         MutexLock lock(monitor_);
         stopRequested_ = true;
+        if (!decided_) {
+            // A card loss the thread finds from now on leaves the
+            // connection open: it belongs to the caller again.
+            handedBack_ = true;
+        }
+        closes = threadCloses();
         monitor_->notify();
     }
     logDebug("CardReaderThread " + idText() + " stop signaled.");
+    return closes;
+}
+
+bool PCSCCardReader::CardReaderThread::threadCloses() const
+{
+    // Before the decision a close request decides it; after it, the
+    // decision stands.
+    return decided_ ? closes_ : closeRequested_ || (cardLost_ && !handedBack_);
+}
+
+bool PCSCCardReader::CardReaderThread::decideClose()
+{
+    MutexLock lock(monitor_);
+    closes_ = threadCloses();
+    decided_ = true;
+    return closes_;
 }
 
 bool PCSCCardReader::CardReaderThread::isStopRequested()
@@ -266,12 +292,7 @@ void PCSCCardReader::CardReaderThread::run()
             }
         }
     }
-    bool close = false;
-    {
-        MutexLock lock(monitor_);
-        close = cardLost_ || closeRequested_;
-    }
-    if (close) {
+    if (decideClose()) {
         if (cardHandle_ != 0) {
             logDebug("CardReaderThread: sCardDisconnect...");
             const int32_t rc = lib_->SCardDisconnect(cardHandle_, SCARD_RESET_CARD);
