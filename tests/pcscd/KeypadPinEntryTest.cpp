@@ -311,6 +311,12 @@ TEST(KeypadPinEntry, CancelInTheFirstKeyPhaseStillFinishes)
     EXPECT_EQ(codes.back(), PcscDriver::controlCodeOf(PcscDriver::kModifyPinFinish));
 }
 
+// A watchdog against a hang only: far above any honest run on a loaded
+// machine, and still well below the default key-wait limit that a reader
+// ignoring the one set here would wait for.
+constexpr std::chrono::seconds kKeyWaitWatchdog{120};
+static_assert(PCSCCardReader::kDefaultKeyWaitLimit > 2 * kKeyWaitWatchdog);
+
 // A keypad that never reports a key ends as a reader time-out once the
 // key-wait limit is over.
 TEST(KeypadPinEntry, SilentKeypadEndsAsTimeout)
@@ -327,7 +333,7 @@ TEST(KeypadPinEntry, SilentKeypadEndsAsTimeout)
                       "", 0);
               }),
               formatMessage(MessageId::CardReaderTimeout));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kKeyWaitWatchdog);
 }
 
 // Refusals before anything reaches the reader.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -17,6 +18,11 @@ struct Route {
     const char* profile;
     bool shared;
 };
+
+void PrintTo(const Route& route, std::ostream* out)
+{
+    *out << route.name;
+}
 
 class KeypadReaderScenario
     : public ::testing::TestWithParam<std::tuple<Route, ZsTest::CardMediaScenario>> {};

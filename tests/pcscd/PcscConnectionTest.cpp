@@ -53,11 +53,7 @@ ByteArray selectMf()
 
 bool waitForLine(ZsTest::RecordingLogger& logger, const std::string& part)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!logger.anyLineContains(part) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return logger.anyLineContains(part);
+    return logger.waitForLines(part);
 }
 
 } // namespace
@@ -153,7 +149,8 @@ size_t threadCount()
 // them (and then itself) in the background.
 bool waitForThreadCount(size_t count)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // A watchdog only, far above any honest wait on a loaded machine.
+    const auto deadline = Clock::now() + ZsTest::RecordingLogger::kWatchdog;
     while (threadCount() > count && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,3 +1,4 @@
+#include "Common/BaseException.h"
 #include "Common/CardReaderCommunicationException.h"
 #include "PcscReader/PCSCCardReader.h"
 #include "PcscReader/PcscCardReaderManager.h"
@@ -38,7 +39,32 @@ public:
     }
     const std::string& path() const { return path_; }
 
+    void failNextStatus(LONG result, bool hold)
+    {
+        function<ZsFaultPcscFailNextStatusFn>("zsFaultPcscFailNextStatus")(
+            static_cast<uint32_t>(result), hold);
+    }
+    bool awaitHeldStatus()
+    {
+        return function<ZsFaultPcscAwaitHeldStatusFn>("zsFaultPcscAwaitHeldStatus")(
+            static_cast<uint32_t>(ZsTest::RecordingLogger::kWatchdog.count()));
+    }
+    void releaseStatus() { function<ZsFaultPcscReleaseStatusFn>("zsFaultPcscReleaseStatus")(); }
+    void resetCloseCounts()
+    {
+        function<ZsFaultPcscResetCloseCountsFn>("zsFaultPcscResetCloseCounts")();
+    }
+    ZsFaultPcscCloseCounts closeCounts()
+    {
+        return function<ZsFaultPcscCloseCountsFn>("zsFaultPcscCloseCounts")();
+    }
+
 private:
+    template <class Fn> Fn function(const char* name)
+    {
+        return reinterpret_cast<Fn>(dlsym(handle_, name));
+    }
+
     std::string path_;
     void* handle_;
 };
@@ -53,6 +79,58 @@ bool anyLine(const std::vector<std::string>& lines, const std::string& part)
 ByteArray selectMf()
 {
     return ByteArray::fromHex("00A4000C023F00");
+}
+
+// A shared reader of the first vpcd reader through the fault library, with
+// a card in it and its own logger.
+struct SharedFaultRig {
+    SharedFaultRig()
+    {
+        rig.insert(ZsTest::TestCard::make("CARD-A"));
+        fault.resetCloseCounts();
+        manager->libraryPath = fault.path();
+        manager->sharedMode = true;
+        manager->setLogger(logger);
+        reader = manager->getCardReader(PcscDaemon::readerName(0));
+    }
+
+    FaultLibrary fault{ZS_FAULT_PCSC};
+    ZsTest::VpcdRig rig{true};
+    ZsTest::ScriptedCallbacks host;
+    HeapObjectPtr<ZsTest::RecordingLogger> logger = makeHeapObject<ZsTest::RecordingLogger>();
+    HeapObjectPtr<PcscCardReaderManager> manager =
+        PcscCardReaderManager::create(host.container(), 1);
+    HeapObjectPtr<AbstractCardReader> reader;
+};
+
+// Whatever a check below ends with, a held SCardStatus is let go, so that
+// no thread waits for it beyond the test.
+class StatusRelease {
+public:
+    explicit StatusRelease(FaultLibrary& fault) : fault_(fault) {}
+    ~StatusRelease() { fault_.releaseStatus(); }
+
+private:
+    FaultLibrary& fault_;
+};
+
+uint16_t statusOf(AbstractCardReader& reader)
+{
+    try {
+        return reader.sendCardCommand(selectMf(), "test").getStatusWord();
+    } catch (const BaseException& e) {
+        ADD_FAILURE() << e.getName() << ": " << e.getMessage();
+    }
+    return 0;
+}
+
+void expectEachClosedOnce(FaultLibrary& fault)
+{
+    const ZsFaultPcscCloseCounts counts = fault.closeCounts();
+    EXPECT_GT(counts.disconnects, 0u);
+    EXPECT_GT(counts.releases, 0u);
+    EXPECT_EQ(counts.repeatedDisconnects, 0u);
+    EXPECT_EQ(counts.repeatedReleases, 0u);
 }
 
 } // namespace
@@ -190,4 +268,47 @@ TEST(PcscFaultLibrary, FeatureLists)
         reader->ctExit();
         second.remove();
     }
+}
+
+// The keep-alive of a shared connection finds the card gone and the card
+// thread closes the connection; a reset afterwards starts over with a new
+// one, and nothing is closed twice.
+TEST(PcscFaultLibrary, CardLostBeforeAResetIsClosedOnce)
+{
+    SharedFaultRig r;
+    ASSERT_EQ(statusOf(*r.reader), 0x9000);
+    r.fault.failNextStatus(SCARD_W_REMOVED_CARD, false);
+    ASSERT_TRUE(r.logger->waitForLines("CardReaderThread finished."));
+    try {
+        r.reader->resetCard();
+    } catch (const BaseException& e) {
+        ADD_FAILURE() << e.getName() << ": " << e.getMessage();
+    }
+    EXPECT_EQ(statusOf(*r.reader), 0x9000);
+    r.reader->ctExit();
+    expectEachClosedOnce(r.fault);
+}
+
+// A reset stops the card thread while its keep-alive is under way, and the
+// keep-alive then finds the card gone: the reset's connection stays open,
+// the next command goes through it, and nothing is closed twice.
+TEST(PcscFaultLibrary, ResetDuringAFailingKeepAliveKeepsItsConnection)
+{
+    SharedFaultRig r;
+    ASSERT_EQ(statusOf(*r.reader), 0x9000);
+    {
+        StatusRelease release(r.fault);
+        r.fault.failNextStatus(SCARD_W_REMOVED_CARD, true);
+        ASSERT_TRUE(r.fault.awaitHeldStatus());
+        try {
+            r.reader->resetCard();
+        } catch (const BaseException& e) {
+            ADD_FAILURE() << e.getName() << ": " << e.getMessage();
+        }
+    }
+    // The stopped thread has seen its failed keep-alive and ended.
+    ASSERT_TRUE(r.logger->waitForLines("CardReaderThread finished."));
+    EXPECT_EQ(statusOf(*r.reader), 0x9000);
+    r.reader->ctExit();
+    expectEachClosedOnce(r.fault);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -22,6 +23,11 @@ struct Mode {
     const char* name;
     bool shared;
 };
+
+void PrintTo(const Mode& mode, std::ostream* out)
+{
+    *out << mode.name;
+}
 
 class PcscReaderScenario
     : public ::testing::TestWithParam<std::tuple<Mode, ZsTest::CardMediaScenario>> {};

@@ -6,7 +6,11 @@
 #include <reader.h>
 #include <winscard.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include <dlfcn.h>
 
@@ -14,6 +18,44 @@ namespace {
 
 ZsFaultPcscScript script;
 int listCalls = 0;
+
+// The armed SCardStatus and the closes seen, shared by every thread that
+// calls into the library and the test.
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool statusArmed = false;
+    bool statusHold = false;
+    bool statusHeld = false;
+    bool statusReleased = false;
+    uint32_t statusResult = 0;
+    std::set<SCARDHANDLE> closedHandles;
+    std::set<SCARDCONTEXT> closedContexts;
+    ZsFaultPcscCloseCounts counts;
+};
+
+Watch& watch()
+{
+    static Watch instance;
+    return instance;
+}
+
+// The armed result of this SCardStatus, or nothing (0) when none is armed.
+uint32_t takeArmedStatus()
+{
+    Watch& w = watch();
+    std::unique_lock lock(w.mutex);
+    if (!w.statusArmed) {
+        return 0;
+    }
+    w.statusArmed = false;
+    if (w.statusHold) {
+        w.statusHeld = true;
+        w.changed.notify_all();
+        w.changed.wait(lock, [&w] { return w.statusReleased; });
+    }
+    return w.statusResult;
+}
 
 void* real()
 {
@@ -35,6 +77,49 @@ __attribute__((visibility("default"))) ZsFaultPcscScript* zsFaultPcscScript()
     return &script;
 }
 
+__attribute__((visibility("default"))) void zsFaultPcscFailNextStatus(uint32_t result, bool hold)
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    w.statusArmed = result != 0;
+    w.statusResult = result;
+    w.statusHold = hold;
+    w.statusHeld = false;
+    w.statusReleased = false;
+}
+
+__attribute__((visibility("default"))) bool zsFaultPcscAwaitHeldStatus(uint32_t limitMs)
+{
+    Watch& w = watch();
+    std::unique_lock lock(w.mutex);
+    return w.changed.wait_for(lock, std::chrono::milliseconds(limitMs),
+                              [&w] { return w.statusHeld; });
+}
+
+__attribute__((visibility("default"))) void zsFaultPcscReleaseStatus()
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    w.statusReleased = true;
+    w.changed.notify_all();
+}
+
+__attribute__((visibility("default"))) ZsFaultPcscCloseCounts zsFaultPcscCloseCounts()
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    return w.counts;
+}
+
+__attribute__((visibility("default"))) void zsFaultPcscResetCloseCounts()
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    w.counts = {};
+    w.closedHandles.clear();
+    w.closedContexts.clear();
+}
+
 const SCARD_IO_REQUEST g_rgSCardT0Pci = {SCARD_PROTOCOL_T0, sizeof(SCARD_IO_REQUEST)};
 const SCARD_IO_REQUEST g_rgSCardT1Pci = {SCARD_PROTOCOL_T1, sizeof(SCARD_IO_REQUEST)};
 
@@ -46,6 +131,14 @@ LONG SCardEstablishContext(DWORD scope, LPCVOID r1, LPCVOID r2, LPSCARDCONTEXT c
 
 LONG SCardReleaseContext(SCARDCONTEXT context)
 {
+    {
+        Watch& w = watch();
+        const std::lock_guard lock(w.mutex);
+        ++w.counts.releases;
+        if (!w.closedContexts.insert(context).second) {
+            ++w.counts.repeatedReleases;
+        }
+    }
     return forward<decltype(&SCardReleaseContext)>("SCardReleaseContext")(context);
 }
 
@@ -81,6 +174,14 @@ LONG SCardReconnect(SCARDHANDLE card, DWORD share, DWORD protocols, DWORD init, 
 
 LONG SCardDisconnect(SCARDHANDLE card, DWORD disposition)
 {
+    {
+        Watch& w = watch();
+        const std::lock_guard lock(w.mutex);
+        ++w.counts.disconnects;
+        if (!w.closedHandles.insert(card).second) {
+            ++w.counts.repeatedDisconnects;
+        }
+    }
     return forward<decltype(&SCardDisconnect)>("SCardDisconnect")(card, disposition);
 }
 
@@ -100,6 +201,10 @@ LONG SCardEndTransaction(SCARDHANDLE card, DWORD disposition)
 LONG SCardStatus(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD state, LPDWORD protocol,
                  LPBYTE atr, LPDWORD atrLength)
 {
+    const uint32_t armed = takeArmedStatus();
+    if (armed != 0) {
+        return static_cast<LONG>(armed);
+    }
     return forward<decltype(&SCardStatus)>("SCardStatus")(card, name, nameLength, state, protocol,
                                                           atr, atrLength);
 }

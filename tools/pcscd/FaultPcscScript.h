@@ -23,3 +23,24 @@ struct ZsFaultPcscScript {
 };
 
 extern "C" using ZsFaultPcscScriptFn = ZsFaultPcscScript * (*)();
+
+// Arms the next SCardStatus (from any thread): it returns `result` without
+// reaching pcscd, and with `hold` it first waits until released.
+extern "C" using ZsFaultPcscFailNextStatusFn = void(*)(uint32_t result, bool hold);
+// Waits up to `limitMs` until the armed SCardStatus is held; true when it
+// is.
+extern "C" using ZsFaultPcscAwaitHeldStatusFn = bool(*)(uint32_t limitMs);
+// Lets the held SCardStatus return.
+extern "C" using ZsFaultPcscReleaseStatusFn = void(*)();
+
+// Every SCardDisconnect and SCardReleaseContext so far, and those of a
+// handle or context that an earlier call had already closed.
+struct ZsFaultPcscCloseCounts {
+    uint32_t disconnects = 0;
+    uint32_t releases = 0;
+    uint32_t repeatedDisconnects = 0;
+    uint32_t repeatedReleases = 0;
+};
+extern "C" using ZsFaultPcscCloseCountsFn = ZsFaultPcscCloseCounts(*)();
+// Starts the counts afresh (the library may stay loaded between tests).
+extern "C" using ZsFaultPcscResetCloseCountsFn = void(*)();

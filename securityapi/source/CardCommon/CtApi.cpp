@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 namespace SecurityApi {
 
@@ -21,7 +20,6 @@ constexpr int32_t kCategoryCardReader = 6;
 constexpr int32_t kLevelError = 2;
 constexpr int32_t kLevelInfo = 8;
 constexpr uint16_t kPowerLow = 0xF080;
-constexpr uint32_t kHeaderBytes = 4;
 constexpr unsigned char kInsVerify = 0x20;
 constexpr unsigned char kInsChangeReferenceData = 0x24;
 constexpr unsigned char kInsResetRetryCounter = 0x2C;
@@ -29,27 +27,6 @@ constexpr unsigned char kInsResetRetryCounter = 0x2C;
 // Every CT_init of the process, for the trace: a terminal opened again and
 // again shows here.
 std::atomic<int32_t> ctInitCounter{0};
-
-// The bytes of a command that a trace may show.
-ByteArray visibleCommand(const ByteArray& command)
-{
-    if (!CardApduTrace::hidesCommandData(command)) {
-        return command;
-    }
-    ByteArray header(command.subArray(0, std::min(kHeaderBytes, command.size())));
-    return header;
-}
-
-ByteArray visibleResponse(const ByteArray& command, const CardResponse& response)
-{
-    if (!CardApduTrace::hidesResponseData(command)) {
-        return response.getBytes();
-    }
-    if (!response.hasStatusWord()) {
-        return ByteArray();
-    }
-    return ByteArray(static_cast<int32_t>(response.getStatusWord()), 2, false);
-}
 
 } // namespace
 
@@ -156,11 +133,11 @@ void CtApi::traceCommand(const ByteArray& command, const std::string& caller,
         trace(texts.function, __LINE__, kLevelInfo,
               formatMessage(MessageId::CtApiCtData2CardCommandLengthIncompleteBecausePin,
                             static_cast<int64_t>(command.size()), caller, kind),
-              command.subArray(0, std::min(kHeaderBytes, command.size())));
+              CardApduTrace::visibleCommand(command));
         return;
     }
     trace(texts.function, __LINE__, kLevelInfo, formatMessage(texts.command, caller),
-          visibleCommand(command));
+          CardApduTrace::visibleCommand(command));
 }
 
 CardResponse CtApi::exchange(uint8_t destination, const ByteArray& command,
@@ -183,10 +160,13 @@ CardResponse CtApi::exchange(uint8_t destination, const ByteArray& command,
     }
     // Only what the driver wrote back counts, and never more than the buffer.
     const uint16_t received = std::min(length, kResponseBufferSize);
-    const CardResponse response(response_.data(), received, sad);
-    std::memset(response_.data(), 0, received);
+    // An answer that carries key material stays sensitive; the buffer keeps
+    // nothing of any answer.
+    const CardResponse response(response_.data(), received, sad,
+                                CardApduTrace::hidesResponseData(command));
+    wipeMemory(response_.data(), received);
     trace(texts.function, __LINE__, kLevelInfo, formatMessage(texts.response, sad),
-          visibleResponse(command, response));
+          CardApduTrace::visibleResponse(command, response.getBytes()));
     if (response.getStatusWord() == kPowerLow) {
         raise<PowerLowException>(kSource, MessageId::CardReaderPowerSupplyTooLow);
     }

@@ -11,13 +11,13 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/CardResponse"};
 
 // An answer longer than 65535 bytes cannot come from a card; it is refused
 // rather than silently cut to its low 16 bits of length.
-CardResponse::CardResponse(const void* buffer, unsigned length, int fromTerminal)
+CardResponse::CardResponse(const void* buffer, unsigned length, int fromTerminal, bool sensitive)
     : fromTerminal_(fromTerminal != 0)
 {
     if (length > kMaxLength) {
         raise<ParameterException>(kSource, MessageId::ValueTooLong);
     }
-    setBytes(ByteArray(buffer, length));
+    setBytes(ByteArray(buffer, length, sensitive));
 }
 
 CardResponse::CardResponse(const ByteArray& bytes, int fromTerminal)

@@ -8,10 +8,12 @@ namespace SecurityApi {
 
 // The answer of one card or terminal command: every byte received (data,
 // then SW1 SW2), the status word, and whether the terminal itself answered.
+// An answer made from sensitive bytes (a challenge, a deciphered key) keeps
+// them sensitive, so they are wiped with every copy.
 class CardResponse {
 public:
     CardResponse() = default;
-    CardResponse(const void* buffer, unsigned length, int fromTerminal);
+    CardResponse(const void* buffer, unsigned length, int fromTerminal, bool sensitive = false);
     CardResponse(const ByteArray& bytes, int fromTerminal);
 
     uint16_t getStatusWord() const noexcept { return statusWord_; }
@@ -21,6 +23,7 @@ public:
     bool hasStatusWord() const noexcept { return bytes_.size() >= 2; }
     bool isFromTerminal() const noexcept { return fromTerminal_; }
     const ByteArray& getBytes() const noexcept { return bytes_; }
+    bool isSensitive() const noexcept { return bytes_.isSensitive(); }
 
     // Longest answer a response can hold.
     static constexpr unsigned kMaxLength = 65535;

@@ -135,29 +135,27 @@ void PCSCCardReader::ctInit()
     setInitialised(true);
 }
 
-void PCSCCardReader::handOverCardThread(bool close)
+bool PCSCCardReader::handOverCardThread(bool close)
 {
     if (!cardReaderThread_) {
-        return;
+        return false;
     }
-    if (close) {
-        cardReaderThread_->stopAndClose();
-    } else {
-        cardReaderThread_->stop();
-    }
+    const bool threadCloses = close ? cardReaderThread_->stopAndClose() : cardReaderThread_->stop();
     ThreadFinisher::finish(cardReaderThread_);
     cardReaderThread_ = nullptr;
+    if (threadCloses) {
+        // The thread closes handle and context itself: the reader forgets
+        // them, so that nobody closes them a second time.
+        cardHandle_ = 0;
+        context_ = 0;
+    }
+    return threadCloses;
 }
 
 void PCSCCardReader::ctExit()
 {
     constexpr const char* kFunction = "PCSCCardReader::ctExit";
-    if (cardReaderThread_) {
-        // The card thread closes handle and context itself.
-        handOverCardThread(true);
-        cardHandle_ = 0;
-        context_ = 0;
-    }
+    handOverCardThread(true);
     if (cardHandle_ != 0) {
         trace(__LINE__, kFunction, kInfo, "PCSCCardReader::ctExit: SCardDisconnect");
         const int32_t rc = winscardLib_->SCardDisconnect(cardHandle_, SCARD_RESET_CARD);
@@ -328,7 +326,13 @@ void PCSCCardReader::reconnectToCard()
     if (cardHandle_ == 0) {
         return;
     }
-    handOverCardThread(false);
+    if (handOverCardThread(false)) {
+        // The card thread found the card gone before it was stopped and
+        // closed the connection: a reset starts over with a new one.
+        ctInit();
+        connect();
+        return;
+    }
     const DWORD shareMode = sharedMode_ ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE;
     try {
         if (sharedMode_) {
@@ -401,10 +405,9 @@ ByteArray PCSCCardReader::connect()
 {
     if (cardReaderThread_) {
         // The old card thread releases the context with the card, so the
-        // new connection needs a context of its own.
+        // new connection needs a context of its own (ctInit closes what
+        // the thread left to the reader).
         handOverCardThread(true);
-        cardHandle_ = 0;
-        context_ = 0;
         ctInit();
     }
     try {

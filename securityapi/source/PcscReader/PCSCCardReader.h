@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardCommon/AbstractCardReader.h"
+#include "CardCommon/CardApduTrace.h"
 #include "Common/ByteArray.h"
 #include "Common/HeapObjectPtr.h"
 #include "Common/MessageId.h"
@@ -125,6 +126,9 @@ public:
                                const ByteArray& input, uint32_t capacity,
                                int32_t visibleCount = -1);
     ByteArray receivedBytes(uint32_t length) const;
+    // The answer of `command` in the receive buffer; an answer that carries
+    // key material is sensitive and wiped from the buffer.
+    ByteArray answerOf(const ByteArray& command, uint32_t length);
 
     // A feature's control code; 0 when the reader names none.
     uint32_t featureCode(Feature feature) const;
@@ -140,10 +144,14 @@ private:
     void startTimeoutThread();
     void stopTimeoutThread();
     void startCardReaderThread();
-    void handOverCardThread(bool close);
+    // Stops the card thread and hands it to the thread finisher; true when
+    // the thread closes handle and context (the reader then has none).
+    bool handOverCardThread(bool close);
     void abandonConnection();
     [[noreturn]] void raiseConnectTimeout();
     void setFeature(Feature feature, uint32_t code);
+    // What the input of a control call with this code is, for its trace.
+    CardApduTrace::ControlInput controlInputOf(uint32_t controlCode) const;
     std::string threadLogPrefix() const;
     void reportStatus(int32_t status) const;
     void traceControlFailure(int32_t line, const char* function, MessageId message,

@@ -19,6 +19,9 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/PcscReader/PCSCCardReaderCommands"};
 constexpr uint16_t kPowerLow = 0xF080;
+// The bytes of a secret command that its trace shows when the caller names
+// no other count.
+constexpr uint32_t kHeaderBytes = 4;
 
 using PcscTrace::code;
 using PcscTrace::kError;
@@ -44,8 +47,9 @@ CardResponse PCSCCardReader::sendTerminalCommand(const ByteArray& command,
 {
     CardResponse response;
     if (supportsSCardTransmitFF91()) {
+        const ByteArray shown = CardApduTrace::visibleCommand(command);
         trace(__LINE__, "PCSCCardReader::sendTerminalCommand", kInfo,
-              PcscTrace::text(MessageId::ConvertSecoderSReader, caller), &command);
+              PcscTrace::text(MessageId::ConvertSecoderSReader, caller), &shown);
         if (command.empty() || command.get()[0] != 0x20) {
             raise<ParameterException>(kSource, MessageId::UnknownTerminalCommandSecoderSReaderDoes);
         }
@@ -58,7 +62,10 @@ CardResponse PCSCCardReader::sendTerminalCommand(const ByteArray& command,
             bytes[1] = 0x91;
         }
         bytes[0] = 0xFF;
-        response = sendCardCommand(tunnelled, caller);
+        // The tunnel moves the instruction byte, by which the trace rule
+        // knows a command whose data it hides: such a command stays secret.
+        const bool secret = CardApduTrace::hidesCommandData(command);
+        response = sendCardCommand(tunnelled, caller, secret, secret ? kHeaderBytes : -1);
     } else {
         response = sendRawTerminalCommand(1, command, caller);
     }
@@ -79,7 +86,8 @@ CardResponse PCSCCardReader::sendRawTerminalCommand(unsigned char /*destination*
     if (cardHandle_ == 0) {
         connect();
     }
-    trace(__LINE__, kFunction, kInfo, "SCardControl (" + caller + "): ", &command);
+    const ByteArray shown = CardApduTrace::visibleCommand(command);
+    trace(__LINE__, kFunction, kInfo, "SCardControl (" + caller + "): ", &shown);
     const uint32_t controlCode = featureCode(MctReaderDirect);
     if (controlCode == 0) {
         trace(__LINE__, kFunction, kError,
@@ -105,7 +113,7 @@ CardResponse PCSCCardReader::sendRawTerminalCommand(unsigned char /*destination*
                                                        code(rc), errorText)),
                            0);
     }
-    const CardResponse response(receivedBytes(result.length), 1);
+    const CardResponse response(answerOf(command, result.length), 1);
     if (response.hasStatusWord() && response.getStatusWord() == kPowerLow) {
         raise<PowerLowException>(kSource, MessageId::CardReaderPowerSupplyTooLow);
     }
@@ -128,16 +136,18 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
         connect();
     }
     const unsigned char ins = command.size() > 1 ? command.get()[1] : 0;
+    ByteArray shown = CardApduTrace::visibleCommand(command);
     if (secret || ins == 0x20 || ins == 0x24 || ins == 0x2C) {
-        const uint32_t visible = visibleCount < 0 ? 4u : static_cast<uint32_t>(visibleCount);
+        const uint32_t visible =
+            visibleCount < 0 ? kHeaderBytes : static_cast<uint32_t>(visibleCount);
         const char* name = ins == 0x20 ? "Verify Command" : ins == 0x24 ? "Change Pin Command" : "";
-        const ByteArray head = command.subArray(0, std::min(visible, command.size()));
+        shown = shown.subArray(0, std::min(visible, shown.size()));
         trace(__LINE__, kFunction, kInfo,
               PcscTrace::text(MessageId::SCardTransmitCommandLengthIncompleteBecausePinIncluded,
                               command.size(), caller, name),
-              &head);
+              &shown);
     } else {
-        trace(__LINE__, kFunction, kInfo, "SCardTransmit (" + caller + "): ", &command);
+        trace(__LINE__, kFunction, kInfo, "SCardTransmit (" + caller + "): ", &shown);
     }
     if (cardHandle_ == 0) {
         connect();
@@ -161,13 +171,13 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
             raiseCommunication(formatMessage(MessageId::TransmissionCommandChipcardFailed), 0);
         }
         rc = *outcome.returnCode;
-        answer = std::move(outcome.response);
+        answer.moveFrom(outcome.response);
     } else {
         DWORD length = kReceiveCapacity;
         rc = winscardLib_->SCardTransmit(cardHandle_, pci, command.get(), command.size(), nullptr,
                                          receiveBuffer_.data(), &length);
         if (rc == 0) {
-            answer = receivedBytes(static_cast<uint32_t>(length));
+            answer = answerOf(command, static_cast<uint32_t>(length));
         }
     }
     const std::string errorText = winscardLib_->getErrorText(rc);
@@ -182,17 +192,11 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
               PcscTrace::text(MessageId::SCardTransmitFailedReturnCode, code(rc), errorText));
         raiseCommunication(formatMessage(MessageId::TransmissionCommandChipcardFailed), 0);
     }
-    if (CardApduTrace::hidesResponseData(command)) {
-        // A challenge or a deciphered key is message-key material: only the
-        // status word goes to the trace.
-        const uint32_t size = answer.size();
-        const ByteArray statusWord = answer.subArray(size < 2 ? 0 : size - 2, std::min(size, 2u));
-        trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse),
-              &statusWord);
-    } else {
-        trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse),
-              &answer);
-    }
+    // A challenge or a deciphered key is message-key material: only the
+    // status word goes to the trace.
+    const ByteArray shownAnswer = CardApduTrace::visibleResponse(command, answer);
+    trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardTransmitResponse),
+          &shownAnswer);
     return CardResponse(answer, 0);
 }
 
@@ -241,21 +245,55 @@ PCSCCardReader::ControlResult PCSCCardReader::scardControl(const std::string& la
                                                            uint32_t capacity, int32_t visibleCount)
 {
     constexpr const char* kFunction = "PCSCCardReader::scardControl";
-    const ByteArray shown =
-        visibleCount < 0
-            ? input
-            : input.subArray(0, std::min(static_cast<uint32_t>(visibleCount), input.size()));
+    const CardApduTrace::ControlInput kind = controlInputOf(controlCode);
+    ByteArray shown = CardApduTrace::visibleControlInput(kind, input);
+    if (visibleCount >= 0) {
+        shown = shown.subArray(0, std::min(static_cast<uint32_t>(visibleCount), shown.size()));
+    }
     trace(__LINE__, kFunction, kInfo,
           PcscTrace::text(MessageId::SCardControlControlCodeInputData, controlCode, label), &shown);
     DWORD returned = 0;
     const int32_t rc = winscardLib_->SCardControl(
         cardHandle_, controlCode, input.empty() ? nullptr : input.get(), input.size(),
         receiveBuffer_.data(), std::min(capacity, kReceiveCapacity), &returned);
-    const uint32_t length = rc == 0 ? static_cast<uint32_t>(returned) : 0;
-    const ByteArray answer = receivedBytes(length);
+    const uint32_t length =
+        std::min(rc == 0 ? static_cast<uint32_t>(returned) : 0u, kReceiveCapacity);
+    const bool terminalCommand = kind == CardApduTrace::ControlInput::TerminalCommand;
+    const ByteArray received(receiveBuffer_.data(), length,
+                             terminalCommand && CardApduTrace::hidesResponseData(input));
+    const ByteArray answer =
+        terminalCommand ? CardApduTrace::visibleResponse(input, received) : received;
     trace(__LINE__, kFunction, kInfo,
           PcscTrace::text(MessageId::SCardControlReturnCodeResponse, code(rc)), &answer);
     return {rc, length};
+}
+
+CardApduTrace::ControlInput PCSCCardReader::controlInputOf(uint32_t controlCode) const
+{
+    using CardApduTrace::ControlInput;
+    if (controlCode == 0) {
+        return ControlInput::Other;
+    }
+    if (controlCode == featureCode(VerifyPinDirect) || controlCode == featureCode(VerifyPinStart)) {
+        return ControlInput::VerifyStructure;
+    }
+    if (controlCode == featureCode(ModifyPinDirect) || controlCode == featureCode(ModifyPinStart)) {
+        return ControlInput::ModifyStructure;
+    }
+    if (controlCode == featureCode(MctReaderDirect)) {
+        return ControlInput::TerminalCommand;
+    }
+    return ControlInput::Other;
+}
+
+ByteArray PCSCCardReader::answerOf(const ByteArray& command, uint32_t length)
+{
+    const uint32_t received = std::min(length, kReceiveCapacity);
+    ByteArray answer(receiveBuffer_.data(), received, CardApduTrace::hidesResponseData(command));
+    if (answer.isSensitive()) {
+        wipeMemory(receiveBuffer_.data(), received);
+    }
+    return answer;
 }
 
 } // namespace SecurityApi

@@ -1,7 +1,9 @@
 #include "PcscReader/PcscReaderThreads.h"
 
+#include "CardCommon/CardApduTrace.h"
 #include "Common/MutexLock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -117,25 +119,51 @@ std::string PCSCCardReader::CardReaderThread::idText()
     return pcscThreadIdText(*this);
 }
 
-void PCSCCardReader::CardReaderThread::stopAndClose()
+bool PCSCCardReader::CardReaderThread::stopAndClose()
 {
+    bool closes = false;
     {
         MutexLock lock(monitor_);
         stopRequested_ = true;
         closeRequested_ = true;
+        closes = threadCloses();
         monitor_->notify();
     }
     logDebug("CardReaderThread " + idText() + " stop & close signaled.");
+    return closes;
 }
 
-void PCSCCardReader::CardReaderThread::stop()
+bool PCSCCardReader::CardReaderThread::stop()
 {
+    bool closes = false;
     {
         MutexLock lock(monitor_);
         stopRequested_ = true;
+        if (!decided_) {
+            // A card loss the thread finds from now on leaves the
+            // connection open: it belongs to the caller again.
+            handedBack_ = true;
+        }
+        closes = threadCloses();
         monitor_->notify();
     }
     logDebug("CardReaderThread " + idText() + " stop signaled.");
+    return closes;
+}
+
+bool PCSCCardReader::CardReaderThread::threadCloses() const
+{
+    // Before the decision a close request decides it; after it, the
+    // decision stands.
+    return decided_ ? closes_ : closeRequested_ || (cardLost_ && !handedBack_);
+}
+
+bool PCSCCardReader::CardReaderThread::decideClose()
+{
+    MutexLock lock(monitor_);
+    closes_ = threadCloses();
+    decided_ = true;
+    return closes_;
 }
 
 bool PCSCCardReader::CardReaderThread::isStopRequested()
@@ -167,7 +195,7 @@ PCSCCardReader::CardReaderThread::sCardTransmit(const SCARD_IO_REQUEST* pci,
             if (!cardLost_) {
                 outcome.processed = true;
                 outcome.returnCode = lastReturnCode_;
-                outcome.response = response_;
+                outcome.response.moveFrom(response_);
                 line = "CardReaderThread " + id + ": sCardTransmit processed.";
             }
         }
@@ -233,9 +261,14 @@ void PCSCCardReader::CardReaderThread::run()
                                     request->command.size(), nullptr, buffer, &length);
             logDebug("CardReaderThread: sCardTransmit finished rc=" + pcscHex32(uint32_t(rc)) +
                      ".");
+            // An answer that carries key material stays sensitive and leaves
+            // nothing behind in the buffer.
+            const uint32_t received = rc == 0 ? std::min<uint32_t>(length, sizeof buffer) : 0;
+            ByteArray answer(buffer, received, CardApduTrace::hidesResponseData(request->command));
+            wipeMemory(buffer, received);
             MutexLock lock(monitor_);
             lastReturnCode_ = rc;
-            response_ = rc == 0 ? ByteArray(buffer, static_cast<uint32_t>(length)) : ByteArray();
+            response_.moveFrom(answer);
             pendingRequest_.reset();
             requestPosted_.store(false, std::memory_order_relaxed);
             monitor_->notify();
@@ -259,12 +292,7 @@ void PCSCCardReader::CardReaderThread::run()
             }
         }
     }
-    bool close = false;
-    {
-        MutexLock lock(monitor_);
-        close = cardLost_ || closeRequested_;
-    }
-    if (close) {
+    if (decideClose()) {
         if (cardHandle_ != 0) {
             logDebug("CardReaderThread: sCardDisconnect...");
             const int32_t rc = lib_->SCardDisconnect(cardHandle_, SCARD_RESET_CARD);

@@ -42,8 +42,13 @@ public:
                      SCARDCONTEXT context, SCARDHANDLE cardHandle);
     ~CardReaderThread() override;
 
-    void stopAndClose();
-    void stop();
+    // Each connection has one owner that closes it, once. While the thread
+    // runs it owns the reader's handle and context; when it finds the card
+    // lost on its own it closes them before it ends. A stop decides who
+    // closes: both answer true when the thread closes the connection (or
+    // already has), false when it is the caller's again.
+    bool stopAndClose();
+    bool stop();
     bool isStopRequested();
 
     struct Outcome {
@@ -71,9 +76,19 @@ private:
     // wake-up that would otherwise sit between every two APDUs.
     void awaitNextRequestBriefly() const;
 
+    // Decides, once and under the monitor, whether the thread closes the
+    // connection as it ends.
+    bool decideClose();
+    bool threadCloses() const;
+
     bool stopRequested_ = false;
     bool cardLost_ = false;
     bool closeRequested_ = false;
+    // The caller took the connection back (stop without close).
+    bool handedBack_ = false;
+    // The thread has decided whether it closes; `closes_` holds the answer.
+    bool decided_ = false;
+    bool closes_ = false;
     int32_t lastReturnCode_ = 0;
     HeapObjectPtr<WinscardLib> lib_;
     SCARDCONTEXT context_;

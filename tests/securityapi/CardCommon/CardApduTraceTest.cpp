@@ -57,3 +57,52 @@ TEST(CardApduTrace, AnswersCarryingKeysShowLengthAndStatusOnly)
         EXPECT_EQ(CardApduTrace::describeResponse(c.command, answer), c.shown) << c.name;
     }
 }
+
+// PIN structures for a keypad show their header and the header of the
+// command they carry, by SCardControl and in the tunnel alike.
+TEST(CardApduTrace, PinStructuresShowTheirHeadersOnly)
+{
+    using CardApduTrace::ControlInput;
+    const std::string verifyHeader = "000F82000008040201070400000000"
+                                     "0D000000";
+    const std::string modifyHeader = "000F820400000804040302030704010203000000"
+                                     "15000000";
+    const ByteArray verify = ByteArray::fromHex(verifyHeader + "002000810831323334FFFFFFFF");
+    const ByteArray modify =
+        ByteArray::fromHex(modifyHeader + "002400811031323334FFFFFFFF35363738FFFFFFFF");
+    const struct {
+        const char* name;
+        ControlInput kind;
+        ByteArray input;
+        std::string shown;
+    } cases[] = {
+        {"verify", ControlInput::VerifyStructure, verify, verifyHeader + "00200081"},
+        {"modify", ControlInput::ModifyStructure, modify, modifyHeader + "00240081"},
+        {"headerOnly", ControlInput::VerifyStructure, ByteArray::fromHex("000F82"), "000F82"},
+        {"terminalVerification", ControlInput::TerminalCommand,
+         ByteArray::fromHex("2018010004AABBCCDD"), "20180100"},
+        {"terminalStatus", ControlInput::TerminalCommand, ByteArray::fromHex("2013004600"),
+         "2013004600"},
+        {"plain", ControlInput::Other, ByteArray::fromHex("0102"), "0102"},
+        {"sensitive", ControlInput::Other, ByteArray("\x01\x02", 2, true), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CardApduTrace::visibleControlInput(c.kind, c.input).toHexString(), c.shown)
+            << c.name;
+    }
+
+    ByteArray tunnelled = ByteArray::fromHex("FF910001000000");
+    tunnelled.at(6) = static_cast<unsigned char>(verify.size());
+    tunnelled.append(verify);
+    tunnelled.setSensitive();
+    EXPECT_EQ(CardApduTrace::visibleCommand(tunnelled).toHexString(),
+              "FF910001000020" + verifyHeader + "00200081");
+    ByteArray tunnelledChange = ByteArray::fromHex("FF910101000000");
+    tunnelledChange.at(6) = static_cast<unsigned char>(modify.size());
+    tunnelledChange.append(modify);
+    EXPECT_EQ(CardApduTrace::visibleCommand(tunnelledChange).size(), 35u);
+    // A tunnel command whose length byte does not fit is no PIN structure:
+    // the rule for other commands holds.
+    tunnelled.at(6) = 0x10;
+    EXPECT_EQ(CardApduTrace::visibleCommand(tunnelled).toHexString(), "FF910001");
+}

@@ -18,6 +18,7 @@
 #include "support/CtApiCardRig.h"
 #include "support/ExceptionMessage.h"
 #include "support/TestCardMedia.h"
+#include "support/TraceSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -483,4 +484,12 @@ TEST(CtApiCardReader, MediaAreKeptPerTerminal)
     for (size_t i = before.size(); i < after.size(); ++i) {
         EXPECT_NE(after[i].find("dad=0 00A4"), std::string::npos) << after[i];
     }
+}
+
+// Commands and answers read back from the trace of a run on the simulated
+// terminal.
+TEST(CtApiCardReader, CardCommandTracesHideTheirSecrets)
+{
+    CtApiCardRig rig;
+    ZsTest::expectCardCommandTracesHideSecrets(rig);
 }

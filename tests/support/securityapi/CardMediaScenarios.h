@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig)
 template <class ParamInfo> std::string scenarioName(const ParamInfo& info)
 {
     return info.param.name;
+}
+
+// Test listings and failures show a scenario by its name, not its bytes.
+inline void PrintTo(const CardMediaScenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
 }
 
 } // namespace ZsTest

@@ -24,8 +24,11 @@ void RecordingLogger::debug(std::string text)
 
 void RecordingLogger::append(std::string line)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines.push_back(std::move(line));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines.push_back(std::move(line));
+    }
+    appended_.notify_all();
 }
 
 std::vector<std::string> RecordingLogger::snapshot() const
@@ -40,6 +43,27 @@ bool RecordingLogger::anyLineContains(std::string_view part) const
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
         return line.find(part) != std::string::npos;
     });
+}
+
+size_t RecordingLogger::countLocked(std::string_view part) const
+{
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        }));
+}
+
+size_t RecordingLogger::countLinesContaining(std::string_view part) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return countLocked(part);
+}
+
+bool RecordingLogger::waitForLines(std::string_view part, size_t count,
+                                   std::chrono::milliseconds limit) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return appended_.wait_for(lock, limit, [&] { return countLocked(part) >= count; });
 }
 
 } // namespace ZsTest
