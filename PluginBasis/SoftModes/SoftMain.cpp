@@ -8,6 +8,8 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateStatusCallback.h"
 #include "SecurityBox/SignatureKind.h"
+#include "SecurityBox/SoftSecurityBox.h"
+#include "SecurityBox/SoftSecurityBoxEBICS.h"
 #include "SoftModes/BankKeyUpdate.h"
 #include "SoftModes/KeyFileFailure.h"
 
@@ -19,17 +21,32 @@ namespace {
 
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes"};
 
-constexpr int32_t kMediumKindRdh10 = 2;
-constexpr int32_t kMediumKindPkcs12 = 3;
+constexpr int32_t kMediumKindPkcs12 = MediumKind::Pkcs12;
+
+// The kind of the file the box has open. The page's kind says how to reach
+// the file, not what it is: the RDH-2 kind also opens four-store PKCS#12
+// files.
+int32_t openMediumKind(BaseSecurityBox& box, int32_t requestedKind)
+{
+    auto* const soft = dynamic_cast<SoftSecurityBox*>(&box);
+    if (soft == nullptr) {
+        return requestedKind;
+    }
+    const auto* const ebics = dynamic_cast<const SoftSecurityBoxEBICS*>(soft);
+    if (ebics != nullptr && ebics->isFourStore()) {
+        return MediumKind::Pkcs12;
+    }
+    return soft->getKeyFileKind();
+}
 
 // The significant modulus bytes the media accept for bank keys; kinds
 // without a fixed rule get the widest range of the RDH media.
 BankKeyUpdate::ModulusBounds bankKeyBounds(int32_t mediumKind)
 {
-    if (mediumKind == 1) {
+    if (mediumKind == MediumKind::Rdh2) {
         return {128, 256};
     }
-    if (mediumKind == kMediumKindRdh10) {
+    if (mediumKind == MediumKind::Rdh10) {
         return {192, 512};
     }
     return {128, 512};
@@ -201,7 +218,7 @@ void SoftMain::updateBankKeys()
 {
     const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
     BankKeyUpdate(*box, *getInputParameters(), *getOutputParameters(), *getLogger(),
-                  bankKeyBounds(mediumKind_),
+                  bankKeyBounds(openMediumKind(*box, mediumKind_)),
                   [this] { updateStatus(Msg::forId(MsgId::UpdatingBankKeys)); })
         .run();
 }
