@@ -14,6 +14,7 @@
 #include "SoftModes/KeyFileFailure.h"
 
 #include <exception>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -194,10 +195,16 @@ int32_t SoftMain::getMaxPinLength()
     return securityBox_->getMaxPinLength();
 }
 
-void SoftMain::checkNewPinRegex(const std::string& newPin)
+void SoftMain::checkNewPinRegex(const SecurityApi::ByteArray& newPin)
 {
     const std::string regex = getInputParameters()->get("NewPinRegex");
-    if (!regex.empty() && !Tools::regexMatch(regex, newPin)) {
+    if (regex.empty()) {
+        return;
+    }
+    // The expression is matched where the password lies: no copy of it is
+    // made that would outlive the check unwiped.
+    const std::string_view password(reinterpret_cast<const char*>(newPin.get()), newPin.size());
+    if (!Tools::regexMatch(regex, password)) {
         const SecurityApi::RaiseSite site(kSource);
         throw PinRegexMismatchException("Pin does not match regular expression " + regex, 1,
                                         site.line(), site.file());
