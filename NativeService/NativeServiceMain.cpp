@@ -9,6 +9,7 @@
 #include "Core/PluginMainFactory.h"
 #include "Core/PluginVersion.h"
 #include "Core/StartData.h"
+#include "Core/UnservedModeMain.h"
 
 #include <exception>
 #include <utility>
@@ -136,6 +137,11 @@ void NativeServiceMain::handleStartPlugin(const Json::Value& eventData)
             this, &NativeServiceMain::httpPostXml);
 
     pluginMain_ = createPluginMain(parameters, getLogger(), modes_);
+    if (!pluginMain_) {
+        // A type this program knows but a mode it does not carry still ends
+        // the run with an answer, so the page does not wait for one.
+        pluginMain_ = UnservedModeMain::createFor(parameters, getLogger(), modes_);
+    }
     if (!pluginMain_) {
         // No plug-in type of this program: the service stays idle and a
         // later "startPlugin" is handled afresh.

@@ -8,6 +8,7 @@
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/InvalidSignatureException.h"
 #include "Core/Tools.h"
+#include "Signing/CertificateKeySignatureException.h"
 #include "Signing/CertificateVerifyProcessor.h"
 
 #include <cctype>
@@ -250,7 +251,7 @@ void verifyBankSignature(const HeapObjectPtr<Logger>& logger,
         const AuthSignatureType type = box->getSecurityMethod().getAuthSignatureType();
         const auto data = [&] { return ByteArray(buildSignedParameterText(logger, parameters)); };
         if (!verifiesWithCertificateKey(logger, parameters, *box, type, data)) {
-            raise<InvalidInputParameterFormatException>(
+            raise<CertificateKeySignatureException>(
                 kSource, "Invalid bank signature (but certificate was valid).");
         }
     }

@@ -33,9 +33,10 @@ buildInitSignedParameterText(const SecurityApi::HeapObjectPtr<Logger>& logger,
 // Returns when the bank signature over the normal run's bytes is valid,
 // else throws: BankKeysNotFoundException when the page names another bank
 // signing key than the medium holds; the box's InvalidSignatureException
-// when the medium holds the key; InvalidInputParameterFormatException when
-// the key comes from the page's certificate. `uncheckedKey` goes to the
-// box's verifySignature unchanged.
+// when the medium holds the key; CertificateKeySignatureException (an
+// InvalidInputParameterFormatException by name) when the key comes from the
+// page's certificate. `uncheckedKey` goes to the box's verifySignature
+// unchanged.
 void verifyBankSignature(const SecurityApi::HeapObjectPtr<Logger>& logger,
                          const SecurityApi::HeapObjectPtr<InputParameters>& parameters,
                          const SecurityApi::HeapObjectPtr<BaseSecurityBox>& box, bool uncheckedKey);

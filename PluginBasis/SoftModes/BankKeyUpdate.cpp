@@ -4,6 +4,7 @@
 #include "Common/KeyNotFoundException.h"
 #include "Common/Raise.h"
 #include "Core/InvalidInputParameterFormatException.h"
+#include "Core/InvalidSignatureException.h"
 #include "Core/MissingInputParameterException.h"
 #include "Core/Tools.h"
 
@@ -187,8 +188,13 @@ void BankKeyUpdate::run()
     std::string data;
     appendKey(data, sign);
     appendKey(data, ciph);
-    box_.verifySignature(
-        bytesOf(data), bytesOf(Tools::base64Decode(input_.getNewBankKeys(group).signature)), false);
+    // Boxes raise for a wrong signature; an answer of false must not pass
+    // for a valid one all the same.
+    if (!box_.verifySignature(bytesOf(data),
+                              bytesOf(Tools::base64Decode(input_.getNewBankKeys(group).signature)),
+                              false)) {
+        SecurityApi::raise<InvalidSignatureException>(kSource, "Invalid bank signature");
+    }
     if (showUpdatingStatus_) {
         showUpdatingStatus_();
     }

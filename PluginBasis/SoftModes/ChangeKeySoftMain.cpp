@@ -201,14 +201,7 @@ void ChangeKeySoftMain::checkNewPassword()
     guarded([this] {
         newPassword_ = getEditBoxBytes();
         newPassword_.setSensitive();
-        std::string text = newPassword_.toStdString();
-        try {
-            checkNewPinRegex(text);
-        } catch (...) {
-            std::fill(text.begin(), text.end(), '\0');
-            throw;
-        }
-        std::fill(text.begin(), text.end(), '\0');
+        checkNewPinRegex(newPassword_);
         getKeyFileSecurityBox()->setNewPin(newPassword_);
         const std::string pinLabel = getPinLabel();
         showInputPage(Msg::forId(MsgId::DiskPleaseEnterNewPinAgainForNewMedium,

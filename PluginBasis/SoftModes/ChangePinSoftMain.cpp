@@ -87,8 +87,7 @@ void ChangePinSoftMain::onNewPassword()
     guarded([this] {
         newPassword_ = getEditBoxBytes();
         newPassword_.setSensitive();
-        checkNewPinRegex(
-            std::string(reinterpret_cast<const char*>(newPassword_.get()), newPassword_.size()));
+        checkNewPinRegex(newPassword_);
         createdSecurityBox()->setNewPin(newPassword_);
         const std::string pinLabel = getPinLabel();
         showStepPage(MsgId::PleaseEnterNewPinAgainStep, 3,

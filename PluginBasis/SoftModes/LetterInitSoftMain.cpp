@@ -38,11 +38,6 @@ int32_t leadingNumber(const std::string& text)
     return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-std::string textOf(const SecurityApi::ByteArray& bytes)
-{
-    return std::string(reinterpret_cast<const char*>(bytes.get()), bytes.size());
-}
-
 Msg makeDiskPleaseEnterUserIdMsg(const std::string& userIdLabel)
 {
     return Msg::forId(MsgId::DiskPleaseEnterUserId, MsgParams().userIdLabel(userIdLabel));
@@ -164,7 +159,7 @@ void LetterInitSoftMain::onNewPassword()
     guarded([this] {
         newPassword_ = getEditBoxBytes();
         newPassword_.setSensitive();
-        checkNewPinRegex(textOf(newPassword_));
+        checkNewPinRegex(newPassword_);
         createdSecurityBox()->setNewPin(newPassword_);
         createdSecurityBox()->setPin(newPassword_);
         const std::string pinLabel = getPinLabel();

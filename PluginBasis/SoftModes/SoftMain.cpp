@@ -8,10 +8,13 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateStatusCallback.h"
 #include "SecurityBox/SignatureKind.h"
+#include "SecurityBox/SoftSecurityBox.h"
+#include "SecurityBox/SoftSecurityBoxEBICS.h"
 #include "SoftModes/BankKeyUpdate.h"
 #include "SoftModes/KeyFileFailure.h"
 
 #include <exception>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -19,17 +22,32 @@ namespace {
 
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes"};
 
-constexpr int32_t kMediumKindRdh10 = 2;
-constexpr int32_t kMediumKindPkcs12 = 3;
+constexpr int32_t kMediumKindPkcs12 = MediumKind::Pkcs12;
+
+// The kind of the file the box has open. The page's kind says how to reach
+// the file, not what it is: the RDH-2 kind also opens four-store PKCS#12
+// files.
+int32_t openMediumKind(BaseSecurityBox& box, int32_t requestedKind)
+{
+    auto* const soft = dynamic_cast<SoftSecurityBox*>(&box);
+    if (soft == nullptr) {
+        return requestedKind;
+    }
+    const auto* const ebics = dynamic_cast<const SoftSecurityBoxEBICS*>(soft);
+    if (ebics != nullptr && ebics->isFourStore()) {
+        return MediumKind::Pkcs12;
+    }
+    return soft->getKeyFileKind();
+}
 
 // The significant modulus bytes the media accept for bank keys; kinds
 // without a fixed rule get the widest range of the RDH media.
 BankKeyUpdate::ModulusBounds bankKeyBounds(int32_t mediumKind)
 {
-    if (mediumKind == 1) {
+    if (mediumKind == MediumKind::Rdh2) {
         return {128, 256};
     }
-    if (mediumKind == kMediumKindRdh10) {
+    if (mediumKind == MediumKind::Rdh10) {
         return {192, 512};
     }
     return {128, 512};
@@ -177,10 +195,16 @@ int32_t SoftMain::getMaxPinLength()
     return securityBox_->getMaxPinLength();
 }
 
-void SoftMain::checkNewPinRegex(const std::string& newPin)
+void SoftMain::checkNewPinRegex(const SecurityApi::ByteArray& newPin)
 {
     const std::string regex = getInputParameters()->get("NewPinRegex");
-    if (!regex.empty() && !Tools::regexMatch(regex, newPin)) {
+    if (regex.empty()) {
+        return;
+    }
+    // The expression is matched where the password lies: no copy of it is
+    // made that would outlive the check unwiped.
+    const std::string_view password(reinterpret_cast<const char*>(newPin.get()), newPin.size());
+    if (!Tools::regexMatch(regex, password)) {
         const SecurityApi::RaiseSite site(kSource);
         throw PinRegexMismatchException("Pin does not match regular expression " + regex, 1,
                                         site.line(), site.file());
@@ -201,7 +225,7 @@ void SoftMain::updateBankKeys()
 {
     const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
     BankKeyUpdate(*box, *getInputParameters(), *getOutputParameters(), *getLogger(),
-                  bankKeyBounds(mediumKind_),
+                  bankKeyBounds(openMediumKind(*box, mediumKind_)),
                   [this] { updateStatus(Msg::forId(MsgId::UpdatingBankKeys)); })
         .run();
 }

@@ -48,8 +48,8 @@ public:
     int32_t getMinPinLength();
     int32_t getMaxPinLength();
     // Raises PinRegexMismatchException when "NewPinRegex" is set and the
-    // whole password does not match it.
-    void checkNewPinRegex(const std::string& newPin);
+    // whole password does not match it. Reads the bytes in place.
+    void checkNewPinRegex(const SecurityApi::ByteArray& newPin);
     void onSecurityBoxStatus(int32_t code);
     void updateBankKeys();
 

@@ -2,12 +2,12 @@
 
 #include "CardMain/MessageBuilders.h"
 #include "Core/InputParameterChecker.h"
-#include "Core/InvalidInputParameterFormatException.h"
 #include "Core/InvalidSignatureException.h"
 #include "Core/ParameterNames.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "Signing/CertificateKeySignatureException.h"
 #include "Signing/SignProcessor.h"
 
 #include <utility>
@@ -17,10 +17,6 @@ namespace ZeroradaRudazazUdozar {
 namespace {
 
 constexpr const char* kSourceFile = "PluginBasis/SignSystemStoreMain";
-// The certificate path of the bank-signature check reports a signature
-// that does not verify with this text.
-constexpr std::string_view kCertificateSignatureInvalid =
-    "Invalid bank signature (but certificate was valid).";
 
 } // namespace
 
@@ -50,19 +46,22 @@ void SignSystemStoreMain::verifyBankSignatureStep()
     try {
         try {
             verifyBankSignature(0);
-        } catch (const InvalidInputParameterFormatException& e) {
-            // The certificate store keeps no bank keys, so the bank's key
-            // always comes from its certificate; a signature that does not
-            // verify with it is a wrong bank signature all the same.
-            if (e.getMessage() != kCertificateSignatureInvalid) {
-                throw;
-            }
-            throw InvalidSignatureException("Invalid bank signature", __LINE__, kSourceFile);
+        } catch (...) {
+            rethrowBankSignatureFailure(std::current_exception());
         }
         invokeAction(TemplateGuiButtonCallback<SignSystemStoreMain>::create(
             this, &SignSystemStoreMain::signStep));
     } catch (...) {
         handlePendingException();
+    }
+}
+
+void SignSystemStoreMain::rethrowBankSignatureFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CertificateKeySignatureException&) {
+        throw InvalidSignatureException("Invalid bank signature", __LINE__, kSourceFile);
     }
 }
 

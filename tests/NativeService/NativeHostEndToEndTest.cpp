@@ -7,6 +7,7 @@
 #include "EndToEndSupport.h"
 #include "HostEvents.h"
 
+#include "Core/ModeTable.h"
 #include "Core/PluginVersion.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iomanip>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +128,51 @@ TEST_F(NativeHost, AParameterErrorPostsTheErrorResultToTheReturnUrl)
               "&PluginVersion=3.1.19.0&PluginBuildDate=" +
                   urlEncodedDate() + "&PluginType=NativeMessagingHost");
     expectOrdinaryEnd();
+}
+
+TEST_F(NativeHost, AStartOfATypeAndModeWithoutModeClassEndsAtOnceWithAPostedError)
+{
+    // Every row of the shipped table whose class the program does not carry
+    // yet, as a bank's page would ask for it.
+    int rows = 0;
+    for (const ZeroradaRudazazUdozar::ModeRow& row : ZeroradaRudazazUdozar::kModeTable) {
+        if (row.createMode != nullptr) {
+            continue;
+        }
+        ++rows;
+        std::string type;
+        for (const ZeroradaRudazazUdozar::MimeType& mime : ZeroradaRudazazUdozar::kMimeTypes) {
+            if (mime.pluginType == row.pluginType) {
+                type = mime.name;
+            }
+        }
+        const std::string mode(row.mode);
+        SCOPED_TRACE(type + " " + mode + " (" + std::string(row.modeClass) + ")");
+        Json::Value extra(Json::objectValue);
+        extra["mode"] = mode;
+        if (row.medium == ZeroradaRudazazUdozar::MediumChoice::CertificateStore) {
+            extra["mediumtype"] = "system";
+        }
+        Json::Value message = startPlugin(extra);
+        message["eventData"]["inputParameters"]["type"] = type;
+
+        NativeMessagingDriver& host = start(kHost);
+        host.send(message);
+        expectEvent("guiSetup");
+        expectEvent("setControls");
+        const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+        EXPECT_EQ(post.value["eventData"]["url"], kReturnUrl);
+        EXPECT_EQ(post.value["eventData"]["target"], "result");
+        std::map<std::string, std::string> fields = postedFields(post.value);
+        EXPECT_EQ(fields["ReturnCode"], "904");
+        EXPECT_EQ(fields["ReturnMessage"],
+                  "Mode not supported by this plugin: type=" + type + ", mode=" + mode);
+        EXPECT_FALSE(fields["GuiReturnMessage"].empty());
+        expectOrdinaryEnd();
+    }
+    if (rows == 0) {
+        GTEST_SKIP() << "every mode class is part of the program";
+    }
 }
 
 TEST_F(NativeHost, TheBuildDateIsWhenTheProgramItselfWasLinked)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -240,12 +241,32 @@ TEST_F(NativeServiceTest, AStartWithoutAKnownTypeLeavesTheServiceIdle)
     EXPECT_EQ(sentNames(), (std::vector<std::string>{"guiSetup", "setControls"}));
 }
 
-TEST_F(NativeServiceTest, TheShippedTableMakesNoRunWhileItHasNoModes)
+TEST_F(NativeServiceTest, AStartTheShippedTableHasNoModeClassForIsAnsweredAtOnce)
 {
-    queue(kStart);
+    const auto unserved = std::find_if(kModeTable.begin(), kModeTable.end(), [](const ModeRow& r) {
+        return r.createMode == nullptr && r.medium == MediumChoice::Any;
+    });
+    if (unserved == kModeTable.end()) {
+        GTEST_SKIP() << "every mode class is part of the program";
+    }
+    std::string type;
+    for (const MimeType& mime : kMimeTypes) {
+        if (mime.pluginType == unserved->pluginType) {
+            type = mime.name;
+        }
+    }
+    queue(event("startPlugin", R"({"inputParameters":{"type":")" + type + R"(","mode":")" +
+                                   std::string(unserved->mode) +
+                                   R"(","returnurl":"https://bank.example/return"}})"));
     queue(event("getNativeHostInfo"));
     run(kModeTable);
-    EXPECT_EQ(sentNames(), std::vector<std::string>{"nativeHostInfo"});
+    // The run ends with its answer; the service still answers afterwards.
+    EXPECT_EQ(sentNames(), (std::vector<std::string>{"guiSetup", "setControls",
+                                                     "sendHttpPostRequest", "nativeHostInfo"}));
+    const std::vector<Json::Value> events = sent();
+    ASSERT_EQ(events.size(), 4u);
+    const std::string body = Tools::base64Decode(events[2]["eventData"]["data"].asString());
+    EXPECT_EQ(body.rfind("ReturnCode=904&", 0), 0u) << body;
 }
 
 TEST_F(NativeServiceTest, EventsOfARunGoToTheDialogAndASecondStartToo)

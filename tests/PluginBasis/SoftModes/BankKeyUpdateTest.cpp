@@ -264,6 +264,35 @@ TEST(BankKeyUpdate, Table)
     }
 }
 
+// A box that answers false for a signature instead of raising.
+class DenyingBankKeyBox : public BankKeyBox {
+public:
+    DenyingBankKeyBox() : BankKeyBox(true) {}
+    bool verifySignature(const ByteArray&, const ByteArray&, bool) override { return false; }
+};
+
+TEST(BankKeyUpdate, ASignatureTheBoxAnswersFalseForReplacesNoKey)
+{
+    UpdateRun run;
+    run.newSignKey("8", "1");
+    run.newCiphKey("4", "1");
+    run.group("7", "1");
+    DenyingBankKeyBox box;
+    try {
+        BankKeyUpdate(box, run.input, *run.output, *run.logger, {64, 256}, [&run] {
+            run.statusShown = true;
+        }).run();
+        FAIL() << "a denied signature replaced the bank keys";
+    } catch (const SecurityApi::BaseException& e) {
+        EXPECT_EQ(e.getName(), "InvalidSignatureException");
+        EXPECT_EQ(e.getMessage(), "Invalid bank signature");
+    }
+    EXPECT_TRUE(box.updates.empty());
+    EXPECT_FALSE(run.statusShown);
+    EXPECT_FALSE((*run.output)[OutputField::BankSignKeyChanged].has_value());
+    EXPECT_FALSE((*run.output)[OutputField::BankCiphKeyChanged].has_value());
+}
+
 TEST(BankKeyUpdate, NoSignKeyGivenLeavesEveryOutputUnset)
 {
     UpdateRun run;

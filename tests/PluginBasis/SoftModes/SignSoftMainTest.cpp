@@ -8,6 +8,8 @@
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Signing/VerifyProcessor.h"
+#include "support/CertificateMaker.h"
+#include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/RecordingGui.h"
 #include "support/RecordingHttpServices.h"
@@ -20,6 +22,7 @@
 #include <openssl/evp.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 using namespace ZeroradaRudazazUdozar;
@@ -37,6 +40,13 @@ protected:
         ZsTest::RdhKeyFileOptions options;
         options.kind = ZsTest::RdhKind::Rdh2Ebics;
         file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+        setPage();
+    }
+
+    // The page's parameters afresh.
+    void setPage()
+    {
+        params = SecurityApi::makeHeapObject<InputParameters>();
         set("Type", "application/x-quenor-sealkit-ebics-software");
         set("ReturnURL", "https://bank.example/return");
         set("ReturnTarget", "result");
@@ -56,6 +66,52 @@ protected:
         const std::string text = VerifyProcessor::buildSignedParameterText(nullptr, params);
         set("BankSignature", Tools::byteArrayToBase64(ZsTest::opensslSign(
                                  *file.bankSigningKey, ByteArray(text), EVP_sha256(), false)));
+    }
+
+    // A new bank signing key 1/2 and the bank's signature over it, made with
+    // the bank signing key 1/1 the file holds; the page's parameters are
+    // then signed with the new key, which the file holds by then. A key too
+    // long for the modulus parameter comes as a certificate.
+    void offerNewBankSignKey(const ZsTest::TestRsaKey& currentKey, const ZsTest::TestRsaKey& newKey,
+                             bool asCertificate = false)
+    {
+        std::string keyBytes;
+        if (asCertificate) {
+            keyBytes =
+                ZsTest::makeSelfSignedCertificate(newKey.openssl.get(), {{NID_commonName, "Bank"}})
+                    .toStdString();
+            set("NewBankSignKeyCertificate", Tools::base64Encode(keyBytes));
+        } else {
+            const std::string modulus = newKey.publicKey.getModulus().toStdString();
+            const std::string exponent = newKey.publicKey.getExponent().toStdString();
+            set("NewBankSignKeyModulus", Tools::base64Encode(modulus));
+            set("NewBankSignKeyExponent", Tools::base64Encode(exponent));
+            keyBytes = modulus + exponent;
+        }
+        set("NewBankSignKeyNumber", "1");
+        set("NewBankSignKeyVersion", "2");
+        const ByteArray signature =
+            ZsTest::opensslSign(currentKey, ByteArray(keyBytes + "1" + "2"), EVP_sha256(), false);
+        params->addNewBankKeys(Tools::byteArrayToBase64(signature), "1", "1", "", "", "");
+        const std::string text = VerifyProcessor::buildSignedParameterText(nullptr, params);
+        set("BankSignature", Tools::byteArrayToBase64(ZsTest::opensslSign(newKey, ByteArray(text),
+                                                                          EVP_sha256(), false)));
+    }
+
+    // Starts on the remembered file and signs with the password.
+    std::map<std::string, std::string> signOn(const std::filesystem::path& keyFile)
+    {
+        start(keyFile.string());
+        EXPECT_TRUE(gui->press(ButtonType::Next));
+        gui->typeText(kPassword);
+        EXPECT_TRUE(gui->press(ButtonType::Sign));
+        std::map<std::string, std::string> fields;
+        if (http.posts().size() == 1u) {
+            for (auto& [name, value] : ZsTest::formFields(http.posts()[0].data)) {
+                fields[name] = std::move(value);
+            }
+        }
+        return fields;
     }
 
     void start(const std::string& rememberedPath)
@@ -166,4 +222,38 @@ TEST_F(SignRun, AnEmptyUserIdIsAskedForAgainWithoutTouchingTheFile)
     ASSERT_EQ(http.posts().size(), 1u);
     EXPECT_EQ(ZsTest::formFields(http.posts()[0].data)[0].second, "0");
     EXPECT_EQ(main->getSecurityBox()->getUserId(), "USER2");
+}
+
+TEST_F(SignRun, AFourStoreFileReachedAsRdh2TakesTheLargeBankKeysItCanHold)
+{
+    // 3072 bits is the longest modulus the parameter takes; 4096 bits come
+    // as a certificate.
+    for (const int bits : {3072, 4096}) {
+        SCOPED_TRACE(bits);
+        setPage();
+        http = ZsTest::RecordingHttpServices();
+        ZsTest::Pkcs12KeyFileOptions options;
+        options.password = kPassword;
+        options.fourStore = true;
+        const ZsTest::Pkcs12KeyFile p12 = ZsTest::writePkcs12KeyFile(
+            dir.path() / ("user" + std::to_string(bits) + ".key"), options);
+        settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + p12.issuerSettings());
+        // No DiskType: the RDH-2 kind, under which the file opens as four-store.
+        const ZsTest::TestRsaKey& newKey = ZsTest::rsaTestKey(bits);
+        offerNewBankSignKey(*p12.bankSigningKey, newKey, bits > 3072);
+        auto fields = signOn(p12.path);
+        EXPECT_EQ(fields["ReturnCode"], "0") << fields["ReturnMessage"];
+        EXPECT_EQ(fields["BankSignKeyChanged"], "true");
+        EXPECT_EQ(main->getSecurityBox()->getBankSignKeyVersion(), 2);
+    }
+}
+
+TEST_F(SignRun, AnRdh2FileRefusesABankKeyLargerThanItHolds)
+{
+    offerNewBankSignKey(*file.bankSigningKey, ZsTest::rsaTestKey(3072));
+    auto fields = signOn(file.path);
+    EXPECT_EQ(fields["ReturnCode"], "903");
+    EXPECT_EQ(fields["ReturnMessage"],
+              "The new bank signing key is no valid RSA key for this medium");
+    EXPECT_EQ(main->getSecurityBox()->getBankSignKeyVersion(), 1);
 }

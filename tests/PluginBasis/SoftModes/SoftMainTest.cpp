@@ -12,6 +12,7 @@
 #include <string>
 
 using namespace ZeroradaRudazazUdozar;
+using SecurityApi::ByteArray;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
 
@@ -37,6 +38,12 @@ HeapObjectPtr<BareSoftMain> mainWith(std::initializer_list<std::pair<const char*
         parameters->set(name, value);
     }
     return makeHeapObject<BareSoftMain>(makeHeapObject<Factory>(), parameters);
+}
+
+// Typed bytes as the dialog hands them over: sensitive.
+ByteArray password(const std::string& typed)
+{
+    return ByteArray(typed.data(), static_cast<uint32_t>(typed.size()), true);
 }
 
 } // namespace
@@ -86,14 +93,52 @@ TEST(SoftMain, PasswordLabelAndNewPasswordRule)
     EXPECT_FALSE(fallback.empty());
     EXPECT_EQ(mainWith<SoftSecurityBoxFactoryHBCI>({{"PinLabel", ""}})->getPinLabel(), fallback);
 
-    EXPECT_NO_THROW(mainWith<SoftSecurityBoxFactoryHBCI>({})->checkNewPinRegex("anything"));
+    EXPECT_NO_THROW(
+        mainWith<SoftSecurityBoxFactoryHBCI>({})->checkNewPinRegex(password("anything")));
     auto strict = mainWith<SoftSecurityBoxFactoryHBCI>({{"NewPinRegex", "a"}});
-    EXPECT_NO_THROW(strict->checkNewPinRegex("a"));
+    EXPECT_NO_THROW(strict->checkNewPinRegex(password("a")));
     try {
-        strict->checkNewPinRegex("ab");
+        strict->checkNewPinRegex(password("ab"));
         FAIL() << "a partial match passed";
     } catch (const SecurityApi::BaseException& e) {
         EXPECT_EQ(e.getName(), "PinRegexMismatchException");
         EXPECT_EQ(e.getMessage(), "Pin does not match regular expression a");
+    }
+}
+
+TEST(SoftMain, TheNewPasswordRuleReadsThePasswordWhereItLies)
+{
+    ZsTest::SettingsSandbox settings;
+    struct Case {
+        const char* regex;
+        std::string typed;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"", "anything", true},
+        {"[a-z]{4}[0-9]", "word7", true},
+        {"[a-z]{4}[0-9]", "word77", false},
+        {"[a-z]{4}[0-9]", "xword7", false},
+        {"[a-z]{4}[0-9]", "word7\n", true}, // one line feed may end it, as with "$"
+        {"[a-z]{4}[0-9]", "word7\n\n", false},
+        {"a|b", "ab", false},                  // the alternation stays inside the anchors
+        {"K.se.", "K\xC3\xA4se.", true},       // one character, two bytes
+        {".*", "K\xE4se", false},              // not UTF-8
+        {"a.b", std::string("a\0b", 3), true}, // every byte counts, a zero too
+        {"a", std::string("a\0", 2), false},
+        {"(", "(", false}, // a rule that does not compile lets nothing pass
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.regex) + " / " + c.typed);
+        auto main = mainWith<SoftSecurityBoxFactoryEBICS>({{"NewPinRegex", c.regex}});
+        const ByteArray typed = password(c.typed);
+        bool passed = true;
+        try {
+            main->checkNewPinRegex(typed);
+        } catch (const SecurityApi::BaseException& e) {
+            EXPECT_EQ(e.getName(), "PinRegexMismatchException");
+            passed = false;
+        }
+        EXPECT_EQ(passed, c.passes);
     }
 }

@@ -1,14 +1,19 @@
 #include "SystemStoreModes/LetterInitSystemStoreMain.h"
 #include "SystemStoreModes/SignSystemStoreMain.h"
 
+#include "Common/SimpleException.h"
+#include "Core/InvalidInputParameterFormatException.h"
 #include "Dialog/ButtonType.h"
 #include "Dialog/MessageCatalogue.h"
 #include "SecurityBox/HelperThreadInvoker.h"
 #include "SecurityBox/WinCryptHelperTask.h"
+#include "Signing/CertificateKeySignatureException.h"
 #include "SystemStoreModeFixture.h"
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <string>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
@@ -149,6 +154,40 @@ TEST_F(SystemStoreModesTest, AWrongBankSignatureStopsBeforeAnySignature)
     ASSERT_TRUE(gui->press(ButtonType::Retry));
     EXPECT_EQ(gui->lastPage().messageText(), "Pay 10 EUR");
     EXPECT_TRUE(gui->hasButton(ButtonType::Sign));
+}
+
+TEST(SignSystemStoreMain, OnlyTheCertificateKeysVerdictBecomesAWrongBankSignature)
+{
+    const std::string text = "Invalid bank signature (but certificate was valid).";
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        std::string nameAfter;
+        std::string messageAfter;
+    };
+    const Case cases[] = {
+        {"the certificate key's verdict",
+         std::make_exception_ptr(CertificateKeySignatureException(text, 1, "test")),
+         "InvalidSignatureException", "Invalid bank signature"},
+        {"a parameter error with the same text",
+         std::make_exception_ptr(InvalidInputParameterFormatException(text, 1, "test")),
+         "InvalidInputParameterFormatException", text},
+        {"a parameter error with a longer text",
+         std::make_exception_ptr(InvalidInputParameterFormatException(text + " ", 1, "test")),
+         "InvalidInputParameterFormatException", text + " "},
+        {"another failure with the same text",
+         std::make_exception_ptr(SecurityApi::SimpleException(text, 1, "test")), "SimpleException",
+         text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            SignSystemStoreMain::rethrowBankSignatureFailure(c.failure);
+        } catch (const SecurityApi::BaseException& e) {
+            EXPECT_EQ(e.getName(), c.nameAfter);
+            EXPECT_EQ(e.getMessage(), c.messageAfter);
+        }
+    }
 }
 
 TEST_F(SystemStoreModesTest, ParameterFailuresEndTheRunWithTheirCode)
