@@ -165,7 +165,7 @@ bool AbstractRdhDisk::verifyFileMac() const
 
 void AbstractRdhDisk::readFile()
 {
-    ByteArray bytes = file_.read();
+    ByteArray bytes = file_.read(DiskFile::kMaxKeyFileSize);
     parts_ = RdhDiskFileLayout::split(bytes, *records_.header);
     rawFile_ = std::move(bytes);
 }
@@ -220,11 +220,11 @@ AbstractRdhDisk::FileKeys AbstractRdhDisk::derive(const ByteArray& password)
 void AbstractRdhDisk::makeSureTheFileIsOurs()
 {
     if (started_) {
-        if (file_.read() == rawFile_) {
+        if (file_.read(DiskFile::kMaxKeyFileSize) == rawFile_) {
             return;
         }
         getMedia(PinRequest::MediumStillMissing);
-        if (file_.read() == rawFile_) {
+        if (file_.read(DiskFile::kMaxKeyFileSize) == rawFile_) {
             return;
         }
     } else {
@@ -244,9 +244,11 @@ void AbstractRdhDisk::makeSureTheFileIsOurs()
 bool AbstractRdhDisk::pathIsTaken() const
 {
     try {
-        return !file_.read().empty();
+        return !file_.read(DiskFile::kMaxKeyFileSize).empty();
     } catch (const FileIoException&) {
-        return false;
+        // Nothing there, or nothing this medium could read; a file too
+        // large to read is still someone's file.
+        return file_.exists();
     }
 }
 
