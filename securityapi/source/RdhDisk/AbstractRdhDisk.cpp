@@ -8,9 +8,10 @@
 #include "Common/RandomGenerator.h"
 #include "Common/UserBreakException.h"
 #include "Common/VerificationException.h"
+#include "RdhDisk/KeyFilePasswordRule.h"
 
-#include <algorithm>
-#include <string_view>
+#include <openssl/crypto.h>
+
 #include <utility>
 
 namespace SecurityApi {
@@ -20,7 +21,6 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/RdhDisk/AbstractRdhDisk"};
 
 constexpr int32_t kUnknownTries = 255;
-constexpr std::string_view kSpecialCharacters = ".><()+-&?*;,%:'\\=\"";
 
 } // namespace
 
@@ -102,9 +102,7 @@ bool AbstractRdhDisk::isPinValid(const ByteArray& pin) const
     if (relaxedPassword_) {
         return true;
     }
-    return std::any_of(pin.get(), pin.get() + pin.size(), [](unsigned char byte) {
-        return kSpecialCharacters.find(static_cast<char>(byte)) != std::string_view::npos;
-    });
+    return KeyFilePasswordRule::hasSpecialCharacter(pin);
 }
 
 bool AbstractRdhDisk::hasKeypad() const
