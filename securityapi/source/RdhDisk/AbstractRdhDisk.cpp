@@ -137,6 +137,10 @@ ByteArray AbstractRdhDisk::readMediaId()
 
 void AbstractRdhDisk::verifyMediaPassword(int32_t request)
 {
+    if (started_) {
+        verifyGivenPassword(request);
+        return;
+    }
     deriveKeys(request);
     if (!verifyFileMac()) {
         unlocked_ = false;
@@ -191,6 +195,25 @@ void AbstractRdhDisk::deriveKeys(int32_t request)
     }
     keys_ = derive(password);
     password.clear();
+}
+
+void AbstractRdhDisk::verifyGivenPassword(int32_t request)
+{
+    // The keys of the open file are derived already; the password given now
+    // must derive the same ones. A wrong one changes nothing.
+    ByteArray password = getPin(request);
+    RdhKeyDerivation::FileKeys given = derivation_.deriveKeys(password, records_.header->getSalt(),
+                                                              records_.header->getIterationCount());
+    password.clear();
+    const bool same =
+        given.macKey.size() == keys_.macKey.size() &&
+        CRYPTO_memcmp(given.macKey.get(), keys_.macKey.get(), given.macKey.size()) == 0;
+    given.macKey.clear();
+    given.cipherKey.clear();
+    if (!same) {
+        throw VerificationException(kUnknownTries, formatMessage(MessageId::DiskMacInvalid),
+                                    __LINE__, kSource.text(), 0);
+    }
 }
 
 ByteArray AbstractRdhDisk::askNewPassword()
