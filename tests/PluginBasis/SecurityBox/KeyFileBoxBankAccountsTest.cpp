@@ -6,6 +6,8 @@
 
 #include "Common/BankManager.h"
 #include "Common/BankNotFoundException.h"
+#include "Common/KeyState.h"
+#include "Common/KeyStateManager.h"
 #include "Common/Messages.h"
 #include "Common/ParameterException.h"
 #include "Common/PublicKeyRSA.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,37 @@ namespace ZsTest {
 namespace {
 
 constexpr const char* kPassword = "secret.word";
+
+// The key state manager of another factory, whose next activation fails
+// with an exception that is no BaseException.
+class FailingActivation : public SecurityApi::KeyStateManager {
+public:
+    explicit FailingActivation(SecurityApi::KeyStateManager& inner) : inner_(inner) {}
+
+    SecurityApi::KeyState getKeyState(const BankingAccount& account) override
+    {
+        return inner_.getKeyState(account);
+    }
+    void lockKeys(const BankingAccount& account) override { inner_.lockKeys(account); }
+    void unlockKeys(const BankingAccount& account) override { inner_.unlockKeys(account); }
+    void activateKey(const SecurityApi::KeyIdentifier& key) override
+    {
+        if (armed_) {
+            armed_ = false;
+            throw std::runtime_error("activation interrupted");
+        }
+        inner_.activateKey(key);
+    }
+    void deactivateKey(const SecurityApi::KeyIdentifier& key) override
+    {
+        inner_.deactivateKey(key);
+    }
+    void setRah(uint16_t bankReference, bool rah) override { inner_.setRah(bankReference, rah); }
+
+private:
+    SecurityApi::KeyStateManager& inner_;
+    bool armed_ = true;
+};
 
 // The bank manager of another factory that counts how often reading an
 // entry raised BankNotFoundException.
@@ -74,8 +109,8 @@ private:
     SecurityApi::BankManager& inner_;
 };
 
-// Another factory's medium and companions, with CountingBankManager as
-// the bank manager.
+// Another factory's medium and companions, with FailingActivation as the
+// key state manager and CountingBankManager as the bank manager.
 class ForwardingFactory : public SecurityApi::MediaFactory {
 public:
     explicit ForwardingFactory(SecurityApi::HeapObjectPtr<SecurityApi::MediaFactory> inner)
@@ -110,7 +145,10 @@ public:
     }
     SecurityApi::KeyStateManager* getKeyStateManager() override
     {
-        return inner_->getKeyStateManager();
+        if (!failing_) {
+            failing_ = std::make_unique<FailingActivation>(*inner_->getKeyStateManager());
+        }
+        return failing_.get();
     }
     SecurityApi::KeyInfoManager* getKeyInfoManager() override
     {
@@ -126,6 +164,7 @@ public:
 private:
     SecurityApi::HeapObjectPtr<SecurityApi::MediaFactory> inner_;
     CountingBankManager banks_;
+    std::unique_ptr<FailingActivation> failing_;
 };
 
 class KeyFileBoxBankAccounts : public KeyFileBoxFixture {
@@ -271,6 +310,46 @@ TEST_F(KeyFileBoxBankAccounts, SearchesAnswerEmptyRecordsWithoutAnException)
     EXPECT_EQ(made->banks().raised, 0);
     // Whoever asks for an empty record by reading it still hears of it.
     EXPECT_THROW(made->getBankManager()->getBankingAccount(2), SecurityApi::BankNotFoundException);
+}
+
+TEST_F(KeyFileBoxBankAccounts, AnInterruptedActivationHoldsBackNoLaterWrite)
+{
+    const struct {
+        const char* name;
+        bool fourStore;
+    } cases[] = {{"RDH-2", false}, {"four stores", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ptr<BaseSecurityBox> box;
+        std::filesystem::path path;
+        if (c.fourStore) {
+            KeyFileMediaFactories makers = libraryKeyFileMediaFactories();
+            makers.pkcs12File2 =
+                [made = makers.pkcs12File2](const SecurityApi::DiskFile& diskFile,
+                                            const SecurityApi::CallBackContainer& callbacks,
+                                            const Pkcs12MediumSettings& given) -> FactoryPtr {
+                return SecurityApi::makeHeapObject<ForwardingFactory>(
+                    made(diskFile, callbacks, given));
+            };
+            box = openFourStore(std::move(makers));
+            path = fourStore.path;
+        } else {
+            path = keyFile(RdhKind::Rdh2);
+            substitute = [path](const SecurityApi::CallBackContainer& callbacks) -> FactoryPtr {
+                return SecurityApi::makeHeapObject<ForwardingFactory>(
+                    SecurityApi::makeHeapObject<RdhTestMediaFactory>(RdhKind::Rdh2, path,
+                                                                     callbacks));
+            };
+            Ptr<SoftSecurityBoxHBCI> rdh2 = hbciBox(MediumKind::Rdh2, path);
+            rdh2->setPin(ByteArray(std::string_view(kPassword)));
+            rdh2->selectBankAccount("280", "12345678", "USER1");
+            box = rdh2;
+        }
+        EXPECT_THROW(box->activateNewUserKeys(), std::runtime_error);
+        const std::string before = readTestFile(path);
+        box->setUserId("LATER");
+        EXPECT_FALSE(readTestFile(path) == before);
+    }
 }
 
 } // namespace
