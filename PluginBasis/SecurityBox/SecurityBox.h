@@ -364,6 +364,9 @@ private:
     void traceSelectedBankAccount();
     // Selects an entry just added, with the record number the medium gave it.
     void selectAdded(const BankingAccount& account);
+    // After an entry before the selected one was deleted: the selection
+    // takes the record where the medium now holds `selected`.
+    void followSelected(SecurityApi::BankManager& banks, const BankingAccount& selected);
 
     // Has the medium replace the selected account's entry by `changed`, then
     // selects `changed`.

@@ -3,6 +3,8 @@
 
 #include "Common/BankManager.h"
 #include "Common/BankNotFoundException.h"
+#include "Common/MessageId.h"
+#include "Common/ParameterException.h"
 #include "Common/Raise.h"
 #include "Common/StringFunctions.h"
 #include "Common/StringTokenizer.h"
@@ -30,6 +32,14 @@ constexpr const char* kEmptyUser = "{EmptyUser}";
 bool sameCountry(const std::string& wanted, const std::string& present)
 {
     return stripLeadingZeros(wanted) == stripLeadingZeros(present);
+}
+
+// The same bank access: country code, bank code and user id.
+bool sameAccess(const SecurityApi::BankingAccount& entry,
+                const SecurityApi::BankingAccount& account)
+{
+    return entry.getCountryCode() == account.getCountryCode() &&
+           entry.getBankCode() == account.getBankCode() && entry.getUserId() == account.getUserId();
 }
 
 // The entry as the caller sees it: without the empty-user marker.
@@ -118,12 +128,11 @@ void SecurityBox::selectBankAccountByBankCodePattern(const std::string& countryC
     const int32_t count = banks.getBankCount();
     if (isBankAccountSupported()) {
         for (int32_t record = 1; record <= count; ++record) {
-            BankingAccount entry;
-            try {
-                entry = banks.getBankingAccount(record);
-            } catch (const BankNotFoundException&) {
+            const std::optional<BankingAccount> found = banks.findBankingAccount(record);
+            if (!found.has_value()) {
                 continue;
             }
+            const BankingAccount& entry = *found;
             if (sameCountry(countryCode, entry.getCountryCode()) &&
                 Tools::wildcardMatch(bankCodePattern, entry.getBankCode()) &&
                 (userId.empty() || userId == entry.getUserId())) {
@@ -146,27 +155,23 @@ void SecurityBox::selectAdded(const BankingAccount& account)
         stored.setUserId(kEmptyUser);
     }
     SecurityApi::BankManager& banks = *mediaFactory().getBankManager();
-    try {
-        const uint16_t record = banks.getBankReference(stored);
-        bankAccount_.setBankReference(static_cast<int16_t>(record));
-        return;
-    } catch (const BankNotFoundException&) {
+    const int32_t count = banks.getBankCount();
+    for (int32_t record = 1; record <= count; ++record) {
+        const std::optional<BankingAccount> entry = banks.findBankingAccount(record);
+        if (entry.has_value() && *entry == stored) {
+            bankAccount_.setBankReference(static_cast<int16_t>(record));
+            return;
+        }
     }
     // PKCS#12 files keep only country code, bank code and user id, so the
     // entry reads back without the other texts; media append a new entry, so
     // it is the last one with that identification. Without its record number
     // every later write to the entry would fail.
-    const int32_t count = banks.getBankCount();
     for (int32_t record = count; record >= 1; --record) {
-        try {
-            const BankingAccount entry = banks.getBankingAccount(record);
-            if (entry.getCountryCode() == stored.getCountryCode() &&
-                entry.getBankCode() == stored.getBankCode() &&
-                entry.getUserId() == stored.getUserId()) {
-                bankAccount_.setBankReference(static_cast<int16_t>(record));
-                return;
-            }
-        } catch (const BankNotFoundException&) {
+        if (const std::optional<BankingAccount> entry = banks.findBankingAccount(record);
+            entry.has_value() && sameAccess(*entry, stored)) {
+            bankAccount_.setBankReference(static_cast<int16_t>(record));
+            return;
         }
     }
     // Not found at all: it stays selected without its record number, as the
@@ -224,12 +229,10 @@ std::vector<SecurityBox::BankingAccount> SecurityBox::getBankAccounts()
     std::vector<BankingAccount> accounts;
     const int32_t count = banks.getBankCount();
     for (int32_t record = 1; record <= count; ++record) {
-        try {
-            BankingAccount entry = banks.getBankingAccount(record);
-            if (!entry.getBankCode().empty() && !entry.getCountryCode().empty()) {
-                accounts.push_back(std::move(entry));
-            }
-        } catch (const BankNotFoundException&) {
+        std::optional<BankingAccount> entry = banks.findBankingAccount(record);
+        if (entry.has_value() && !entry->getBankCode().empty() &&
+            !entry->getCountryCode().empty()) {
+            accounts.push_back(std::move(*entry));
         }
     }
     return accounts;
@@ -243,11 +246,8 @@ std::vector<SecurityBox::BankingAccount> SecurityBox::getAllBankAccounts()
     std::vector<BankingAccount> accounts;
     const int32_t count = banks.getBankCount();
     for (int32_t record = 1; record <= count; ++record) {
-        try {
-            accounts.push_back(withoutEmptyUserMarker(banks.getBankingAccount(record)));
-        } catch (const BankNotFoundException&) {
-            accounts.emplace_back();
-        }
+        const std::optional<BankingAccount> entry = banks.findBankingAccount(record);
+        accounts.push_back(entry.has_value() ? withoutEmptyUserMarker(*entry) : BankingAccount());
     }
     return accounts;
 }
@@ -257,15 +257,44 @@ void SecurityBox::deleteBankAccount(int32_t position)
     MediaFactory& factory = mediaFactory();
     trace("Deleting bank account " + std::to_string(position + 1) + "...");
     SecurityApi::BankManager& banks = *factory.getBankManager();
+    const std::optional<BankingAccount> entry = banks.findBankingAccount(position + 1);
+    if (!entry.has_value()) {
+        return;
+    }
+    // The selected entry as the medium holds it now, to find it again if
+    // the deletion moves it to another record.
+    std::optional<BankingAccount> selected;
+    if (bankAccount_.hasBankReference() &&
+        bankAccount_.getBankReference() > entry->getBankReference()) {
+        selected = banks.findBankingAccount(bankAccount_.getBankReference());
+    }
     try {
-        const BankingAccount entry = banks.getBankingAccount(position + 1);
-        banks.deleteBank(entry);
-        // A selection that names a deleted entry would later act on
-        // whatever entry takes its record.
-        if (bankAccount_ == entry) {
-            bankAccount_ = BankingAccount();
-        }
+        banks.deleteBank(*entry);
     } catch (const BankNotFoundException&) {
+        return;
+    }
+    // A selection that names a deleted entry would later act on whatever
+    // entry takes its record.
+    if (bankAccount_ == *entry) {
+        bankAccount_ = BankingAccount();
+        return;
+    }
+    if (selected.has_value()) {
+        followSelected(banks, *selected);
+    }
+}
+
+void SecurityBox::followSelected(SecurityApi::BankManager& banks, const BankingAccount& selected)
+{
+    // Media that close the gap of a deleted entry move the entries behind
+    // it up by one record.
+    const int16_t record = bankAccount_.getBankReference();
+    for (const int16_t candidate : {record, static_cast<int16_t>(record - 1)}) {
+        const std::optional<BankingAccount> entry = banks.findBankingAccount(candidate);
+        if (entry.has_value() && *entry == selected) {
+            bankAccount_.setBankReference(candidate);
+            return;
+        }
     }
 }
 
@@ -284,29 +313,23 @@ void SecurityBox::writeBankAccount(int32_t position, const std::string& countryC
     trace("Writing bank account (CountryCode=" + countryCode + ", bankCode=" + bankCode +
           ") to card record " + std::to_string(position + 1) + "...");
     SecurityApi::BankManager& banks = *factory.getBankManager();
-    std::optional<BankingAccount> old;
-    try {
-        old = banks.getBankingAccount(position + 1);
-        banks.deleteBank(*old);
-    } catch (const BankNotFoundException&) {
-        old.reset();
-    }
-    const BankingAccount added =
+    BankingAccount written =
         newEntry(countryCode, bankCode, userId, communicationAddress, custSysId);
-    try {
-        banks.addBank(added);
-    } catch (...) {
-        // The old entry goes back, so that a refused new entry does not lose
-        // the account; the caller hears of the refusal, not of the repair.
-        if (old.has_value()) {
-            try {
-                banks.addBank(*old);
-            } catch (...) {
-            }
-        }
-        throw;
+    // The new entry is checked before the old one changes, and takes its
+    // record in one write: a refused entry leaves the medium and the
+    // selection as they were.
+    if (!banks.isValidBank(written)) {
+        SecurityApi::raise<SecurityApi::ParameterException>(
+            kSource, SecurityApi::MessageId::BankInvalidCodesNotSet);
     }
-    selectAdded(added);
+    if (const std::optional<BankingAccount> old = banks.findBankingAccount(position + 1)) {
+        banks.updateBank(*old, written);
+        written.setBankReference(old->getBankReference());
+        bankAccount_ = written;
+    } else {
+        banks.addBank(written);
+        selectAdded(written);
+    }
     setBankSignKey(bankSignKeyModulus, bankSignKeyExponent, bankSignKeyNumber, bankSignKeyVersion,
                    bankSignKeyName);
     const bool cipherKeyGiven = !bankCiphKeyModulus.empty() && !bankCiphKeyExponent.empty();

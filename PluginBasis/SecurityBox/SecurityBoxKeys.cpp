@@ -13,6 +13,7 @@
 #include "Common/SimpleException.h"
 #include "Core/InvalidSignatureException.h"
 #include "Core/Tools.h"
+#include "SecurityBox/MediumUpdate.h"
 #include "SecurityBox/SecurityBox.h"
 
 #include <string>
@@ -443,8 +444,7 @@ void SecurityBox::activateNewUserKeys()
         return;
     }
     trace("Activating new user keys...");
-    SecurityApi::Media& medium = *factory.getMedia();
-    medium.beginUpdate();
+    MediumUpdate update(*factory.getMedia());
     if (isUserCiphKeySupported()) {
         tryActivate(factory, &KeyManager::getDecryptionKeyBuffer, "new decryption key activated");
     }
@@ -453,7 +453,7 @@ void SecurityBox::activateNewUserKeys()
         tryActivate(factory, &KeyManager::getDigitalSigningKeyBuffer,
                     "new digital signing key activated");
     }
-    medium.endUpdate();
+    update.end();
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -9,12 +9,11 @@
 #include "Common/SignatureCountManager.h"
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
+#include "RdhDisk/KeyFilePasswordRule.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
-#include <string_view>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -33,8 +32,6 @@ constexpr int32_t kMediumUserNameRequest = 11;
 constexpr int32_t kPkcs12MediaType = 16;
 
 // A password must hold one of these.
-constexpr std::string_view kPasswordSpecials = ".><()+-&?*;,%:\"'\\=";
-
 // A bank key read under the old bank access, empty when the file has none.
 SecurityBox::PublicKeyRSA readBankKey(SecurityBox::MediaFactory& factory,
                                       const SecurityApi::KeyIdentifier& key)
@@ -186,10 +183,7 @@ bool SoftSecurityBox::isPinValid(const ByteArray& pin)
     if (length < getMinPinLength() || length > getMaxPinLength()) {
         return false;
     }
-    const unsigned char* bytes = pin.get();
-    return std::any_of(bytes, bytes + length, [](unsigned char byte) {
-        return kPasswordSpecials.find(static_cast<char>(byte)) != std::string_view::npos;
-    });
+    return SecurityApi::KeyFilePasswordRule::hasSpecialCharacter(pin);
 }
 
 bool SoftSecurityBox::isNewPinValid(const ByteArray& /*pin*/)

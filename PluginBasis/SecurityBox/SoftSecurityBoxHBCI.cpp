@@ -162,7 +162,8 @@ void SoftSecurityBoxHBCI::startMedium(bool create)
     trace("Initializing " + format + " disk for HBCI ('" + openDiskFile(diskPath()).getFileName() +
           "')...");
     if (!create && diskKind() == MediumKind::Rdh1) {
-        SecurityApi::ByteArray content = openDiskFile(diskPath()).read();
+        SecurityApi::ByteArray content =
+            openDiskFile(diskPath()).read(SecurityApi::DiskFile::kMaxKeyFileSize);
         content.setSensitive();
         if (const Optional<ByteArray> userId = readRdh1MediumUserId(content)) {
             setMediumUserId(*userId);

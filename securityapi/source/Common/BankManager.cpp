@@ -19,6 +19,14 @@ constexpr ErrorSource kSource{"../securityapi/source/Common/BankManager"};
     raise<NotSupportedException>({kSource, where}, id);
 }
 
+// How an entry without user id is handed out.
+void markEmptyUser(BankingAccount& account)
+{
+    if (account.getUserId().empty()) {
+        account.setUserId(std::string(Constants::EmptyUserId));
+    }
+}
+
 } // namespace
 
 BankManager::~BankManager() = default;
@@ -26,13 +34,33 @@ BankManager::~BankManager() = default;
 BankingAccount BankManager::getBankingAccount(int32_t position)
 {
     BankingAccount account = readEntry(position);
-    if (account.getUserId().empty()) {
-        account.setUserId(std::string(Constants::EmptyUserId));
-    }
+    markEmptyUser(account);
     if (!isValidBank(account)) {
         raise<BankNotFoundException>(kSource, MessageId::BankInvalidCodesNotSet);
     }
     return account;
+}
+
+std::optional<BankingAccount> BankManager::findBankingAccount(int32_t position)
+{
+    std::optional<BankingAccount> account = findEntry(position);
+    if (!account.has_value()) {
+        return std::nullopt;
+    }
+    markEmptyUser(*account);
+    if (!isValidBank(*account)) {
+        return std::nullopt;
+    }
+    return account;
+}
+
+std::optional<BankingAccount> BankManager::findEntry(int32_t position)
+{
+    try {
+        return readEntry(position);
+    } catch (const BankNotFoundException&) {
+        return std::nullopt;
+    }
 }
 
 HashValueInfo BankManager::getHashValueInfo(const BankingAccount&)
@@ -81,12 +109,11 @@ BankingAccount BankManager::findBank(const std::string& countryCode, const std::
     const std::string wantedCountry = stripLeadingZeros(countryCode);
     const int32_t count = getBankCount();
     for (int32_t position = 1; position <= count; ++position) {
-        BankingAccount entry;
-        try {
-            entry = getBankingAccount(position);
-        } catch (const BankNotFoundException&) {
+        const std::optional<BankingAccount> found = findBankingAccount(position);
+        if (!found.has_value()) {
             continue;
         }
+        const BankingAccount& entry = *found;
         if (communicationService != AnyCommunicationService &&
             entry.getCommunicationService() != communicationService) {
             continue;
@@ -107,11 +134,9 @@ uint16_t BankManager::getBankReference(const BankingAccount& account)
 {
     const int32_t count = getBankCount();
     for (int32_t position = 1; position <= count; ++position) {
-        try {
-            if (getBankingAccount(position) == account) {
-                return static_cast<uint16_t>(position);
-            }
-        } catch (const BankNotFoundException&) {
+        const std::optional<BankingAccount> entry = findBankingAccount(position);
+        if (entry.has_value() && *entry == account) {
+            return static_cast<uint16_t>(position);
         }
     }
     raise<BankNotFoundException>(kSource, MessageId::BankNotFoundMedium);

@@ -5,6 +5,7 @@
 #include "Common/KeyInfo.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace SecurityApi {
@@ -30,6 +31,10 @@ public:
     // The entry at a position; an empty user id reads as "{EmptyUser}".
     // BankNotFoundException 8 for an invalid entry.
     virtual BankingAccount getBankingAccount(int32_t position);
+    // The same entry, or nothing where getBankingAccount raises
+    // BankNotFoundException: for searches and lists, to which an empty
+    // position is an ordinary answer.
+    std::optional<BankingAccount> findBankingAccount(int32_t position);
     // The SECCOS-only operations: NotSupportedException 218, 515, 516, 517.
     virtual HashValueInfo getHashValueInfo(const BankingAccount& account);
     // ParameterException 332 (old entry) or 323 (new entry) when invalid.
@@ -55,6 +60,9 @@ public:
     virtual ~BankManager();
     // The raw entry at a position, its bank reference set to the position.
     virtual BankingAccount readEntry(int32_t position) = 0;
+    // The same, or nothing where readEntry raises BankNotFoundException. A
+    // medium that can tell without raising answers here itself.
+    virtual std::optional<BankingAccount> findEntry(int32_t position);
     virtual void updateBankingAccount(const BankingAccount& oldAccount,
                                       const BankingAccount& newAccount) = 0;
     // Stores a new entry at a free position.

@@ -47,6 +47,7 @@ public:
     std::string getCustomerId(uint8_t index) const;
     // ContentException 25 while the reference is not set.
     uint16_t getBankReference() const;
+    bool hasBankReference() const noexcept { return bankReference_ != -1; }
 
     // True when the bank code and a country code other than zeros are set.
     bool isComplete() const;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -72,7 +71,7 @@ std::string DiskFile::getFileName() const
     return narrowPath_;
 }
 
-void DiskFile::readInto(ByteBuffer& buffer) const
+void DiskFile::readInto(ByteBuffer& buffer, uint32_t maxSize) const
 {
     const std::string path = systemPath();
     Platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -90,8 +89,7 @@ void DiskFile::readInto(ByteBuffer& buffer) const
         raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingInternalErrorcode,
                                getFileName(), std::to_string(EISDIR));
     }
-    if (status.st_size < 0 ||
-        static_cast<uint64_t>(status.st_size) > std::numeric_limits<uint32_t>::max()) {
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > maxSize) {
         raise<FileIoException>(kSource, MessageId::ErrorReadingFile, getFileName());
     }
 
@@ -109,10 +107,10 @@ void DiskFile::readInto(ByteBuffer& buffer) const
     }
 }
 
-ByteArray DiskFile::read() const
+ByteArray DiskFile::read(uint32_t maxSize) const
 {
     ByteBuffer buffer;
-    readInto(buffer);
+    readInto(buffer, maxSize);
     return buffer.toByteArray();
 }
 

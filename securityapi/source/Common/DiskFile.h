@@ -32,11 +32,18 @@ public:
     DiskFile& operator=(const DiskFile&) = default;
     virtual ~DiskFile();
 
-    // The whole content (not sensitive).
-    ByteArray read() const;
+    // Key files hold a few kilobytes; a larger file is refused before it is
+    // read (FileIoException "Error reading file"), so that a file named by
+    // mistake or on purpose is never loaded whole.
+    static constexpr uint32_t kMaxKeyFileSize = 4 * 1024 * 1024;
+    static constexpr uint32_t kNoSizeLimit = UINT32_MAX;
+
+    // The whole content (not sensitive). A file larger than `maxSize` bytes
+    // is refused before anything is read.
+    ByteArray read(uint32_t maxSize = kNoSizeLimit) const;
     // The whole content at the start of the buffer, whose used size becomes
     // the file size.
-    void readInto(ByteBuffer& buffer) const;
+    void readInto(ByteBuffer& buffer, uint32_t maxSize = kNoSizeLimit) const;
     // Creates the file or replaces its content. The new content goes to a
     // temporary file in the same folder, which is flushed to disk and then
     // renamed over the file, so a failing write leaves the old content whole:

@@ -52,6 +52,8 @@ public:
         elements_.erase(elements_.begin() + position);
     }
 
+    void swap(ElementVector& other) noexcept { elements_.swap(other.elements_); }
+
     auto begin() const noexcept { return elements_.begin(); }
     auto end() const noexcept { return elements_.end(); }
 

@@ -265,7 +265,7 @@ void Pkcs12File::loadFile(const ByteArray& password)
     userKey.assign(Pkcs12RsaPrivateKey());
     setUserCertificate(X509CertificatePtr());
 
-    const ByteArray bytes = getDiskFile().read();
+    const ByteArray bytes = getDiskFile().read(DiskFile::kMaxKeyFileSize);
     OpensslCrypto::clearErrors();
     OpensslPkcs12Ptr p12;
     p12.fromDer(bytes);

@@ -230,7 +230,7 @@ void Pkcs12File2::verifyMediaPassword(int32_t request)
 
 void Pkcs12File2::readFile(const ByteArray& password)
 {
-    const ByteArray bytes = getDiskFile().read();
+    const ByteArray bytes = getDiskFile().read(DiskFile::kMaxKeyFileSize);
     OpensslCrypto::clearErrors();
     const HeapObjectPtr<Pkcs12File2Parser::ParseResults> results =
         Pkcs12File2Parser::parse(bytes, password);

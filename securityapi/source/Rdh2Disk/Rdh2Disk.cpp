@@ -37,7 +37,7 @@ bool Rdh2Disk::isRdh2DiskFile(const DiskFile& file)
 {
     try {
         Rdh2DiskFileHeader header;
-        (void)RdhDiskFileLayout::split(file.read(), header);
+        (void)RdhDiskFileLayout::split(file.read(DiskFile::kMaxKeyFileSize), header);
         return true;
     } catch (const BaseException&) {
         return false;

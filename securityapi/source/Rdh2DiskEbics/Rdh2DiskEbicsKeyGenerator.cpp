@@ -37,7 +37,6 @@ void Rdh2DiskEbicsKeyGenerator::generateKeys(const KeyIdentifier& key)
     // a new key of the kind waits; the stored flags stay as they are.
     requireFreeBuffer(connectionOf(account).getKeyState(), fileType, false);
     generateInto(account, fileType, signatureKey ? signatureKeyLength_ : authenticationKeyLength_);
-    medium().writeFile();
 }
 
 } // namespace SecurityApi

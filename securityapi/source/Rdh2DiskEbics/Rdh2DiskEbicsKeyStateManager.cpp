@@ -60,13 +60,11 @@ void Rdh2DiskEbicsKeyStateManager::makeMissingKeyPairs(const BankingAccount& acc
     Connection connection = connectionOf(account);
     if (!holds([&] { return connection.getDecryptionKey(); })) {
         connection.setDecryptionKey(1, RsaPrivateKey::generate(authenticationKeyLength_));
-        medium().getBankConnections().store(positionOf(account), connection);
     }
     if (!holds([&] { return connection.getSigningKey(); })) {
         connection.setSigningKey(1, RsaPrivateKey::generate(signatureKeyLength_));
-        medium().getBankConnections().store(positionOf(account), connection);
     }
-    medium().writeFile();
+    storeAndWrite(account, connection);
 }
 
 } // namespace SecurityApi

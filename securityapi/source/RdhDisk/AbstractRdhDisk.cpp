@@ -8,9 +8,10 @@
 #include "Common/RandomGenerator.h"
 #include "Common/UserBreakException.h"
 #include "Common/VerificationException.h"
+#include "RdhDisk/KeyFilePasswordRule.h"
 
-#include <algorithm>
-#include <string_view>
+#include <openssl/crypto.h>
+
 #include <utility>
 
 namespace SecurityApi {
@@ -20,7 +21,6 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/RdhDisk/AbstractRdhDisk"};
 
 constexpr int32_t kUnknownTries = 255;
-constexpr std::string_view kSpecialCharacters = ".><()+-&?*;,%:'\\=\"";
 
 } // namespace
 
@@ -102,9 +102,7 @@ bool AbstractRdhDisk::isPinValid(const ByteArray& pin) const
     if (relaxedPassword_) {
         return true;
     }
-    return std::any_of(pin.get(), pin.get() + pin.size(), [](unsigned char byte) {
-        return kSpecialCharacters.find(static_cast<char>(byte)) != std::string_view::npos;
-    });
+    return KeyFilePasswordRule::hasSpecialCharacter(pin);
 }
 
 bool AbstractRdhDisk::hasKeypad() const
@@ -139,6 +137,10 @@ ByteArray AbstractRdhDisk::readMediaId()
 
 void AbstractRdhDisk::verifyMediaPassword(int32_t request)
 {
+    if (started_) {
+        verifyGivenPassword(request);
+        return;
+    }
     deriveKeys(request);
     if (!verifyFileMac()) {
         unlocked_ = false;
@@ -165,7 +167,7 @@ bool AbstractRdhDisk::verifyFileMac() const
 
 void AbstractRdhDisk::readFile()
 {
-    ByteArray bytes = file_.read();
+    ByteArray bytes = file_.read(DiskFile::kMaxKeyFileSize);
     parts_ = RdhDiskFileLayout::split(bytes, *records_.header);
     rawFile_ = std::move(bytes);
 }
@@ -195,6 +197,25 @@ void AbstractRdhDisk::deriveKeys(int32_t request)
     password.clear();
 }
 
+void AbstractRdhDisk::verifyGivenPassword(int32_t request)
+{
+    // The keys of the open file are derived already; the password given now
+    // must derive the same ones. A wrong one changes nothing.
+    ByteArray password = getPin(request);
+    RdhKeyDerivation::FileKeys given = derivation_.deriveKeys(password, records_.header->getSalt(),
+                                                              records_.header->getIterationCount());
+    password.clear();
+    const bool same =
+        given.macKey.size() == keys_.macKey.size() &&
+        CRYPTO_memcmp(given.macKey.get(), keys_.macKey.get(), given.macKey.size()) == 0;
+    given.macKey.clear();
+    given.cipherKey.clear();
+    if (!same) {
+        throw VerificationException(kUnknownTries, formatMessage(MessageId::DiskMacInvalid),
+                                    __LINE__, kSource.text(), 0);
+    }
+}
+
 ByteArray AbstractRdhDisk::askNewPassword()
 {
     ByteArray password = getPin(PinRequest::NewPin);
@@ -220,11 +241,11 @@ AbstractRdhDisk::FileKeys AbstractRdhDisk::derive(const ByteArray& password)
 void AbstractRdhDisk::makeSureTheFileIsOurs()
 {
     if (started_) {
-        if (file_.read() == rawFile_) {
+        if (file_.read(DiskFile::kMaxKeyFileSize) == rawFile_) {
             return;
         }
         getMedia(PinRequest::MediumStillMissing);
-        if (file_.read() == rawFile_) {
+        if (file_.read(DiskFile::kMaxKeyFileSize) == rawFile_) {
             return;
         }
     } else {
@@ -244,9 +265,11 @@ void AbstractRdhDisk::makeSureTheFileIsOurs()
 bool AbstractRdhDisk::pathIsTaken() const
 {
     try {
-        return !file_.read().empty();
+        return !file_.read(DiskFile::kMaxKeyFileSize).empty();
     } catch (const FileIoException&) {
-        return false;
+        // Nothing there, or nothing this medium could read; a file too
+        // large to read is still someone's file.
+        return file_.exists();
     }
 }
 

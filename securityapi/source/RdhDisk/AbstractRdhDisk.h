@@ -70,6 +70,10 @@ public:
     bool isDisplayUsed() const override;
     std::string getFileName() const override;
     ByteArray readMediaId() override;
+    // Derives the keys from the password asked with `request` (unless the
+    // medium is unlocked) and checks the file MAC under them. On a started
+    // medium the password is asked and checked against the file's keys,
+    // which stay as they are.
     void verifyMediaPassword(int32_t request) override;
 
     // Writes the whole file from the records. For a started medium the file
@@ -113,6 +117,9 @@ private:
     };
 
     ByteArray askNewPassword();
+    // VerificationException 296 unless the password asked with `request`
+    // is the one of the open file.
+    void verifyGivenPassword(int32_t request);
     FileKeys derive(const ByteArray& password);
     void makeSureTheFileIsOurs();
     bool pathIsTaken() const;

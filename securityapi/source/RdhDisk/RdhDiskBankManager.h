@@ -4,11 +4,15 @@
 #include "Common/BankNotFoundException.h"
 #include "Common/KeyState.h"
 #include "Common/NoSpaceException.h"
+#include "Common/ParameterException.h"
 #include "Common/Raise.h"
+#include "Common/SecurityApiConstants.h"
 #include "Common/StringFunctions.h"
 #include "RdhDisk/RdhDiskCompanion.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace SecurityApi {
 
@@ -41,14 +45,14 @@ public:
             if (getBankingAccount(position) != account) {
                 continue;
             }
-            auto& connections = this->medium().getBankConnections();
             const uint16_t index = static_cast<uint16_t>(position - 1);
-            const Connection deleted = connections.at(index);
-            if (!bankIsSharedWithOthers(deleted, index)) {
-                removeBankKeysOf(deleted);
-            }
-            connections.remove(index);
-            this->medium().writeFile();
+            this->medium().changeAndWrite([&](auto& connections, auto& keys) {
+                const Connection deleted = connections.at(index);
+                if (!bankIsSharedWithOthers(connections, deleted, index)) {
+                    removeBankKeysOf(keys, deleted);
+                }
+                connections.remove(index);
+            });
             return;
         }
     }
@@ -63,12 +67,21 @@ public:
     // a position past the last access.
     BankingAccount readEntry(int32_t position) override
     {
+        std::optional<BankingAccount> account = findEntry(position);
+        if (!account.has_value()) {
+            raise<BankNotFoundException>(kRdhDiskBankManagerSource, MessageId::BankNotFoundMedium);
+        }
+        return std::move(*account);
+    }
+
+    std::optional<BankingAccount> findEntry(int32_t position) override
+    {
         const uint8_t entry = static_cast<uint8_t>(position);
         auto& connections = this->medium().getBankConnections();
         if (entry == 0 || entry > connections.count()) {
-            raise<BankNotFoundException>(kRdhDiskBankManagerSource, MessageId::BankNotFoundMedium);
+            return std::nullopt;
         }
-        const Connection connection = connections.at(static_cast<uint16_t>(entry - 1));
+        const Connection& connection = connections.at(static_cast<uint16_t>(entry - 1));
         BankingAccount account;
         account.setCountryCode(Companion::textOf(connection.getCountryCode()));
         account.setBankCode(Companion::textOf(connection.getBankCode()));
@@ -86,36 +99,44 @@ public:
         return account;
     }
 
-    // The bank keys stay validated unless the bank itself changes.
+    // The access at the old account's bank reference takes the new fields;
+    // ParameterException 173 when that access is no longer the old account
+    // (another entry took its position), so that a stale reference never
+    // changes another access. The bank keys stay validated unless the bank
+    // itself changes.
     void updateBankingAccount(const BankingAccount& oldAccount,
                               const BankingAccount& newAccount) override
     {
-        const Connection original = this->connectionOf(oldAccount);
-        Connection changed = original;
-        writeFields(changed, newAccount);
-        if (newAccount.getBankCode() != oldAccount.getBankCode() ||
-            newAccount.getCountryCode() != oldAccount.getCountryCode()) {
-            changed.setKeyState(
-                changed.getKeyState().setBankCipherKeyValidated(false).setBankSigningKeyValidated(
-                    false));
+        const uint16_t index = Companion::positionOf(oldAccount);
+        (void)this->connectionOf(oldAccount);
+        if (!sameAccess(readEntry(index + 1), oldAccount)) {
+            raise<ParameterException>(kRdhDiskBankManagerSource, MessageId::ElementMissing);
         }
-        this->medium().getBankConnections().replace(original, changed);
-        this->medium().writeFile();
+        this->medium().changeAndWrite([&](auto& connections, auto&) {
+            Connection changed = connections.at(index);
+            writeFields(changed, newAccount);
+            if (newAccount.getBankCode() != oldAccount.getBankCode() ||
+                newAccount.getCountryCode() != oldAccount.getCountryCode()) {
+                changed.setKeyState(changed.getKeyState()
+                                        .setBankCipherKeyValidated(false)
+                                        .setBankSigningKeyValidated(false));
+            }
+            connections.store(index, std::move(changed));
+        });
     }
 
     // NoSpaceException 327 when the file holds 10 accesses already. The new
     // access has no keys and no flags set; it is the last entry.
     void addBankingAccount(const BankingAccount& account) override
     {
-        auto& connections = this->medium().getBankConnections();
-        if (connections.count() >= kMaxBankConnections) {
+        if (this->medium().getBankConnections().count() >= kMaxBankConnections) {
             raise<NoSpaceException>(kRdhDiskBankManagerSource, MessageId::NoMoreBankEntryPossible);
         }
         Connection added;
         writeFields(added, account);
         added.setKeyState(KeyState());
-        connections.append(added);
-        this->medium().writeFile();
+        this->medium().changeAndWrite(
+            [&](auto& connections, auto&) { connections.append(std::move(added)); });
     }
 
     ~RdhDiskBankManager() override = default;
@@ -134,10 +155,24 @@ private:
         connection.setCommunicationAddress(ByteArray(account.getCommunicationAddress()));
     }
 
-    bool bankIsSharedWithOthers(const Connection& deleted, uint16_t index)
+    // The same bank access: country code, bank code and user id as the
+    // entry reads them (an empty user id is the same as "{EmptyUser}").
+    static bool sameAccess(const BankingAccount& stored, const BankingAccount& account)
+    {
+        const auto userOf = [](const BankingAccount& entry) {
+            const std::string userId = entry.getUserId();
+            return userId == Constants::EmptyUserId ? std::string() : userId;
+        };
+        return stored.getCountryCode() == account.getCountryCode() &&
+               stored.getBankCode() == account.getBankCode() && userOf(stored) == userOf(account);
+    }
+
+    template <class Connections>
+    static bool bankIsSharedWithOthers(const Connections& connections, const Connection& deleted,
+                                       uint16_t index)
     {
         uint16_t position = 0;
-        for (const Connection& other : this->medium().getBankConnections()) {
+        for (const Connection& other : connections) {
             if (position++ != index && other.getBankCode() == deleted.getBankCode() &&
                 other.getCountryCode() == deleted.getCountryCode()) {
                 return true;
@@ -146,9 +181,9 @@ private:
         return false;
     }
 
-    void removeBankKeysOf(const Connection& deleted)
+    template <class BankKeys>
+    static void removeBankKeysOf(BankKeys& keys, const Connection& deleted)
     {
-        auto& keys = this->medium().getBankKeys();
         uint16_t position = 0;
         while (position < keys.count()) {
             if (Companion::belongsTo(keys.at(position), deleted)) {

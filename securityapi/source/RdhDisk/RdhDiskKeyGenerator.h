@@ -39,7 +39,6 @@ public:
         }
         requireFreeBuffer(this->connectionOf(key.getBankingAccount()).getKeyState(), type, true);
         generateInto(key.getBankingAccount(), type, getUserKeyLength(key));
-        this->medium().writeFile();
     }
 
     // The stored modulus length of the bank's first encryption key;
@@ -79,7 +78,8 @@ protected:
     }
 
     // Generates a key of `length` bytes into the buffer of the file type
-    // (4 signing, 5 decryption) and flags it; the file is not written.
+    // (4 signing, 5 decryption), flags it and writes the file; the medium
+    // keeps the key only once the file holds it.
     void generateInto(const BankingAccount& account, int32_t fileType, uint16_t length)
     {
         const Connection original = this->connectionOf(account);
@@ -93,7 +93,8 @@ protected:
             state.setDecryptionKeyBuffered(true);
         }
         changed.setKeyState(state);
-        this->medium().getBankConnections().replace(original, changed);
+        this->medium().changeAndWrite(
+            [&](auto& connections, auto&) { connections.replace(original, changed); });
     }
 };
 

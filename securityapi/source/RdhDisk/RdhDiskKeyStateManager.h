@@ -140,16 +140,20 @@ protected:
         (void)connection.getDecryptionKey();
     }
 
+    // The changed access goes to the account's position, or in place of
+    // the first access equal to the one read; the medium keeps it only once
+    // the file holds it.
     void storeAndWrite(const BankingAccount& account, const Connection& changed)
     {
-        this->medium().getBankConnections().store(Companion::positionOf(account), changed);
-        this->medium().writeFile();
+        const uint16_t index = Companion::positionOf(account);
+        this->medium().changeAndWrite(
+            [&](auto& connections, auto&) { connections.store(index, changed); });
     }
 
     void replaceAndWrite(const Connection& original, const Connection& changed)
     {
-        this->medium().getBankConnections().replace(original, changed);
-        this->medium().writeFile();
+        this->medium().changeAndWrite(
+            [&](auto& connections, auto&) { connections.replace(original, changed); });
     }
 
 private:

@@ -8,9 +8,9 @@
 namespace SecurityApi {
 
 // The record lists of an RDH key-file medium: its bank accesses and bank
-// keys, which the companions change in place before they have the medium
-// write the file. `Connections` and `BankKeys` are the variant's lists of
-// `Connection` and `BankKey` records.
+// keys, which the companions change through changeAndWrite. `Connections`
+// and `BankKeys` are the variant's lists of `Connection` and `BankKey`
+// records.
 template <class Connection, class BankKey, class Connections, class BankKeys>
 class RdhDiskMedium : public AbstractRdhDisk {
 public:
@@ -19,6 +19,27 @@ public:
 
     virtual Connections& getBankConnections() { return connections_; }
     virtual BankKeys& getBankKeys() { return bankKeys_; }
+
+    // Has `change` (called with the two lists) alter copies of the lists and
+    // writes the file from them; the medium keeps the copies only once the
+    // file holds them. A change that throws, or a file that cannot be
+    // written, leaves the medium as it was, so a later write cannot save
+    // what was refused.
+    template <class Change> void changeAndWrite(Change&& change)
+    {
+        Connections connections = connections_;
+        BankKeys bankKeys = bankKeys_;
+        change(connections, bankKeys);
+        connections_.swap(connections);
+        bankKeys_.swap(bankKeys);
+        try {
+            writeFile();
+        } catch (...) {
+            connections_.swap(connections);
+            bankKeys_.swap(bankKeys);
+            throw;
+        }
+    }
 
 protected:
     using AbstractRdhDisk::AbstractRdhDisk;

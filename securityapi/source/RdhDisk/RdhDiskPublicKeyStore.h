@@ -57,7 +57,8 @@ public:
     }
 
     // The new record is made before the old one of the same bank and kind
-    // goes, so a key that cannot be stored leaves the old one in place.
+    // goes, so a key that cannot be stored leaves the old one in place; so
+    // does a file that cannot be written.
     void setKey(const KeyIdentifier& key, const PublicKeyRSA& publicKey) override
     {
         PublicKeyStore::requireBankKey(key);
@@ -71,18 +72,18 @@ public:
                             Companion::textOf(connection.getBankCode()), key.getKeyType(),
                             publicKey.getKeyVersion(), publicKey.getKeyNumber(),
                             publicKey.getName(), publicKey.getModulus(), publicKey.getExponent());
-        auto& keys = this->medium().getBankKeys();
-        uint16_t position = 0;
-        for (const BankKey& stored : keys) {
-            if (Companion::belongsTo(stored, connection) &&
-                stored.getKeyType() == key.getKeyType()) {
-                keys.remove(position);
-                break;
+        this->medium().changeAndWrite([&](auto&, auto& keys) {
+            uint16_t position = 0;
+            for (const BankKey& stored : keys) {
+                if (Companion::belongsTo(stored, connection) &&
+                    stored.getKeyType() == key.getKeyType()) {
+                    keys.remove(position);
+                    break;
+                }
+                ++position;
             }
-            ++position;
-        }
-        keys.append(fresh);
-        this->medium().writeFile();
+            keys.append(fresh);
+        });
     }
 
     ~RdhDiskPublicKeyStore() override = default;

@@ -57,8 +57,8 @@ public:
         const Connection original = this->connectionOf(key.getBankingAccount());
         Connection changed = original;
         changed.setSignatureCounter(value);
-        this->medium().getBankConnections().replace(original, changed);
-        this->medium().writeFile();
+        this->medium().changeAndWrite(
+            [&](auto& connections, auto&) { connections.replace(original, changed); });
     }
 
     ~RdhDiskSignatureCountManager() override = default;

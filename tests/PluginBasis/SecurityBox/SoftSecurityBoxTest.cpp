@@ -3,6 +3,7 @@
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyNotFoundException.h"
 #include "Core/MalformedPinException.h"
+#include "Core/WrongPinException.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 #include "support/FakeMedia.h"
@@ -188,6 +189,17 @@ TEST_F(SoftSecurityBoxTest, OpensTheFileWithThePasswordAndKeepsItOutOfTheTrace)
     const Ptr<SoftSecurityBoxHBCI> wrong = hbciBox(MediumKind::Rdh2, file.path);
     wrong->setPin(ByteArray(std::string_view("wrong.word")));
     EXPECT_THROW(wrong->initMedium(), SecurityApi::BaseException);
+}
+
+TEST_F(SoftSecurityBoxTest, VerifyingThePinOfAnOpenFileChecksIt)
+{
+    const Ptr<SoftSecurityBoxHBCI> box = openRdh2();
+    box->verifyPin();
+    box->setPin(ByteArray(std::string_view("wrong.word")));
+    EXPECT_THROW(box->verifyPin(), WrongPinException);
+    box->setPin(ByteArray(std::string_view(kPassword)));
+    box->verifyPin();
+    EXPECT_EQ(trace().find("wrong.word"), std::string::npos);
 }
 
 TEST_F(SoftSecurityBoxTest, AWrittenBankAccessStartsCountingAtOne)

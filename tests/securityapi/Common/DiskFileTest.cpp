@@ -1,4 +1,5 @@
 #include "Common/DiskFile.h"
+#include "Common/ByteBuffer.h"
 #include "Common/FileIoException.h"
 #include "Common/Messages.h"
 
@@ -86,6 +87,21 @@ TEST(DiskFile, ReadingAMissingFileNamesItAndTheErrorNumber)
     // A folder opens on this system but is not a file to read.
     EXPECT_EQ(fileError([&] { DiskFile(dir.path().string()).read(); }),
               formatMessage(194, dir.path().string(), std::to_string(EISDIR)));
+}
+
+TEST(DiskFile, AFileLargerThanTheLimitIsRefusedBeforeItIsRead)
+{
+    ZsTest::TempDir dir;
+    const std::string path = (dir.path() / "large.key").string();
+    putFile(path, std::string(1001, 'x'));
+    EXPECT_EQ(fileError([&] { DiskFile(path).read(1000); }),
+              formatMessage(MessageId::ErrorReadingFile, path));
+    EXPECT_EQ(DiskFile(path).read(1001).size(), 1001u);
+    EXPECT_EQ(DiskFile(path).read().size(), 1001u);
+    // No byte of a refused file reaches the buffer.
+    ByteBuffer buffer;
+    EXPECT_THROW(DiskFile(path).readInto(buffer, 1000), FileIoException);
+    EXPECT_EQ(buffer.size(), 0u);
 }
 
 TEST(DiskFile, ExistsOnlyForReadableFiles)

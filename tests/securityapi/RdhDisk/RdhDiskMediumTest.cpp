@@ -190,6 +190,23 @@ TEST_P(RdhDiskMediumTest, AWrongPasswordFailsAndTheRightOneWorksNext)
     EXPECT_EQ(connectionCount(*opened), 1u);
 }
 
+TEST_P(RdhDiskMediumTest, AnOpenFileChecksThePasswordItIsGiven)
+{
+    const ZsTest::RdhKeyFile file = writeFile();
+    auto opened = started("secret.word");
+    host_.answerPin("wrong.word");
+    EXPECT_EQ(messageOf<VerificationException>([&] { opened->verifyMediaPassword(0); }),
+              formatMessage(MessageId::DiskMacInvalid));
+    // The wrong password changed nothing: the file is still written under
+    // the keys of the right one.
+    opened->writeFile();
+    host_.answerPin("secret.word");
+    opened->verifyMediaPassword(0);
+    EXPECT_EQ(host_.pendingPinAnswers(), 0u);
+    auto again = started("secret.word");
+    EXPECT_EQ(userSigningKey(*again), file.userSigningKey->privateKey);
+}
+
 TEST_P(RdhDiskMediumTest, NewPasswordsFollowTheRuleOfTheMedium)
 {
     enum Outcome { Accepted, BreaksRule, BadLength };
