@@ -11,6 +11,7 @@
 #include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslDigest.h"
+#include "Pkcs12File/OpensslPassword.h"
 #include "Pkcs12File/OpensslX509StackPtr.h"
 #include "Pkcs12File/Pkcs12Ext.h"
 #include "Pkcs12File/X509CertificateFactory.h"
@@ -21,7 +22,6 @@
 #include <openssl/obj_mac.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -71,16 +71,6 @@ std::string friendlyName(const std::string& issuerName, int32_t index,
 {
     return issuerName + Pkcs12File2::storeSuffix(index) + " n" + std::to_string(store.number) +
            " v" + std::to_string(store.version) + " s" + std::to_string(store.state);
-}
-
-ByteArray zeroTerminated(const ByteArray& password)
-{
-    ByteArray text(password.size() + 1, 0);
-    text.setSensitive();
-    if (!password.empty()) {
-        std::memcpy(text.get(), password.get(), password.size());
-    }
-    return text;
 }
 
 } // namespace
@@ -400,8 +390,8 @@ ByteArray Pkcs12File2::buildFile(const std::string& issuerName, const std::strin
         }
     }
 
-    const ByteArray pass = zeroTerminated(password);
-    const char* passText = reinterpret_cast<const char*>(pass.get());
+    const OpensslPassword pass(password);
+    const char* passText = pass.text();
     STACK_OF(PKCS7)* safes = nullptr;
     bool complete = true;
     for (int32_t index = 0; index < 4 && complete; ++index) {

@@ -18,11 +18,6 @@ namespace SecurityApi {
 // them). Keeps no state between calls.
 class Pkcs12File2Parser {
 public:
-    class StackOfPkcs7;
-    class StackOfPKCS12SafebagKeeper;
-    class StackOfPkcs12Safebag;
-    class Pkcs12Safebag;
-
     class ParseResults : public HeapObject {
     public:
         class KeyCertPair : public HeapObject {
