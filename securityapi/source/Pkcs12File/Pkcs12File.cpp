@@ -33,7 +33,7 @@ constexpr int kFirstPrivateKey = 0;
 constexpr uint32_t kNewUserKeyUsage = 0xFE;
 constexpr int32_t kPathLength = 2;
 
-// Resets the flag however the creation ends.
+// Sets the flag for its lifetime, however the operation ends.
 class CreatingFlag {
 public:
     explicit CreatingFlag(bool& flag) noexcept : flag_(flag) { flag_ = true; }
@@ -181,7 +181,7 @@ int32_t Pkcs12File::getMaxPinLength() const
 
 int32_t Pkcs12File::getMinPinLength() const
 {
-    return creatingNewMedium ? kMinNewPasswordLength : 0;
+    return creatingNewMedium || askingNewPassword_ ? kMinNewPasswordLength : 0;
 }
 
 bool Pkcs12File::isPinNumeric() const
@@ -232,7 +232,9 @@ ByteArray Pkcs12File::readMediaId()
 
 ByteArray Pkcs12File::askNewPassword()
 {
+    const CreatingFlag asking(askingNewPassword_);
     ByteArray password = getPin(PinRequest::NewPin);
+    password.setSensitive();
     if (!isPinValid(password)) {
         password.clear();
         // Not asked again: a host that answers from a stored value would be

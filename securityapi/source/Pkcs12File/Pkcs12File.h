@@ -56,7 +56,8 @@ public:
     // Rewrites the file under a new password (request 3).
     void changePin() override;
     int32_t getMaxPinLength() const override;
-    // 6 while a new medium is created, else 0.
+    // 6 while a new medium is created or a new password asked for, else 0:
+    // a file made elsewhere may have a shorter one.
     int32_t getMinPinLength() const override;
     bool isPinNumeric() const override;
     bool isPinValid(const ByteArray& pin) const override;
@@ -112,9 +113,15 @@ public:
     // one of the same access with the other usage make one connection.
     void rebuildBankConnections(const std::vector<HeapObjectPtr<Pkcs12FileBankKey>>& keys);
 
-private:
+protected:
+    // A new password (request 3) of 6 to 255 bytes, whoever asks for it;
+    // PasswordLengthException 356 for any other, which is not asked again.
     ByteArray askNewPassword();
+
+private:
     X509CertificatePtr makeUserCertificate();
+
+    bool askingNewPassword_ = false;
 };
 
 } // namespace SecurityApi

@@ -4,7 +4,6 @@
 
 #include "Common/MediaCodes.h"
 #include "Common/ParameterException.h"
-#include "Common/PasswordLengthException.h"
 #include "Common/Raise.h"
 #include "Common/SecurityFileException.h"
 #include "Common/VerificationException.h"
@@ -254,14 +253,11 @@ ByteArray Pkcs12File2::readMediaId()
 
 ByteArray Pkcs12File2::askPassword(int32_t pinKind)
 {
+    if (pinKind == PinRequest::NewPin) {
+        return askNewPassword();
+    }
     ByteArray password = getPin(pinKind);
     password.setSensitive();
-    if (pinKind == PinRequest::NewPin && !isPinValid(password)) {
-        password.clear();
-        // Not asked again: a host that answers from a stored value would be
-        // asked for ever.
-        raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
-    }
     return password;
 }
 

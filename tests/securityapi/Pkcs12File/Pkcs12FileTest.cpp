@@ -17,6 +17,7 @@
 #include "Common/KeyStateManager.h"
 #include "Common/NotSupportedException.h"
 #include "Common/ParameterException.h"
+#include "Common/PasswordLengthException.h"
 #include "Common/PublicKeyRSA.h"
 #include "Common/RsaEncipher.h"
 #include "Common/SecurityFileException.h"
@@ -415,6 +416,25 @@ TEST_F(Pkcs12FileTest, ChangedPasswordOpensTheFileAndTheOldOneNoLonger)
                         issuerKey, 0, 0, "", "");
     g.getMedia()->start();
     EXPECT_TRUE(medium(g).isOpened());
+}
+
+TEST_F(Pkcs12FileTest, ANewPasswordShorterThanSixBytesIsRefusedAndTheFileKept)
+{
+    writeExported({});
+    const ByteArray before = readAll(path);
+    for (const char* tooShort : {"", "x", "abcde"}) {
+        auto f = reopened();
+        callbacks.answerPin(tooShort);
+        const std::string message =
+            ZsTest::messageOf<PasswordLengthException>([&] { f->getMedia()->changePin(); });
+        EXPECT_NE(message.find(formatMessage(MessageId::InvalidPinLength)), std::string::npos)
+            << tooShort;
+        EXPECT_EQ(readAll(path), before) << tooShort;
+    }
+    auto f = reopened();
+    callbacks.answerPin("abcdef");
+    f->getMedia()->changePin();
+    EXPECT_NE(readAll(path), before);
 }
 
 // A medium opened from an exported file with one bank: signature key and
