@@ -1,10 +1,12 @@
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 
+#include "Common/InitMediaException.h"
 #include "Common/SecurityFileException.h"
 #include "Common/VerificationException.h"
 #include "Pkcs12File/OpensslBioPtr.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslPassword.h"
+#include "Pkcs12File/Pkcs12BagWalk.h"
 #include "Pkcs12File/Pkcs12Ext.h"
 
 #include <openssl/err.h>
@@ -75,6 +77,10 @@ bool OpensslPkcs12Ptr::parse(const ByteArray& password, Pkcs12RsaPrivateKey& key
         others->reset(foundOthers);
     }
     if (parsed != 1) {
+        if (Pkcs12BagWalk::iterationsRefused()) {
+            OpensslCrypto::clearErrors();
+            raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
+        }
         const unsigned long first = ERR_peek_error();
         if (ERR_GET_LIB(first) == ERR_LIB_PKCS12 &&
             ERR_GET_REASON(first) == PKCS12_R_MAC_VERIFY_FAILURE) {

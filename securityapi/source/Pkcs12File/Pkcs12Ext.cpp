@@ -151,7 +151,8 @@ int PKCS12EXT_parse2(PKCS12* p12, const char* pass, EVP_PKEY** pkey, int keyInde
     if (cert != nullptr) {
         *cert = nullptr;
     }
-    if (!verifyMac(p12, pass)) {
+    // Refused before the MAC derives its key with the count.
+    if (!Pkcs12BagWalk::macIterationsAllowed(p12) || !verifyMac(p12, pass)) {
         return 0;
     }
     STACK_OF(X509)* found = sk_X509_new_null();

@@ -1,5 +1,6 @@
 #include "Pkcs12File2/Pkcs12File2Parser.h"
 
+#include "Common/InitMediaException.h"
 #include "Common/MessageId.h"
 #include "Common/Raise.h"
 #include "Common/StringFunctions.h"
@@ -173,6 +174,10 @@ HeapObjectPtr<Pkcs12File2Parser::ParseResults> Pkcs12File2Parser::parse(const By
     p12.fromDer(bytes);
 
     const OpensslPassword pass(password);
+    if (!Pkcs12BagWalk::macIterationsAllowed(p12.get())) {
+        ERR_clear_error();
+        raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
+    }
     if (PKCS12_verify_mac(p12.get(), pass.text(), -1) != 1) {
         ERR_clear_error();
         throw VerificationException(kUnknownTries, formatMessage(MessageId::DiskMacInvalid),
@@ -181,9 +186,13 @@ HeapObjectPtr<Pkcs12File2Parser::ParseResults> Pkcs12File2Parser::parse(const By
 
     Found found;
     // Contents that do not open give no bags; their reasons stay queued.
-    Pkcs12BagWalk::walkContents(
+    const Pkcs12BagWalk::Outcome outcome = Pkcs12BagWalk::walkContents(
         p12.get(), pass.text(), pass.length(), true,
         [&](const PKCS12_SAFEBAG* bag) { return takeBag(bag, pass, found); });
+    if (outcome == Pkcs12BagWalk::Outcome::IterationsRefused) {
+        ERR_clear_error();
+        raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
+    }
     return pair(found);
 }
 
