@@ -45,22 +45,6 @@ private:
     bool& flag_;
 };
 
-bool isLeapYear(int32_t year) noexcept
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// The same local time some calendar years later; 29 February becomes 28
-// February in a year without it, so that the date stays a real one.
-DateTime yearsLater(DateTime time, int32_t years) noexcept
-{
-    time.year += years;
-    if (time.month == 2 && time.day == 29 && !isLeapYear(time.year)) {
-        time.day = 28;
-    }
-    return time;
-}
-
 [[noreturn]] void raiseMacInvalid(SourceLine where = SourceLine::current())
 {
     throw VerificationException(kUnknownTries, formatMessage(MessageId::DiskMacInvalid),
@@ -130,6 +114,11 @@ void Pkcs12File::create()
     setMediaId(readMediaId());
 }
 
+DateTime Pkcs12File::currentTime() const
+{
+    return DateTime::now();
+}
+
 X509CertificatePtr Pkcs12File::makeUserCertificate()
 {
     const auto name = makeHeapObject<X509Name>();
@@ -156,9 +145,9 @@ X509CertificatePtr Pkcs12File::makeUserCertificate()
         factory->setPublicKey(userKey);
     }
     factory->hasNotBefore = true;
-    factory->notBefore = DateTime::now();
+    factory->notBefore = currentTime();
     factory->hasNotAfter = true;
-    factory->notAfter = yearsLater(factory->notBefore, kCertificateValidityYears);
+    factory->notAfter = factory->notBefore.yearsLater(kCertificateValidityYears);
     factory->version = 2;
     OpensslCrypto::clearErrors();
     return factory->build(false);

@@ -7,6 +7,7 @@
 #include "Common/HeapObjectPtr.h"
 #include "Common/Media.h"
 #include "Common/X509CertificatePtr.h"
+#include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/Pkcs12FileBankConnection.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
@@ -114,6 +115,8 @@ public:
     void rebuildBankConnections(const std::vector<HeapObjectPtr<Pkcs12FileBankKey>>& keys);
 
 protected:
+    // The local time a new medium's certificate is valid from: the clock.
+    virtual DateTime currentTime() const;
     // A new password (request 3) of 6 to 255 bytes, whoever asks for it;
     // PasswordLengthException 356 for any other, which is not asked again.
     ByteArray askNewPassword();
