@@ -54,7 +54,10 @@ public:
     void start() override;
     // Two new key pairs (number 2, version 1), written under a new password.
     void create() override;
+    // Holds writes back until endUpdate.
     void beginUpdate() override;
+    // Writes what was held back, once; when that write fails, the key stores
+    // go back to what the file holds.
     void endUpdate() override;
     // "PKCS12 File2::" and the path.
     ByteArray readMediaId() override;
