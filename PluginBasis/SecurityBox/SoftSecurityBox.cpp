@@ -206,6 +206,12 @@ bool SoftSecurityBox::isPinNumeric()
     return false;
 }
 
+void SoftSecurityBox::changePin()
+{
+    SecurityBox::changePin();
+    setPin(storedNewPin());
+}
+
 int32_t SoftSecurityBox::getMinDigitalPinLength()
 {
     SecurityApi::raise<UnsupportedOperationException>(kHeaderSource, "Not implemented.");

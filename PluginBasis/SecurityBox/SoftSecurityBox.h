@@ -63,6 +63,10 @@ public:
     bool isNewDigitalPinValid(const ByteArray& pin) override;
     // A password is described as characters, not digits.
     bool isPinNumeric() override;
+    // Once the file holds the new password, it is the one the box answers
+    // the medium's requests for the current password with, so that a later
+    // write in this box keeps it.
+    void changePin() override;
     // A key file has no separate signature PIN: UnsupportedOperationException
     // "Not implemented.".
     int32_t getMinDigitalPinLength() override;

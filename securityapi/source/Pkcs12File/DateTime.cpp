@@ -69,6 +69,13 @@ int64_t DateTime::toSeconds() const noexcept
            static_cast<int64_t>(minute) * 60 + second;
 }
 
+DateTime DateTime::yearsLater(int32_t years) const noexcept
+{
+    DateTime later = *this;
+    later.year += years;
+    return later;
+}
+
 void DateTime::fromSeconds(int64_t seconds) noexcept
 {
     int64_t days = floorDiv(seconds, kSecondsPerDay);

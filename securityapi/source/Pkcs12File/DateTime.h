@@ -26,6 +26,9 @@ public:
     // Sets year to second from a count of toSeconds; keeps the sub-second
     // count.
     void fromSeconds(int64_t seconds) noexcept;
+    // The same reading some calendar years later. 29 February of a year
+    // without one stays as it is, so it counts as 1 March once converted.
+    DateTime yearsLater(int32_t years) const noexcept;
 
     bool operator==(const DateTime&) const = default;
 

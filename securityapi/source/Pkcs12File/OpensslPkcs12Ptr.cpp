@@ -1,14 +1,15 @@
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 
+#include "Common/InitMediaException.h"
 #include "Common/SecurityFileException.h"
 #include "Common/VerificationException.h"
 #include "Pkcs12File/OpensslBioPtr.h"
 #include "Pkcs12File/OpensslCrypto.h"
+#include "Pkcs12File/OpensslPassword.h"
+#include "Pkcs12File/Pkcs12BagWalk.h"
 #include "Pkcs12File/Pkcs12Ext.h"
 
 #include <openssl/err.h>
-
-#include <cstring>
 
 namespace SecurityApi {
 
@@ -16,23 +17,6 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/Pkcs12File/OpensslPkcs12Ptr"};
 constexpr int32_t kUnknownTries = 255;
-
-// The password as a zero-terminated text in storage that is zeroed when it
-// goes.
-ByteArray zeroTerminated(const ByteArray& password)
-{
-    ByteArray text(password.size() + 1, 0);
-    text.setSensitive();
-    if (!password.empty()) {
-        std::memcpy(text.get(), password.get(), password.size());
-    }
-    return text;
-}
-
-const char* textOf(const ByteArray& zeroTerminatedText)
-{
-    return reinterpret_cast<const char*>(zeroTerminatedText.get());
-}
 
 } // namespace
 
@@ -46,8 +30,8 @@ void OpensslPkcs12Ptr::create(const ByteArray& password, const std::string& frie
                               const Pkcs12RsaPrivateKey& key, const X509CertificatePtr& certificate,
                               STACK_OF(X509) * furtherCertificates)
 {
-    const ByteArray pass = zeroTerminated(password);
-    reset(PKCS12_create(textOf(pass), friendlyName.c_str(), key.get(), certificate.get(),
+    const OpensslPassword pass(password);
+    reset(PKCS12_create(pass.text(), friendlyName.c_str(), key.get(), certificate.get(),
                         furtherCertificates, 0, 0, 0, 0, 0));
 }
 
@@ -83,16 +67,20 @@ bool OpensslPkcs12Ptr::parse(const ByteArray& password, Pkcs12RsaPrivateKey& key
                              X509CertificatePtr& certificate, OpensslX509StackPtr* others,
                              int keyIndex) const
 {
-    const ByteArray pass = zeroTerminated(password);
+    const OpensslPassword pass(password);
     EVP_PKEY* foundKey = nullptr;
     X509* foundCertificate = nullptr;
     STACK_OF(X509)* foundOthers = others == nullptr ? nullptr : others->get();
-    const int parsed = PKCS12EXT_parse2(p12_, textOf(pass), &foundKey, keyIndex, &foundCertificate,
+    const int parsed = PKCS12EXT_parse2(p12_, pass.text(), &foundKey, keyIndex, &foundCertificate,
                                         others == nullptr ? nullptr : &foundOthers);
     if (others != nullptr && foundOthers != others->get()) {
         others->reset(foundOthers);
     }
     if (parsed != 1) {
+        if (Pkcs12BagWalk::iterationsRefused()) {
+            OpensslCrypto::clearErrors();
+            raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
+        }
         const unsigned long first = ERR_peek_error();
         if (ERR_GET_LIB(first) == ERR_LIB_PKCS12 &&
             ERR_GET_REASON(first) == PKCS12_R_MAC_VERIFY_FAILURE) {

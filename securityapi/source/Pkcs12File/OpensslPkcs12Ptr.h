@@ -35,8 +35,10 @@ public:
     // Reads the `keyIndex`-th key, its certificate and (when `others` is
     // given) the other certificates, in the reverse order of the file. True
     // when key and certificate were found. A MAC that the password does not
-    // open raises VerificationException (message 296, tries unknown), any
-    // other OpenSSL failure SecurityFileException (message 380).
+    // open raises VerificationException (message 296, tries unknown), an
+    // iteration count above the key-file limit InitMediaException (message
+    // 239) before anything is derived with it, any other OpenSSL failure
+    // SecurityFileException (message 380).
     bool parse(const ByteArray& password, Pkcs12RsaPrivateKey& key, X509CertificatePtr& certificate,
                OpensslX509StackPtr* others, int keyIndex) const;
 

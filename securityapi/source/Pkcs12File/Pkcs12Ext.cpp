@@ -1,5 +1,7 @@
 #include "Pkcs12File/Pkcs12Ext.h"
 
+#include "Pkcs12File/Pkcs12BagWalk.h"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -26,61 +28,39 @@ struct BagWalk {
     STACK_OF(X509) * certificates;
 };
 
-bool walkBags(const STACK_OF(PKCS12_SAFEBAG) * bags, BagWalk& walk);
+using Outcome = Pkcs12BagWalk::Outcome;
 
-bool takeKey(const PKCS12_SAFEBAG* bag, BagWalk& walk)
+Outcome takeKey(const PKCS12_SAFEBAG* bag, BagWalk& walk)
 {
     if (walk.pkey == nullptr || *walk.pkey != nullptr) {
-        return true;
+        return Outcome::Done;
     }
     const bool wanted = walk.keysToSkip == 0;
     --walk.keysToSkip;
     if (!wanted) {
-        return true;
+        return Outcome::Done;
     }
-    if (PKCS12_SAFEBAG_get_nid(bag) == NID_keyBag) {
-        *walk.pkey = EVP_PKCS82PKEY(PKCS12_SAFEBAG_get0_p8inf(bag));
-    } else {
-        PKCS8_PRIV_KEY_INFO* decrypted = PKCS12_decrypt_skey(bag, walk.pass, -1);
-        if (decrypted == nullptr) {
-            return false;
-        }
-        *walk.pkey = EVP_PKCS82PKEY(decrypted);
-        PKCS8_PRIV_KEY_INFO_free(decrypted);
-    }
-    return *walk.pkey != nullptr;
+    *walk.pkey = Pkcs12BagWalk::privateKeyOf(bag, walk.pass, -1);
+    return *walk.pkey != nullptr ? Outcome::Done : Outcome::Stopped;
 }
 
-bool takeCertificate(const PKCS12_SAFEBAG* bag, BagWalk& walk)
+Outcome takeCertificate(const PKCS12_SAFEBAG* bag, BagWalk& walk)
 {
     if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) {
-        return true;
+        return Outcome::Done;
     }
-    X509* certificate = PKCS12_SAFEBAG_get1_cert(bag);
+    X509* certificate = Pkcs12BagWalk::certificateOf(bag);
     if (certificate == nullptr) {
-        return false;
+        return Outcome::Stopped;
     }
-    bool ok = true;
-    const ASN1_TYPE* keyId = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID);
-    if (keyId != nullptr && keyId->type == V_ASN1_OCTET_STRING) {
-        const ASN1_OCTET_STRING* id = keyId->value.octet_string;
-        ok = X509_keyid_set1(certificate, ASN1_STRING_get0_data(id), ASN1_STRING_length(id)) == 1;
-    }
-    const ASN1_TYPE* friendlyName = PKCS12_SAFEBAG_get0_attr(bag, NID_friendlyName);
-    if (ok && friendlyName != nullptr && friendlyName->type == V_ASN1_BMPSTRING) {
-        unsigned char* utf8 = nullptr;
-        const int length = ASN1_STRING_to_UTF8(&utf8, friendlyName->value.bmpstring);
-        ok = length >= 0 && X509_alias_set1(certificate, utf8, length) == 1;
-        OPENSSL_free(utf8);
-    }
-    if (!ok || sk_X509_push(walk.certificates, certificate) <= 0) {
+    if (sk_X509_push(walk.certificates, certificate) <= 0) {
         X509_free(certificate);
-        return false;
+        return Outcome::Stopped;
     }
-    return true;
+    return Outcome::Done;
 }
 
-bool walkBag(const PKCS12_SAFEBAG* bag, BagWalk& walk)
+Outcome walkBag(const PKCS12_SAFEBAG* bag, BagWalk& walk)
 {
     switch (PKCS12_SAFEBAG_get_nid(bag)) {
     case NID_keyBag:
@@ -89,47 +69,12 @@ bool walkBag(const PKCS12_SAFEBAG* bag, BagWalk& walk)
     case NID_certBag:
         return takeCertificate(bag, walk);
     case NID_safeContentsBag:
-        return walkBags(PKCS12_SAFEBAG_get0_safes(bag), walk);
+        return Pkcs12BagWalk::walkBags(
+            PKCS12_SAFEBAG_get0_safes(bag),
+            [&walk](const PKCS12_SAFEBAG* inner) { return walkBag(inner, walk); });
     default:
-        return true;
+        return Outcome::Done;
     }
-}
-
-bool walkBags(const STACK_OF(PKCS12_SAFEBAG) * bags, BagWalk& walk)
-{
-    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
-        if (!walkBag(sk_PKCS12_SAFEBAG_value(bags, i), walk)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool walkAuthenticatedSafe(PKCS12* p12, BagWalk& walk)
-{
-    STACK_OF(PKCS7)* contents = PKCS12_unpack_authsafes(p12);
-    if (contents == nullptr) {
-        return false;
-    }
-    bool ok = true;
-    for (int i = 0; ok && i < sk_PKCS7_num(contents); ++i) {
-        PKCS7* content = sk_PKCS7_value(contents, i);
-        STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
-        switch (OBJ_obj2nid(content->type)) {
-        case NID_pkcs7_data:
-            bags = PKCS12_unpack_p7data(content);
-            break;
-        case NID_pkcs7_encrypted:
-            bags = PKCS12_unpack_p7encdata(content, walk.pass, -1);
-            break;
-        default:
-            continue;
-        }
-        ok = bags != nullptr && walkBags(bags, walk);
-        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
-    }
-    sk_PKCS7_pop_free(contents, PKCS7_free);
-    return ok;
 }
 
 // Which password opens the MAC: the given one, or for none or "" first no
@@ -206,7 +151,8 @@ int PKCS12EXT_parse2(PKCS12* p12, const char* pass, EVP_PKEY** pkey, int keyInde
     if (cert != nullptr) {
         *cert = nullptr;
     }
-    if (!verifyMac(p12, pass)) {
+    // Refused before the MAC derives its key with the count.
+    if (!Pkcs12BagWalk::macIterationsAllowed(p12) || !verifyMac(p12, pass)) {
         return 0;
     }
     STACK_OF(X509)* found = sk_X509_new_null();
@@ -215,7 +161,9 @@ int PKCS12EXT_parse2(PKCS12* p12, const char* pass, EVP_PKEY** pkey, int keyInde
         return 0;
     }
     BagWalk walk{pass, pkey, keyIndex, found};
-    if (!walkAuthenticatedSafe(p12, walk)) {
+    const Outcome outcome = Pkcs12BagWalk::walkContents(
+        p12, pass, -1, false, [&walk](const PKCS12_SAFEBAG* bag) { return walkBag(bag, walk); });
+    if (outcome != Outcome::Done) {
         raiseReason(PKCS12_R_PARSE_ERROR, __LINE__);
         freeReturned(pkey, cert);
         sk_X509_pop_free(found, X509_free);

@@ -16,7 +16,10 @@ namespace SecurityApi {
 // the file, appended to *ca (created when null). A missing key or matching
 // certificate is no failure. Reasons: 105 null structure, 113 MAC failure
 // (after OpenSSL's own "mac absent" for a file without MAC), 114 parse
-// error. On failure nothing is returned.
+// error. An iteration count above Pkcs12BagWalk's limit (the MAC's, an
+// encrypted content's or a key bag's) fails before anything is derived with
+// it, with "invalid iteration count" as the first reason. On failure nothing
+// is returned.
 int PKCS12EXT_parse2(PKCS12* p12, const char* pass, EVP_PKEY** pkey, int keyIndex, X509** cert,
                      STACK_OF(X509) * *ca);
 

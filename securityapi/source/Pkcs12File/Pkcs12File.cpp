@@ -33,7 +33,7 @@ constexpr int kFirstPrivateKey = 0;
 constexpr uint32_t kNewUserKeyUsage = 0xFE;
 constexpr int32_t kPathLength = 2;
 
-// Resets the flag however the creation ends.
+// Sets the flag for its lifetime, however the operation ends.
 class CreatingFlag {
 public:
     explicit CreatingFlag(bool& flag) noexcept : flag_(flag) { flag_ = true; }
@@ -44,22 +44,6 @@ public:
 private:
     bool& flag_;
 };
-
-bool isLeapYear(int32_t year) noexcept
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// The same local time some calendar years later; 29 February becomes 28
-// February in a year without it, so that the date stays a real one.
-DateTime yearsLater(DateTime time, int32_t years) noexcept
-{
-    time.year += years;
-    if (time.month == 2 && time.day == 29 && !isLeapYear(time.year)) {
-        time.day = 28;
-    }
-    return time;
-}
 
 [[noreturn]] void raiseMacInvalid(SourceLine where = SourceLine::current())
 {
@@ -130,6 +114,11 @@ void Pkcs12File::create()
     setMediaId(readMediaId());
 }
 
+DateTime Pkcs12File::currentTime() const
+{
+    return DateTime::now();
+}
+
 X509CertificatePtr Pkcs12File::makeUserCertificate()
 {
     const auto name = makeHeapObject<X509Name>();
@@ -156,9 +145,9 @@ X509CertificatePtr Pkcs12File::makeUserCertificate()
         factory->setPublicKey(userKey);
     }
     factory->hasNotBefore = true;
-    factory->notBefore = DateTime::now();
+    factory->notBefore = currentTime();
     factory->hasNotAfter = true;
-    factory->notAfter = yearsLater(factory->notBefore, kCertificateValidityYears);
+    factory->notAfter = factory->notBefore.yearsLater(kCertificateValidityYears);
     factory->version = 2;
     OpensslCrypto::clearErrors();
     return factory->build(false);
@@ -181,7 +170,7 @@ int32_t Pkcs12File::getMaxPinLength() const
 
 int32_t Pkcs12File::getMinPinLength() const
 {
-    return creatingNewMedium ? kMinNewPasswordLength : 0;
+    return creatingNewMedium || askingNewPassword_ ? kMinNewPasswordLength : 0;
 }
 
 bool Pkcs12File::isPinNumeric() const
@@ -232,7 +221,9 @@ ByteArray Pkcs12File::readMediaId()
 
 ByteArray Pkcs12File::askNewPassword()
 {
+    const CreatingFlag asking(askingNewPassword_);
     ByteArray password = getPin(PinRequest::NewPin);
+    password.setSensitive();
     if (!isPinValid(password)) {
         password.clear();
         // Not asked again: a host that answers from a stored value would be

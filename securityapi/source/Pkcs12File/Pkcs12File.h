@@ -7,6 +7,7 @@
 #include "Common/HeapObjectPtr.h"
 #include "Common/Media.h"
 #include "Common/X509CertificatePtr.h"
+#include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/Pkcs12FileBankConnection.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
@@ -56,7 +57,8 @@ public:
     // Rewrites the file under a new password (request 3).
     void changePin() override;
     int32_t getMaxPinLength() const override;
-    // 6 while a new medium is created, else 0.
+    // 6 while a new medium is created or a new password asked for, else 0:
+    // a file made elsewhere may have a shorter one.
     int32_t getMinPinLength() const override;
     bool isPinNumeric() const override;
     bool isPinValid(const ByteArray& pin) const override;
@@ -112,9 +114,17 @@ public:
     // one of the same access with the other usage make one connection.
     void rebuildBankConnections(const std::vector<HeapObjectPtr<Pkcs12FileBankKey>>& keys);
 
-private:
+protected:
+    // The local time a new medium's certificate is valid from: the clock.
+    virtual DateTime currentTime() const;
+    // A new password (request 3) of 6 to 255 bytes, whoever asks for it;
+    // PasswordLengthException 356 for any other, which is not asked again.
     ByteArray askNewPassword();
+
+private:
     X509CertificatePtr makeUserCertificate();
+
+    bool askingNewPassword_ = false;
 };
 
 } // namespace SecurityApi

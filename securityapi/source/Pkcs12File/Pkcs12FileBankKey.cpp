@@ -206,8 +206,7 @@ void Pkcs12FileBankKey::buildCertificate(const std::string& issuerName,
     factory->hasNotBefore = true;
     factory->notBefore = DateTime::now();
     factory->hasNotAfter = true;
-    factory->notAfter = factory->notBefore;
-    factory->notAfter.year += kBankKeyValidityYears;
+    factory->notAfter = factory->notBefore.yearsLater(kBankKeyValidityYears);
     factory->version = 2;
     certificate_ = factory->build(false);
     modified_ = false;

@@ -4,13 +4,13 @@
 
 #include "Common/MediaCodes.h"
 #include "Common/ParameterException.h"
-#include "Common/PasswordLengthException.h"
 #include "Common/Raise.h"
 #include "Common/SecurityFileException.h"
 #include "Common/VerificationException.h"
 #include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslDigest.h"
+#include "Pkcs12File/OpensslPassword.h"
 #include "Pkcs12File/OpensslX509StackPtr.h"
 #include "Pkcs12File/Pkcs12Ext.h"
 #include "Pkcs12File/X509CertificateFactory.h"
@@ -21,7 +21,7 @@
 #include <openssl/obj_mac.h>
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,21 +66,40 @@ void checkStoreIndex(int32_t store)
     }
 }
 
+// Stores hold counted keys, which are shared, not assigned.
+void copyStore(Pkcs12File2::Store& to, const Pkcs12File2::Store& from)
+{
+    to.key.assign(from.key);
+    to.certificate = from.certificate;
+    to.number = from.number;
+    to.version = from.version;
+    to.state = from.state;
+}
+
+// Marks a current store activated, or moves a waiting key pair into its
+// current store; a new store without a key changes nothing.
+void activate(Pkcs12File2::Stores& stores, int32_t index)
+{
+    checkStoreIndex(index);
+    Pkcs12File2::Store& store = stores[static_cast<size_t>(index)];
+    if (index < 2) {
+        store.state = 1;
+        return;
+    }
+    if (store.key.isNull()) {
+        return;
+    }
+    Pkcs12File2::Store& current = stores[static_cast<size_t>(partnerOf(index))];
+    copyStore(current, store);
+    current.state = 1;
+    copyStore(store, Pkcs12File2::Store{});
+}
+
 std::string friendlyName(const std::string& issuerName, int32_t index,
                          const Pkcs12File2::Store& store)
 {
     return issuerName + Pkcs12File2::storeSuffix(index) + " n" + std::to_string(store.number) +
            " v" + std::to_string(store.version) + " s" + std::to_string(store.state);
-}
-
-ByteArray zeroTerminated(const ByteArray& password)
-{
-    ByteArray text(password.size() + 1, 0);
-    text.setSensitive();
-    if (!password.empty()) {
-        std::memcpy(text.get(), password.get(), password.size());
-    }
-    return text;
 }
 
 } // namespace
@@ -151,9 +170,22 @@ Pkcs12File2::Store Pkcs12File2::storeCopy(int32_t index) const
                  from.state};
 }
 
+Pkcs12File2::Stores Pkcs12File2::storeCopies() const
+{
+    return Stores{storeCopy(kAuthStore), storeCopy(kDigStore), storeCopy(kNewAuthStore),
+                  storeCopy(kNewDigStore)};
+}
+
 void Pkcs12File2::clearStore(int32_t index)
 {
     fillStore(index, Store{});
+}
+
+void Pkcs12File2::takeStores(const Stores& from)
+{
+    for (int32_t index = 0; index < 4; ++index) {
+        fillStore(index, from[static_cast<size_t>(index)]);
+    }
 }
 
 void Pkcs12File2::fillStore(int32_t index, const Store& from)
@@ -187,17 +219,30 @@ void Pkcs12File2::create()
 
 void Pkcs12File2::beginUpdate()
 {
+    if (!deferWrite) {
+        storesBeforeUpdate_.emplace(storeCopies());
+    }
     deferWrite = true;
 }
 
 void Pkcs12File2::endUpdate()
 {
     deferWrite = false;
-    if (writePending) {
-        writePending = false;
-        const int32_t pinKind = pendingPinKind;
-        pendingPinKind = PinRequest::CurrentPin;
+    const std::optional<Stores> before = storesBeforeUpdate_;
+    storesBeforeUpdate_.reset();
+    if (!writePending) {
+        return;
+    }
+    writePending = false;
+    const int32_t pinKind = std::exchange(pendingPinKind, PinRequest::CurrentPin);
+    try {
         write(pinKind);
+    } catch (...) {
+        // Keys the file does not hold must not reach it with a later write.
+        if (before.has_value()) {
+            takeStores(*before);
+        }
+        throw;
     }
 }
 
@@ -208,14 +253,11 @@ ByteArray Pkcs12File2::readMediaId()
 
 ByteArray Pkcs12File2::askPassword(int32_t pinKind)
 {
+    if (pinKind == PinRequest::NewPin) {
+        return askNewPassword();
+    }
     ByteArray password = getPin(pinKind);
     password.setSensitive();
-    if (pinKind == PinRequest::NewPin && !isPinValid(password)) {
-        password.clear();
-        // Not asked again: a host that answers from a stored value would be
-        // asked for ever.
-        raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
-    }
     return password;
 }
 
@@ -275,8 +317,32 @@ void Pkcs12File2::save()
 
 void Pkcs12File2::write(int32_t pinKind)
 {
+    writeStores(storeCopies(), pinKind);
+}
+
+void Pkcs12File2::updateStores(const std::function<void(Stores&)>& change, int32_t pinKind)
+{
+    Stores changed = storeCopies();
+    change(changed);
+    if (deferWrite) {
+        takeStores(changed);
+        writePending = true;
+        if (pinKind == PinRequest::NewPin) {
+            // A medium converted from another file must not replace it
+            // before everything else has been carried over.
+            pendingPinKind = PinRequest::NewPin;
+        }
+        return;
+    }
+    writeStores(changed, pinKind);
+    takeStores(changed);
+}
+
+void Pkcs12File2::writeStores(const Stores& stores, int32_t pinKind)
+{
     const ByteArray password = askPassword(pinKind);
-    const ByteArray bytes = serialize(password);
+    const ByteArray bytes =
+        buildFile(issuerName, issuerEmail, issuerKey, password, bankConnections, stores);
     if (bytes.empty()) {
         // An empty file would lose the keys: keep the old one.
         raise<SecurityFileException>(kSource, MessageId::ErrorCreatingPkcs12SecurityFile,
@@ -288,6 +354,20 @@ void Pkcs12File2::write(int32_t pinKind)
 void Pkcs12File2::setUserKey(int32_t index, const Pkcs12RsaPrivateKey& key, int32_t version,
                              int32_t number)
 {
+    Stores changed = storeCopies();
+    putUserKey(changed, index, key, version, number);
+    takeStores(changed);
+}
+
+void Pkcs12File2::generateUserKey(int32_t index)
+{
+    updateStores([&](Stores& stores) { putUserKey(stores, index, Pkcs12RsaPrivateKey(), -1, -1); },
+                 PinRequest::CurrentPin);
+}
+
+void Pkcs12File2::putUserKey(Stores& stores, int32_t index, const Pkcs12RsaPrivateKey& key,
+                             int32_t version, int32_t number)
+{
     checkStoreIndex(index);
     const CreatingFlag creating(creatingNewMedium);
     // Checked before anything changes, so that a refusal leaves the store
@@ -295,8 +375,8 @@ void Pkcs12File2::setUserKey(int32_t index, const Pkcs12RsaPrivateKey& key, int3
     if (userName.empty() && userEmail.empty()) {
         raise<ParameterException>(kSource, MessageId::MissingParametersCertificateGeneration);
     }
-    const StoreRef target = store(index);
-    const StoreRef partner = store(partnerOf(index));
+    Store& target = stores[static_cast<size_t>(index)];
+    const Store& partner = stores[static_cast<size_t>(partnerOf(index))];
     const int32_t newNumber = number >= 0 ? number : std::max(target.number, partner.number);
     const int32_t newVersion =
         version >= 0 ? version : std::max(target.version, partner.version) + 1;
@@ -312,11 +392,9 @@ void Pkcs12File2::setUserKey(int32_t index, const Pkcs12RsaPrivateKey& key, int3
         newKey.generate(bits, ByteArray::fromHex("010001"));
         OpensslCrypto::checkError(MessageId::ErrorCreatingPkcs12SecurityFile, kSource);
     }
-    const X509CertificatePtr certificate = makeSelfSignedCertificate(
-        userName, userEmail, newKey, X509CertificateFactory::kNonRepudiation);
+    target.certificate = makeSelfSignedCertificate(userName, userEmail, newKey,
+                                                   X509CertificateFactory::kNonRepudiation);
     target.key.assign(newKey);
-    target.certificate = certificate;
-    target.certificateDer = certificate.isNull() ? ByteArray() : certificate.toDer();
     target.number = newNumber;
     target.version = newVersion;
 }
@@ -325,39 +403,29 @@ void Pkcs12File2::setNewUserKeys(const Pkcs12RsaPrivateKey& authKey,
                                  const Pkcs12RsaPrivateKey& digKeyIn, int32_t authVersion,
                                  int32_t digVersion, int32_t authNumber, int32_t digNumber)
 {
-    setUserKey(kAuthStore, authKey, authVersion, authNumber);
-    setUserKey(kDigStore, digKeyIn, digVersion, digNumber);
-    if (deferWrite) {
-        // A medium converted from another file must not replace it before
-        // everything else has been carried over.
-        writePending = true;
-        pendingPinKind = PinRequest::NewPin;
-        return;
-    }
-    write(PinRequest::NewPin);
+    updateStores(
+        [&](Stores& stores) {
+            putUserKey(stores, kAuthStore, authKey, authVersion, authNumber);
+            putUserKey(stores, kDigStore, digKeyIn, digVersion, digNumber);
+        },
+        PinRequest::NewPin);
 }
 
 void Pkcs12File2::activateStore(int32_t index)
 {
-    checkStoreIndex(index);
-    if (index < 2) {
-        store(index).state = 1;
-        return;
-    }
-    const StoreRef from = store(index);
-    if (from.key.isNull()) {
-        return;
-    }
-    Store moved{Pkcs12RsaPrivateKey(from.key), from.certificate, from.number, from.version, 1};
-    fillStore(partnerOf(index), moved);
-    clearStore(index);
+    Stores changed = storeCopies();
+    activate(changed, index);
+    takeStores(changed);
+}
+
+void Pkcs12File2::activateStoreAndSave(int32_t index)
+{
+    updateStores([index](Stores& stores) { activate(stores, index); }, PinRequest::CurrentPin);
 }
 
 ByteArray Pkcs12File2::serialize(const ByteArray& password) const
 {
-    const Stores stores{storeCopy(kAuthStore), storeCopy(kDigStore), storeCopy(kNewAuthStore),
-                        storeCopy(kNewDigStore)};
-    return buildFile(issuerName, issuerEmail, issuerKey, password, bankConnections, stores);
+    return buildFile(issuerName, issuerEmail, issuerKey, password, bankConnections, storeCopies());
 }
 
 ByteArray Pkcs12File2::createUploadData(
@@ -400,8 +468,8 @@ ByteArray Pkcs12File2::buildFile(const std::string& issuerName, const std::strin
         }
     }
 
-    const ByteArray pass = zeroTerminated(password);
-    const char* passText = reinterpret_cast<const char*>(pass.get());
+    const OpensslPassword pass(password);
+    const char* passText = pass.text();
     STACK_OF(PKCS7)* safes = nullptr;
     bool complete = true;
     for (int32_t index = 0; index < 4 && complete; ++index) {

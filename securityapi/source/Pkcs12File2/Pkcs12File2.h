@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace SecurityApi {
@@ -52,7 +54,10 @@ public:
     void start() override;
     // Two new key pairs (number 2, version 1), written under a new password.
     void create() override;
+    // Holds writes back until endUpdate.
     void beginUpdate() override;
+    // Writes what was held back, once; when that write fails, the key stores
+    // go back to what the file holds.
     void endUpdate() override;
     // "PKCS12 File2::" and the path.
     ByteArray readMediaId() override;
@@ -64,16 +69,21 @@ public:
     void write(int32_t pinKind) override;
 
     // Puts a key pair into a store; an empty key has one generated, a
-    // negative version or number is derived from the partner store.
+    // negative version or number is derived from the partner store. Writes
+    // nothing.
     void setUserKey(int32_t store, const Pkcs12RsaPrivateKey& key, int32_t version, int32_t number);
+    // A new key pair into the store, number and version derived, then saved.
+    void generateUserKey(int32_t store);
     // The user's existing keys in this new medium, written under the new
     // password at once, or by endUpdate when writes are held back.
     void setNewUserKeys(const Pkcs12RsaPrivateKey& authKey, const Pkcs12RsaPrivateKey& digKey,
                         int32_t authVersion, int32_t digVersion, int32_t authNumber,
                         int32_t digNumber);
     // Sets the key state of a current store, or moves a waiting key pair into
-    // its current store. Writes nothing: the caller saves.
+    // its current store. Writes nothing.
     void activateStore(int32_t store);
+    // activateStore, then saved.
+    void activateStoreAndSave(int32_t store);
     // The PKCS#12 bytes of the medium as it is now, under this password.
     ByteArray serialize(const ByteArray& password) const;
     void readFile(const ByteArray& password);
@@ -140,11 +150,27 @@ public:
     };
     StoreRef store(int32_t index);
     Store storeCopy(int32_t index) const;
+    Stores storeCopies() const;
 
 private:
     void clearStore(int32_t index);
     void fillStore(int32_t index, const Store& from);
+    void takeStores(const Stores& from);
     ByteArray askPassword(int32_t pinKind);
+    // The key pair of setUserKey, put into a copy of the stores.
+    void putUserKey(Stores& stores, int32_t index, const Pkcs12RsaPrivateKey& key, int32_t version,
+                    int32_t number);
+    // Applies the change to a copy of the stores and writes the file from
+    // the copy with the password of the request; the medium takes the copy
+    // over only once it is written, so a refused write changes nothing.
+    // While writes are held back the copy is taken over at once and the
+    // write left to endUpdate.
+    void updateStores(const std::function<void(Stores&)>& change, int32_t pinKind);
+    void writeStores(const Stores& stores, int32_t pinKind);
+
+    // The stores as the file held them when writes began to be held back:
+    // what the medium goes back to when the held-back write fails.
+    std::optional<Stores> storesBeforeUpdate_;
 };
 
 } // namespace SecurityApi

@@ -25,8 +25,7 @@ Pkcs12File2KeyGenerator::~Pkcs12File2KeyGenerator() = default;
 void Pkcs12File2KeyGenerator::generateKeys(const KeyIdentifier& key)
 {
     const int32_t index = Pkcs12File2::storeOfKeyType(key.getKeyType(), kSource);
-    medium_->setUserKey(index, Pkcs12RsaPrivateKey(), -1, -1);
-    medium_->save();
+    medium_->generateUserKey(index);
 }
 
 } // namespace SecurityApi

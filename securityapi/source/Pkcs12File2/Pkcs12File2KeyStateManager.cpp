@@ -32,16 +32,16 @@ void Pkcs12File2KeyStateManager::activateKey(const KeyIdentifier& key)
 {
     switch (key.getKeyType()) {
     case KeyType::UserSigning:
-        medium_->activateStore(Pkcs12File2::kAuthStore);
+        medium_->activateStoreAndSave(Pkcs12File2::kAuthStore);
         break;
     case KeyType::UserDigitalSigning:
-        medium_->activateStore(Pkcs12File2::kDigStore);
+        medium_->activateStoreAndSave(Pkcs12File2::kDigStore);
         break;
     case KeyType::UserSigningBuffer:
-        medium_->activateStore(Pkcs12File2::kNewAuthStore);
+        medium_->activateStoreAndSave(Pkcs12File2::kNewAuthStore);
         break;
     case KeyType::UserDigitalSigningBuffer:
-        medium_->activateStore(Pkcs12File2::kNewDigStore);
+        medium_->activateStoreAndSave(Pkcs12File2::kNewDigStore);
         break;
     case KeyType::BankSignature:
     case KeyType::BankEncryption:
@@ -49,8 +49,6 @@ void Pkcs12File2KeyStateManager::activateKey(const KeyIdentifier& key)
     default:
         raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
     }
-    // The one write of an activation, with the current password.
-    medium_->save();
 }
 
 } // namespace SecurityApi

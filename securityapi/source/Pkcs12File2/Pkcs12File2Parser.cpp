@@ -1,11 +1,14 @@
 #include "Pkcs12File2/Pkcs12File2Parser.h"
 
+#include "Common/InitMediaException.h"
 #include "Common/MessageId.h"
 #include "Common/Raise.h"
 #include "Common/StringFunctions.h"
 #include "Common/StringTokenizer.h"
 #include "Common/VerificationException.h"
+#include "Pkcs12File/OpensslPassword.h"
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
+#include "Pkcs12File/Pkcs12BagWalk.h"
 
 #include <openssl/err.h>
 #include <openssl/objects.h>
@@ -13,7 +16,6 @@
 #include <openssl/x509.h>
 
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,78 +27,13 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/Pkcs12File2/Pkcs12File2Parser"};
 constexpr int32_t kUnknownTries = 255;
 
-} // namespace
-
-// The contents of the authenticated safe and the password that opens them.
-class Pkcs12File2Parser::StackOfPkcs7 : public HeapObject {
-public:
-    StackOfPkcs7(STACK_OF(PKCS7) * adopted, const ByteArray& password)
-        : contents(adopted), pass(password.size() + 1, 0)
-    {
-        pass.setSensitive();
-        if (!password.empty()) {
-            std::memcpy(pass.get(), password.get(), password.size());
-        }
-    }
-    ~StackOfPkcs7() override { sk_PKCS7_pop_free(contents, PKCS7_free); }
-
-    const char* passText() const { return reinterpret_cast<const char*>(pass.get()); }
-    int passLength() const { return static_cast<int>(pass.size() - 1); }
-
-    STACK_OF(PKCS7) * contents;
-    ByteArray pass;
-};
-
-class Pkcs12File2Parser::StackOfPKCS12SafebagKeeper : public HeapObject {
-public:
-    explicit StackOfPKCS12SafebagKeeper(STACK_OF(PKCS12_SAFEBAG) * adopted) : bags(adopted) {}
-    ~StackOfPKCS12SafebagKeeper() override
-    {
-        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
-    }
-
-    STACK_OF(PKCS12_SAFEBAG) * bags;
-};
-
-// A read view of the bags that keeps their owner alive.
-class Pkcs12File2Parser::StackOfPkcs12Safebag : public HeapObject {
-public:
-    explicit StackOfPkcs12Safebag(HeapObjectPtr<StackOfPKCS12SafebagKeeper> owner)
-        : keeper(std::move(owner))
-    {
-    }
-
-    int count() const { return keeper->bags == nullptr ? 0 : sk_PKCS12_SAFEBAG_num(keeper->bags); }
-    HeapObjectPtr<Pkcs12Safebag> at(int index) const;
-
-    HeapObjectPtr<StackOfPKCS12SafebagKeeper> keeper;
-};
-
-class Pkcs12File2Parser::Pkcs12Safebag : public HeapObject {
-public:
-    Pkcs12Safebag(const PKCS12_SAFEBAG* safebag, HeapObjectPtr<StackOfPKCS12SafebagKeeper> owner)
-        : bag(safebag), keeper(std::move(owner))
-    {
-    }
-
-    const PKCS12_SAFEBAG* bag;
-    HeapObjectPtr<StackOfPKCS12SafebagKeeper> keeper;
-};
-
-HeapObjectPtr<Pkcs12File2Parser::Pkcs12Safebag>
-Pkcs12File2Parser::StackOfPkcs12Safebag::at(int index) const
-{
-    return makeHeapObject<Pkcs12Safebag>(sk_PKCS12_SAFEBAG_value(keeper->bags, index), keeper);
-}
-
-namespace {
-
 using KeyCertPair = Pkcs12File2Parser::ParseResults::KeyCertPair;
 
-// An RSA key of the PKCS#8 structure; empty for any other kind of key.
-HeapObjectPtr<Pkcs12RsaPrivateKey> rsaKeyOf(const PKCS8_PRIV_KEY_INFO* info)
+// The RSA key of a key bag; empty for a bag that does not open or holds
+// another kind of key.
+HeapObjectPtr<Pkcs12RsaPrivateKey> rsaKeyOf(const PKCS12_SAFEBAG* bag, const OpensslPassword& pass)
 {
-    EVP_PKEY* key = info == nullptr ? nullptr : EVP_PKCS82PKEY(info);
+    EVP_PKEY* key = Pkcs12BagWalk::privateKeyOf(bag, pass.text(), pass.length());
     if (key != nullptr && EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
         EVP_PKEY_free(key);
         key = nullptr;
@@ -108,28 +45,9 @@ HeapObjectPtr<Pkcs12RsaPrivateKey> rsaKeyOf(const PKCS8_PRIV_KEY_INFO* info)
 
 X509CertificatePtr certificateOf(const PKCS12_SAFEBAG* bag)
 {
-    if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) {
-        return X509CertificatePtr();
-    }
-    X509* certificate = PKCS12_SAFEBAG_get1_cert(bag);
-    if (certificate == nullptr) {
-        return X509CertificatePtr();
-    }
-    bool ok = true;
-    const ASN1_TYPE* keyId = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID);
-    if (keyId != nullptr && keyId->type == V_ASN1_OCTET_STRING) {
-        const ASN1_OCTET_STRING* id = keyId->value.octet_string;
-        ok = X509_keyid_set1(certificate, ASN1_STRING_get0_data(id), ASN1_STRING_length(id)) == 1;
-    }
-    const ASN1_TYPE* friendlyName = PKCS12_SAFEBAG_get0_attr(bag, NID_friendlyName);
-    if (ok && friendlyName != nullptr && friendlyName->type == V_ASN1_BMPSTRING) {
-        unsigned char* utf8 = nullptr;
-        const int length = ASN1_STRING_to_UTF8(&utf8, friendlyName->value.bmpstring);
-        ok = length >= 0 && X509_alias_set1(certificate, utf8, length) == 1;
-        OPENSSL_free(utf8);
-    }
+    X509* certificate = Pkcs12BagWalk::certificateOf(bag);
     X509CertificatePtr result;
-    if (ok) {
+    if (certificate != nullptr) {
         result.reset(certificate);
     }
     X509_free(certificate);
@@ -163,29 +81,20 @@ struct Found {
     std::vector<X509CertificatePtr> certificates;
 };
 
-void takeBags(const Pkcs12File2Parser::StackOfPkcs12Safebag& bags, const char* pass, int passLength,
-              Found& found)
+Pkcs12BagWalk::Outcome takeBag(const PKCS12_SAFEBAG* bag, const OpensslPassword& pass, Found& found)
 {
-    for (int i = 0; i < bags.count(); ++i) {
-        const HeapObjectPtr<Pkcs12File2Parser::Pkcs12Safebag> safebag = bags.at(i);
-        const PKCS12_SAFEBAG* bag = safebag->bag;
-        switch (PKCS12_SAFEBAG_get_nid(bag)) {
-        case NID_keyBag:
-            found.keys.push_back(rsaKeyOf(PKCS12_SAFEBAG_get0_p8inf(bag)));
-            break;
-        case NID_pkcs8ShroudedKeyBag: {
-            PKCS8_PRIV_KEY_INFO* decrypted = PKCS12_decrypt_skey(bag, pass, passLength);
-            found.keys.push_back(rsaKeyOf(decrypted));
-            PKCS8_PRIV_KEY_INFO_free(decrypted);
-            break;
-        }
-        case NID_certBag:
-            found.certificates.push_back(certificateOf(bag));
-            break;
-        default:
-            break;
-        }
+    switch (PKCS12_SAFEBAG_get_nid(bag)) {
+    case NID_keyBag:
+    case NID_pkcs8ShroudedKeyBag:
+        found.keys.push_back(rsaKeyOf(bag, pass));
+        break;
+    case NID_certBag:
+        found.certificates.push_back(certificateOf(bag));
+        break;
+    default:
+        break;
     }
+    return Pkcs12BagWalk::Outcome::Done;
 }
 
 HeapObjectPtr<Pkcs12File2Parser::ParseResults> pair(Found& found)
@@ -264,36 +173,25 @@ HeapObjectPtr<Pkcs12File2Parser::ParseResults> Pkcs12File2Parser::parse(const By
     OpensslPkcs12Ptr p12;
     p12.fromDer(bytes);
 
-    ByteArray pass(password.size() + 1, 0);
-    pass.setSensitive();
-    if (!password.empty()) {
-        std::memcpy(pass.get(), password.get(), password.size());
+    const OpensslPassword pass(password);
+    if (!Pkcs12BagWalk::macIterationsAllowed(p12.get())) {
+        ERR_clear_error();
+        raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
     }
-    if (PKCS12_verify_mac(p12.get(), reinterpret_cast<const char*>(pass.get()), -1) != 1) {
+    if (PKCS12_verify_mac(p12.get(), pass.text(), -1) != 1) {
         ERR_clear_error();
         throw VerificationException(kUnknownTries, formatMessage(MessageId::DiskMacInvalid),
                                     __LINE__, kSource.text(), 0);
     }
 
-    const auto contents =
-        makeHeapObject<StackOfPkcs7>(PKCS12_unpack_authsafes(p12.get()), password);
     Found found;
-    const int count = contents->contents == nullptr ? 0 : sk_PKCS7_num(contents->contents);
-    for (int i = 0; i < count; ++i) {
-        PKCS7* content = sk_PKCS7_value(contents->contents, i);
-        STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
-        switch (OBJ_obj2nid(content->type)) {
-        case NID_pkcs7_data:
-            bags = PKCS12_unpack_p7data(content);
-            break;
-        case NID_pkcs7_encrypted:
-            bags = PKCS12_unpack_p7encdata(content, contents->passText(), contents->passLength());
-            break;
-        default:
-            break;
-        }
-        const StackOfPkcs12Safebag view(makeHeapObject<StackOfPKCS12SafebagKeeper>(bags));
-        takeBags(view, contents->passText(), contents->passLength(), found);
+    // Contents that do not open give no bags; their reasons stay queued.
+    const Pkcs12BagWalk::Outcome outcome = Pkcs12BagWalk::walkContents(
+        p12.get(), pass.text(), pass.length(), true,
+        [&](const PKCS12_SAFEBAG* bag) { return takeBag(bag, pass, found); });
+    if (outcome == Pkcs12BagWalk::Outcome::IterationsRefused) {
+        ERR_clear_error();
+        raise<InitMediaException>(kSource, MessageId::IterationCounterOutBounds);
     }
     return pair(found);
 }

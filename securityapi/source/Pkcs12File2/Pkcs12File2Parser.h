@@ -18,11 +18,6 @@ namespace SecurityApi {
 // them). Keeps no state between calls.
 class Pkcs12File2Parser {
 public:
-    class StackOfPkcs7;
-    class StackOfPKCS12SafebagKeeper;
-    class StackOfPkcs12Safebag;
-    class Pkcs12Safebag;
-
     class ParseResults : public HeapObject {
     public:
         class KeyCertPair : public HeapObject {
@@ -47,9 +42,11 @@ public:
     Pkcs12File2Parser() = delete;
 
     // One MAC check with the password, no retry with an empty one:
-    // VerificationException 296 (tries unknown) when it fails. A content or
-    // key that cannot be decrypted contributes nothing and leaves its reason
-    // on OpenSSL's error queue for the caller's check.
+    // VerificationException 296 (tries unknown) when it fails. An iteration
+    // count above the key-file limit (the MAC's, a content's or a key bag's)
+    // raises InitMediaException 239 before anything is derived with it. A
+    // content or key that cannot be decrypted contributes nothing and leaves
+    // its reason on OpenSSL's error queue for the caller's check.
     static HeapObjectPtr<ParseResults> parse(const ByteArray& bytes, const ByteArray& password);
 
     // Splits a friendly name into its name and the words n<number>,

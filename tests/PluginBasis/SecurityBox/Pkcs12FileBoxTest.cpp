@@ -298,6 +298,23 @@ TEST_F(Pkcs12FileBox, ChangesThePasswordToTheNewOneOfTheBox)
     EXPECT_EQ(trace().find("other.word"), std::string::npos);
 }
 
+TEST_F(Pkcs12FileBox, WritesAfterAPasswordChangeInTheSameBoxKeepTheNewPassword)
+{
+    create();
+    const Ptr<BaseSecurityBox> changing = opened();
+    changing->setNewPin(ByteArray(std::string_view("other.word")));
+    changing->changePin();
+    changing->addBankAccount("280", "12345678", "https://bank.example/ebics");
+
+    const auto opensWith = [&](const std::string& password) {
+        return runOpenssl({"pkcs12", "-in", path.string(), "-passin", "pass:" + password, "-noout"})
+                   .exitCode == 0;
+    };
+    EXPECT_TRUE(opensWith("other.word"));
+    EXPECT_FALSE(opensWith(kPassword));
+    EXPECT_EQ(trace().find("other.word"), std::string::npos);
+}
+
 // What the medium refuses reaches the mode unchanged and leaves the file
 // as it was.
 TEST_F(Pkcs12FileBox, RefusalsOfTheMediumPassThroughAndKeepTheFile)

@@ -17,6 +17,7 @@
 #include "Common/KeyStateManager.h"
 #include "Common/NotSupportedException.h"
 #include "Common/ParameterException.h"
+#include "Common/PasswordLengthException.h"
 #include "Common/PublicKeyRSA.h"
 #include "Common/RsaEncipher.h"
 #include "Common/SecurityFileException.h"
@@ -25,6 +26,7 @@
 #include "Common/Signer.h"
 #include "Common/SoftVerifier.h"
 #include "Common/VerificationException.h"
+#include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 #include "Pkcs12File/Pkcs12FileBankManager.h"
 #include "Pkcs12File/Pkcs12FileFactory.h"
@@ -415,6 +417,50 @@ TEST_F(Pkcs12FileTest, ChangedPasswordOpensTheFileAndTheOldOneNoLonger)
                         issuerKey, 0, 0, "", "");
     g.getMedia()->start();
     EXPECT_TRUE(medium(g).isOpened());
+}
+
+TEST_F(Pkcs12FileTest, ANewPasswordShorterThanSixBytesIsRefusedAndTheFileKept)
+{
+    writeExported({});
+    const ByteArray before = readAll(path);
+    for (const char* tooShort : {"", "x", "abcde"}) {
+        auto f = reopened();
+        callbacks.answerPin(tooShort);
+        const std::string message =
+            ZsTest::messageOf<PasswordLengthException>([&] { f->getMedia()->changePin(); });
+        EXPECT_NE(message.find(formatMessage(MessageId::InvalidPinLength)), std::string::npos)
+            << tooShort;
+        EXPECT_EQ(readAll(path), before) << tooShort;
+    }
+    auto f = reopened();
+    callbacks.answerPin("abcdef");
+    f->getMedia()->changePin();
+    EXPECT_NE(readAll(path), before);
+}
+
+// A medium whose clock reads 29 February 2024, 12:00 local time.
+class LeapDayPkcs12File : public Pkcs12File {
+public:
+    using Pkcs12File::Pkcs12File;
+
+protected:
+    DateTime currentTime() const override { return DateTime(2024, 2, 29, 12, 0, 0); }
+};
+
+TEST_F(Pkcs12FileTest, ACertificateMadeOn29FebruaryIsValidUntil1MarchFiveYearsLater)
+{
+    LeapDayPkcs12File made(DiskFile(path.string()), callbacks.container(), kIssuerName,
+                           kIssuerEmail, issuerKey, 0, 0, "Anna Muster", "");
+    made.create();
+    int days = 0;
+    int seconds = 0;
+    ASSERT_EQ(ASN1_TIME_diff(&days, &seconds, X509_get0_notBefore(made.userCertificate.get()),
+                             X509_get0_notAfter(made.userCertificate.get())),
+              1);
+    // 29 February 2024 to 1 March 2029: 366 days to 1 March 2025, then four
+    // years with one leap day.
+    EXPECT_EQ(days, 366 + 4 * 365 + 1);
+    EXPECT_EQ(seconds, 0);
 }
 
 // A medium opened from an exported file with one bank: signature key and

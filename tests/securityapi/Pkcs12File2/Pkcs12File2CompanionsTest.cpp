@@ -1,9 +1,12 @@
 #include "Pkcs12File2/Pkcs12File2Factory.h"
 
+#include "Common/BankManager.h"
 #include "Common/BankingAccount.h"
 #include "Common/Certificate.h"
 #include "Common/CertificateManager.h"
 #include "Common/CertificateNotFoundException.h"
+#include "Common/DiskFile.h"
+#include "Common/FileIoException.h"
 #include "Common/KeyGenerator.h"
 #include "Common/KeyIdentifier.h"
 #include "Common/KeyInfo.h"
@@ -12,6 +15,7 @@
 #include "Common/KeyState.h"
 #include "Common/KeyStateManager.h"
 #include "Common/KeyTypes.h"
+#include "Common/Media.h"
 #include "Common/MediaCodes.h"
 #include "Common/NotSupportedException.h"
 #include "Common/ParameterException.h"
@@ -20,6 +24,7 @@
 #include "Common/Signer.h"
 #include "Pkcs12File2/Pkcs12File2.h"
 #include "support/ExceptionMessage.h"
+#include "support/FileSizeLimit.h"
 #include "support/RsaKeyMaker.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/TestPaths.h"
@@ -28,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +185,104 @@ TEST_F(Pkcs12File2CompanionsTest, GenerationActivationKeyStateAndOneWrite)
     reopened->getMedia()->start();
     EXPECT_EQ(1, reopened->medium()->authKeyState);
     EXPECT_EQ(2, reopened->medium()->authKeyVersion);
+}
+
+} // namespace
+
+namespace {
+
+// A write that cannot reach the disk: files cannot grow beyond a few bytes.
+template <typename Body> void withFullDisk(Body&& body)
+{
+    const ZsTest::FileSizeLimit full(16);
+    EXPECT_THROW(body(), FileIoException);
+}
+
+BankingAccount bankAccess()
+{
+    BankingAccount account;
+    account.setCountryCode("280");
+    account.setBankCode("12345678");
+    account.setUserId("USER1");
+    return account;
+}
+
+TEST_F(Pkcs12File2CompanionsTest, ARefusedWriteLeavesTheStoresAsTheFileHoldsThem)
+{
+    const struct {
+        const char* name;
+        bool waitingKeyFirst;
+        std::function<void(Pkcs12File2Factory&)> change;
+    } cases[] = {
+        {"new key generated", false,
+         [](Pkcs12File2Factory& f) {
+             f.getKeyGenerator()->generateKeys(keyOf(KeyType::UserSigningBuffer));
+         }},
+        {"current key replaced", false,
+         [](Pkcs12File2Factory& f) {
+             f.getKeyGenerator()->generateKeys(keyOf(KeyType::UserDigitalSigning));
+         }},
+        {"new key activated", true,
+         [](Pkcs12File2Factory& f) {
+             f.getKeyStateManager()->activateKey(keyOf(KeyType::UserSigningBuffer));
+         }},
+        {"current key activated", false,
+         [](Pkcs12File2Factory& f) {
+             f.getKeyStateManager()->activateKey(keyOf(KeyType::UserSigning));
+         }},
+        {"held back until the update ends", true,
+         [](Pkcs12File2Factory& f) {
+             Media& media = *f.getMedia();
+             media.beginUpdate();
+             f.getKeyGenerator()->generateKeys(keyOf(KeyType::UserDigitalSigningBuffer));
+             f.getKeyStateManager()->activateKey(keyOf(KeyType::UserSigningBuffer));
+             f.getKeyStateManager()->activateKey(keyOf(KeyType::UserDigitalSigningBuffer));
+             media.endUpdate();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        factory = make(kIssuer);
+        factory->getMedia()->create();
+        if (c.waitingKeyFirst) {
+            factory->getKeyGenerator()->generateKeys(keyOf(KeyType::UserSigningBuffer));
+        }
+        const ByteArray file = DiskFile((folder.path() / "user.p12").string()).read();
+        // Each store as its numbers and the signature end of its certificate.
+        const auto storesOf = [](Pkcs12File2& m) {
+            std::vector<std::string> values;
+            for (int32_t index = 0; index < 4; ++index) {
+                const auto store = m.store(index);
+                const ByteArray& der = store.certificateDer;
+                const uint32_t tail = std::min<uint32_t>(der.size(), 16);
+                values.push_back(std::to_string(store.number) + " " +
+                                 std::to_string(store.version) + " " + std::to_string(store.state) +
+                                 " " + der.subArray(der.size() - tail, tail).toHexString());
+            }
+            return values;
+        };
+        const std::vector<std::string> before = storesOf(medium());
+
+        withFullDisk([&] { c.change(*factory); });
+        EXPECT_EQ(file, DiskFile((folder.path() / "user.p12").string()).read());
+        EXPECT_EQ(before, storesOf(medium()));
+        EXPECT_FALSE(medium().deferWrite);
+
+        // A later write of something else saves nothing of the refused change.
+        factory->getBankManager()->addBank(bankAccess());
+        const auto reopened = make(kIssuer);
+        reopened->getMedia()->start();
+        EXPECT_EQ(before, storesOf(*reopened->medium()));
+    }
+}
+
+TEST_F(Pkcs12File2CompanionsTest, NewKeysWhoseFileIsRefusedLeaveTheMediumUnopened)
+{
+    factory = make(kIssuer);
+    withFullDisk([&] { factory->getMedia()->create(); });
+    EXPECT_FALSE(medium().isFourStoreOpened());
+    EXPECT_TRUE(medium().userKey.isNull());
+    EXPECT_TRUE(medium().digCertificateDer.empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "../Pkcs12File/Pkcs12TestPeer.h"
 #include "Common/MediaCodes.h"
 #include "Common/ParameterException.h"
+#include "Common/PasswordLengthException.h"
 #include "Common/SecurityFileException.h"
 #include "Common/VerificationException.h"
 #include "Pkcs12File/OpensslCrypto.h"
@@ -194,6 +195,30 @@ TEST_F(Pkcs12File2Test, HeldBackNewUserKeysAreWrittenOnceUnderTheNewPassword)
     m->endUpdate();
     EXPECT_EQ((std::vector<int32_t>{PinRequest::NewPin, PinRequest::CurrentPin}),
               callbacks.pinRequests());
+}
+
+TEST_F(Pkcs12File2Test, ANewPasswordShorterThanSixBytesIsRefusedWhoeverAsks)
+{
+    const Pkcs12RsaPrivateKey auth(ZsTest::rsaTestKey(1024).openssl.get());
+    const Pkcs12RsaPrivateKey dig(ZsTest::rsaTestKey(1032).openssl.get());
+    const auto m = medium();
+    m->create();
+    const ByteArray before = file();
+    for (const char* tooShort : {"", "x", "abcde"}) {
+        callbacks.answerPin(tooShort);
+        EXPECT_THROW(m->changePin(), PasswordLengthException) << tooShort;
+        EXPECT_EQ(file(), before) << tooShort;
+
+        // The keys of another file, carried over in one held-back write.
+        const auto converted = medium();
+        std::filesystem::remove(path());
+        converted->beginUpdate();
+        converted->setNewUserKeys(auth, dig, 1, 1, 1, 1);
+        callbacks.answerPin(tooShort);
+        EXPECT_THROW(converted->endUpdate(), PasswordLengthException) << tooShort;
+        EXPECT_FALSE(std::filesystem::exists(path())) << tooShort;
+        DiskFile(path().string()).write(before);
+    }
 }
 
 TEST_F(Pkcs12File2Test, SetNewUserKeysStoresGivenOrDerivedNumbers)
