@@ -169,7 +169,9 @@ TEST(Rdh1DiskFileBankKey, StoresItsFieldsAtTheirPlaces)
     EXPECT_EQ(value.subArray(14, 30).toStdString(), padded("Bank cipher key", 30));
     EXPECT_EQ(value.subArray(44, 32), ByteArray(32, 0));
     EXPECT_EQ(value.subArray(76, 96), modulus);
-    EXPECT_EQ(value.subArray(172, 128).toHexString(), std::string(250, '0') + "010001");
+    ByteArray exponent = ByteArray::fromHex("010001");
+    exponent.padLeft(128, 0);
+    EXPECT_EQ(value.subArray(172, 128), exponent);
     EXPECT_EQ(key.getModulus().size(), 128u);
     EXPECT_EQ(key.getKeyType(), 2);
 
