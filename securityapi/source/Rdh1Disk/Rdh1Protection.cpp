@@ -1,0 +1,47 @@
+#include "Rdh1Disk/Rdh1Protection.h"
+
+#include "Common/HashFunctions.h"
+#include "Common/Padding.h"
+#include "Common/TripleDes.h"
+
+namespace SecurityApi {
+
+ByteArray userIdToKeyName(const ByteArray& userId)
+{
+    const uint32_t length =
+        userId.size() < kRdh1MaxKeyNameLength ? userId.size() : kRdh1MaxKeyNameLength;
+    ByteArray name(length, 'V');
+    for (uint32_t i = 0; i < length; ++i) {
+        const unsigned char c = userId.at(i);
+        if (c >= 'a' && c <= 'z') {
+            name.at(i) = static_cast<unsigned char>(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            name.at(i) = c;
+        }
+    }
+    return name;
+}
+
+ByteArray derivePasswordKey(const ByteArray& password, const ByteArray& keyName)
+{
+    ByteArray data(password);
+    data.setSensitive();
+    data.append(keyName);
+    const ByteArray padded = Padding::addFFPadding(data);
+    ByteArray key = mdc2(padded);
+    key.setSensitive();
+    return key;
+}
+
+ByteArray deriveMacKey(const ByteArray& passwordKey, const ByteArray& macKeyConstant)
+{
+    ByteArray constant(macKeyConstant);
+    constant.setSensitive();
+    ByteArray fixedBlock = mdc2(Padding::addFFPadding(constant));
+    fixedBlock.setSensitive();
+    ByteArray key = TripleDes::encrypt(passwordKey, fixedBlock, ByteArray(8, 0));
+    key.setSensitive();
+    return key;
+}
+
+} // namespace SecurityApi

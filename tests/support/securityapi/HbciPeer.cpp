@@ -1,0 +1,75 @@
+#include "support/HbciPeer.h"
+
+#include "platform/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using SecurityApi::ByteArray;
+
+namespace HbciPeer {
+
+namespace {
+
+std::string firstLine(const Run& result)
+{
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output.substr(0, result.output.find('\n'));
+}
+
+ByteArray hexResult(const std::vector<std::string>& arguments)
+{
+    return ByteArray::fromHex(firstLine(run(arguments)));
+}
+
+} // namespace
+
+Run run(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{ZS_HBCIPEER_JAVA, "-cp", ZS_HBCIPEER_CLASSPATH, "HbciPeer"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const Platform::ChildProcessResult result = Platform::runChildProcess(argv, {}, true);
+    EXPECT_TRUE(result.started) << ZS_HBCIPEER_JAVA;
+    return Run{result.exitCode, result.output};
+}
+
+ByteArray mdc2(const ByteArray& data)
+{
+    return hexResult({"mdc2", data.toHexString()});
+}
+
+ByteArray retailMac(const ByteArray& key, const ByteArray& data)
+{
+    return hexResult({"retailmac", key.toHexString(), data.toHexString()});
+}
+
+ByteArray tripleDesEncrypt(const ByteArray& key, const ByteArray& data)
+{
+    return hexResult({"tdes-encrypt", key.toHexString(), data.toHexString()});
+}
+
+ByteArray tripleDesDecrypt(const ByteArray& key, const ByteArray& data)
+{
+    return hexResult({"tdes-decrypt", key.toHexString(), data.toHexString()});
+}
+
+Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& password,
+                        const ByteArray& userId, const ByteArray& macKeyConstant)
+{
+    const Run result = run({"rdh1-check", file.string(), password, userId.toHexString(),
+                            macKeyConstant.toHexString()});
+    Rdh1Check check;
+    check.allOk = result.exitCode == 0;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        check.lines.push_back(line);
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            check.values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return check;
+}
+
+} // namespace HbciPeer

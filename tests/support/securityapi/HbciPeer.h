@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// The Java peer over HBCI4Java (tools/hbcipeer): MDC-2, the retail MAC and
+// Triple-DES of an implementation that shares no code with ours, and the
+// independent check of a whole RDH-1 key file.
+namespace HbciPeer {
+
+struct Run {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the peer with these arguments.
+Run run(const std::vector<std::string>& arguments);
+
+SecurityApi::ByteArray mdc2(const SecurityApi::ByteArray& data);
+SecurityApi::ByteArray retailMac(const SecurityApi::ByteArray& key,
+                                 const SecurityApi::ByteArray& data);
+// Two-key Triple-DES-CBC, zero start vector, no padding.
+SecurityApi::ByteArray tripleDesEncrypt(const SecurityApi::ByteArray& key,
+                                        const SecurityApi::ByteArray& data);
+SecurityApi::ByteArray tripleDesDecrypt(const SecurityApi::ByteArray& key,
+                                        const SecurityApi::ByteArray& data);
+
+// What the peer found in an RDH-1 key file: its "name=value" lines by name
+// ("keyName", "fileMac", "ring 1 mac", "ring 1 key 0 checksum", ...) and
+// whether every check held.
+struct Rdh1Check {
+    bool allOk = false;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> lines;
+};
+
+Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& password,
+                        const SecurityApi::ByteArray& userId,
+                        const SecurityApi::ByteArray& macKeyConstant);
+
+} // namespace HbciPeer
