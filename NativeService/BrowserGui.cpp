@@ -4,8 +4,8 @@
 
 #include "EventMessage.h"
 
-#include "Common/MutexLock.h"
-#include "Common/Thread.h"
+#include "Common/Threads/MutexLock.h"
+#include "Common/Threads/Thread.h"
 #include "Core/ParameterNames.h"
 #include "Dialog/Clipboard.h"
 #include "Dialog/Printer.h"

@@ -3,8 +3,8 @@
 // operations.
 #include "BrowserGui.h"
 
-#include "Common/MutexLock.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Threads/MutexLock.h"
 #include "Dialog/FileNameSelectionOperation.h"
 #include "Dialog/WinCertSelectionOperation.h"
 

@@ -1,7 +1,7 @@
 #include "ChunkedMessageService.h"
 
 #include "BrowserCommunicationException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "BrowserCommunicationException.h"
 
-#include "Common/ByteArray.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/ByteArray.h"
 
 #include <charconv>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "BrowserIoStream.h"
 
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <json/json.h>
 

@@ -2,9 +2,9 @@
 
 #include "EventMessage.h"
 
-#include "Common/BaseException.h"
-#include "Common/Callback.h"
-#include "Common/MutexLock.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Media/Callback.h"
+#include "Common/Threads/MutexLock.h"
 #include "Core/ParameterNames.h"
 #include "Core/PluginMainFactory.h"
 #include "Core/PluginVersion.h"

@@ -4,9 +4,9 @@
 #include "BrowserIoStream.h"
 #include "ChunkedMessageService.h"
 
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Mutex.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Threads/Mutex.h"
 #include "Core/AsyncHttpResult.h"
 #include "Core/BrowserCallbacks.h"
 #include "Core/InputParameters.h"

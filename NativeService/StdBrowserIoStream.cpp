@@ -1,7 +1,7 @@
 #include "StdBrowserIoStream.h"
 
 #include "BrowserCommunicationException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 
 #include "platform/PipeSignalGuard.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/Callback.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Media/Callback.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 namespace ZeroradaRudazazUdozar {
 

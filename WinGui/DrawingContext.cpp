@@ -1,7 +1,7 @@
 #include "DrawingContext.h"
 
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
 
 #include <string>
 #include <utility>

@@ -5,7 +5,7 @@
 // take at most 1.1 times as long. Both are measured in the CPU time of the
 // whole process, which counts the helper thread's work and leaves out how
 // long a busy machine takes to schedule the threads.
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
 #include "Dialog/WinCertStore.h"

@@ -2,8 +2,8 @@
 // against OpenSSL's plain SHA-256 over the same 100 MB of order data (lines
 // of 80 bytes). The filter works through one 64 KiB buffer, so its extra
 // memory is that buffer whatever the size of the data.
-#include "Common/ByteArray.h"
-#include "Common/HashFunctions.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Values/ByteArray.h"
 
 #include <benchmark/benchmark.h>
 

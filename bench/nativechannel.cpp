@@ -12,7 +12,7 @@
 #include "EventMessage.h"
 #include "StdBrowserIoStream.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <benchmark/benchmark.h>
 

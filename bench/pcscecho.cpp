@@ -13,7 +13,7 @@
 // for as long as it is connected (begun right after the connect), so the
 // bare shared loop begins one too: both sides do the same work per APDU.
 #include "CardCommon/AbstractCardReader.h"
-#include "Common/CallBackContainer.h"
+#include "Common/Media/CallBackContainer.h"
 #include "PcscReader/PcscCardReaderManager.h"
 
 #include "cardsim/SimulatedCard.h"

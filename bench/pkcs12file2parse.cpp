@@ -10,8 +10,8 @@
 // - OpenSSL's own calls decrypting every content and every key bag, as the
 //   parser must: the same 9 derivations; ours should stay within 1.2 times
 //   this one.
-#include "Common/ByteArray.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/Pkcs12FileBankConnection.h"
 #include "Pkcs12File/Pkcs12FileBankKey.h"

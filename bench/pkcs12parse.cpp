@@ -7,9 +7,9 @@
 // Opening the medium (reading the file, checking the password, rebuilding
 // the bank connections from their certificates) should stay within 1.2
 // times OpenSSL's PKCS12_parse.
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslDigest.h"
 #include "Pkcs12File/OpensslPkcs12Ptr.h"

@@ -6,10 +6,10 @@
 // TripleDes::decrypt, the FF padding, mdc2, RsaPrivateKey from seven values),
 // measured in the same run; the records should add little to them.
 #include "CardCommon/TlvElement.h"
-#include "Common/Des.h"
-#include "Common/HashFunctions.h"
-#include "Common/Padding.h"
-#include "Common/TripleDes.h"
+#include "Common/Crypto/Des.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Crypto/TripleDes.h"
 #include "Rdh1Disk/Rdh1DiskFileUserKeyRing.h"
 #include "Rdh1Disk/Rdh1Protection.h"
 #include "Rdh1Disk/Rdh1TlvCoding.h"

@@ -3,8 +3,8 @@
 // and decrypt the 20 user keys. The derivation should dominate; the
 // reference is what two separate PKCS5_PBKDF2_HMAC runs for the two keys
 // cost, measured in the same run.
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
 #include "Rdh2Disk/Rdh2Disk.h"
 #include "Rdh2Disk/Rdh2DiskFileBankConnection.h"
 #include "Rdh2Disk/Rdh2DiskFileDate.h"

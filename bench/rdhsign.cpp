@@ -7,14 +7,14 @@
 // A signature with the key in use raises the file's counter and rewrites
 // the whole key file; the second benchmark makes 1000 such signatures and
 // reports which share of their time the rewriting takes.
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/HashFunctions.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyState.h"
-#include "Common/KeyTypes.h"
-#include "Common/SignatureCountManager.h"
-#include "Common/Signer.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/SignatureCountManager.h"
+#include "Common/Media/Signer.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyState.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh10Disk/Rdh10Disk.h"
 #include "Rdh10Disk/Rdh10DiskFactory.h"
 #include "Rdh10Disk/Rdh10DiskFileBankConnection.h"

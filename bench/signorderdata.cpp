@@ -4,7 +4,7 @@
 // OpenSSL's Base64 decoding and SHA-256 of the same data. The counter
 // "peak extra memory" is the largest amount of heap memory the run held on
 // top of what was there before, as a multiple of the data's size.
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Core/OutputParameters.h"
 #include "Core/Tools.h"

@@ -2,7 +2,7 @@
 // plug-in parameters against a bare find loop over the same text. A
 // "SigHashValueList" of a large order reaches megabytes, so the tokenizer
 // must stay linear in the length of the list.
-#include "Common/StringTokenizer.h"
+#include "Common/Text/StringTokenizer.h"
 
 #include <benchmark/benchmark.h>
 

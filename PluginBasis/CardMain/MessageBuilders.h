@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/Msg.h"
 #include "Dialog/MsgResolver.h"
 #include "Dialog/Optional.h"

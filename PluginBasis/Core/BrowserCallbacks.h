@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/Callback.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Media/Callback.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Core/AsyncHttpResult.h"
 #include "Dialog/GuiButtonCallbackPtr.h"
 

@@ -1,6 +1,6 @@
 #include "Core/DigitalSignatureType.h"
 
-#include "Common/HashFunctions.h"
+#include "Common/Crypto/HashFunctions.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include "Core/Tools.h"
 
-#include "Common/ByteBuffer.h"
+#include "Common/Values/ByteBuffer.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/DiskFile.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Values/ByteArray.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "Core/InputParameterChecker.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/InputParameterNotAllowedException.h"
 #include "Core/MissingInputParameterException.h"
 #include "Core/ParameterNames.h"
@@ -10,7 +10,7 @@
 #include "Dialog/ButtonOrder.h"
 #include "SecurityBox/SecurityBoxFactory.h"
 
-#include "Common/StringTokenizer.h"
+#include "Common/Text/StringTokenizer.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Dialog/MsgResolver.h"

@@ -3,7 +3,7 @@
 #include "Core/ParameterNames.h"
 #include "Core/Tools.h"
 
-#include "Common/StringTokenizer.h"
+#include "Common/Text/StringTokenizer.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/BaseException.h"
-#include "Common/Logger.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Media/Logger.h"
 #include "Core/RegistryHolder.h"
 
 #include <cstdint>

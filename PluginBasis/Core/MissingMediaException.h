@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "Core/Tools.h"
 #include "Core/TraceMasking.h"
 
-#include "Common/StringTokenizer.h"
+#include "Common/Text/StringTokenizer.h"
 
 #include <cassert>
 #include <cstring>

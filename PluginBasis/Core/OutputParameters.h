@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Dialog/Optional.h"
 
 #include <array>

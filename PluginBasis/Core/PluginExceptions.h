@@ -22,8 +22,8 @@
 #include "Core/WrongPinException.h"
 #include "Dialog/ZipException.h"
 
-#include "Common/CardReaderIsTanGeneratorException.h"
-#include "Common/EncodingException.h"
+#include "Common/Exceptions/CardReaderIsTanGeneratorException.h"
+#include "Common/Exceptions/EncodingException.h"
 
 #include <array>
 #include <string_view>

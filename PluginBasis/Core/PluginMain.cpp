@@ -1,9 +1,9 @@
 #include "Core/PluginMain.h"
 
-#include "Common/BankNotFoundException.h"
-#include "Common/Certificate.h"
-#include "Common/Raise.h"
-#include "Common/SecurityApiConstants.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/Certificate.h"
+#include "Common/Values/SecurityApiConstants.h"
 #include "Core/InputParameterChecker.h"
 #include "Core/MissingInputParameterException.h"
 #include "Core/ParameterNames.h"

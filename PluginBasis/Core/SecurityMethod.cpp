@@ -1,10 +1,10 @@
 #include "Core/SecurityMethod.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/Tools.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/SimpleException.h"
 
 namespace ZeroradaRudazazUdozar {
 

@@ -1,7 +1,7 @@
 #include "Core/SignatureTypeValue.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/NotSupportedException.h"
 
 namespace ZeroradaRudazazUdozar {
 

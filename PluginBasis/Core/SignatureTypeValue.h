@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HashFunctions.h"
-#include "Common/Raise.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 #include <optional>

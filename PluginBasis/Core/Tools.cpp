@@ -1,13 +1,13 @@
 #include "Core/Tools.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/Base64Decoder.h"
 #include "Core/Base64Encoder.h"
 #include "Core/PluginVersion.h"
 
-#include "Common/RandomGeneratorException.h"
-#include "Common/SimpleException.h"
-#include "Common/StringTokenizer.h"
+#include "Common/Exceptions/RandomGeneratorException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Text/StringTokenizer.h"
 #include "platform/TextConversion.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8

@@ -1,7 +1,7 @@
 #include "Core/UnservedModeMain.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/ParameterNames.h"
 #include "Core/PluginMainFactory.h"
 #include "Core/Tools.h"

@@ -1,6 +1,6 @@
 #include "Core/Unzipper.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Dialog/ZipException.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObject.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Values/ByteArray.h"
 #include "Dialog/ZipContainer.h"
 
 #include <cstdint>

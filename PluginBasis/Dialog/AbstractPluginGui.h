@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/Callback.h"
-#include "Common/HeapArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Media/Callback.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
 #include "Dialog/ButtonType.h"

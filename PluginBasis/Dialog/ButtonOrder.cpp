@@ -1,7 +1,7 @@
 #include "Dialog/ButtonOrder.h"
 
-#include "Common/SimpleException.h"
-#include "Common/StringTokenizer.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Text/StringTokenizer.h"
 
 #include <string>
 #include <vector>

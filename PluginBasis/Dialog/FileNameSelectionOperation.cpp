@@ -1,7 +1,7 @@
 #include "Dialog/FileNameSelectionOperation.h"
 
-#include "Common/BaseException.h"
-#include "Common/MutexLock.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Threads/MutexLock.h"
 #include "Core/Tools.h"
 #include "UnicodeWrapper.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/FileNameSelectionRequest.h"
 #include "WinHandle.h"
 #include "platform/SystemDialogs.h"

@@ -3,8 +3,8 @@
 #include "Core/InputParameters.h"
 #include "Core/ParameterNames.h"
 
-#include "Common/BaseException.h"
-#include "Common/StringTokenizer.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Text/StringTokenizer.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "base/PaymorphString.h"

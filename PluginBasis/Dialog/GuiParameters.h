@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Core/Unzipper.h"
 #include "Dialog/FontAttributes.h"
 #include "Dialog/Msg.h"

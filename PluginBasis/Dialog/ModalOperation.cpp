@@ -1,10 +1,10 @@
 #include "Dialog/ModalOperation.h"
 
-#include "Common/BaseException.h"
-#include "Common/MutexLock.h"
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Threads/MutexLock.h"
 
 #include <exception>
 #include <utility>

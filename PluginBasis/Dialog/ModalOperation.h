@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/Callback.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Mutex.h"
+#include "Common/Media/Callback.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Threads/Mutex.h"
 #include "WinHandle.h"
 
 #include <functional>

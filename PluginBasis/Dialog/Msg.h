@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/HeapArray.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/Optional.h"
 
 #include <cstdint>

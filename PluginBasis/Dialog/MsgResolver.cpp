@@ -1,6 +1,6 @@
 #include "Dialog/MsgResolver.h"
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 #include "Dialog/MessageCatalogue.h"
 
 #include <utility>

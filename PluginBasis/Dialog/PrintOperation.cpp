@@ -1,6 +1,6 @@
 #include "Dialog/PrintOperation.h"
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 #include "Core/Tools.h"
 #include "DrawingContext.h"
 

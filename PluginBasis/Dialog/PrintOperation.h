@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapArray.h"
+#include "Common/Objects/HeapArray.h"
 #include "Dialog/ModalOperation.h"
 #include "Dialog/Printing.h"
 #include "platform/SystemDialogs.h"

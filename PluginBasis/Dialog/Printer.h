@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/Callback.h"
-#include "Common/HeapArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Media/Callback.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/GuiOperationFactory.h"
 #include "Dialog/PrintOperation.h"
 #include "Dialog/Printing.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
-#include "Common/HeapObjectWeakPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectWeakPtr.h"
 #include "Dialog/AbstractGuiButtonCallback.h"
 #include "Dialog/GuiButtonCallbackPtr.h"
 

@@ -1,7 +1,7 @@
 #include "Dialog/WinCertContext.h"
 
-#include "Common/ByteArray.h"
-#include "Common/InitMediaException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Values/ByteArray.h"
 #include "Dialog/WinCertException.h"
 #include "Pkcs12File/OpensslX509Ptr.h"
 #include "SecurityBox/WinCryptoProvider.h"

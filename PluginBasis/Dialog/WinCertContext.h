@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "platform/CertificateStore.h"
 #include "platform/KeyProvider.h"
 

@@ -1,6 +1,6 @@
 #include "Dialog/WinCertException.h"
 
-#include "Common/PasswordAbortException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
 #include "platform/SystemMessages.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "Dialog/WinCertSelectionOperation.h"
 
-#include "Common/MutexLock.h"
-#include "Common/Raise.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Threads/MutexLock.h"
 #include "Dialog/WinCertStore.h"
 
 #include <utility>

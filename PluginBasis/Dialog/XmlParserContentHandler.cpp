@@ -1,6 +1,6 @@
 #include "Dialog/XmlParserContentHandler.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Signing/SecMsgToCardParseException.h"
 #include "Signing/XmlStringUtils.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "base/PaymorphString.h"
 #include "xml/SaxElement.h"
 #include "xml/StructuredSaxHandler.h"

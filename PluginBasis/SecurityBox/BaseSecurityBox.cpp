@@ -1,6 +1,6 @@
 #include "SecurityBox/BaseSecurityBox.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
 #include "Dialog/AbstractStatusCallback.h"

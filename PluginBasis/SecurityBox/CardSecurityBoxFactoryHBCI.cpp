@@ -1,7 +1,7 @@
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
 
 namespace ZeroradaRudazazUdozar {
 

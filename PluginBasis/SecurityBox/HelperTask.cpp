@@ -1,6 +1,6 @@
 #include "SecurityBox/HelperTask.h"
 
-#include "Common/MutexLock.h"
+#include "Common/Threads/MutexLock.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Mutex.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Threads/Mutex.h"
 
 #include <cstdint>
 #include <exception>

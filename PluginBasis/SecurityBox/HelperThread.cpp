@@ -1,6 +1,6 @@
 #include "SecurityBox/HelperThread.h"
 
-#include "Common/MutexLock.h"
+#include "Common/Threads/MutexLock.h"
 
 namespace ZeroradaRudazazUdozar {
 

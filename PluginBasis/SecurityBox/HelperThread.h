@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/Callback.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Mutex.h"
-#include "Common/Thread.h"
+#include "Common/Media/Callback.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Threads/Mutex.h"
+#include "Common/Threads/Thread.h"
 #include "SecurityBox/HelperTask.h"
 
 #include <cstdint>

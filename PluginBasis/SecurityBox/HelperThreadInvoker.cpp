@@ -1,8 +1,8 @@
 #include "SecurityBox/HelperThreadInvoker.h"
 
-#include "Common/Callback.h"
-#include "Common/MutexLock.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Media/Callback.h"
+#include "Common/Threads/MutexLock.h"
 #include "SecurityBox/HelperThread.h"
 #include "SecurityBox/PluginTerminationException.h"
 

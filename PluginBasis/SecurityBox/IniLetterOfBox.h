@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "SecurityBox/KeyFileMediaFactories.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
 #include "Core/Tools.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/MediaFactory.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/MediaFactory.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
 #include <cstdint>

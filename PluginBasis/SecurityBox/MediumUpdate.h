@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Media.h"
+#include "Common/Media/Media.h"
 
 namespace ZeroradaRudazazUdozar {
 

@@ -1,7 +1,7 @@
 #include "SecurityBox/Pkcs12UploadPassword.h"
 
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
 

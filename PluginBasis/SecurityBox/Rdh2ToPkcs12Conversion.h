@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/BankingAccount.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/KeyInfo.h"
-#include "Common/MediaFactory.h"
-#include "Common/PublicKeyRSA.h"
+#include "Common/Media/MediaFactory.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/BankingAccount.h"
+#include "Common/Values/KeyInfo.h"
+#include "Common/Values/PublicKeyRSA.h"
 #include "Pkcs12File/Pkcs12File.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 #include "RdhDisk/RsaPrivateKey.h"

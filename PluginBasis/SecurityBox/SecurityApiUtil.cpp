@@ -1,6 +1,6 @@
 #include "SecurityBox/SecurityApiUtil.h"
 
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/MediaFactory.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/MediaFactory.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "Dialog/AbstractStatusCallback.h"
 #include "SecurityBox/BaseSecurityBox.h"
 #include "SecurityBox/SecurityMethodChecker.h"

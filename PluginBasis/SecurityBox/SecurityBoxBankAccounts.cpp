@@ -1,13 +1,13 @@
 // The bank accounts of the medium security box: selecting, listing,
 // searching, adding, deleting and writing the medium's bank entries.
 
-#include "Common/BankManager.h"
-#include "Common/BankNotFoundException.h"
-#include "Common/MessageId.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/StringFunctions.h"
-#include "Common/StringTokenizer.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/BankManager.h"
+#include "Common/Messages/MessageId.h"
+#include "Common/Text/StringFunctions.h"
+#include "Common/Text/StringTokenizer.h"
 #include "Core/Tools.h"
 #include "SecurityBox/SecurityBox.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Media.h"
+#include "Common/Media/Media.h"
 #include "SecurityBox/KeyFileMediaFactories.h"
 #include "SecurityBox/SecurityBox.h"
 

@@ -1,6 +1,6 @@
 #include "SecurityBox/SystemStoreSecurityBox.h"
 
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 #include "SecurityBox/WinCryptHelperTask.h"
 #include "SecurityBox/WinCryptoProvider.h"

@@ -1,7 +1,7 @@
 #include "SecurityBox/WinCryptHelperTask.h"
 
-#include "Common/MutexLock.h"
-#include "Common/Thread.h"
+#include "Common/Threads/MutexLock.h"
+#include "Common/Threads/Thread.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
-#include "Common/PasswordAbortException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Dialog/WinCertException.h"
 #include "SecurityBox/HelperTask.h"
 #include "SecurityBox/SignatureParameters.h"

@@ -1,8 +1,8 @@
 #include "SecurityBox/WinCryptoProvider.h"
 
-#include "Common/HasherFactory.h"
-#include "Common/OpensslRsaPtr.h"
-#include "Common/PKCS1Type1Padding.h"
+#include "Common/Crypto/HasherFactory.h"
+#include "Common/Crypto/OpensslRsaPtr.h"
+#include "Common/Crypto/PKCS1Type1Padding.h"
 #include "Dialog/WinCertException.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 #include "platform/SystemMessages.h"

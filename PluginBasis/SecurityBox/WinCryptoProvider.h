@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HashFilter.h"
-#include "Common/Hasher.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Crypto/HashFilter.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "SecurityBox/SignatureParameters.h"
 #include "platform/KeyProvider.h"
 

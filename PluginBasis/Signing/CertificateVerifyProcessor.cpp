@@ -1,9 +1,9 @@
 #include "Signing/CertificateVerifyProcessor.h"
 
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
-#include "Common/SimpleException.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"

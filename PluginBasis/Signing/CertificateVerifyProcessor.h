@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HashFunctions.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/AuthSignatureType.h"
 #include "Core/DigitalSignatureType.h"
 #include "Core/Logger.h"

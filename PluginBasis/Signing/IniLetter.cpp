@@ -1,8 +1,8 @@
 #include "Signing/IniLetter.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/AuthSignatureType.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "Signing/SignProcessor.h"
 
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
-#include "Common/StringTokenizer.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Text/StringTokenizer.h"
 #include "Core/Base64Decoder.h"
 #include "Core/Base64Encoder.h"
 #include "Core/DiskFiles.h"

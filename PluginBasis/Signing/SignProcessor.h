@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/Hasher.h"
-#include "Common/HeapArray.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/PublicKeyRSA.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/PublicKeyRSA.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
 #include "Core/OutputParameters.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HashFunctions.h"
-#include "Common/HeapArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/SecurityMethod.h"
 #include "Dialog/Optional.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/Hasher.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "SecurityBox/BaseSecurityBox.h"
 
 #include <utility>

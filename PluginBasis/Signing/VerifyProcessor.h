@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
 #include "SecurityBox/BaseSecurityBox.h"

@@ -1,7 +1,7 @@
 #include "Signing/XmlParser.h"
 
-#include "Common/EncodingException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/EncodingException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Signing/SecMsgToCardParseException.h"
 #include "Signing/XmlStringUtils.h"
 #include "xml/XercesInitializer.h"

@@ -1,7 +1,7 @@
 #include "Signing/XmlStringUtils.h"
 
-#include "Common/EncodingException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/EncodingException.h"
+#include "Common/Exceptions/Raise.h"
 #include "platform/TextConversion.h"
 #include "xml/XmlConversions.h"
 

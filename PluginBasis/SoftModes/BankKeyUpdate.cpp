@@ -1,8 +1,8 @@
 #include "SoftModes/BankKeyUpdate.h"
 
-#include "Common/BankKeysNotFoundException.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/BankKeysNotFoundException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/InvalidSignatureException.h"
 #include "Core/MissingInputParameterException.h"

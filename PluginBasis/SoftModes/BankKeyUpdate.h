@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
 #include "Core/InputParameters.h"
 #include "Core/OutputParameters.h"
 #include "SecurityBox/BaseSecurityBox.h"

@@ -1,7 +1,7 @@
 #include "SoftModes/ChangeKeySoftMain.h"
 
 #include "CardMain/MessageBuilders.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/DiskFiles.h"
 #include "Core/MissingInputParameterException.h"
 #include "Core/OutputParameters.h"

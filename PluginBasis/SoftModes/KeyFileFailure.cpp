@@ -1,7 +1,7 @@
 #include "SoftModes/KeyFileFailure.h"
 
 #include "CardMain/MessageBuilders.h"
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 #include "Core/PluginMain.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"

@@ -1,7 +1,7 @@
 #include "SoftModes/LetterInitSoftMain.h"
 
-#include "Common/FileIoException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/FileIoException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/DiskFiles.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/MissingInputParameterException.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 #include "Dialog/Msg.h"
 #include "Dialog/Optional.h"
 #include "SoftModes/OperativeSoftMain.h"

@@ -1,8 +1,8 @@
 #include "SoftModes/OperativeSoftMain.h"
 
 #include "CardMain/MessageBuilders.h"
-#include "Common/ContentException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/DiskFiles.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/Tools.h"

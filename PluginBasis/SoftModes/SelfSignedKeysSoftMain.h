@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Dialog/GuiButtonCallbackPtr.h"
 #include "Dialog/Msg.h"
 #include "Dialog/Optional.h"

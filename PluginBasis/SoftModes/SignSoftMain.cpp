@@ -1,6 +1,6 @@
 #include "SoftModes/SignSoftMain.h"
 
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/ParameterException.h"
 #include "Core/InputParameterChecker.h"
 #include "Dialog/InputField.h"
 #include "Dialog/MessageCatalogue.h"

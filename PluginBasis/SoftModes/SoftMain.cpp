@@ -1,8 +1,8 @@
 #include "SoftModes/SoftMain.h"
 
-#include "Common/BaseException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/PinRegexMismatchException.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"

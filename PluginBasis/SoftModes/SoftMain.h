@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Core/PluginMain.h"
 #include "Dialog/AbstractStatusCallback.h"
 #include "Dialog/GuiButtonCallbackPtr.h"

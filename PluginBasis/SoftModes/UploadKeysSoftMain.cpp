@@ -1,9 +1,9 @@
 #include "SoftModes/UploadKeysSoftMain.h"
 
-#include "Common/PublicKeyRSA.h"
-#include "Common/RandomGenerator.h"
-#include "Common/RsaEncipher.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Crypto/RandomGenerator.h"
+#include "Common/Crypto/RsaEncipher.h"
+#include "Common/Values/PublicKeyRSA.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "Core/OutputParameters.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"

@@ -1,7 +1,7 @@
 #include "SystemStoreModes/SystemStoreMain.h"
 
-#include "Common/BaseException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/MissingMediaException.h"
 #include "Core/ParameterNames.h"
 #include "Core/Tools.h"

@@ -1,6 +1,6 @@
 #include "Upload/DTAParser.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/DTAParseException.h"
 #include "Core/Tools.h"
 

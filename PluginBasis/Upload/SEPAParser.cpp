@@ -1,6 +1,6 @@
 #include "Upload/SEPAParser.h"
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 #include "Core/SEPAParseException.h"
 #include "Core/Tools.h"
 #include "Upload/SepaAmountSum.h"

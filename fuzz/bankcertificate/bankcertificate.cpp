@@ -4,9 +4,9 @@
 // the texts of the check or yields an RSA key with a modulus and an
 // exponent; the root's own certificate always yields the root's key.
 
-#include "Common/BaseException.h"
-#include "Common/ByteArray.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/InputParameters.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/Tools.h"

@@ -11,7 +11,7 @@
 #include "support/FuzzCheck.h"
 #include "support/MemoryFile.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,8 +12,8 @@
 
 #include "support/FuzzCheck.h"
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // returns pairs whose certificate holds the public key of their key, with a
 // name that has no blank at its ends.
 
-#include "Common/BaseException.h"
-#include "Common/ByteArray.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File2/Pkcs12File2Parser.h"
 

@@ -14,7 +14,7 @@
 
 #include "support/FuzzCheck.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,10 +8,10 @@
 // records are also fed in as plain records encrypted under the fixed key.
 
 #include "CardCommon/TlvElement.h"
-#include "Common/ByteArray.h"
-#include "Common/Des.h"
-#include "Common/Padding.h"
-#include "Common/TripleDes.h"
+#include "Common/Crypto/Des.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Crypto/TripleDes.h"
+#include "Common/Values/ByteArray.h"
 #include "Rdh1Disk/Rdh1DiskFileBankConnection.h"
 #include "Rdh1Disk/Rdh1DiskFileBankKey.h"
 #include "Rdh1Disk/Rdh1DiskFileFileVersion.h"

@@ -6,7 +6,7 @@
 // (a wrong key is just another way of damaged input) and bank keys as they
 // stand; what is read writes back to a record that reads the same again.
 
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 #include "Rdh10Disk/Rdh10DiskFileBankConnection.h"
 #include "Rdh10Disk/Rdh10DiskFileBankKey.h"
 #include "Rdh10Disk/Rdh10DiskFileDate.h"

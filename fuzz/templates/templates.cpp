@@ -14,7 +14,7 @@
 
 #include "support/FuzzCheck.h"
 
-#include "Common/Messages.h"
+#include "Common/Messages/Messages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // which, wrapped again, reads back as itself.
 
 #include "CardCommon/TlvParserAndGenerator.h"
-#include "Common/ByteArray.h"
-#include "Common/ContentException.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Values/ByteArray.h"
 
 #include "support/FuzzCheck.h"
 

@@ -3,9 +3,9 @@
 // "Invalid certificate data" or read; a read one encodes to DER that reads
 // back to the same encoding, and an RSA certificate matches its own key.
 
-#include "Common/ByteArray.h"
-#include "Common/SimpleException.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Values/ByteArray.h"
 
 #include "support/FuzzCheck.h"
 

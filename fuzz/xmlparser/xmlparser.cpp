@@ -7,7 +7,7 @@
 
 #include "support/FuzzCheck.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 

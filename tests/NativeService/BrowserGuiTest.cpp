@@ -6,8 +6,8 @@
 #include "ChannelTestSupport.h"
 #include "MessageService.h"
 
-#include "Common/SimpleException.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Core/InputParameters.h"
 #include "Core/ParameterNames.h"
 #include "Dialog/InputField.h"

@@ -6,7 +6,7 @@
 #include "BrowserCommunicationException.h"
 #include "BrowserIoStream.h"
 
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
 #include "support/ExceptionMessage.h"
 #include "support/RecordingLogger.h"
 

@@ -6,7 +6,7 @@
 
 #include "nmdriver/NativeMessagingDriver.h"
 
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 #include "support/RsaKeyMaker.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"

@@ -8,8 +8,8 @@
 #include "EndToEndSupport.h"
 #include "HostEvents.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
 #include "support/FileSizeLimit.h"
 #include "support/RdhKeyFileMaker.h"

@@ -8,9 +8,9 @@
 #include "EndToEndSupport.h"
 #include "HostEvents.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyInfo.h"
-#include "Common/KeyTypes.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyInfo.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/CertificateMaker.h"
 #include "support/OpensslCli.h"
 #include "support/RdhKeyFileMaker.h"

@@ -2,7 +2,7 @@
 
 #include "ChannelTestSupport.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

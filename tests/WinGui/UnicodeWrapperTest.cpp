@@ -1,6 +1,6 @@
 #include "UnicodeWrapper.h"
 
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
 
 #include <gtest/gtest.h>
 

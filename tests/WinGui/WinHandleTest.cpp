@@ -1,8 +1,8 @@
 #include "WinHandle.h"
 #include "DrawingContext.h"
 
-#include "Common/HeapObjectPtr.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "support/RecordingPrintDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Common/Messages.h"
+#include "Common/Messages/Messages.h"
 
 #include <gtest/gtest.h>
 

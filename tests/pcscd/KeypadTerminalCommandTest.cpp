@@ -1,9 +1,9 @@
 #include "KeypadRig.h"
 #include "VpcdRig.h"
 
-#include "Common/CardReaderCommunicationException.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Messages/Messages.h"
 
 #include "support/ExceptionMessage.h"
 #include "support/TestCardMedia.h"

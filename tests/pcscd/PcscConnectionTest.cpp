@@ -1,5 +1,5 @@
-#include "Common/CardReaderCommunicationException.h"
-#include "Common/InitMediaException.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/InitMediaException.h"
 #include "PcscReader/PCSCCardReader.h"
 #include "PcscReader/PcscCardReaderManager.h"
 

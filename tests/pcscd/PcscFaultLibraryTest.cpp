@@ -1,5 +1,5 @@
-#include "Common/BaseException.h"
-#include "Common/CardReaderCommunicationException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
 #include "PcscReader/PCSCCardReader.h"
 #include "PcscReader/PcscCardReaderManager.h"
 #include "PcscReader/WinscardLib.h"

@@ -1,9 +1,9 @@
 #include "VpcdRig.h"
 
-#include "Common/InitMediaException.h"
-#include "Common/MediaCodes.h"
-#include "Common/Messages.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/MediaCodes.h"
 
 #include "support/CardMediaScenarios.h"
 #include "support/ExceptionMessage.h"

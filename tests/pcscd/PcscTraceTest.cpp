@@ -1,7 +1,7 @@
 #include "KeypadRig.h"
 #include "VpcdRig.h"
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 
 #include "support/TestCardMedia.h"
 #include "support/TraceSecrets.h"

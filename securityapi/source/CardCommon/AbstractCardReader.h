@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/CardResponse.h"
-#include "Common/HeapObject.h"
-#include "Common/Logger.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/CardResponse.h"
 
 #include <cstdint>
 #include <string>

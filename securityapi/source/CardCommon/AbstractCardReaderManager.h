@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CardCommon/AbstractCardReader.h"
-#include "Common/CallBackContainer.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <cstdint>
 #include <string>

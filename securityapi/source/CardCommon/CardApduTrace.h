@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/CardResponse.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/CardResponse.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CardCommon/CardPublicKeyIdentifier.h"
-#include "Common/BankingAccount.h"
-#include "Common/KeyIdentifier.h"
+#include "Common/Values/BankingAccount.h"
+#include "Common/Values/KeyIdentifier.h"
 
 #include <cstdint>
 

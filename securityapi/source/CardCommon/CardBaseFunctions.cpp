@@ -1,8 +1,8 @@
 #include "CardCommon/CardBaseFunctions.h"
 
-#include "Common/ParameterException.h"
-#include "Common/PasswordInvalidException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/PasswordInvalidException.h"
+#include "Common/Exceptions/Raise.h"
 
 #include <initializer_list>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/CardMedia.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "CardCommon/CardPrivateKeyIdentifier.h"
 #include "CardCommon/CardPublicKeyIdentifier.h"
-#include "Common/BankingAccount.h"
-#include "Common/KeyIdentifier.h"
+#include "Common/Values/BankingAccount.h"
+#include "Common/Values/KeyIdentifier.h"
 
 #include <cstdint>
 #include <optional>

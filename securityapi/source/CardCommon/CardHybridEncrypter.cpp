@@ -3,8 +3,8 @@
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/CardMedia.h"
 #include "CardCommon/StatusWords.h"
-#include "Common/CardCommandException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/CardCommandException.h"
+#include "Common/Exceptions/Raise.h"
 
 namespace SecurityApi {
 

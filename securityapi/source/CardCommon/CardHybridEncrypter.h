@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HybridEncrypter.h"
+#include "Common/Media/HybridEncrypter.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 

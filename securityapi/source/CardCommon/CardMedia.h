@@ -2,11 +2,11 @@
 
 #include "CardCommon/AbstractCardReader.h"
 #include "CardCommon/CardRetryPolicy.h"
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/CardResponse.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Media.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/Media.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/CardResponse.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "CardCommon/AbstractCardReaderManager.h"
 #include "CardCommon/CtApiCardReaderManager.h"
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/CardMedia.h"
-#include "Common/BaseException.h"
-#include "Common/Messages.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Messages/Messages.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
 #include "CardCommon/CtApi.h"
 
 #include "CardCommon/CardApduTrace.h"
-#include "Common/CardReaderCommunicationException.h"
-#include "Common/DllLoaderException.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
-#include "Common/PowerLowException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/DllLoaderException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/PowerLowException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Messages/Messages.h"
 
 #include <algorithm>
 #include <atomic>

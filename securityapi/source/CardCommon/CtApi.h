@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CardCommon/CtApiDll.h"
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/CardResponse.h"
-#include "Common/MessageId.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Messages/MessageId.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/CardResponse.h"
 
 #include <cstdint>
 #include <string>

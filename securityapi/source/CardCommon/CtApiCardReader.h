@@ -2,7 +2,7 @@
 
 #include "CardCommon/AbstractCardReader.h"
 #include "CardCommon/CtApi.h"
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "CardCommon/CtApiCardReaderManager.h"
 
 #include "CardCommon/CtApiCardReader.h"
-#include "Common/Messages.h"
+#include "Common/Messages/Messages.h"
 
 #include "platform/ProfileFile.h"
 #include "platform/Settings.h"

@@ -1,8 +1,8 @@
 #include "CardCommon/TlvParserAndGenerator.h"
 
-#include "Common/ContentException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "PcscReader/PCSCCardReader.h"
 
-#include "Common/CardReaderCommunicationException.h"
-#include "Common/InitMediaException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/Raise.h"
 #include "PcscReader/PcscReaderThreads.h"
 #include "PcscReader/PcscTrace.h"
 #include "PcscReader/ThreadFinisher.h"

@@ -2,10 +2,10 @@
 
 #include "CardCommon/AbstractCardReader.h"
 #include "CardCommon/CardApduTrace.h"
-#include "Common/ByteArray.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/MessageId.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Messages/MessageId.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "PcscReader/WinscardLib.h"
 
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "PcscReader/PCSCCardReader.h"
 
-#include "Common/CardReaderCommunicationException.h"
-#include "Common/InitMediaException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/StringFunctions.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Text/StringFunctions.h"
 #include "PcscReader/PcscTrace.h"
 
 #include <reader.h>

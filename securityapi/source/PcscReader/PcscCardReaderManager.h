@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CardCommon/AbstractCardReaderManager.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "PcscReader/PcscReaderThreads.h"
 
 #include "CardCommon/CardApduTrace.h"
-#include "Common/MutexLock.h"
+#include "Common/Threads/MutexLock.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/Logger.h"
-#include "Common/Mutex.h"
-#include "Common/Thread.h"
+#include "Common/Media/Logger.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Threads/Mutex.h"
+#include "Common/Threads/Thread.h"
+#include "Common/Values/ByteArray.h"
 #include "PcscReader/PCSCCardReader.h"
 #include "PcscReader/WinscardLib.h"
 

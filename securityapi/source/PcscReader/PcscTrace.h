@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/MessageId.h"
-#include "Common/Messages.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Messages/MessageId.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 #include <string>

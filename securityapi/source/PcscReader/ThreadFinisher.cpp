@@ -1,8 +1,8 @@
 #include "PcscReader/ThreadFinisher.h"
 
-#include "Common/Callback.h"
-#include "Common/Mutex.h"
-#include "Common/MutexLock.h"
+#include "Common/Media/Callback.h"
+#include "Common/Threads/Mutex.h"
+#include "Common/Threads/MutexLock.h"
 
 #include <memory>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapObject.h"
+#include "Common/Objects/HeapObject.h"
 
 #include <openssl/asn1.h>
 

@@ -1,7 +1,7 @@
 #include "Pkcs12File/OpensslCrypto.h"
 
-#include "Common/OpensslProviders.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Crypto/OpensslProviders.h"
+#include "Common/Exceptions/SecurityFileException.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/MessageId.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Messages/MessageId.h"
 
 #include <string>
 

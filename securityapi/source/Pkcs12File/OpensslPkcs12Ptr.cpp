@@ -1,8 +1,8 @@
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 
-#include "Common/InitMediaException.h"
-#include "Common/SecurityFileException.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/VerificationException.h"
 #include "Pkcs12File/OpensslBioPtr.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslPassword.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/OpensslX509StackPtr.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 

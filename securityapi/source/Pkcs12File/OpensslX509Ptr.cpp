@@ -1,7 +1,7 @@
 #include "Pkcs12File/OpensslX509Ptr.h"
 
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Pkcs12File/OpensslBioPtr.h"
 
 #include <openssl/err.h>

@@ -1,7 +1,7 @@
 #include "Pkcs12File/OpensslX509StoreCtxPtr.h"
 
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
 
 namespace SecurityApi {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/Pkcs12FileBankKey.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Pkcs12File/Pkcs12FileBankKey.h"
 
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
 #include "Pkcs12File/X509CertificateFactory.h"
 #include "Pkcs12File/X509Name.h"
 

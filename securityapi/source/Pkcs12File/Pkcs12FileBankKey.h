@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObject.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
 #include <cstdint>

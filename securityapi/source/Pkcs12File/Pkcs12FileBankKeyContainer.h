@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ElementVector.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/ElementVector.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Pkcs12File/Pkcs12FileBankKey.h"
 
 namespace SecurityApi {

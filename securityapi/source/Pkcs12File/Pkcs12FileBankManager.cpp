@@ -1,8 +1,8 @@
 #include "Pkcs12File/Pkcs12FileBankManager.h"
 
-#include "Common/BankNotFoundException.h"
-#include "Common/BankingAccount.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/BankingAccount.h"
 #include "Pkcs12File/Pkcs12File.h"
 
 namespace SecurityApi {

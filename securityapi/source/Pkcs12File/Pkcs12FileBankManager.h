@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/BankManager.h"
+#include "Common/Media/BankManager.h"
 
 namespace SecurityApi {
 

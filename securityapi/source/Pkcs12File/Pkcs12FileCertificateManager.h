@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/CertificateManager.h"
+#include "Common/Media/CertificateManager.h"
 
 namespace SecurityApi {
 

@@ -1,7 +1,7 @@
 #include "Pkcs12File/Pkcs12FileFactory.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Pkcs12File/Pkcs12File.h"
 #include "Pkcs12File/Pkcs12FileBankManager.h"
 #include "Pkcs12File/Pkcs12FileCertificateManager.h"

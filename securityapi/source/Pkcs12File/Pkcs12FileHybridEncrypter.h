@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HybridEncrypter.h"
+#include "Common/Media/HybridEncrypter.h"
 
 namespace SecurityApi {
 

@@ -1,7 +1,7 @@
 #include "Pkcs12File/Pkcs12FileKeyGenerator.h"
 
-#include "Common/ActionNotAllowedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ActionNotAllowedException.h"
+#include "Common/Exceptions/Raise.h"
 
 namespace SecurityApi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/KeyGenerator.h"
+#include "Common/Media/KeyGenerator.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "Pkcs12File/Pkcs12FileKeyManager.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 
 namespace SecurityApi {
 

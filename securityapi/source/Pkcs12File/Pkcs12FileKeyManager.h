@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/KeyManager.h"
+#include "Common/Media/KeyManager.h"
 
 namespace SecurityApi {
 

@@ -1,8 +1,8 @@
 #include "Pkcs12File/Pkcs12FileKeyStateManager.h"
 
-#include "Common/KeyState.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/KeyState.h"
 
 namespace SecurityApi {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/KeyStateManager.h"
+#include "Common/Media/KeyStateManager.h"
 
 namespace SecurityApi {
 

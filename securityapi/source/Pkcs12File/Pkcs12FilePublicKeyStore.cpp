@@ -1,13 +1,13 @@
 #include "Pkcs12File/Pkcs12FilePublicKeyStore.h"
 
-#include "Common/BankingAccount.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/PublicKeyRSA.h"
-#include "Common/Raise.h"
-#include "Common/RsaPublicKey.h"
-#include "Common/SequenceException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SequenceException.h"
+#include "Common/Values/BankingAccount.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
+#include "Common/Values/PublicKeyRSA.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "Pkcs12File/Pkcs12File.h"
 
 namespace SecurityApi {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/PublicKeyStore.h"
+#include "Common/Media/PublicKeyStore.h"
 
 namespace SecurityApi {
 

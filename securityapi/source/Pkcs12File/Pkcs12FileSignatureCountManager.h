@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/SignatureCountManager.h"
+#include "Common/Media/SignatureCountManager.h"
 
 namespace SecurityApi {
 

@@ -1,7 +1,7 @@
 #include "Pkcs12File/Pkcs12FileSignatureVerifier.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/SoftVerifier.h"
+#include "Common/Crypto/SoftVerifier.h"
+#include "Common/Values/KeyIdentifier.h"
 #include "Pkcs12File/Pkcs12File.h"
 
 namespace SecurityApi {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/RsaPublicKey.h"
-#include "Common/SignatureVerifier.h"
+#include "Common/Media/SignatureVerifier.h"
+#include "Common/Values/RsaPublicKey.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Signer.h"
+#include "Common/Media/Signer.h"
 
 #include <cstdint>
 

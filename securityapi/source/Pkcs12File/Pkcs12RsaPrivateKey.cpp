@@ -1,11 +1,11 @@
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
-#include "Common/ISO9796V1Padding.h"
-#include "Common/ISO9796V2Padding.h"
-#include "Common/NotSupportedException.h"
-#include "Common/PKCS1Type1Padding.h"
-#include "Common/RSASSAPSSPadding.h"
-#include "Common/Raise.h"
+#include "Common/Crypto/ISO9796V1Padding.h"
+#include "Common/Crypto/ISO9796V2Padding.h"
+#include "Common/Crypto/PKCS1Type1Padding.h"
+#include "Common/Crypto/RSASSAPSSPadding.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Pkcs12File/OpensslCrypto.h"
 
 #include <openssl/bn.h>

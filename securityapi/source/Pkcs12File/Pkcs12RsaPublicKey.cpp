@@ -1,7 +1,7 @@
 #include "Pkcs12File/Pkcs12RsaPublicKey.h"
 
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

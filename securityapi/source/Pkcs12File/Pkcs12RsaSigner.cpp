@@ -1,8 +1,8 @@
 #include "Pkcs12File/Pkcs12RsaSigner.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Pkcs12File/OpensslDigest.h"
 
 namespace SecurityApi {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Pkcs12File/Asn1Integer.h"
 #include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/OpensslDigest.h"

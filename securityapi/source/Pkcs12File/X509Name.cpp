@@ -1,6 +1,6 @@
 #include "Pkcs12File/X509Name.h"
 
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/SecurityFileException.h"
 #include "Pkcs12File/OpensslCrypto.h"
 
 #include <climits>

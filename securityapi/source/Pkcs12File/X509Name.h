@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/HeapObject.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Objects/HeapObject.h"
 #include "Pkcs12File/OpensslX509NamePtr.h"
 
 #include <string>

@@ -1,12 +1,12 @@
 #include "Pkcs12File2/Pkcs12File2.h"
 
-#include "Common/KeyTypes.h"
+#include "Common/Values/KeyTypes.h"
 
-#include "Common/MediaCodes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Values/MediaCodes.h"
 #include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslDigest.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
 
-#include "Common/ByteArray.h"
-#include "Common/MediaCodes.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/MediaCodes.h"
 #include "Pkcs12File/Pkcs12File.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 

@@ -1,10 +1,10 @@
 #include "Pkcs12File2/Pkcs12File2CertificateManager.h"
 
-#include "Common/Certificate.h"
-#include "Common/CertificateNotFoundException.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/CertificateNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/Certificate.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 #include "Pkcs12File2/Pkcs12File2.h"
 
 namespace SecurityApi {

@@ -1,8 +1,8 @@
 #include "Pkcs12File2/Pkcs12File2Factory.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 #include "Pkcs12File/Pkcs12FileBankManager.h"
 #include "Pkcs12File/Pkcs12FileHybridEncrypter.h"
 #include "Pkcs12File/Pkcs12FileSignatureVerifier.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/MediaFactory.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/MediaFactory.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
 #include <cstdint>

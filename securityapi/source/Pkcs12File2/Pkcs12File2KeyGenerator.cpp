@@ -1,9 +1,9 @@
 #include "Pkcs12File2/Pkcs12File2KeyGenerator.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 #include "Pkcs12File2/Pkcs12File2.h"
 
 namespace SecurityApi {

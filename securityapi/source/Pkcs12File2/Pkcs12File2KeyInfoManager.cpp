@@ -1,10 +1,10 @@
 #include "Pkcs12File2/Pkcs12File2KeyInfoManager.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyInfo.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyInfo.h"
+#include "Common/Values/KeyTypes.h"
 #include "Pkcs12File2/Pkcs12File2.h"
 
 namespace SecurityApi {

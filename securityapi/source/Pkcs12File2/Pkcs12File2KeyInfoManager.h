@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/KeyInfoManager.h"
+#include "Common/Media/KeyInfoManager.h"
 
 namespace SecurityApi {
 

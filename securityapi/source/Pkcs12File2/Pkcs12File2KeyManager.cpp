@@ -1,8 +1,8 @@
 #include "Pkcs12File2/Pkcs12File2KeyManager.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/KeyIdentifier.h"
 #include "Pkcs12File2/Pkcs12File2.h"
 
 namespace SecurityApi {

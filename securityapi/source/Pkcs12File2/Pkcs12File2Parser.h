@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapArray.h"
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Objects/HeapArray.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
 #include <cstdint>

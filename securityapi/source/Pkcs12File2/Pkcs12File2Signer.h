@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Signer.h"
+#include "Common/Media/Signer.h"
 #include "Pkcs12File/Pkcs12RsaPrivateKey.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
+#include "Common/Media/CallBackContainer.h"
 #include "Rdh10Disk/Rdh10DiskFileBankConnectionContainer.h"
 #include "Rdh10Disk/Rdh10DiskFileBankKeyContainer.h"
 #include "RdhDisk/RdhDiskMedium.h"

@@ -1,6 +1,6 @@
 #include "Rdh10Disk/Rdh10DiskFactory.h"
 
-#include "Common/DiskFile.h"
+#include "Common/Files/DiskFile.h"
 #include "Rdh10Disk/Rdh10Disk.h"
 #include "Rdh10Disk/Rdh10DiskBankManager.h"
 #include "Rdh10Disk/Rdh10DiskHybridDecrypter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/ElementVector.h"
+#include "Common/Objects/ElementVector.h"
 #include "Rdh10Disk/Rdh10DiskFileBankKey.h"
 
 namespace SecurityApi {

@@ -1,8 +1,8 @@
 #include "Rdh10Disk/Rdh10DiskSigner.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/Hasher.h"
-#include "Common/SoftVerifier.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Crypto/SoftVerifier.h"
 #include "RdhDisk/RdhSignatureOperation.h"
 
 namespace SecurityApi {

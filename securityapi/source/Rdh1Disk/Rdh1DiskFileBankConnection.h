@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CardCommon/TlvElement.h"
-#include "Common/ByteArray.h"
-#include "Common/KeyState.h"
-#include "Common/KeyStateContainer.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyState.h"
+#include "Common/Values/KeyStateContainer.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "Rdh1Disk/Rdh1DiskFileBankKey.h"
 
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/TagNotFoundException.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh1Disk/Rdh1TlvCoding.h"
 
 namespace SecurityApi {

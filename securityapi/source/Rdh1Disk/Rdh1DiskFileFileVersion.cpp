@@ -1,8 +1,8 @@
 #include "Rdh1Disk/Rdh1DiskFileFileVersion.h"
 
-#include "Common/InitMediaException.h"
-#include "Common/Raise.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 #include "Rdh1Disk/Rdh1TlvCoding.h"
 
 namespace SecurityApi {

@@ -1,8 +1,8 @@
 #include "Rdh1Disk/Rdh1DiskFileKeyDescriptor.h"
 
-#include "Common/KeyTypes.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Values/KeyTypes.h"
 
 #include <string_view>
 

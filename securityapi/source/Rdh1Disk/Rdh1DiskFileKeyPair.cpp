@@ -1,13 +1,13 @@
 #include "Rdh1Disk/Rdh1DiskFileKeyPair.h"
 
-#include "Common/ByteBuffer.h"
-#include "Common/HashFunctions.h"
-#include "Common/InitMediaException.h"
-#include "Common/KeyTypes.h"
-#include "Common/Padding.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/TripleDes.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Crypto/TripleDes.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/ByteBuffer.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh1Disk/Rdh1DiskFilePrivateKey.h"
 
 #include <openssl/crypto.h>

@@ -1,7 +1,7 @@
 #include "Rdh1Disk/Rdh1DiskFileMac.h"
 
-#include "Common/Raise.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 #include "Rdh1Disk/Rdh1TlvCoding.h"
 
 namespace SecurityApi {

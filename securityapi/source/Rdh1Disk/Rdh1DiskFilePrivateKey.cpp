@@ -1,12 +1,12 @@
 #include "Rdh1Disk/Rdh1DiskFilePrivateKey.h"
 
-#include "Common/ByteBuffer.h"
-#include "Common/ContentException.h"
-#include "Common/Padding.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/RandomGenerator.h"
-#include "Common/TripleDes.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Crypto/RandomGenerator.h"
+#include "Common/Crypto/TripleDes.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/ByteBuffer.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #include "Rdh1Disk/Rdh1DiskFileUserKey.h"
 
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/SimpleException.h"
 
 namespace SecurityApi {
 

@@ -1,12 +1,12 @@
 #include "Rdh1Disk/Rdh1DiskFileUserKeyRing.h"
 
-#include "Common/ByteBuffer.h"
-#include "Common/Des.h"
-#include "Common/InitMediaException.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyTypes.h"
-#include "Common/Raise.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Crypto/Des.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/TagNotFoundException.h"
+#include "Common/Values/ByteBuffer.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh1Disk/Rdh1TlvCoding.h"
 
 #include <openssl/crypto.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "CardCommon/TlvElement.h"
-#include "Common/ByteArray.h"
-#include "Common/ElementVector.h"
+#include "Common/Objects/ElementVector.h"
+#include "Common/Values/ByteArray.h"
 #include "Rdh1Disk/Rdh1DiskFileUserKey.h"
 #include "RdhDisk/RsaPrivateKey.h"
 

@@ -1,11 +1,11 @@
 #include "Rdh1Disk/Rdh1DiskFileUserKeyRingVector.h"
 
-#include "Common/ActionNotAllowedException.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SequenceException.h"
+#include "Common/Exceptions/ActionNotAllowedException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SequenceException.h"
+#include "Common/Values/KeyTypes.h"
 
 namespace SecurityApi {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/ElementVector.h"
+#include "Common/Objects/ElementVector.h"
+#include "Common/Values/ByteArray.h"
 #include "Rdh1Disk/Rdh1DiskFileBankConnection.h"
 #include "Rdh1Disk/Rdh1DiskFileUserKeyRing.h"
 #include "RdhDisk/RsaPrivateKey.h"

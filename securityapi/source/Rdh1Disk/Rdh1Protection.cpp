@@ -1,8 +1,8 @@
 #include "Rdh1Disk/Rdh1Protection.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/Padding.h"
-#include "Common/TripleDes.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Crypto/TripleDes.h"
 
 namespace SecurityApi {
 

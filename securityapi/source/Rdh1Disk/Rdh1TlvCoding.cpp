@@ -1,7 +1,7 @@
 #include "Rdh1Disk/Rdh1TlvCoding.h"
 
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 
 namespace SecurityApi {
 

@@ -1,6 +1,6 @@
 #include "Rdh2Disk/Rdh2Disk.h"
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 #include "Rdh2Disk/Rdh2DiskFileDate.h"
 #include "Rdh2Disk/Rdh2DiskFileHeader.h"
 #include "Rdh2Disk/Rdh2DiskFileMac.h"

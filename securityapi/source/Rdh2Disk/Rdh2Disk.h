@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
 #include "Rdh2Disk/Rdh2DiskFileBankConnectionContainer.h"
 #include "Rdh2Disk/Rdh2DiskFileBankKeyContainer.h"
 #include "RdhDisk/RdhDiskMedium.h"

@@ -1,6 +1,6 @@
 #include "Rdh2Disk/Rdh2DiskFactory.h"
 
-#include "Common/DiskFile.h"
+#include "Common/Files/DiskFile.h"
 #include "Rdh2Disk/Rdh2Disk.h"
 #include "Rdh2Disk/Rdh2DiskBankManager.h"
 #include "Rdh2Disk/Rdh2DiskHybridDecrypter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "RdhDisk/RdhDiskFactory.h"
 
 #include <cstdint>

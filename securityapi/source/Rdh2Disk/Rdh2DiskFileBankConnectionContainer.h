@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/ElementVector.h"
+#include "Common/Objects/ElementVector.h"
 #include "Rdh2Disk/Rdh2DiskFileBankConnection.h"
 
 namespace SecurityApi {

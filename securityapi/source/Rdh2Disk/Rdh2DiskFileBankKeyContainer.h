@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/ElementVector.h"
+#include "Common/Objects/ElementVector.h"
 #include "Rdh2Disk/Rdh2DiskFileBankKey.h"
 
 namespace SecurityApi {

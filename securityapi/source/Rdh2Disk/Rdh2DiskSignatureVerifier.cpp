@@ -1,7 +1,7 @@
 #include "Rdh2Disk/Rdh2DiskSignatureVerifier.h"
 
-#include "Common/Hasher.h"
-#include "Common/SoftVerifier.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Crypto/SoftVerifier.h"
 
 namespace SecurityApi {
 

@@ -1,10 +1,10 @@
 #include "Rdh2Disk/Rdh2DiskSigner.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/Hasher.h"
-#include "Common/ISO9796V2AnnexA.h"
-#include "Common/ISO9796V2Padding.h"
-#include "Common/SoftVerifier.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Crypto/ISO9796V2AnnexA.h"
+#include "Common/Crypto/ISO9796V2Padding.h"
+#include "Common/Crypto/SoftVerifier.h"
 #include "RdhDisk/RdhSignatureOperation.h"
 
 namespace SecurityApi {

@@ -1,10 +1,10 @@
 #include "Rdh2DiskEbics/Rdh2DiskEbics.h"
 
-#include "Common/BankNotFoundException.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/StringFunctions.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Text/StringFunctions.h"
+#include "Common/Values/KeyTypes.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/BankingAccount.h"
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/KeyIdentifier.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/BankingAccount.h"
+#include "Common/Values/KeyIdentifier.h"
 #include "Rdh2Disk/Rdh2Disk.h"
 #include "RdhDisk/RsaPrivateKey.h"
 

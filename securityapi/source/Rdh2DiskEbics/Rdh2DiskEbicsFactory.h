@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "RdhDisk/RdhDiskFactory.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "Rdh2DiskEbics/Rdh2DiskEbicsKeyGenerator.h"
 
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/KeyTypes.h"
 
 namespace SecurityApi {
 

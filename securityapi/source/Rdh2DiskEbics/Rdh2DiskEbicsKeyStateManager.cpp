@@ -1,7 +1,7 @@
 #include "Rdh2DiskEbics/Rdh2DiskEbicsKeyStateManager.h"
 
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyTypes.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Values/KeyTypes.h"
 #include "RdhDisk/RsaPrivateKey.h"
 
 namespace SecurityApi {

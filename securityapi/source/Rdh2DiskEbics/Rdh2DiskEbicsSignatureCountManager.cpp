@@ -1,6 +1,6 @@
 #include "Rdh2DiskEbics/Rdh2DiskEbicsSignatureCountManager.h"
 
-#include "Common/KeyTypes.h"
+#include "Common/Values/KeyTypes.h"
 
 namespace SecurityApi {
 

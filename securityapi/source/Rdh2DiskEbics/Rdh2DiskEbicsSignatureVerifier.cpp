@@ -1,7 +1,7 @@
 #include "Rdh2DiskEbics/Rdh2DiskEbicsSignatureVerifier.h"
 
-#include "Common/Hasher.h"
-#include "Common/SoftVerifier.h"
+#include "Common/Crypto/Hasher.h"
+#include "Common/Crypto/SoftVerifier.h"
 
 namespace SecurityApi {
 

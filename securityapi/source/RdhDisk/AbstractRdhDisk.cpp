@@ -1,13 +1,13 @@
 #include "RdhDisk/AbstractRdhDisk.h"
 
-#include "Common/FileIoException.h"
-#include "Common/InitMediaException.h"
-#include "Common/MediaCodes.h"
-#include "Common/PasswordInvalidException.h"
-#include "Common/Raise.h"
-#include "Common/RandomGenerator.h"
-#include "Common/UserBreakException.h"
-#include "Common/VerificationException.h"
+#include "Common/Crypto/RandomGenerator.h"
+#include "Common/Exceptions/FileIoException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/PasswordInvalidException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Values/MediaCodes.h"
 #include "RdhDisk/KeyFilePasswordRule.h"
 
 #include <openssl/crypto.h>

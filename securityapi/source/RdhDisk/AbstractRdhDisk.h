@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/DiskFile.h"
-#include "Common/Media.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/Media.h"
+#include "Common/Values/ByteArray.h"
 #include "RdhDisk/RdhDiskFileDate.h"
 #include "RdhDisk/RdhDiskFileHeader.h"
 #include "RdhDisk/RdhDiskFileLayout.h"

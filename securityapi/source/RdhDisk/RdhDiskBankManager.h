@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Common/BankManager.h"
-#include "Common/BankNotFoundException.h"
-#include "Common/KeyState.h"
-#include "Common/NoSpaceException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityApiConstants.h"
-#include "Common/StringFunctions.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/NoSpaceException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/BankManager.h"
+#include "Common/Text/StringFunctions.h"
+#include "Common/Values/KeyState.h"
+#include "Common/Values/SecurityApiConstants.h"
 #include "RdhDisk/RdhDiskCompanion.h"
 
 #include <optional>

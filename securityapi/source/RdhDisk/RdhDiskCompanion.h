@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/BankingAccount.h"
-#include "Common/ByteArray.h"
+#include "Common/Values/BankingAccount.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 #include <string>

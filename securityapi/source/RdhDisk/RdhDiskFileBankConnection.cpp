@@ -1,9 +1,9 @@
 #include "RdhDisk/RdhDiskFileBankConnection.h"
 
-#include "Common/KeyNotFoundException.h"
-#include "Common/SecurityFileException.h"
-#include "Common/SequenceException.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/SequenceException.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 
 namespace SecurityApi::RdhBankConnectionChecks {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/KeyState.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyState.h"
 #include "RdhDisk/RdhDiskFileBankConnectionData.h"
 #include "RdhDisk/RdhDiskFileKeyEntry.h"
 #include "RdhDisk/RdhTlvCodec.h"

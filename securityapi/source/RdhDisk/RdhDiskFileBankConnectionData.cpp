@@ -1,7 +1,7 @@
 #include "RdhDisk/RdhDiskFileBankConnectionData.h"
 
-#include "Common/Raise.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 
 namespace SecurityApi {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/KeyState.h"
-#include "Common/KeyStateContainer.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyState.h"
+#include "Common/Values/KeyStateContainer.h"
 #include "RdhDisk/RdhTlvCodec.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "RdhDisk/RdhDiskFileBankKey.h"
 
-#include "Common/InitMediaException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 
 namespace SecurityApi {
 

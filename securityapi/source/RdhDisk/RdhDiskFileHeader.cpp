@@ -1,8 +1,8 @@
 #include "RdhDisk/RdhDiskFileHeader.h"
 
-#include "Common/InitMediaException.h"
-#include "Common/Raise.h"
-#include "Common/TagNotFoundException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 
 namespace SecurityApi {
 

@@ -1,12 +1,12 @@
 #include "RdhDisk/RdhDiskFileKeyEntry.h"
 
-#include "Common/ContentException.h"
-#include "Common/InitMediaException.h"
-#include "Common/Padding.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/TagNotFoundException.h"
-#include "Common/TripleDes.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Crypto/TripleDes.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/TagNotFoundException.h"
 
 namespace SecurityApi {
 

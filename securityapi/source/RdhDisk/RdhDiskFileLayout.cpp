@@ -1,7 +1,7 @@
 #include "RdhDisk/RdhDiskFileLayout.h"
 
-#include "Common/Raise.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SecurityFileException.h"
 
 #include <openssl/crypto.h>
 

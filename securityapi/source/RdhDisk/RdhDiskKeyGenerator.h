@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Common/KeyGenerator.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyNotValidatedException.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/KeyNotValidatedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/KeyGenerator.h"
+#include "Common/Values/KeyTypes.h"
 #include "RdhDisk/RdhDiskCompanion.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/KeyManager.h"
-#include "Common/KeyTypes.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/KeyManager.h"
+#include "Common/Values/KeyTypes.h"
 
 #include <string>
 #include <utility>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/PublicKeyStore.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/PublicKeyStore.h"
+#include "Common/Values/KeyTypes.h"
 #include "RdhDisk/RdhDiskCompanion.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
-#include "Common/SignatureCountManager.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/SignatureCountManager.h"
+#include "Common/Values/KeyTypes.h"
 #include "RdhDisk/RdhDiskCompanion.h"
 
 namespace SecurityApi {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyNotValidatedException.h"
-#include "Common/KeyState.h"
-#include "Common/KeyTypes.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
-#include "Common/RsaPublicKey.h"
-#include "Common/SignatureVerifier.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/KeyNotValidatedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Media/SignatureVerifier.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyState.h"
+#include "Common/Values/KeyTypes.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "RdhDisk/RdhDiskCompanion.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "RdhDisk/RdhKeyDerivation.h"
 
-#include "Common/OpensslProviders.h"
+#include "Common/Crypto/OpensslProviders.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

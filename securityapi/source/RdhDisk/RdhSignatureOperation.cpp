@@ -1,10 +1,10 @@
 #include "RdhDisk/RdhSignatureOperation.h"
 
-#include "Common/CypherException.h"
-#include "Common/ParameterException.h"
-#include "Common/RSASSAPSSPadding.h"
-#include "Common/Raise.h"
-#include "Common/SimpleException.h"
+#include "Common/Crypto/RSASSAPSSPadding.h"
+#include "Common/Exceptions/CypherException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "RdhDisk/RsaDeCypher.h"
 
 namespace SecurityApi {

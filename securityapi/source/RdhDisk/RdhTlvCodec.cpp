@@ -1,7 +1,7 @@
 #include "RdhDisk/RdhTlvCodec.h"
 
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 
 #include <cstring>
 

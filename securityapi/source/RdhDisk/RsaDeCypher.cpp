@@ -1,9 +1,9 @@
 #include "RdhDisk/RsaDeCypher.h"
 
-#include "Common/CypherException.h"
-#include "Common/OpensslRsaPtr.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Crypto/OpensslRsaPtr.h"
+#include "Common/Exceptions/CypherException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 
 #include <openssl/rsa.h>
 

@@ -1,11 +1,11 @@
 #include "RdhDisk/RsaPrivateKey.h"
 
-#include "Common/ContentException.h"
-#include "Common/CypherException.h"
-#include "Common/OpensslProviders.h"
-#include "Common/OpensslRsaPtr.h"
-#include "Common/Raise.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Crypto/OpensslProviders.h"
+#include "Common/Crypto/OpensslRsaPtr.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/CypherException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Values/RsaPublicKey.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>

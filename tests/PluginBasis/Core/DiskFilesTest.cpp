@@ -1,6 +1,6 @@
 #include "Core/DiskFiles.h"
 
-#include "Common/FileIoException.h"
+#include "Common/Exceptions/FileIoException.h"
 
 #include "support/TestPaths.h"
 #include "support/Unprivileged.h"

@@ -1,7 +1,7 @@
 #include "Core/Logger.h"
 
-#include "Common/ByteArray.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Values/ByteArray.h"
 #include "Core/Registry.h"
 #include "support/SettingsSandbox.h"
 

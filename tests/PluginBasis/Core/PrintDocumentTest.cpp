@@ -1,6 +1,6 @@
 #include "Core/PluginMain.h"
 
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Core/PluginMainFactory.h"
 #include "Signing/IniLetter.h"
 #include "support/ExceptionMessage.h"

@@ -1,8 +1,8 @@
 #include "Core/SecurityMethod.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/NotSupportedException.h"
-#include "Common/SimpleException.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>

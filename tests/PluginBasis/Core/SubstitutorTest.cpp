@@ -1,6 +1,6 @@
 #include "Core/Substitutor.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <gtest/gtest.h>
 

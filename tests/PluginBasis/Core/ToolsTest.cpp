@@ -1,7 +1,7 @@
 #include "Core/Tools.h"
 
-#include "Common/RandomGeneratorException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/RandomGeneratorException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/Base64Decoder.h"
 #include "Core/Base64Encoder.h"
 

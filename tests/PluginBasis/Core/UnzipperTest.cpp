@@ -1,6 +1,6 @@
 #include "Core/Unzipper.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/ZipException.h"
 #include "support/ExceptionMessage.h"
 #include "support/ZipMaker.h"

@@ -1,6 +1,6 @@
 #include "Dialog/FileNameSelectionOperation.h"
 
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Dialog/GuiOperationFactory.h"
 #include "support/ScriptedSystemDialogs.h"
 

@@ -2,7 +2,7 @@
 
 #include "Core/InputParameters.h"
 
-#include "Common/StringTokenizer.h"
+#include "Common/Text/StringTokenizer.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/ZipException.h"

@@ -1,9 +1,9 @@
 #include "Dialog/ModalOperation.h"
 
-#include "Common/Callback.h"
-#include "Common/ParameterException.h"
-#include "Common/SimpleException.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Media/Callback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Dialog/Printer.h"
 
-#include "Common/SimpleException.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Dialog/GuiOperationFactory.h"
 #include "Dialog/PrintOperation.h"
 #include "platform/ChildProcess.h"

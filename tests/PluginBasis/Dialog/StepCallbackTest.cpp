@@ -2,7 +2,7 @@
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "Dialog/TemplateStatusCallback.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <gtest/gtest.h>
 

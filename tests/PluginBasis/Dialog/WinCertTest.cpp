@@ -3,9 +3,9 @@
 #include "Dialog/WinCertSelectionOperation.h"
 #include "Dialog/WinCertStore.h"
 
-#include "Common/PasswordAbortException.h"
-#include "Common/SimpleException.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Dialog/GuiOperationFactory.h"
 #include "platform/SystemMessages.h"
 #include "support/RsaKeyMaker.h"

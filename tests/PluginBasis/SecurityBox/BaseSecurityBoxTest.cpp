@@ -2,9 +2,9 @@
 
 #include "BareSecurityBox.h"
 
-#include "Common/HasherFactory.h"
-#include "Common/HeapObjectWeakPtr.h"
-#include "Common/SimpleException.h"
+#include "Common/Crypto/HasherFactory.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Objects/HeapObjectWeakPtr.h"
 #include "Core/PluginExceptions.h"
 #if __has_include("Signing/IniLetter.h")
 #include "Signing/IniLetter.h"

@@ -1,7 +1,7 @@
 #include "SecurityBox/CardSecurityMethodCheckerEBICS.h"
 #include "SecurityBox/CardSecurityMethodCheckerHBCI.h"
 
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
 #include "Dialog/WinCertContext.h"
 #include "Dialog/WinCertStore.h"
 #include "SecurityBox/WinCryptoProvider.h"

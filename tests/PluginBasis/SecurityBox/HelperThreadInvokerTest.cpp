@@ -1,7 +1,7 @@
 #include "SecurityBox/HelperThreadInvoker.h"
 
 #include "CertificateStoreFixture.h"
-#include "Common/PasswordAbortException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
 #include "SecurityBox/HelperThread.h"
 #include "SecurityBox/PluginTerminationException.h"
 #include "SecurityBox/WinCryptHelperTask.h"

@@ -2,7 +2,7 @@
 
 #include "SecurityBoxTestBase.h"
 
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
 #include "SecurityBox/KeyFileMediaFactories.h"
 #include "SecurityBox/SoftSecurityBoxEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"

@@ -4,10 +4,10 @@
 
 #include "SecurityBoxTestBase.h"
 
-#include "Common/DiskFile.h"
-#include "Common/FileIoException.h"
-#include "Common/Messages.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/FileIoException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Messages/Messages.h"
 #include "Core/Tools.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"
 #include "SecurityBox/SoftSecurityBoxFactoryHBCI.h"

@@ -7,11 +7,11 @@
 
 #include "SecurityBoxTestBase.h"
 
-#include "Common/ActionNotAllowedException.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
-#include "Common/SecurityFileException.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/ActionNotAllowedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Messages/Messages.h"
 #include "Core/Tools.h"
 #include "SecurityBox/KeyFileMediaFactories.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/RsaPublicKey.h"
-#include "Common/SignatureVerifier.h"
-#include "Common/Signer.h"
+#include "Common/Media/SignatureVerifier.h"
+#include "Common/Media/Signer.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/RsaPublicKey.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "Common/KeyTypes.h"
-#include "Common/ParameterException.h"
-#include "Common/PublicKeyStore.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Media/PublicKeyStore.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/FakeMediumSecurityBox.h"
 #include "support/SettingsSandbox.h"
 

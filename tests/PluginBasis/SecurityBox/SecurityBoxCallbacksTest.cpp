@@ -1,5 +1,5 @@
-#include "Common/BaseException.h"
-#include "Common/Messages.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Messages/Messages.h"
 #include "Core/MissingMediaException.h"
 #include "Core/NewPinsNotEqualException.h"
 #include "Core/WrongPinException.h"

@@ -7,7 +7,7 @@
 #include "SecurityBox/SoftSecurityBoxHBCI.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

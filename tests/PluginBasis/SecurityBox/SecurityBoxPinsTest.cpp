@@ -1,4 +1,4 @@
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
 #include "Core/MalformedPinException.h"
 #include "support/ExceptionMessage.h"
 #include "support/FakeMediumSecurityBox.h"

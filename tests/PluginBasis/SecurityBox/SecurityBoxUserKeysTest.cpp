@@ -1,5 +1,5 @@
-#include "Common/KeyTypes.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Values/KeyTypes.h"
 #include "SecurityBoxTestBase.h"
 #include "support/ExceptionMessage.h"
 #include "support/FakeMediumSecurityBox.h"

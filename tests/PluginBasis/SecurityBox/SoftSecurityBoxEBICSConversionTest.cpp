@@ -6,11 +6,11 @@
 
 #include "SecurityBoxTestBase.h"
 
-#include "Common/KeyInfo.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/ParameterException.h"
-#include "Common/PasswordAbortException.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Values/KeyInfo.h"
 #include "Core/Tools.h"
 #include "Pkcs12File/Pkcs12FileBankConnection.h"
 #include "Pkcs12File2/Pkcs12File2.h"

@@ -1,7 +1,7 @@
 #include "KeyFileBoxFixture.h"
 #include "RecordingSigner.h"
 
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/SecurityFileException.h"
 #include "Core/DigitalSignatureNotSupportedException.h"
 #include "SecurityBox/SoftSecurityMethodCheckerHBCI.h"
 

@@ -1,7 +1,7 @@
 #include "KeyFileBoxFixture.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyNotFoundException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Values/KeyIdentifier.h"
 #include "Core/MalformedPinException.h"
 #include "Core/WrongPinException.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"

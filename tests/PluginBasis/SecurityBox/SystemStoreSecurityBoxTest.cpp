@@ -1,7 +1,7 @@
 #include "SecurityBox/SystemStoreSecurityBox.h"
 
 #include "CertificateStoreFixture.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
 #include "Dialog/WinCertException.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 #include "SecurityBox/UnsupportedOperationException.h"

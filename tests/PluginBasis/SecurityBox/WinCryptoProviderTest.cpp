@@ -1,7 +1,7 @@
 #include "SecurityBox/WinCryptoProvider.h"
 
 #include "CertificateStoreFixture.h"
-#include "Common/PasswordAbortException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
 #include "Dialog/WinCertException.h"
 #include "SecurityBox/UnsupportedOperationException.h"
 

@@ -1,6 +1,6 @@
 #include "Signing/CertificateVerifyProcessor.h"
 
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/Tools.h"
 #include "platform/ChildProcess.h"

@@ -1,6 +1,6 @@
 #include "Signing/HashValues.h"
 
-#include "Common/HashFunctions.h"
+#include "Common/Crypto/HashFunctions.h"
 #include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "Signing/SignProcessor.h"
 
-#include "Common/HashFunctions.h"
-#include "Common/StringTokenizer.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Text/StringTokenizer.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/Tools.h"
 #include "support/ExceptionMessage.h"

@@ -1,7 +1,7 @@
 #include "Signing/VerifyProcessor.h"
 
-#include "Common/BankKeysNotFoundException.h"
-#include "Common/HashFunctions.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/BankKeysNotFoundException.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Core/InvalidSignatureException.h"
 #include "Core/Tools.h"

@@ -1,5 +1,5 @@
 #include "Signing/XmlStringUtils.h"
-#include "Common/EncodingException.h"
+#include "Common/Exceptions/EncodingException.h"
 #include "platform/TextConversion.h"
 
 #include <gtest/gtest.h>

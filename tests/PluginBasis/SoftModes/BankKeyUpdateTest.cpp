@@ -1,8 +1,8 @@
 #include "SoftModes/BankKeyUpdate.h"
 
 #include "../SecurityBox/BareSecurityBox.h"
-#include "Common/BaseException.h"
-#include "Common/KeyNotFoundException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
 #include "Core/InvalidSignatureException.h"
 #include "Core/Logger.h"
 #include "Core/Tools.h"

@@ -5,8 +5,8 @@
 // native-service tests.
 #include "SoftModes/ChangeKeySoftMain.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 #include "Core/PluginMainFactory.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"

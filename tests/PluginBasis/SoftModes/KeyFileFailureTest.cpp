@@ -1,6 +1,6 @@
 #include "SoftModes/KeyFileFailure.h"
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 #include "Core/TerminatePluginException.h"
 #include "Dialog/MessageCatalogue.h"
 

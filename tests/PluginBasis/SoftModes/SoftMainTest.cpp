@@ -1,6 +1,6 @@
 #include "SoftModes/SoftMain.h"
 
-#include "Common/BaseException.h"
+#include "Common/Exceptions/BaseException.h"
 #include "Core/Logger.h"
 #include "Core/Tools.h"
 #include "SecurityBox/SoftSecurityBoxFactoryEBICS.h"

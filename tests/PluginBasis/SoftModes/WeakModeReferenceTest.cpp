@@ -1,6 +1,6 @@
-#include "Common/HeapObject.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/HeapObjectWeakPtr.h"
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectWeakPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SystemStoreModes/LetterInitSystemStoreMain.h"
 #include "SystemStoreModes/SignSystemStoreMain.h"
 
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/InvalidInputParameterFormatException.h"
 #include "Dialog/ButtonType.h"
 #include "Dialog/MessageCatalogue.h"

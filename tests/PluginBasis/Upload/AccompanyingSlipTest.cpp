@@ -1,6 +1,6 @@
 #include "Upload/AccompanyingSlip.h"
 
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Upload/BinaryFileSlip.h"
 #include "support/ExceptionMessage.h"
 #include "support/PrintCapture.h"

@@ -1,6 +1,6 @@
 #include "CardCommon/AbstractCardReader.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Messages/Messages.h"
 
 #include "support/ExceptionMessage.h"
 #include "support/SimulatedCardReader.h"

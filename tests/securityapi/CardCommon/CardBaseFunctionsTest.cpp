@@ -1,7 +1,7 @@
 #include "CardCommon/CardBaseFunctions.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
-#include "Common/PasswordInvalidException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/PasswordInvalidException.h"
+#include "Common/Messages/Messages.h"
 
 #include "support/ExceptionMessage.h"
 

@@ -2,9 +2,9 @@
 #include "CardCommon/CardBinaryFile.h"
 #include "CardCommon/CardRecordFile.h"
 #include "CardCommon/StatusWordText.h"
-#include "Common/CardCommandException.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/CardCommandException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
 
 #include "support/CardMediaScenarios.h"
 #include "support/ExceptionMessage.h"

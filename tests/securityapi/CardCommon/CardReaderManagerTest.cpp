@@ -1,6 +1,6 @@
 #include "CardCommon/CardReaderManager.h"
-#include "Common/DllLoaderException.h"
-#include "Common/Messages.h"
+#include "Common/Exceptions/DllLoaderException.h"
+#include "Common/Messages/Messages.h"
 #include "PcscReader/PcscCardReaderManager.h"
 
 #include "support/CtApiCardRig.h"

@@ -1,7 +1,7 @@
 #include "CardCommon/CtApiCardReaderManager.h"
 #include "CardCommon/CtApiCardReader.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
 
 #include "support/CtApiCardRig.h"
 #include "support/ExceptionMessage.h"

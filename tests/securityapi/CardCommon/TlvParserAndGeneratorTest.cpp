@@ -1,6 +1,6 @@
 #include "CardCommon/TlvParserAndGenerator.h"
-#include "Common/ContentException.h"
-#include "Common/Messages.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Messages/Messages.h"
 
 #include "support/ExceptionMessage.h"
 

@@ -1,6 +1,6 @@
 #include "PcscReader/ThreadFinisher.h"
-#include "Common/Mutex.h"
-#include "Common/MutexLock.h"
+#include "Common/Threads/Mutex.h"
+#include "Common/Threads/MutexLock.h"
 
 #include <gtest/gtest.h>
 

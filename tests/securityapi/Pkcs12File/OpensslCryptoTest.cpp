@@ -1,7 +1,7 @@
 #include "Pkcs12File/OpensslCrypto.h"
 
-#include "Common/SecurityFileException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Pkcs12File/OpensslBioPtr.h"
 #include "Pkcs12File/OpensslX509Ptr.h"
 #include "Pkcs12File/OpensslX509StackPtr.h"

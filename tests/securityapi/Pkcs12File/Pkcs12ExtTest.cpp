@@ -1,8 +1,8 @@
 #include "Pkcs12File/Pkcs12Ext.h"
 
-#include "Common/Messages.h"
-#include "Common/SecurityFileException.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Messages/Messages.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File/OpensslPkcs12Ptr.h"
 #include "Pkcs12TestPeer.h"

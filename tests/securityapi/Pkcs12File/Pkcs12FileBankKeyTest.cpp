@@ -1,8 +1,8 @@
 #include "Pkcs12File/Pkcs12FileBankKey.h"
 
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Messages/Messages.h"
 #include "Pkcs12File/OpensslDigest.h"
 #include "Pkcs12File/Pkcs12FileBankKeyContainer.h"
 #include "Pkcs12File/X509CertificateFactory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/X509CertificatePtr.h"
+#include "Common/Crypto/X509CertificatePtr.h"
+#include "Common/Values/ByteArray.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
 #include "Pkcs12File/X509CertificateFactory.h"
 
-#include "Common/SecurityFileException.h"
+#include "Common/Exceptions/SecurityFileException.h"
 #include "Pkcs12File/Asn1Integer.h"
 #include "Pkcs12File/DateTime.h"
 #include "Pkcs12File/OpensslDigest.h"

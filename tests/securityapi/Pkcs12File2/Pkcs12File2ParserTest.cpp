@@ -1,14 +1,14 @@
 #include "Pkcs12File2/Pkcs12File2Parser.h"
 
 #include "../Pkcs12File/Pkcs12TestPeer.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/VerificationException.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File2Fixtures.h"
 #include "support/ExceptionMessage.h"
 #include "support/RsaKeyMaker.h"
 #include "support/TestPaths.h"
 
-#include "Common/Messages.h"
+#include "Common/Messages/Messages.h"
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>

@@ -1,11 +1,11 @@
 #include "Pkcs12File2/Pkcs12File2.h"
 
 #include "../Pkcs12File/Pkcs12TestPeer.h"
-#include "Common/MediaCodes.h"
-#include "Common/ParameterException.h"
-#include "Common/PasswordLengthException.h"
-#include "Common/SecurityFileException.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/PasswordLengthException.h"
+#include "Common/Exceptions/SecurityFileException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Values/MediaCodes.h"
 #include "Pkcs12File/OpensslCrypto.h"
 #include "Pkcs12File2/Pkcs12File2Parser.h"
 #include "Pkcs12File2Fixtures.h"
@@ -14,7 +14,7 @@
 #include "support/ScriptedCallbacks.h"
 #include "support/TestPaths.h"
 
-#include "Common/Messages.h"
+#include "Common/Messages/Messages.h"
 
 #include <gtest/gtest.h>
 #include <openssl/err.h>

@@ -2,12 +2,12 @@
 // peer over HBCI4Java recomputes keys, MACs, checksums and private keys on
 // its own; the openssl program recomputes the MACs and opens the private
 // keys and checksums with the password key.
-#include "Common/Des.h"
-#include "Common/HashFunctions.h"
-#include "Common/KeyTypes.h"
-#include "Common/Messages.h"
-#include "Common/Padding.h"
-#include "Common/ParameterException.h"
+#include "Common/Crypto/Des.h"
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Crypto/Padding.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh1Disk/Rdh1DiskFileBankConnection.h"
 #include "Rdh1Disk/Rdh1DiskFileBankKey.h"
 #include "Rdh1Disk/Rdh1DiskFileFileVersion.h"

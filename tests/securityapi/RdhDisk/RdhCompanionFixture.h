@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/KeyIdentifier.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyIdentifier.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/TestPaths.h"

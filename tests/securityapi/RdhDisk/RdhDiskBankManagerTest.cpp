@@ -1,11 +1,11 @@
 #include "RdhCompanionFixture.h"
 
-#include "Common/BankNotFoundException.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyTypes.h"
-#include "Common/Messages.h"
-#include "Common/NoSpaceException.h"
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/NoSpaceException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/ExceptionMessage.h"
 
 #include <string>

@@ -1,5 +1,5 @@
-#include "Common/BaseException.h"
-#include "Common/KeyTypes.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh2Disk/Rdh2Disk.h"
 #include "support/RdhKeyFileMaker.h"
 #include "support/ScriptedCallbacks.h"

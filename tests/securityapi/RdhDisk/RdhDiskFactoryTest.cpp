@@ -1,9 +1,9 @@
 #include "RdhFactoryFixture.h"
 
-#include "Common/BaseException.h"
-#include "Common/KeyInfoManager.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Media/KeyInfoManager.h"
+#include "Common/Messages/Messages.h"
 #include "Rdh10Disk/Rdh10DiskHybridDecrypter.h"
 #include "Rdh10Disk/Rdh10DiskHybridEncrypter.h"
 #include "Rdh10Disk/Rdh10DiskSignatureVerifier.h"

@@ -1,10 +1,10 @@
 #include "RdhCompanionFixture.h"
 
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyNotValidatedException.h"
-#include "Common/KeyTypes.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/KeyNotValidatedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/ExceptionMessage.h"
 
 using namespace SecurityApi;

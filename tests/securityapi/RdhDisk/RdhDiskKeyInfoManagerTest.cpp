@@ -1,11 +1,11 @@
 #include "RdhCompanionFixture.h"
 
-#include "Common/ContentException.h"
-#include "Common/KeyNotFoundException.h"
-#include "Common/KeyTypes.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/KeyNotFoundException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/ExceptionMessage.h"
 
 using namespace SecurityApi;

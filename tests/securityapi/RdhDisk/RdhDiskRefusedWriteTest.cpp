@@ -4,9 +4,9 @@
 
 #include "RdhCompanionFixture.h"
 
-#include "Common/BankNotFoundException.h"
-#include "Common/FileIoException.h"
-#include "Common/KeyTypes.h"
+#include "Common/Exceptions/BankNotFoundException.h"
+#include "Common/Exceptions/FileIoException.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/FileSizeLimit.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Common/CallBackContainer.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
-#include "Common/MediaFactory.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Media/MediaFactory.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh10Disk/Rdh10Disk.h"
 #include "Rdh10Disk/Rdh10DiskFactory.h"
 #include "Rdh2Disk/Rdh2Disk.h"

@@ -1,6 +1,6 @@
 #include "RdhOpensslPeer.h"
 
-#include "Common/OpensslRsaPtr.h"
+#include "Common/Crypto/OpensslRsaPtr.h"
 #include "platform/ChildProcess.h"
 #include "support/TestPaths.h"
 

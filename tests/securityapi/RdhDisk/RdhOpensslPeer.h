@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/RsaPublicKey.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/RsaPublicKey.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #include "RdhDisk/RdhTlvCodec.h"
-#include "Common/Messages.h"
-#include "Common/ParameterException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
 #include "support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>

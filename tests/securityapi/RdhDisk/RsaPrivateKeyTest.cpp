@@ -1,6 +1,6 @@
 #include "RdhDisk/RsaPrivateKey.h"
-#include "Common/ContentException.h"
-#include "Common/Messages.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Messages/Messages.h"
 #include "RdhDisk/RsaDeCypher.h"
 #include "support/RsaKeyMaker.h"
 

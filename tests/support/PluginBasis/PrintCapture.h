@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/GuiOperationFactory.h"
 #include "Dialog/Printer.h"
 #include "Dialog/Printing.h"

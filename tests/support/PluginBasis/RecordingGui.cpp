@@ -1,7 +1,7 @@
 #include "support/RecordingGui.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/UserBreakException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Dialog/Printer.h"
 #include "SecurityBox/HelperThreadInvoker.h"
 #include "platform/WindowSystem.h"

@@ -1,6 +1,6 @@
 #include "support/SigningTestBox.h"
 
-#include "Common/HashFunctions.h"
+#include "Common/Crypto/HashFunctions.h"
 #include "Core/InvalidSignatureException.h"
 
 #include <openssl/evp.h>

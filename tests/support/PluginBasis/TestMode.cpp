@@ -1,7 +1,7 @@
 #include "support/TestMode.h"
 
-#include "Common/NotSupportedException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Dialog/InputField.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"

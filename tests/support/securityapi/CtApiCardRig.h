@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CardCommon/CtApiCardReader.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include "ctapisim/CtApiSimulator.h"
 #include "platform/SharedLibrary.h"

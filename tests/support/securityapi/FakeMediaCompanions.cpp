@@ -1,11 +1,11 @@
 #include "support/FakeMediaCompanions.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
-#include "Common/ParameterException.h"
-#include "Common/SimpleException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 
 #include <openssl/evp.h>
 #include <openssl/rsa.h>

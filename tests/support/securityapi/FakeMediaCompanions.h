@@ -3,10 +3,10 @@
 #include "support/FakeMedia.h"
 #include "support/RsaKeyMaker.h"
 
-#include "Common/KeyInfo.h"
-#include "Common/KeyInfoManager.h"
-#include "Common/SignatureVerifier.h"
-#include "Common/Signer.h"
+#include "Common/Media/KeyInfoManager.h"
+#include "Common/Media/SignatureVerifier.h"
+#include "Common/Media/Signer.h"
+#include "Common/Values/KeyInfo.h"
 
 #include <cstdint>
 #include <map>

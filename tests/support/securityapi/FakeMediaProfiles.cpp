@@ -1,9 +1,9 @@
 #include "support/FakeMediaProfiles.h"
 
-#include "Common/KeyIdentifier.h"
-#include "Common/KeyTypes.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyIdentifier.h"
+#include "Common/Values/KeyTypes.h"
 #include "support/CertificateMaker.h"
 
 #include <openssl/objects.h>

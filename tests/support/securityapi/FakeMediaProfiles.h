@@ -2,7 +2,7 @@
 
 #include "support/FakeMedia.h"
 
-#include "Common/SignatureCountManager.h"
+#include "Common/Media/SignatureCountManager.h"
 
 #include <cstdint>
 #include <map>

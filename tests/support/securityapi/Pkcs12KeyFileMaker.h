@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/BankingAccount.h"
+#include "Common/Values/BankingAccount.h"
 
 #include "support/RsaKeyMaker.h"
 

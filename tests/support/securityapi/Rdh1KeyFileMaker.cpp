@@ -1,8 +1,8 @@
 #include "support/Rdh1KeyFileMaker.h"
 
-#include "Common/DiskFile.h"
-#include "Common/KeyState.h"
-#include "Common/KeyTypes.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Values/KeyState.h"
+#include "Common/Values/KeyTypes.h"
 #include "Rdh1Disk/Rdh1DiskFileLayout.h"
 #include "Rdh1Disk/Rdh1DiskFileTimestamp.h"
 #include "Rdh1Disk/Rdh1Protection.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 #include "Rdh1Disk/Rdh1DiskFileBankConnection.h"
 #include "Rdh1Disk/Rdh1DiskFileBankKey.h"
 #include "Rdh1Disk/Rdh1DiskFileUserKeyRing.h"

@@ -1,7 +1,7 @@
 #include "support/RdhKeyFileMaker.h"
 
-#include "Common/DiskFile.h"
-#include "Common/KeyState.h"
+#include "Common/Files/DiskFile.h"
+#include "Common/Values/KeyState.h"
 #include "Rdh10Disk/Rdh10Disk.h"
 #include "Rdh10Disk/Rdh10DiskBankManager.h"
 #include "Rdh10Disk/Rdh10DiskFileBankConnection.h"

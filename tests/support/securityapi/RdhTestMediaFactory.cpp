@@ -1,7 +1,7 @@
 #include "support/RdhTestMediaFactory.h"
 
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Messages/Messages.h"
 
 namespace ZsTest {
 

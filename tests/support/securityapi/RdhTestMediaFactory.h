@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Common/MediaFactory.h"
-#include "Common/SignatureVerifier.h"
-#include "Common/Signer.h"
+#include "Common/Media/MediaFactory.h"
+#include "Common/Media/SignatureVerifier.h"
+#include "Common/Media/Signer.h"
 #include "support/RdhKeyFileMaker.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/Logger.h"
+#include "Common/Media/Logger.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CardCommon/AbstractCardReader.h"
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include "cardsim/CardSlot.h"
 #include "support/CardReaderRig.h"

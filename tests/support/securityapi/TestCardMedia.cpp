@@ -3,10 +3,10 @@
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/CardBinaryFile.h"
 #include "CardCommon/StatusWords.h"
-#include "Common/CardCommandException.h"
-#include "Common/NotSupportedException.h"
-#include "Common/Raise.h"
-#include "Common/SelectCardApplicationException.h"
+#include "Common/Exceptions/CardCommandException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SelectCardApplicationException.h"
 
 #include <string_view>
 #include <utility>

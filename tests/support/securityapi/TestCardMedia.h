@@ -4,10 +4,10 @@
 #include "CardCommon/CardBinaryFile.h"
 #include "CardCommon/CardHybridEncrypter.h"
 #include "CardCommon/CardMedia.h"
-#include "Common/ByteArray.h"
-#include "Common/CallBackContainer.h"
-#include "Common/HeapObjectPtr.h"
-#include "Common/KeyIdentifier.h"
+#include "Common/Media/CallBackContainer.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/KeyIdentifier.h"
 
 #include "cardsim/SimulatedCard.h"
 

@@ -1,7 +1,7 @@
 #include "support/TraceSecrets.h"
 
-#include "Common/ByteArray.h"
-#include "Common/CardResponse.h"
+#include "Common/Values/ByteArray.h"
+#include "Common/Values/CardResponse.h"
 
 #include "support/TestCardMedia.h"
 

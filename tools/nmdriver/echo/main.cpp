@@ -13,7 +13,7 @@
 #include "EventMessage.h"
 #include "StdBrowserIoStream.h"
 
-#include "Common/HeapObjectPtr.h"
+#include "Common/Objects/HeapObjectPtr.h"
 
 #include <iostream>
 

@@ -1,0 +1,7 @@
+#include "Common/Crypto/Hasher.h"
+
+namespace SecurityApi {
+
+Hasher::~Hasher() = default;
+
+} // namespace SecurityApi

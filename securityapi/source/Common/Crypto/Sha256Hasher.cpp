@@ -1,0 +1,7 @@
+#include "Common/Crypto/Sha256Hasher.h"
+
+namespace SecurityApi {
+
+template class GenericHasher<Sha256HashImpl>;
+
+} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/Hasher.h"
-
-namespace SecurityApi {
-
-Hasher::~Hasher() = default;
-
-} // namespace SecurityApi

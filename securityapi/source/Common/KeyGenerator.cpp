@@ -1,7 +1,0 @@
-#include "Common/KeyGenerator.h"
-
-namespace SecurityApi {
-
-KeyGenerator::~KeyGenerator() = default;
-
-} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/KeyInfo.h"
-
-namespace SecurityApi {
-
-KeyInfo::~KeyInfo() = default;
-
-} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/KeyInfoManager.h"
-
-namespace SecurityApi {
-
-KeyInfoManager::~KeyInfoManager() = default;
-
-} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/KeyManager.h"
-
-namespace SecurityApi {
-
-KeyManager::~KeyManager() = default;
-
-} // namespace SecurityApi

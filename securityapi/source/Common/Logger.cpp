@@ -1,7 +1,0 @@
-#include "Common/Logger.h"
-
-namespace SecurityApi {
-
-Logger::~Logger() = default;
-
-} // namespace SecurityApi

@@ -1,0 +1,7 @@
+#include "Common/Media/KeyGenerator.h"
+
+namespace SecurityApi {
+
+KeyGenerator::~KeyGenerator() = default;
+
+} // namespace SecurityApi

@@ -1,0 +1,7 @@
+#include "Common/Media/KeyInfoManager.h"
+
+namespace SecurityApi {
+
+KeyInfoManager::~KeyInfoManager() = default;
+
+} // namespace SecurityApi

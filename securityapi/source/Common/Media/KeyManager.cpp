@@ -1,0 +1,7 @@
+#include "Common/Media/KeyManager.h"
+
+namespace SecurityApi {
+
+KeyManager::~KeyManager() = default;
+
+} // namespace SecurityApi

@@ -1,0 +1,7 @@
+#include "Common/Media/Logger.h"
+
+namespace SecurityApi {
+
+Logger::~Logger() = default;
+
+} // namespace SecurityApi

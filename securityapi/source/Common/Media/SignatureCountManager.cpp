@@ -1,0 +1,7 @@
+#include "Common/Media/SignatureCountManager.h"
+
+namespace SecurityApi {
+
+SignatureCountManager::~SignatureCountManager() = default;
+
+} // namespace SecurityApi

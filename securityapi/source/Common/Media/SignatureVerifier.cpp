@@ -1,0 +1,7 @@
+#include "Common/Media/SignatureVerifier.h"
+
+namespace SecurityApi {
+
+SignatureVerifier::~SignatureVerifier() = default;
+
+} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/Ripemd160Hasher.h"
-
-namespace SecurityApi {
-
-template class GenericHasher<Ripemd160HashImpl>;
-
-} // namespace SecurityApi

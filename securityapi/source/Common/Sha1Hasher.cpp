@@ -1,7 +1,0 @@
-#include "Common/Sha1Hasher.h"
-
-namespace SecurityApi {
-
-template class GenericHasher<Sha1HashImpl>;
-
-} // namespace SecurityApi

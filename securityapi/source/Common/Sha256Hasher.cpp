@@ -1,7 +1,0 @@
-#include "Common/Sha256Hasher.h"
-
-namespace SecurityApi {
-
-template class GenericHasher<Sha256HashImpl>;
-
-} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/SignatureCountManager.h"
-
-namespace SecurityApi {
-
-SignatureCountManager::~SignatureCountManager() = default;
-
-} // namespace SecurityApi

@@ -1,7 +1,0 @@
-#include "Common/SignatureVerifier.h"
-
-namespace SecurityApi {
-
-SignatureVerifier::~SignatureVerifier() = default;
-
-} // namespace SecurityApi

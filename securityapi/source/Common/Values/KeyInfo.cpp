@@ -1,0 +1,7 @@
+#include "Common/Values/KeyInfo.h"
+
+namespace SecurityApi {
+
+KeyInfo::~KeyInfo() = default;
+
+} // namespace SecurityApi
