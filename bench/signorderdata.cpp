@@ -152,27 +152,29 @@ void signOrderData(benchmark::State& state)
 
 } // namespace
 
-void* operator new(size_t size)
+// Not inlined: the compiler would otherwise see free() meet memory from
+// operator new in its callers.
+[[gnu::noinline]] void* operator new(size_t size)
 {
     return counted(std::malloc(size == 0 ? 1 : size));
 }
-void* operator new[](size_t size)
+[[gnu::noinline]] void* operator new[](size_t size)
 {
     return counted(std::malloc(size == 0 ? 1 : size));
 }
-void operator delete(void* block) noexcept
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     uncounted(block);
 }
-void operator delete[](void* block) noexcept
+[[gnu::noinline]] void operator delete[](void* block) noexcept
 {
     uncounted(block);
 }
-void operator delete(void* block, size_t) noexcept
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept
 {
     uncounted(block);
 }
-void operator delete[](void* block, size_t) noexcept
+[[gnu::noinline]] void operator delete[](void* block, size_t) noexcept
 {
     uncounted(block);
 }

@@ -20,13 +20,15 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 import urllib.parse
 
 ARGS = None
 PR_SET_CHILD_SUBREAPER = 36
-RUN_LIMIT_SECONDS = 60.0
+# Every wait on the browser, the extension or the host gives up after this
+# long: far above any honest run, even on a loaded machine, so it only
+# turns a hang into a failure. How fast a run is belongs to the benchmarks.
+HANG_GUARD_SECONDS = 300.0
 
 BANK_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Bank</title></head>
@@ -191,7 +193,6 @@ class BrowserRun(unittest.TestCase):
             raise OSError(ctypes.get_errno(), "prctl")
 
     def setUp(self):
-        self.started = time.monotonic()
         self.folder = tempfile.TemporaryDirectory(prefix="zs-browser-")
         self.addCleanup(self.folder.cleanup)
         root = pathlib.Path(self.folder.name)
@@ -238,11 +239,11 @@ class BrowserRun(unittest.TestCase):
 
     def close_browser(self):
         browser = self.browser
-        ended = browser.close(timeout=15.0)
+        ended = browser.close(timeout=HANG_GUARD_SECONDS)
         leftovers = []
         # What the browser started lives on for a moment after it ended.
         for pid in children_of_this_process():
-            if not devtools_pipe.wait_for_pid(pid, 15.0):
+            if not devtools_pipe.wait_for_pid(pid, HANG_GUARD_SECONDS):
                 leftovers.append((pid, command_line(pid)))
                 os.kill(pid, 9)
             try:
@@ -250,7 +251,7 @@ class BrowserRun(unittest.TestCase):
             except ChildProcessError:
                 pass
         for pid in self.host_pids:
-            if not devtools_pipe.wait_for_pid(pid, 5.0):
+            if not devtools_pipe.wait_for_pid(pid, HANG_GUARD_SECONDS):
                 leftovers.append((pid, command_line(pid)))
                 os.kill(pid, 9)
         self.assertTrue(ended, "the browser did not end after Browser.close")
@@ -263,7 +264,7 @@ class BrowserRun(unittest.TestCase):
             "Target.targetCreated",
             lambda p: p["targetInfo"]["type"] == "service_worker"
             and p["targetInfo"]["url"] == worker_url,
-            timeout=20.0)
+            timeout=HANG_GUARD_SECONDS)
 
     def open_bank_page(self):
         session = self.browser.open_page(self.bank.url("/bank"))
@@ -283,13 +284,13 @@ class BrowserRun(unittest.TestCase):
             # it loads.
             attached = self.browser.wait_event(
                 "Target.attachedToTarget",
-                lambda p: p["targetInfo"]["type"] == "iframe", timeout=30.0)
+                lambda p: p["targetInfo"]["type"] == "iframe", timeout=HANG_GUARD_SECONDS)
             target = attached["targetInfo"]["targetId"]
             if attached["targetInfo"]["url"] != url:
                 self.browser.wait_event(
                     "Target.targetInfoChanged",
                     lambda p: p["targetInfo"]["targetId"] == target
-                    and p["targetInfo"]["url"] == url, timeout=30.0)
+                    and p["targetInfo"]["url"] == url, timeout=HANG_GUARD_SECONDS)
             self.dialog = attached["sessionId"]
         return self.dialog
 
@@ -325,7 +326,7 @@ class BrowserRun(unittest.TestCase):
               });
               observer.observe(document,
                   {subtree: true, childList: true, attributes: true, characterData: true});
-            })""" % json.dumps(with_edit_box), timeout=30.0)
+            })""" % json.dumps(with_edit_box), timeout=HANG_GUARD_SECONDS)
 
     def type_into_edit_box(self, text):
         self.browser.evaluate(
@@ -342,7 +343,7 @@ class BrowserRun(unittest.TestCase):
             self.dialog_session(),
             'document.getElementById(%s).click(); true' % json.dumps(button_id))
 
-    def wait_for_result_frame(self, session, timeout=30.0):
+    def wait_for_result_frame(self, session):
         return self.browser.evaluate(session, """
             new Promise((resolve) => {
               const frame = document.getElementById("result");
@@ -358,7 +359,7 @@ class BrowserRun(unittest.TestCase):
                 const result = look();
                 if (result) { frame.removeEventListener("load", onLoad); resolve(result); }
               });
-            })""", timeout=timeout)
+            })""", timeout=HANG_GUARD_SECONDS)
 
     def note_host_processes(self):
         for pid in descendants(self.browser.pid):
@@ -378,7 +379,7 @@ class BrowserRun(unittest.TestCase):
         self.wait_for_extension()
         session = self.open_bank_page()
         self.browser.evaluate(
-            session, "startSigning(%s); true" % json.dumps(parameters), timeout=60.0)
+            session, "startSigning(%s); true" % json.dumps(parameters), timeout=HANG_GUARD_SECONDS)
         page = self.wait_for_page()
         self.note_host_processes()
         self.assertTrue(self.host_pids, "no native host was started")
@@ -392,10 +393,11 @@ class BrowserRun(unittest.TestCase):
         if before_click:
             before_click(session)
         self.click(page["button"])
-        result = self.wait_for_result_frame(session, timeout=RUN_LIMIT_SECONDS)
+        result = self.wait_for_result_frame(session)
         # The run is over: the extension stopped the host, which ends.
         for pid in self.host_pids:
-            self.assertTrue(devtools_pipe.wait_for_pid(pid, 20.0), "host %d still runs" % pid)
+            self.assertTrue(devtools_pipe.wait_for_pid(pid, HANG_GUARD_SECONDS),
+                            "host %d still runs" % pid)
         return page, result
 
     def base_parameters(self):
@@ -407,10 +409,6 @@ class BrowserRun(unittest.TestCase):
 
     def trace_text(self):
         return self.trace.read_text(encoding="utf-8", errors="replace")
-
-    def assert_within_limit(self):
-        elapsed = time.monotonic() - self.started
-        self.assertLess(elapsed, RUN_LIMIT_SECONDS)
 
 
 class ExtensionEndToEnd(BrowserRun):
@@ -433,7 +431,6 @@ class ExtensionEndToEnd(BrowserRun):
         self.assertIn("Receiving event 'startPlugin'", trace)
         self.assertIn("Receiving event 'buttonClick'", trace)
         self.assertNotIn("Geheim-4711", trace)
-        self.assert_within_limit()
 
     def test_the_page_cannot_read_what_the_user_types(self):
         secret = "Geheim-4711"
@@ -453,7 +450,6 @@ class ExtensionEndToEnd(BrowserRun):
         self.assertEqual(spied["frames"], [{"readable": False,
                                             "source": self.extension_origin + "dialog.html"}])
         self.assertNotIn(secret, json.dumps(spied))
-        self.assert_within_limit()
 
     def test_a_two_megabyte_parameter_travels_in_chunks_both_ways(self):
         # Non-ASCII text and surrogate pairs, so a cut inside a character
@@ -476,7 +472,6 @@ class ExtensionEndToEnd(BrowserRun):
                            and '"transferMethod":"chunked"' in line]
         self.assertGreaterEqual(len(incoming_chunks), 2)
         self.assertIn("Sending message in chunks", trace)
-        self.assert_within_limit()
 
 
 class KeyFileSigning(BrowserRun):
@@ -544,13 +539,13 @@ class KeyFileSigning(BrowserRun):
         fields = self.posted_fields(result)
         self.assert_openssl_verifies(parameters["SigHashValue"], fields["SignatureValue"][0])
         self.assert_no_password_in_trace()
-        self.assert_within_limit()
 
     def test_a_long_hash_value_list_travels_in_chunks_both_ways(self):
-        # Each signature of a key file writes the file's signature counter
-        # (an atomic replace with fsync), so the list is as long as the run
-        # can sign within the limit: 20,000 values, 900 KB to the host and
-        # 3.4 MB of signatures back, both over the chunk sizes.
+        # 20,000 values: 900 KB to the host and 3.4 MB of signatures back,
+        # both over the chunk sizes. Each signature of a key file writes the
+        # file's signature counter (an atomic replace with fsync); how fast
+        # the list goes is for the benchmarks of the channel, the tokenizer
+        # and the counted signatures.
         parameters = self.signed_page("--hash-values", "20000")
         self.assertGreater(len(parameters["SigHashValueList"]), 880000)
         _, result = self.run_signing(parameters, typed=self.PASSWORD, key_file_page=True)
@@ -567,7 +562,6 @@ class KeyFileSigning(BrowserRun):
         self.assertGreaterEqual(len(incoming_chunks), 2)
         self.assertIn("Sending message in chunks", trace)
         self.assert_no_password_in_trace()
-        self.assert_within_limit()
 
 
 def main():

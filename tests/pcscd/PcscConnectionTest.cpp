@@ -53,7 +53,11 @@ ByteArray selectMf()
 
 bool waitForLine(ZsTest::RecordingLogger& logger, const std::string& part)
 {
-    return logger.waitForLines(part);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!logger.anyLineContains(part) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return logger.anyLineContains(part);
 }
 
 } // namespace
@@ -77,18 +81,18 @@ TEST(PcscConnection, CardHeldExclusivelyByAnotherIsInUseAtOnce)
         ZsTest::VpcdRig rig(shared);
         rig.insert(ZsTest::TestCard::make("CARD-A"));
         OtherClient other(SCARD_SHARE_EXCLUSIVE);
-        const auto begin = Clock::now();
         try {
             rig.reader()->sendCardCommand(selectMf(), "test");
             ADD_FAILURE() << "connected beside an exclusive holder";
         } catch (const CardReaderCommunicationException& e) {
+            // The sharing violation itself, not the end of the reader's
+            // connect wait (that one reads "connect timeout"): the reader
+            // did not wait for the holder.
             EXPECT_EQ(e.getCode(), 2);
             EXPECT_NE(e.getMessage().find(PcscDaemon::readerName(0) + " in use"), std::string::npos)
                 << e.getMessage();
+            EXPECT_EQ(e.getMessage().find("connect timeout"), std::string::npos) << e.getMessage();
         }
-        // "In use" itself says the reader did not wait for its connect time-out; the
-        // bound only guards against a hang.
-        EXPECT_LT(Clock::now() - begin, std::chrono::seconds(120)) << shared;
     }
 }
 
@@ -109,9 +113,10 @@ TEST(PcscConnection, SharedConnectBehindATransactionTimesOutAndLetsGo)
             EXPECT_EQ(e.getCode(), 2);
             EXPECT_NE(e.getMessage().find("connect timeout"), std::string::npos) << e.getMessage();
         }
-        const auto waited = Clock::now() - begin;
-        EXPECT_GE(waited, std::chrono::milliseconds(2900));
-        EXPECT_LT(waited, std::chrono::seconds(120)); // a hang guard only
+        // It waited its whole connect wait, and gave up while the other
+        // program still held the transaction (a hang would meet ctest's
+        // timeout instead).
+        EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(2900));
         SCardEndTransaction(other.card(), SCARD_LEAVE_CARD);
     }
     // The abandoned thread lets go of the card once its connect returns:
@@ -151,8 +156,7 @@ size_t threadCount()
 // them (and then itself) in the background.
 bool waitForThreadCount(size_t count)
 {
-    // A watchdog only, far above any honest wait on a loaded machine.
-    const auto deadline = Clock::now() + ZsTest::RecordingLogger::kWatchdog;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (threadCount() > count && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

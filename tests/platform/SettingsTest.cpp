@@ -185,8 +185,8 @@ TEST_F(Settings, UserFileIsPrivateAndReplacedWhole)
 
 TEST_F(Settings, DamagedUserFileStillServesItsGoodLines)
 {
-    writeText(userFile, std::string("\xFF\xFE\0\0", 4) +
-                            "garbage\n[Software]\nGood=yes\nbad line\nBroken:x=1\n[\n");
+    using namespace std::string_literals;
+    writeText(userFile, "\xFF\xFE\0\0garbage\n[Software]\nGood=yes\nbad line\nBroken:x=1\n[\n"s);
     EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software", u"Good"), u"yes");
     SettingsKey key;
     ASSERT_EQ(createSettingsKey(SettingsHive::CurrentUser, u"Software", SettingsKeyAllAccess, key,
@@ -263,8 +263,7 @@ TEST_F(Settings, ConcurrentWritersLoseNoUpdate)
                 ASSERT_EQ(createSettingsKey(SettingsHive::CurrentUser, u"Software",
                                             SettingsKeyAllAccess, key, nullptr),
                           SettingsSuccess);
-                const std::u16string name =
-                    u"T" + std::u16string(1, char16_t(u'0' + t)) + char16_t(u'0' + i);
+                const std::u16string name{u'T', char16_t(u'0' + t), char16_t(u'0' + i)};
                 ASSERT_EQ(setString(key, name, u"v"), SettingsSuccess);
             }
         });
@@ -274,8 +273,7 @@ TEST_F(Settings, ConcurrentWritersLoseNoUpdate)
     }
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kValues; ++i) {
-            const std::u16string name =
-                u"T" + std::u16string(1, char16_t(u'0' + t)) + char16_t(u'0' + i);
+            const std::u16string name{u'T', char16_t(u'0' + t), char16_t(u'0' + i)};
             EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software", name), u"v");
         }
     }

@@ -247,8 +247,9 @@ TEST_F(AccountChoice, InitializationTakesTheExactAccountOrOffersTheRecords)
         SCOPED_TRACE(c.index);
         TestMode& mode = runInitialization(mixed);
         EXPECT_EQ(gui->lastPage().messageId(), MsgId::PleaseSelectAccountForInitialization);
-        EXPECT_EQ(entries(), (std::vector<std::string>{"<" + resolved(MsgId::EmptyAccount) + ">",
-                                                       "10020030 : U7"}));
+        EXPECT_EQ(entries(), (std::vector<std::string>{
+                                 std::string("<").append(resolved(MsgId::EmptyAccount)).append(">"),
+                                 "10020030 : U7"}));
         gui->selectEntry(-1);
         ASSERT_TRUE(gui->press(ButtonType::Next));
         EXPECT_EQ(mode.nextCount, 0);

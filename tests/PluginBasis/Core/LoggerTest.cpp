@@ -250,7 +250,7 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWhole)
     ASSERT_EQ(all.size(), 1u + 2u * kThreads * kLines);
     for (size_t i = 1; i < all.size(); i += 2) {
         EXPECT_TRUE(isTraceLine(all[i])) << all[i];
-        EXPECT_EQ(all[i + 1], std::string(45, ' ') + "continued");
+        EXPECT_EQ(all[i + 1], std::string(45, ' ').append("continued"));
     }
 }
 

@@ -284,7 +284,7 @@ TEST(Tools, RegularExpressionsMatchTheWholeText)
 // under the matching limits instead of stalling the run.
 TEST(Tools, RegularExpressionsStopRunawayBacktracking)
 {
-    const std::string text = std::string(40, 'a') + "!";
+    const std::string text = std::string(40, 'a').append("!");
     EXPECT_FALSE(Tools::regexMatch("(a|aa)+", text));
     EXPECT_FALSE(Tools::regexMatch("(?:(a|aa)+)+b", text));
     EXPECT_EQ(Tools::regexExtract("((a|aa)+)+b", text), "");

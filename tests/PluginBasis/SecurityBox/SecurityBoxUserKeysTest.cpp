@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -56,7 +55,7 @@ struct BoxSetup {
     FakeProfile profile = FakeProfile::Seccos;
     SecurityApi::KeyState keyState{};
     // Key types the medium's key manager refuses beyond the profile's.
-    std::set<int32_t> refused{};
+    std::vector<int32_t> refused{};
 };
 
 class SecurityBoxUserKeys : public ZsTest::SecurityBoxTestBase {

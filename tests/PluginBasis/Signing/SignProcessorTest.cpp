@@ -289,9 +289,11 @@ TEST(SignProcessor, HashListItemsAreTrimmedAndSignedWithTheirMethods)
     const ByteArray h2 = SecurityApi::sha256(ByteArray(std::string("2")));
     SigningTestBox::Medium card;
     card.chipCard = true;
-    SignRun run({{"SigHashValueList", " " + b64(h1) + "\t,\r\n" + b64(h2) + " ,, "},
-                 {"SecurityMethodList", "X001"}},
-                SignatureKindAuthentication, card);
+    SignRun run(
+        {{"SigHashValueList",
+          std::string(" ").append(b64(h1)).append("\t,\r\n").append(b64(h2)).append(" ,, ")},
+         {"SecurityMethodList", "X001"}},
+        SignatureKindAuthentication, card);
     const auto signer = SignProcessor::makeAutSigningAdapter(run.box);
     SignProcessor::computeSignatureData(nullptr, run.input, run.output, run.box, signer);
     expectListSignatures(run.field(OutputField::SignatureValueList), {h1, h2},

@@ -271,8 +271,8 @@ inline std::string structuredXml(SepaVariant variant)
     std::string amounts;
     if (takesAmounts(variant)) {
         for (const char* tag : {"DuePyblAmt", "DscntApldAmt", "RmtdAmt", "CdtNoteAmt", "TaxAmt"}) {
-            amounts += "<" + std::string(tag) + " Ccy=\"" + tag + "-Ccy\">" + p + "/" + tag + "</" +
-                       tag + ">";
+            const std::string t = tag;
+            amounts += "<" + t + " Ccy=\"" + t + "-Ccy\">" + p + "/" + t + "</" + t + ">";
         }
     }
     const std::string typeTag = isNew(variant) ? "Tp" : "CdtrRefTp";

@@ -225,7 +225,7 @@ TEST_F(CtApiCardReaderManagerTest, FileBesideTheMachineSettingsIsReadOnceUntilAP
 
 TEST_F(CtApiCardReaderManagerTest, FileLinesAreTracedInChunksOfAtMost255Characters)
 {
-    const std::string comment = ";" + std::string(299, 'c');
+    const std::string comment = std::string(1, ';').append(299, 'c');
     auto manager = makeHeapObject<CtApiCardReaderManager>(host_.container(), 3);
     manager->setConfigurationFile(writeConfiguration(comment + "\n[CardReader]\n"));
     EXPECT_EQ(manager->getCardReaderCount(), 0);

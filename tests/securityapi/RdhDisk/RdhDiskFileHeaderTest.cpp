@@ -114,5 +114,6 @@ TEST(RdhDiskFileHeader, EncodeGivesBackTheStoredBytes)
     }
     Rdh10DiskFileHeader fresh;
     fresh.setSalt(ByteArray::fromHex(kSalt));
-    EXPECT_EQ(fresh.encode().toHexString(), std::string("0A000100") + kSalt + "10270000");
+    EXPECT_EQ(fresh.encode().toHexString(),
+              std::string("0A000100").append(kSalt).append("10270000"));
 }

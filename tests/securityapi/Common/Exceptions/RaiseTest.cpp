@@ -84,8 +84,9 @@ TEST(Raise, WithStatusTextExplainsTheStatusWord)
             kSource, MessageId::SendingCommandCardReaderFailed, 0x6982, "SELECT");
     });
     EXPECT_EQ(raised.name, "CardCommandOrCardPinException");
-    EXPECT_EQ(raised.message,
-              std::string(
-                  "Das Senden des Kommandos an den Chipkartenleser ist fehlgeschlagen (SELECT).") +
-                  " Interner Fehlertext: " + getStatusWordText(0x6982));
+    EXPECT_EQ(
+        raised.message,
+        std::string("Das Senden des Kommandos an den Chipkartenleser ist fehlgeschlagen (SELECT).")
+            .append(" Interner Fehlertext: ")
+            .append(getStatusWordText(0x6982)));
 }
