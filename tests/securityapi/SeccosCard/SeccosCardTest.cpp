@@ -4,6 +4,7 @@
 #include "Common/NotSupportedException.h"
 #include "Common/SelectCardApplicationException.h"
 
+#include "SeccosCardTestBase.h"
 #include "support/ExceptionMessage.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SeccosCardImage.h"
@@ -18,60 +19,6 @@
 using namespace SecurityApi;
 using CardSim::Bytes;
 using namespace ZsTest;
-
-namespace {
-
-namespace Image = ZsTest::SeccosImage;
-
-std::string hexOf(const Bytes& bytes)
-{
-    return ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
-}
-
-Bytes hex(const std::string& text)
-{
-    const ByteArray bytes = ByteArray::fromHex(text);
-    return Bytes(bytes.get(), bytes.get() + bytes.size());
-}
-
-ByteArray arrayOf(const Bytes& bytes)
-{
-    return ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
-class SeccosCardTest : public ::testing::Test {
-protected:
-    std::unique_ptr<SeccosCard> makeCard(bool dfBanking20Permitted = true)
-    {
-        return std::make_unique<SeccosCard>(rig.reader(), host.container(), dfBanking20Permitted,
-                                            "card PIN", "signature PIN", "TAN PIN", "card PUK",
-                                            "signature PUK");
-    }
-    std::unique_ptr<SeccosCard> startOn(const Image::Options& options = {},
-                                        bool dfBanking20Permitted = true)
-    {
-        card = Image::make(options);
-        rig.insert(card);
-        auto medium = makeCard(dfBanking20Permitted);
-        medium->start();
-        card->clearLog();
-        return medium;
-    }
-    std::vector<std::string> log() const
-    {
-        std::vector<std::string> lines;
-        for (const Bytes& command : card->log()) {
-            lines.push_back(hexOf(command));
-        }
-        return lines;
-    }
-
-    SimulatedCardRig rig{{"Simulated Reader 0", false, false}};
-    ScriptedCallbacks host;
-    std::shared_ptr<CardSim::SimulatedCard> card;
-};
-
-} // namespace
 
 TEST_F(SeccosCardTest, MediaTypeFollowsGenerationAndKeyEquipment)
 {
