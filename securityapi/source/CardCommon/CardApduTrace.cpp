@@ -140,7 +140,7 @@ bool hidesResponseData(const ByteArray& command)
     if (command.size() < kHeaderBytes) {
         return true;
     }
-    return command.at(1) == kInsGetChallenge || isPsoDecipher(command) ||
+    return command.isSensitive() || command.at(1) == kInsGetChallenge || isPsoDecipher(command) ||
            isDesInternalAuthenticate(command);
 }
 

@@ -1,5 +1,6 @@
 #include "SeccosCard/SeccosCardMF__EF_ID.h"
 
+#include "CardCommon/CardBaseFunctions.h"
 #include "Common/Messages.h"
 #include "Common/Raise.h"
 #include "Common/SelectCardApplicationException.h"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/SeccosCard/SeccosCardMF__EF_ID"};
 constexpr uint32_t kVersionOffset = 23;
+constexpr const char* kReadOperation = "CardRecordFile::read";
 
 } // namespace
 
@@ -24,9 +26,18 @@ void SeccosCardMF__EF_ID::selectParent()
     card_->selectMF();
 }
 
+// Record 1 holds the card number, from which the automatic TAN PIN is made:
+// the read is a sensitive command, so its answer stays out of traces.
 SeccosCardMF__EF_ID& SeccosCardMF__EF_ID::load()
 {
-    content_ = read(1);
+    selectParent();
+    card_->sendCommandExpectOk(CardBaseFunctions::selectEfApdu(ByteArray::fromHex("0003")),
+                               kReadOperation,
+                               formatMessage(MessageId::ErrorSelectingNamedFile, getName()));
+    ByteArray command = CardBaseFunctions::readRecordNumberApdu(1, 0);
+    command.setSensitive();
+    content_ = card_->sendCommandExpectOk(command, kReadOperation,
+                                          formatMessage(MessageId::ErrorReadingFile, getName()));
     loaded_ = true;
     return *this;
 }

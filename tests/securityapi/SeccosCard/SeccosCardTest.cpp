@@ -243,3 +243,16 @@ TEST_F(SeccosCardTest, PinRulesOfTheMedium)
     EXPECT_FALSE(
         ZsTest::messageOf<NotSupportedException>([&] { (void)medium->getFileName(); }).empty());
 }
+
+TEST_F(SeccosCardTest, TraceHoldsNoCardNumber)
+{
+    Image::Options options;
+    const auto medium = startOn(options);
+    const std::string cardNumber = Image::autoTanPin(options);
+    const std::vector<std::string> lines = rig.traceLines();
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find(cardNumber), std::string::npos) << line;
+    }
+    EXPECT_EQ(medium->getMediaId(), arrayOf(Image::mediumId(options)));
+}
