@@ -50,6 +50,8 @@ TEST(CardApduTrace, AnswersCarryingKeysShowLengthAndStatusOnly)
         {"desAuthenticate", Apdu::internalAuthenticateDesApdu(ByteArray(8, 1), 1),
          "(8 bytes hidden) 9000"},
         {"sensitiveRead", ByteArray("\x00\xB2\x01\xCC\x18", 5, true), "(8 bytes hidden) 9000"},
+        {"sensitiveWithoutLe", Apdu::verifyApdu(0x81, ByteArray("1234", 4)),
+         "A1A2A3A4A5A6A7A89000"},
         {"readBinary", Apdu::readBinaryApdu(0, 8), "A1A2A3A4A5A6A7A89000"},
         {"authenticateLe", Apdu::internalAuthenticateLeApdu(ByteArray(8, 1)),
          "A1A2A3A4A5A6A7A89000"},
