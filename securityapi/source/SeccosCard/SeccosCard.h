@@ -4,6 +4,7 @@
 #include "Common/ByteArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace SecurityApi {
@@ -38,6 +39,7 @@ public:
     bool isPinValid(const ByteArray& pin) const override;
     bool hasDigitalPin() const override { return true; }
     bool isDigitalPinChangeSupported() const override { return true; }
+    void changeDigitalPin() override;
     int32_t getMaxDigitalPinLength() const override { return 12; }
     int32_t getMinDigitalPinLength() const override { return 6; }
     bool isDigitalPinNumeric() const override { return true; }
@@ -47,6 +49,8 @@ public:
     uint16_t getDigitalPinRetryCounter() override;
     bool canResetPinRetryCounter() const override;
     bool canResetDigitalPinRetryCounter() const override;
+    void resetPinRetryCounter() override;
+    void resetDigitalPinRetryCounter() override;
     bool isDigitalSignatureSupported() const override { return true; }
     int32_t getMaxPukLength() const override { return 12; }
     int32_t getMinPukLength() const override { return 8; }
@@ -57,6 +61,7 @@ public:
     bool isTransportPinSupported() const override { return true; }
     bool isDigitalTransportPinSupported() const override { return true; }
     void changeTransportPin() override;
+    void changeTransportDigitalPin() override;
     ByteArray readMediaId() override;
     void verifyMediaPassword(int32_t request) override;
 
@@ -81,8 +86,19 @@ public:
     // Only SECCOS 6 and 7 cards are asked; any other answers false.
     virtual bool isPinInitial(unsigned char reference);
     virtual bool isInitialPinChanged(unsigned char reference);
+    virtual void verifyDigitalPassword(int32_t request);
+    virtual void verifyDigitalPin();
+    virtual void verifyAutoTanPin();
+    virtual void verifyTanPassword(int32_t request);
+    virtual void verifyTanPin();
+    virtual ByteArray getDigitalPin(int32_t request);
     virtual void verifyPinClassI(int32_t request);
     virtual void verifyPinClassII();
+    virtual void verifyDigitalPinClassI(int32_t request);
+    virtual void verifyDigitalPinClassII();
+    virtual ByteArray getTanPin(int32_t request);
+    virtual void verifyTanPinClassI(int32_t request);
+    virtual void verifyTanPinClassII();
 
     uint16_t getTanPinRetryCounter();
     void setCardPinMessageIndex(unsigned char index) noexcept { cardPinMessageIndex_ = index; }
@@ -104,7 +120,14 @@ private:
     void probeCertificates();
     bool knowsInitialPins() const noexcept;
     ByteArray getPinWithin(uint32_t minLength, int32_t maxLength, int32_t request);
+    // A verification loop: status `begin`, tries with request `first`, then
+    // `again` after each wrong PIN, status `end` after success.
+    void verifyLoop(int32_t begin, int32_t end, int32_t first, int32_t again, int32_t kind,
+                    const std::function<void(int32_t)>& once);
     void changeCardPin();
+    void changeSignaturePin();
+    void resetCardPin();
+    void resetSignaturePin();
 
     int32_t mediaType_ = 3;
     int32_t selected_ = Unknown;

@@ -152,10 +152,9 @@ Bytes mediumId(const Options& options)
     id[0] = 0x67;
     id[1] = 0x28;
     id[2] = 0x00;
-    for (size_t i = 0; i < kCardNumberDigits; i += 2) {
-        const auto high = static_cast<uint8_t>(options.cardNumber[i] - '0');
-        const auto low = static_cast<uint8_t>(options.cardNumber[i + 1] - '0');
-        id[kCardNumberOffset + i / 2] = static_cast<uint8_t>((high << 4) | low);
+    const SecurityApi::ByteArray number = SecurityApi::ByteArray::fromHex(options.cardNumber);
+    for (uint32_t i = 0; i < number.size(); ++i) {
+        id[kCardNumberOffset + i] = number.at(i);
     }
     for (size_t i = kCardNumberOffset + kCardNumberDigits / 2; i < kGenerationOffset; ++i) {
         id[i] = static_cast<uint8_t>(0x40 + i);

@@ -56,7 +56,8 @@ struct Options {
     bool transportSignaturePin = false;
     // The records of the MF's EF_PWDD; empty: the one record of password 03.
     std::vector<CardSim::Bytes> pwddRecords;
-    // Twelve decimal digits, bytes 3 to 8 of the medium id.
+    // Twelve digits, bytes 3 to 8 of the medium id (hexadecimal digits
+    // above 9 make a card whose automatic TAN PIN cannot be built).
     std::string cardNumber = "672049183517";
     // Length of EF_ID record 1 (24 and more; shorter cuts byte 23 off).
     size_t mediumIdLength = 24;
