@@ -4,13 +4,16 @@
 #include "CardCommon/CardBaseFunctions.h"
 #include "SeccosCard/SeccosCard.h"
 
+#include "pcscdriver/Part10Structure.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SeccosCardImage.h"
+#include "support/SeccosPinCases.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace SecurityApi;
 
@@ -112,4 +115,42 @@ TEST(SeccosCardPcsc, LifecycleOnTheDriversKeypad)
 {
     ZsTest::KeypadRig rig("direct");
     runLifecycle(rig, true);
+}
+
+namespace {
+
+// The message indices of the PIN structures the driver's reader received.
+std::vector<std::vector<int32_t>> structureIndices(ZsTest::KeypadRig& rig)
+{
+    std::vector<std::vector<int32_t>> out;
+    for (const auto& structure : rig.emulated().structures()) {
+        if (const auto modify = PcscDriver::PinStructure::parseModify(structure)) {
+            out.push_back({modify->msgIndex[0], modify->msgIndex[1], modify->msgIndex[2]});
+        } else if (const auto verify = PcscDriver::PinStructure::parseVerify(structure)) {
+            out.push_back({verify->msgIndex[0]});
+        }
+    }
+    return out;
+}
+
+// A keypad structure has no place for the new PIN after an old one of
+// variable length, which the ASCII card PIN's change and reset need.
+bool fitsAPcscStructure(const ZsTest::PinCase& c)
+{
+    const std::string name = c.name;
+    return !(c.keypad &&
+             (name.rfind("card PIN changed", 0) == 0 || name.rfind("card PIN reset", 0) == 0));
+}
+
+} // namespace
+
+TEST(SeccosCardPcsc, FailureTableOnTheDriversKeypad)
+{
+    for (const ZsTest::PinCase& c : ZsTest::seccosPinCases()) {
+        if (!fitsAPcscStructure(c)) {
+            continue;
+        }
+        ZsTest::KeypadRig rig("direct");
+        ZsTest::runSeccosPinCase(c, rig, [&] { return structureIndices(rig); });
+    }
 }
