@@ -256,3 +256,21 @@ TEST_F(SeccosCardTest, TraceHoldsNoCardNumber)
     }
     EXPECT_EQ(medium->getMediaId(), arrayOf(Image::mediumId(options)));
 }
+
+TEST_F(SeccosCardTest, CardResetFromOutsideGetsItsApplicationBack)
+{
+    const auto medium = startOn();
+    medium->selectDF_SIG();
+    rig.resetFromOutside();
+    card->clearLog();
+    EXPECT_EQ(medium->getDigitalPinRetryCounter(), 3);
+    const std::vector<std::string> expected = {
+        "00A4040C09D2760000254E500100", // the medium id is read again
+        "00B201CC18",
+        "00A4040C06D27600006601", // DF_SIG, selected before the reset
+        "00A4020C020016",
+        "00B2010400",
+    };
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(medium->getSelectedApplication(), SeccosCard::DfSig);
+}
