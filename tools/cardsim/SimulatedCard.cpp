@@ -26,6 +26,11 @@ constexpr uint16_t kWrongOffset = 0x6B00;
 constexpr uint16_t kInsNotSupported = 0x6D00;
 constexpr uint16_t kClaNotSupported = 0x6E00;
 constexpr uint16_t kTriesLeftBase = 0x63C0;
+constexpr uint16_t kTransportTriesBase = 0x63D0;
+constexpr uint16_t kTransportState = 0x6400;
+constexpr uint16_t kNotAllowed = 0x6986;
+// Short Le 00 and every longer Le ask for the whole record.
+constexpr uint32_t kWholeRecord = 256;
 constexpr size_t kPinBlock = 8;
 
 Bytes format2Block(const Bytes& digits)
@@ -80,44 +85,88 @@ SimulatedCard::SimulatedCard(std::string identity, uint32_t seed)
 {
     File master;
     master.dedicated = true;
-    files_[kMasterFile] = master;
+    dfs_[kMasterFile] = master;
 }
 
 void SimulatedCard::addDedicatedFile(uint16_t parent, uint16_t fid, const Bytes& aid)
 {
+    if (dfs_.count(parent) == 0 || dfs_.count(fid) != 0) {
+        throw std::invalid_argument("a DF needs a known parent and an identifier of its own");
+    }
     File file;
     file.parent = parent;
     file.dedicated = true;
     file.aid = aid;
-    files_[fid] = file;
+    dfs_[fid] = file;
+}
+
+SimulatedCard::File* SimulatedCard::addEf(uint16_t parent, uint16_t fid, uint8_t sfi)
+{
+    if (dfs_.count(parent) == 0) {
+        throw std::invalid_argument("an EF needs a known DF");
+    }
+    File& file = efs_[{parent, fid}];
+    file = File{};
+    file.parent = parent;
+    file.sfi = sfi;
+    return &file;
 }
 
 void SimulatedCard::addTransparentFile(uint16_t parent, uint16_t fid, uint8_t sfi, Bytes content,
                                        std::optional<uint8_t> pinReference)
 {
-    File file;
-    file.parent = parent;
-    file.sfi = sfi;
-    file.content = std::move(content);
-    file.pinReference = pinReference;
-    files_[fid] = file;
+    File* file = addEf(parent, fid, sfi);
+    file->content = std::move(content);
+    file->pinReference = pinReference;
 }
 
 void SimulatedCard::addRecordFile(uint16_t parent, uint16_t fid, uint8_t sfi,
                                   std::vector<Bytes> records, std::optional<uint8_t> pinReference)
 {
-    File file;
-    file.parent = parent;
-    file.sfi = sfi;
-    file.records = std::move(records);
-    file.recordFile = true;
-    file.pinReference = pinReference;
-    files_[fid] = file;
+    File* file = addEf(parent, fid, sfi);
+    file->records = std::move(records);
+    file->recordFile = true;
+    file->pinReference = pinReference;
+}
+
+void SimulatedCard::addComputedRecordFile(uint16_t parent, uint16_t fid, uint8_t sfi,
+                                          RecordSource source)
+{
+    File* file = addEf(parent, fid, sfi);
+    file->recordFile = true;
+    file->source = std::move(source);
 }
 
 void SimulatedCard::addPin(uint8_t reference, PinObject pin)
 {
-    pins_[reference] = std::move(pin);
+    pins_[{kGlobal, reference}] = std::move(pin);
+}
+
+void SimulatedCard::addLocalPin(uint16_t df, uint8_t reference, PinObject pin)
+{
+    if (dfs_.count(df) == 0) {
+        throw std::invalid_argument("a local PIN needs a known DF");
+    }
+    pins_[{df, reference}] = std::move(pin);
+}
+
+void SimulatedCard::setTransportState(uint8_t reference, bool transport, std::optional<uint16_t> df)
+{
+    const PinKey key{df ? *df : kGlobal, reference};
+    if (pins_.count(key) == 0) {
+        throw std::invalid_argument("no such PIN");
+    }
+    transport_[key] = transport;
+}
+
+void SimulatedCard::setCommandHook(uint8_t cla, uint8_t ins, CommandHook hook)
+{
+    hooks_[{cla, ins}] = std::move(hook);
+}
+
+void SimulatedCard::setAtr(Bytes atr)
+{
+    atr_ = std::move(atr);
 }
 
 void SimulatedCard::scriptAnswer(Bytes prefix, Response response)
@@ -127,6 +176,9 @@ void SimulatedCard::scriptAnswer(Bytes prefix, Response response)
 
 Bytes SimulatedCard::atr() const
 {
+    if (atr_) {
+        return *atr_;
+    }
     // Sized once and filled in place: GCC 12 at -O3 takes an insert behind
     // an initializer list for a write past the list (-Warray-bounds).
     static constexpr uint8_t kPrefix[] = {0x3B, 0x80, 0x80, 0x01};
@@ -144,14 +196,67 @@ Bytes SimulatedCard::reset()
     return atr();
 }
 
-uint8_t SimulatedCard::triesLeft(uint8_t reference) const
+uint8_t SimulatedCard::triesLeft(uint8_t reference, std::optional<uint16_t> df) const
 {
-    return pins_.at(reference).triesLeft;
+    return pins_.at({df ? *df : kGlobal, reference}).triesLeft;
+}
+
+bool SimulatedCard::isTransport(uint8_t reference, std::optional<uint16_t> df) const
+{
+    const auto it = transport_.find({df ? *df : kGlobal, reference});
+    return it != transport_.end() && it->second;
+}
+
+bool SimulatedCard::isVerified(uint8_t reference) const
+{
+    const auto key = findPin(reference, currentDf_);
+    if (!key) {
+        return false;
+    }
+    const auto it = verified_.find(*key);
+    return it != verified_.end() && it->second;
 }
 
 Bytes SimulatedCard::transparentContent(uint16_t fid) const
 {
-    return files_.at(fid).content;
+    for (const auto& [key, file] : efs_) {
+        if (key.second == fid && !file.recordFile) {
+            return file.content;
+        }
+    }
+    throw std::out_of_range("no transparent file with this identifier");
+}
+
+std::optional<SimulatedCard::PinKey> SimulatedCard::findPin(uint8_t reference, uint16_t df) const
+{
+    for (const PinKey& key : {PinKey{df, reference}, PinKey{kGlobal, reference}}) {
+        if (pins_.count(key) != 0) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+PinObject* SimulatedCard::pinOf(const CommandApdu& apdu, PinKey* key)
+{
+    const auto found = findPin(apdu.p2, currentDf_);
+    if (!found) {
+        return nullptr;
+    }
+    *key = *found;
+    return &pins_.at(*found);
+}
+
+void SimulatedCard::enterDf(uint16_t df)
+{
+    if (df != currentDf_) {
+        for (auto& [key, verified] : verified_) {
+            if (key.first == currentDf_) {
+                verified = false;
+            }
+        }
+    }
+    currentDf_ = df;
 }
 
 Response SimulatedCard::transmit(const Bytes& command)
@@ -174,6 +279,10 @@ Response SimulatedCard::transmit(const Bytes& command)
 
 Response SimulatedCard::execute(const CommandApdu& apdu)
 {
+    const auto hook = hooks_.find({apdu.cla, apdu.ins});
+    if (hook != hooks_.end()) {
+        return hook->second(*this, apdu);
+    }
     if (apdu.cla != 0x00) {
         return status(kClaNotSupported);
     }
@@ -203,44 +312,52 @@ Response SimulatedCard::execute(const CommandApdu& apdu)
 
 Response SimulatedCard::select(const CommandApdu& apdu)
 {
-    std::optional<uint16_t> found;
     if (apdu.p1 == 0x04) {
-        for (const auto& [fid, file] : files_) {
-            if (file.dedicated && !file.aid.empty() && file.aid == apdu.data) {
-                found = fid;
+        for (const auto& [fid, file] : dfs_) {
+            if (!file.aid.empty() && file.aid == apdu.data) {
+                enterDf(fid);
+                currentEf_.reset();
+                return status(kOk);
             }
         }
-    } else if ((apdu.p1 == 0x00 || apdu.p1 == 0x02) && apdu.data.size() == 2) {
-        const auto fid = static_cast<uint16_t>((apdu.data[0] << 8) | apdu.data[1]);
-        const auto it = files_.find(fid);
-        const bool reachable = it != files_.end() && (fid == kMasterFile || apdu.p1 == 0x00 ||
-                                                      it->second.parent == currentDf_);
-        if (reachable && !(apdu.p1 == 0x02 && it->second.dedicated)) {
-            found = fid;
-        }
-    } else {
-        return status(kWrongP1P2);
-    }
-    if (!found) {
         return status(kFileNotFound);
     }
-    if (files_[*found].dedicated) {
-        currentDf_ = *found;
-        currentEf_.reset();
-    } else {
-        currentDf_ = files_[*found].parent;
-        currentEf_ = *found;
+    if ((apdu.p1 != 0x00 && apdu.p1 != 0x02) || apdu.data.size() != 2) {
+        return status(kWrongP1P2);
     }
+    const auto fid = static_cast<uint16_t>((apdu.data[0] << 8) | apdu.data[1]);
+    // An EF of the current DF comes first; selecting by P1 00 also reaches
+    // every DF and, failing those, an EF of another DF.
+    std::optional<std::pair<uint16_t, uint16_t>> ef;
+    if (efs_.count({currentDf_, fid}) != 0) {
+        ef = std::make_pair(currentDf_, fid);
+    } else if (apdu.p1 == 0x00 && dfs_.count(fid) != 0) {
+        enterDf(fid);
+        currentEf_.reset();
+        return status(kOk);
+    } else if (apdu.p1 == 0x00) {
+        for (const auto& [key, file] : efs_) {
+            if (key.second == fid) {
+                ef = key;
+                break;
+            }
+        }
+    }
+    if (!ef) {
+        return status(kFileNotFound);
+    }
+    enterDf(ef->first);
+    currentEf_ = ef->second;
     return status(kOk);
 }
 
 SimulatedCard::File* SimulatedCard::addressedFile(std::optional<uint8_t> sfi, uint16_t* fid)
 {
     if (sfi) {
-        for (auto& [id, file] : files_) {
-            if (!file.dedicated && file.parent == currentDf_ && file.sfi == *sfi) {
+        for (auto& [key, file] : efs_) {
+            if (key.first == currentDf_ && file.sfi == *sfi) {
                 if (fid) {
-                    *fid = id;
+                    *fid = key.second;
                 }
                 return &file;
             }
@@ -253,7 +370,7 @@ SimulatedCard::File* SimulatedCard::addressedFile(std::optional<uint8_t> sfi, ui
     if (fid) {
         *fid = *currentEf_;
     }
-    return &files_[*currentEf_];
+    return &efs_.at({currentDf_, *currentEf_});
 }
 
 bool SimulatedCard::accessAllowed(const File& file) const
@@ -261,7 +378,11 @@ bool SimulatedCard::accessAllowed(const File& file) const
     if (!file.pinReference) {
         return true;
     }
-    const auto it = verified_.find(*file.pinReference);
+    const auto key = findPin(*file.pinReference, file.parent);
+    if (!key) {
+        return false;
+    }
+    const auto it = verified_.find(*key);
     return it != verified_.end() && it->second;
 }
 
@@ -282,7 +403,6 @@ SimulatedCard::Target SimulatedCard::binaryTarget(const CommandApdu& apdu)
         return {nullptr, 0, kSecurityNotSatisfied};
     }
     if (bySfi) {
-        currentDf_ = file->parent;
         currentEf_ = fid;
     }
     if (offset > file->content.size()) {
@@ -306,6 +426,9 @@ SimulatedCard::Target SimulatedCard::recordTarget(const CommandApdu& apdu)
     }
     if (!accessAllowed(*file)) {
         return {nullptr, 0, kSecurityNotSatisfied};
+    }
+    if (file->source) {
+        file->records = file->source(*this);
     }
     if (apdu.p1 == 0 || apdu.p1 > file->records.size()) {
         return {nullptr, 0, kRecordNotFound};
@@ -348,7 +471,15 @@ Response SimulatedCard::readRecord(const CommandApdu& apdu)
     if (!target.file) {
         return status(target.refusal);
     }
-    return Response{target.file->records[target.position], kOk};
+    const Bytes& record = target.file->records[target.position];
+    const size_t wanted = apdu.le.value_or(kWholeRecord);
+    if (wanted >= kWholeRecord || wanted == record.size()) {
+        return Response{record, kOk};
+    }
+    if (wanted > record.size()) {
+        return Response{record, kEndOfFile};
+    }
+    return Response{Bytes(record.begin(), record.begin() + static_cast<ptrdiff_t>(wanted)), kOk};
 }
 
 Response SimulatedCard::updateRecord(const CommandApdu& apdu)
@@ -356,6 +487,12 @@ Response SimulatedCard::updateRecord(const CommandApdu& apdu)
     const Target target = recordTarget(apdu);
     if (!target.file) {
         return status(target.refusal);
+    }
+    if (target.file->source) {
+        return status(kNotAllowed);
+    }
+    if (maxRecordLength_ && apdu.data.size() > *maxRecordLength_) {
+        return status(kWrongLength);
     }
     target.file->records[target.position] = apdu.data;
     return status(kOk);
@@ -368,33 +505,39 @@ Bytes SimulatedCard::comparable(const PinObject& pin) const
 
 Response SimulatedCard::verify(const CommandApdu& apdu)
 {
-    const auto it = pins_.find(apdu.p2);
-    if (it == pins_.end()) {
+    PinKey key;
+    PinObject* pin = pinOf(apdu, &key);
+    if (!pin) {
         return status(kReferenceNotFound);
     }
-    PinObject& pin = it->second;
-    if (pin.triesLeft == 0) {
+    if (pin->triesLeft == 0) {
         return status(kBlocked);
     }
+    const bool transport = transport_[key];
     if (apdu.data.empty()) {
-        return status(static_cast<uint16_t>(kTriesLeftBase | pin.triesLeft));
+        return status(static_cast<uint16_t>((transport ? kTransportTriesBase : kTriesLeftBase) |
+                                            pin->triesLeft));
     }
-    if (apdu.data != comparable(pin)) {
-        verified_[apdu.p2] = false;
-        return wrongAttempt(pin);
+    if (transport) {
+        return status(kTransportState);
     }
-    pin.triesLeft = pin.maxTries;
-    verified_[apdu.p2] = true;
+    if (apdu.data != comparable(*pin)) {
+        verified_[key] = false;
+        return wrongAttempt(*pin);
+    }
+    pin->triesLeft = pin->maxTries;
+    verified_[key] = true;
     return status(kOk);
 }
 
 Response SimulatedCard::changeReferenceData(const CommandApdu& apdu)
 {
-    const auto it = pins_.find(apdu.p2);
-    if (it == pins_.end()) {
+    PinKey key;
+    PinObject* found = pinOf(apdu, &key);
+    if (!found) {
         return status(kReferenceNotFound);
     }
-    PinObject& pin = it->second;
+    PinObject& pin = *found;
     if (pin.triesLeft == 0) {
         return status(kBlocked);
     }
@@ -409,16 +552,18 @@ Response SimulatedCard::changeReferenceData(const CommandApdu& apdu)
     }
     pin.value = pin.format2 ? digitsOf(fresh) : fresh;
     pin.triesLeft = pin.maxTries;
+    transport_[key] = false;
     return status(kOk);
 }
 
 Response SimulatedCard::resetRetryCounter(const CommandApdu& apdu)
 {
-    const auto it = pins_.find(apdu.p2);
-    if (it == pins_.end()) {
+    PinKey key;
+    PinObject* found = pinOf(apdu, &key);
+    if (!found) {
         return status(kReferenceNotFound);
     }
-    PinObject& pin = it->second;
+    PinObject& pin = *found;
     const Bytes puk = pin.format2 ? format2Block(pin.puk) : pin.puk;
     if (pin.puk.empty() || apdu.data.size() <= puk.size() ||
         !std::equal(puk.begin(), puk.end(), apdu.data.begin())) {
@@ -427,6 +572,7 @@ Response SimulatedCard::resetRetryCounter(const CommandApdu& apdu)
     const Bytes fresh(apdu.data.begin() + static_cast<ptrdiff_t>(puk.size()), apdu.data.end());
     pin.value = pin.format2 ? digitsOf(fresh) : fresh;
     pin.triesLeft = pin.maxTries;
+    transport_[key] = false;
     return status(kOk);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,12 +34,26 @@ struct PinObject {
 
 // A simple file-system card: a master file with dedicated files (found by
 // file identifier or application identifier), transparent and record files
-// (with short file identifiers), PIN objects whose verification some files
-// require, a seeded challenge generator, a log of the commands it was sent
-// and scripted answers that replace its own.
+// (with short file identifiers; an EF identifier is unique within its DF
+// only), PIN objects whose verification some files require, a seeded
+// challenge generator, a log of the commands it was sent and scripted
+// answers that replace its own.
+//
+// A PIN is global, or local to one DF: a local PIN is found before a global
+// one of the same reference while its DF is current, and selecting another
+// DF ends its verified state. A PIN in transport state answers VERIFY
+// without data with 63 Dx and refuses a verification with 64 00 until it is
+// changed. Card applets answer the commands of one class and instruction
+// through a command hook.
 class SimulatedCard {
 public:
     static constexpr uint16_t kMasterFile = 0x3F00;
+
+    // Answers a command in place of the card's own handling; it may read and
+    // change the card through its public operations.
+    using CommandHook = std::function<Response(SimulatedCard&, const CommandApdu&)>;
+    // The records of a file computed from the card's state at every access.
+    using RecordSource = std::function<std::vector<Bytes>(const SimulatedCard&)>;
 
     // `identity` tells cards apart (it ends the ATR); `seed` fixes the
     // challenges.
@@ -50,7 +65,20 @@ public:
                             std::optional<uint8_t> pinReference = std::nullopt);
     void addRecordFile(uint16_t parent, uint16_t fid, uint8_t sfi, std::vector<Bytes> records,
                        std::optional<uint8_t> pinReference = std::nullopt);
+    // A record file whose records are computed at every READ RECORD; it
+    // refuses UPDATE RECORD (69 86).
+    void addComputedRecordFile(uint16_t parent, uint16_t fid, uint8_t sfi, RecordSource source);
     void addPin(uint8_t reference, PinObject pin);
+    void addLocalPin(uint16_t df, uint8_t reference, PinObject pin);
+    // A PIN in transport state takes no verification until it is changed
+    // (or reset with its PUK). `df` names a local PIN.
+    void setTransportState(uint8_t reference, bool transport,
+                           std::optional<uint16_t> df = std::nullopt);
+    void setCommandHook(uint8_t cla, uint8_t ins, CommandHook hook);
+    // Replaces the ATR made of the identity.
+    void setAtr(Bytes atr);
+    // UPDATE RECORD with more data is refused with 67 00.
+    void setMaxRecordLength(size_t length) noexcept { maxRecordLength_ = length; }
 
     // The next command whose bytes start with `prefix` is answered with
     // `response` instead (and is logged as usual).
@@ -64,9 +92,15 @@ public:
     const std::string& identity() const noexcept { return identity_; }
     const std::vector<Bytes>& log() const noexcept { return log_; }
     void clearLog() { log_.clear(); }
-    uint8_t triesLeft(uint8_t reference) const;
+    // Tries left of a global PIN, or of a local one of `df`.
+    uint8_t triesLeft(uint8_t reference, std::optional<uint16_t> df = std::nullopt) const;
+    bool isTransport(uint8_t reference, std::optional<uint16_t> df = std::nullopt) const;
+    // Whether the PIN that `reference` finds in the current DF is verified.
+    bool isVerified(uint8_t reference) const;
+    // The first transparent file with this identifier, in any DF.
     Bytes transparentContent(uint16_t fid) const;
     uint16_t currentFile() const noexcept { return currentEf_ ? *currentEf_ : currentDf_; }
+    uint16_t currentDedicatedFile() const noexcept { return currentDf_; }
 
 private:
     struct File {
@@ -77,8 +111,12 @@ private:
         Bytes content;
         std::vector<Bytes> records;
         bool recordFile = false;
+        RecordSource source;
         std::optional<uint8_t> pinReference;
     };
+    // A PIN's DF, kGlobal for a global PIN, and its reference.
+    using PinKey = std::pair<uint32_t, uint8_t>;
+    static constexpr uint32_t kGlobal = 0x10000;
     // The file a READ or UPDATE addresses and the offset or record index in
     // it, or no file and the status word that refuses the command.
     struct Target {
@@ -92,6 +130,11 @@ private:
     };
 
     Response execute(const CommandApdu& apdu);
+    // The local PIN of the DF with the reference, else the global one.
+    std::optional<PinKey> findPin(uint8_t reference, uint16_t df) const;
+    PinObject* pinOf(const CommandApdu& apdu, PinKey* key);
+    // Leaving a DF ends the verified state of its local PINs.
+    void enterDf(uint16_t df);
     Response select(const CommandApdu& apdu);
     Response readBinary(const CommandApdu& apdu);
     Response updateBinary(const CommandApdu& apdu);
@@ -107,15 +150,22 @@ private:
     // The EF a command addresses: by SFI under the current DF, else the
     // current EF. Null when there is none.
     File* addressedFile(std::optional<uint8_t> sfi, uint16_t* fid = nullptr);
+    File* addEf(uint16_t parent, uint16_t fid, uint8_t sfi);
     bool accessAllowed(const File& file) const;
     Bytes comparable(const PinObject& pin) const;
 
     std::string identity_;
     uint32_t seed_;
     std::mt19937 random_;
-    std::map<uint16_t, File> files_;
-    std::map<uint8_t, PinObject> pins_;
-    std::map<uint8_t, bool> verified_;
+    // DFs by identifier; EFs by their DF and identifier.
+    std::map<uint16_t, File> dfs_;
+    std::map<std::pair<uint16_t, uint16_t>, File> efs_;
+    std::map<PinKey, PinObject> pins_;
+    std::map<PinKey, bool> verified_;
+    std::map<PinKey, bool> transport_;
+    std::map<std::pair<uint8_t, uint8_t>, CommandHook> hooks_;
+    std::optional<Bytes> atr_;
+    std::optional<size_t> maxRecordLength_;
     uint16_t currentDf_ = kMasterFile;
     std::optional<uint16_t> currentEf_;
     std::deque<Scripted> scripted_;

@@ -130,6 +130,25 @@ ByteArray visibleControlInput(ControlInput kind, const ByteArray& input)
     return input.isSensitive() ? ByteArray() : input;
 }
 
+namespace {
+
+// Whether the command carries an Le field (cases 2 and 4, short form, and
+// case 2 in extended form), so that its answer may hold data.
+bool expectsData(const ByteArray& command)
+{
+    const uint32_t size = command.size();
+    if (size == kHeaderBytes + 1) {
+        return true;
+    }
+    if (size <= kHeaderBytes + 1) {
+        return false;
+    }
+    const uint32_t lc = command.at(kHeaderBytes);
+    return lc == 0 ? size == kHeaderBytes + 3 : size == kHeaderBytes + 2 + lc;
+}
+
+} // namespace
+
 bool hidesCommandData(const ByteArray& command)
 {
     return visibleCommand(command).size() < command.size();
@@ -140,8 +159,8 @@ bool hidesResponseData(const ByteArray& command)
     if (command.size() < kHeaderBytes) {
         return true;
     }
-    return command.at(1) == kInsGetChallenge || isPsoDecipher(command) ||
-           isDesInternalAuthenticate(command);
+    return (command.isSensitive() && expectsData(command)) || command.at(1) == kInsGetChallenge ||
+           isPsoDecipher(command) || isDesInternalAuthenticate(command);
 }
 
 std::string describeCommand(const ByteArray& command)

@@ -13,8 +13,9 @@
 // verification and modification structures for a keypad show their own
 // header and the header of the command they carry, and so do the tunnel
 // commands that carry them. Answers to GET CHALLENGE (message-key
-// material), PSO DECIPHER (a deciphered key) and DES INTERNAL AUTHENTICATE
-// show their length and status word only. Everything else is written in
+// material), PSO DECIPHER (a deciphered key), DES INTERNAL AUTHENTICATE and
+// commands held in sensitive byte arrays that ask for data (carry Le) show
+// their length and status word only. Everything else is written in
 // hexadecimal.
 namespace SecurityApi::CardApduTrace {
 

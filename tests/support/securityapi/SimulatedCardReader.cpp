@@ -219,9 +219,10 @@ CardResponse
 SimulatedCardReader::verifyPinClass2AndUp(const ByteArray& commandTemplate, unsigned char minLength,
                                           unsigned char maxLength, unsigned char /*pinPosition*/,
                                           int32_t pinFormat, const std::string& /*displayText*/,
-                                          int32_t /*messageIndex*/)
+                                          int32_t messageIndex)
 {
     initializeOnce();
+    messageIndices_.push_back({messageIndex});
     const KeypadOutcome outcome = nextKeypad(false);
     if (outcome.pin.size() < minLength || outcome.pin.size() > maxLength) {
         raise<PasswordLengthException>(kSource, MessageId::InvalidPinLength);
@@ -234,13 +235,15 @@ SimulatedCardReader::verifyPinClass2AndUp(const ByteArray& commandTemplate, unsi
     return exchange(command, "verifyPinClass2AndUp");
 }
 
-CardResponse SimulatedCardReader::modifyPinClass2AndUp(
-    const ByteArray& commandTemplate, unsigned char minLength, unsigned char maxLength,
-    unsigned char /*oldPinPosition*/, unsigned char /*newPinPosition*/, int32_t pinFormat,
-    const std::string& /*displayText*/, int32_t /*messageIndex1*/, int32_t /*messageIndex2*/,
-    int32_t /*messageIndex3*/)
+CardResponse
+SimulatedCardReader::modifyPinClass2AndUp(const ByteArray& commandTemplate, unsigned char minLength,
+                                          unsigned char maxLength, unsigned char /*oldPinPosition*/,
+                                          unsigned char /*newPinPosition*/, int32_t pinFormat,
+                                          const std::string& /*displayText*/, int32_t messageIndex1,
+                                          int32_t messageIndex2, int32_t messageIndex3)
 {
     initializeOnce();
+    messageIndices_.push_back({messageIndex1, messageIndex2, messageIndex3});
     const KeypadOutcome outcome = nextKeypad(true);
     for (const std::string* pin : {&outcome.pin, &outcome.newPin}) {
         if (pin->size() < minLength || pin->size() > maxLength) {

@@ -45,6 +45,11 @@ public:
         readerAnswers_.push_back({prefix, statusWord});
     }
     size_t pendingKeypadOutcomes() const noexcept { return keypad_.size(); }
+    // The message indices of every keypad entry so far, one list per entry.
+    const std::vector<std::vector<int32_t>>& keypadMessageIndices() const noexcept
+    {
+        return messageIndices_;
+    }
     int32_t openCount() const noexcept { return opens_; }
 
     SecurityApi::CardResponse sendTerminalCommand(const SecurityApi::ByteArray& command,
@@ -103,6 +108,7 @@ private:
     std::optional<uint32_t> session_;
     SecurityApi::CardMedia* media_ = nullptr;
     int32_t opens_ = 0;
+    std::vector<std::vector<int32_t>> messageIndices_;
 };
 
 // The in-process reader with a keypad as a rig for the card-medium

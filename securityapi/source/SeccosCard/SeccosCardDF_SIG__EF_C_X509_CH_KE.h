@@ -1,0 +1,21 @@
+#pragma once
+
+#include "CardCommon/CardBinaryFile.h"
+
+namespace SecurityApi {
+
+class SeccosCard;
+
+// The X.509 certificate of the key-exchange key, a transparent file of
+// DF_SIG; DF_SIG is selected before every access.
+class SeccosCardDF_SIG__EF_C_X509_CH_KE : public CardBinaryFile {
+public:
+    explicit SeccosCardDF_SIG__EF_C_X509_CH_KE(SeccosCard* card);
+
+    void selectParent() override;
+
+private:
+    SeccosCard* card_;
+};
+
+} // namespace SecurityApi

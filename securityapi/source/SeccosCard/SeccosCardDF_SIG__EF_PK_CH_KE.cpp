@@ -1,0 +1,17 @@
+#include "SeccosCard/SeccosCardDF_SIG__EF_PK_CH_KE.h"
+
+#include "SeccosCard/SeccosCard.h"
+
+namespace SecurityApi {
+
+SeccosCardDF_SIG__EF_PK_CH_KE::SeccosCardDF_SIG__EF_PK_CH_KE(SeccosCard* card)
+    : CardBinaryFile(card, ByteArray::fromHex("0E03"), "EF_PK_CH_KE"), card_(card)
+{
+}
+
+void SeccosCardDF_SIG__EF_PK_CH_KE::selectParent()
+{
+    card_->selectDF_SIG();
+}
+
+} // namespace SecurityApi

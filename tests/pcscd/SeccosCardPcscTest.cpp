@@ -1,0 +1,156 @@
+#include "KeypadRig.h"
+#include "VpcdRig.h"
+
+#include "CardCommon/CardBaseFunctions.h"
+#include "SeccosCard/SeccosCard.h"
+
+#include "pcscdriver/Part10Structure.h"
+#include "support/ScriptedCallbacks.h"
+#include "support/SeccosCardImage.h"
+#include "support/SeccosPinCases.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace SecurityApi;
+
+namespace {
+
+namespace Image = ZsTest::SeccosImage;
+
+ByteArray arrayOf(const CardSim::Bytes& bytes)
+{
+    return ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Start, card PIN wrong then right, card PIN change (host), signature PIN, its
+// block and unblock with the PUK, the automatic TAN PIN and the counters,
+// with the PINs typed on the host or on the rig's keypad.
+void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
+{
+    ZsTest::ScriptedCallbacks host;
+    // A keypad types digits only.
+    Image::Options options;
+    options.cardPin = "13572468";
+    const auto card = Image::make(options);
+    rig.insert(card);
+    if (keypad) {
+        rig.reader()->setPinEntryMode(AbstractCardReader::kPinOnKeypad);
+    }
+    const auto type = [&](const std::string& pin, const std::string& fresh = "") {
+        if (keypad) {
+            rig.scriptKeypad({pin, fresh, 0});
+        } else {
+            host.answerPin(pin);
+            if (!fresh.empty()) {
+                host.answerPin(fresh);
+            }
+        }
+    };
+    auto medium =
+        std::make_unique<SeccosCard>(rig.reader(), host.container(), true, "card PIN",
+                                     "signature PIN", "TAN PIN", "card PUK", "signature PUK");
+    medium->start();
+    EXPECT_EQ(medium->getMediaType(), 18);
+    EXPECT_EQ(medium->getMediaId(), arrayOf(Image::mediumId()));
+
+    type("99999999");
+    type("13572468");
+    medium->verify();
+    EXPECT_EQ(medium->getPinRetryCounter(), 3);
+
+    // An ASCII card PIN of variable length has no place for the new PIN
+    // that a PC/SC keypad structure could name: changed on the host only.
+    if (!keypad) {
+        type("13572468", "24681357");
+        medium->changePin();
+        type("24681357");
+        medium->verify();
+    }
+
+    medium->selectDF_SIG();
+    type("000000");
+    type("246810");
+    medium->verifyDigitalPin();
+    for (int i = 0; i < 3; ++i) {
+        medium->sendCommandUnchecked(CardBaseFunctions::verifyFormat2Apdu(0x81, "000000"), "test");
+    }
+    EXPECT_EQ(medium->getDigitalPinRetryCounter(), 0);
+    type("13579024", "112233");
+    medium->resetDigitalPinRetryCounter();
+    EXPECT_EQ(medium->getDigitalPinRetryCounter(), 3);
+    medium->selectDF_SIG();
+    type("112233");
+    medium->verifyDigitalPin();
+    type("112233", "224466");
+    medium->changeDigitalPin();
+    type("224466");
+    medium->verifyDigitalPin();
+
+    medium->verifyAutoTanPin();
+    EXPECT_EQ(medium->getTanPinRetryCounter(), 3);
+    EXPECT_TRUE(medium->canResetPinRetryCounter());
+    const std::vector<std::string> lines = rig.traceLines();
+    for (const std::string& secret :
+         {std::string("13572468"), ByteArray(std::string_view("24681357")).toHexString(),
+          std::string("13579024"), Image::autoTanPin()}) {
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
+} // namespace
+
+TEST(SeccosCardPcsc, LifecycleOnVpcdWithHostEntry)
+{
+    ZsTest::VpcdRig rig(false);
+    runLifecycle(rig, false);
+}
+
+TEST(SeccosCardPcsc, LifecycleOnTheDriversKeypad)
+{
+    ZsTest::KeypadRig rig("direct");
+    runLifecycle(rig, true);
+}
+
+namespace {
+
+// The message indices of the PIN structures the driver's reader received.
+std::vector<std::vector<int32_t>> structureIndices(ZsTest::KeypadRig& rig)
+{
+    std::vector<std::vector<int32_t>> out;
+    for (const auto& structure : rig.emulated().structures()) {
+        if (const auto modify = PcscDriver::PinStructure::parseModify(structure)) {
+            out.push_back({modify->msgIndex[0], modify->msgIndex[1], modify->msgIndex[2]});
+        } else if (const auto verify = PcscDriver::PinStructure::parseVerify(structure)) {
+            out.push_back({verify->msgIndex[0]});
+        }
+    }
+    return out;
+}
+
+// A keypad structure has no place for the new PIN after an old one of
+// variable length, which the ASCII card PIN's change and reset need.
+bool fitsAPcscStructure(const ZsTest::PinCase& c)
+{
+    const std::string name = c.name;
+    return !(c.keypad &&
+             (name.rfind("card PIN changed", 0) == 0 || name.rfind("card PIN reset", 0) == 0));
+}
+
+} // namespace
+
+TEST(SeccosCardPcsc, FailureTableOnTheDriversKeypad)
+{
+    for (const ZsTest::PinCase& c : ZsTest::seccosPinCases()) {
+        if (!fitsAPcscStructure(c)) {
+            continue;
+        }
+        ZsTest::KeypadRig rig("direct");
+        ZsTest::runSeccosPinCase(c, rig, [&] { return structureIndices(rig); });
+    }
+}

@@ -1,0 +1,179 @@
+#include "cardsim/SimulatedCard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using CardSim::Bytes;
+using CardSim::SimulatedCard;
+
+namespace {
+
+constexpr uint16_t kFirstDf = 0xDF01;
+constexpr uint16_t kSecondDf = 0xDF02;
+constexpr uint8_t kGlobalPin = 0x03;
+constexpr uint8_t kLocalPin = 0x81;
+
+Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes withData(Bytes header, const Bytes& data)
+{
+    header.push_back(static_cast<uint8_t>(data.size()));
+    header.insert(header.end(), data.begin(), data.end());
+    return header;
+}
+
+Bytes selectAid(uint8_t last)
+{
+    return withData({0x00, 0xA4, 0x04, 0x0C}, {0xD2, 0x76, last});
+}
+
+Bytes verify(uint8_t reference, const std::string& pin)
+{
+    if (pin.empty()) {
+        return {0x00, 0x20, 0x00, reference};
+    }
+    return withData({0x00, 0x20, 0x00, reference}, bytesOf(pin));
+}
+
+Bytes change(uint8_t reference, const std::string& current, const std::string& fresh)
+{
+    return withData({0x00, 0x24, 0x00, reference}, bytesOf(current + fresh));
+}
+
+Bytes readRecord(uint8_t record, uint8_t sfi, uint8_t le)
+{
+    return {0x00, 0xB2, record, static_cast<uint8_t>((sfi << 3) | 4), le};
+}
+
+// Two applications with an EF of the same identifier each, a PIN of the
+// same reference local to each and a global PIN.
+class SimulatedCardStateTest : public ::testing::Test {
+protected:
+    SimulatedCardStateTest()
+    {
+        card->addDedicatedFile(SimulatedCard::kMasterFile, kFirstDf, {0xD2, 0x76, 0x01});
+        card->addDedicatedFile(SimulatedCard::kMasterFile, kSecondDf, {0xD2, 0x76, 0x02});
+        card->addTransparentFile(kFirstDf, 0x0E01, 1, bytesOf("first"), kLocalPin);
+        card->addTransparentFile(kSecondDf, 0x0E01, 1, bytesOf("second"), kLocalPin);
+        card->addTransparentFile(kSecondDf, 0x0E02, 2, bytesOf("global"), kGlobalPin);
+        card->addRecordFile(kFirstDf, 0x0015, 3, {bytesOf("12345")});
+        card->addLocalPin(kFirstDf, kLocalPin, {bytesOf("111111"), false, 3, 3, {}});
+        card->addLocalPin(kSecondDf, kLocalPin, {bytesOf("222222"), false, 3, 3, {}});
+        card->addPin(kGlobalPin, {bytesOf("333333"), false, 3, 3, {}});
+    }
+
+    uint16_t send(const Bytes& command) { return card->transmit(command).statusWord; }
+    Bytes data(const Bytes& command) { return card->transmit(command).data; }
+
+    std::shared_ptr<SimulatedCard> card = std::make_shared<SimulatedCard>("STATE", 1);
+};
+
+} // namespace
+
+TEST_F(SimulatedCardStateTest, LocalPinsBelongToTheirDfAndLeavingItEndsTheirVerification)
+{
+    const Bytes readFirst{0x00, 0xB0, 0x81, 0x00, 0x00};
+    EXPECT_EQ(send(selectAid(1)), 0x9000);
+    EXPECT_EQ(send(readFirst), 0x6982);
+    EXPECT_EQ(send(verify(kLocalPin, "222222")), 0x63C2); // the other DF's PIN
+    EXPECT_EQ(card->triesLeft(kLocalPin, kFirstDf), 2);
+    EXPECT_EQ(card->triesLeft(kLocalPin, kSecondDf), 3);
+    EXPECT_EQ(send(verify(kLocalPin, "111111")), 0x9000);
+    EXPECT_EQ(send(verify(kGlobalPin, "333333")), 0x9000);
+    EXPECT_EQ(data(readFirst), bytesOf("first"));
+    EXPECT_EQ(send(withData({0x00, 0xA4, 0x00, 0x0C}, {0x3F, 0x00})), 0x9000);
+    EXPECT_EQ(send(selectAid(1)), 0x9000);
+    EXPECT_EQ(send(readFirst), 0x6982);
+    EXPECT_FALSE(card->isVerified(kLocalPin));
+
+    EXPECT_EQ(send(selectAid(2)), 0x9000);
+    EXPECT_EQ(send(verify(kLocalPin, "222222")), 0x9000);
+    EXPECT_EQ(send(selectAid(2)), 0x9000); // selecting the current DF again keeps it
+    EXPECT_EQ(data(readFirst), bytesOf("second"));
+    EXPECT_EQ(data({0x00, 0xB0, 0x82, 0x00, 0x00}), bytesOf("global")); // global survives
+}
+
+TEST_F(SimulatedCardStateTest, TransportPinMustBeChangedBeforeItVerifies)
+{
+    card->setTransportState(kGlobalPin, true);
+    EXPECT_EQ(send(verify(kGlobalPin, "")), 0x63D3);
+    EXPECT_EQ(send(verify(kGlobalPin, "333333")), 0x6400);
+    EXPECT_EQ(card->triesLeft(kGlobalPin), 3);
+    EXPECT_EQ(send(change(kGlobalPin, "999999", "444444")), 0x63C2);
+    EXPECT_TRUE(card->isTransport(kGlobalPin));
+    EXPECT_EQ(send(change(kGlobalPin, "333333", "444444")), 0x9000);
+    EXPECT_FALSE(card->isTransport(kGlobalPin));
+    EXPECT_EQ(send(verify(kGlobalPin, "")), 0x63C3);
+    EXPECT_EQ(send(verify(kGlobalPin, "444444")), 0x9000);
+}
+
+TEST_F(SimulatedCardStateTest, ComputedRecordsFollowTheCardsState)
+{
+    card->addComputedRecordFile(kFirstDf, 0x0016, 4, [](const SimulatedCard& state) {
+        return std::vector<Bytes>{{0x01, state.triesLeft(kLocalPin, kFirstDf)}};
+    });
+    EXPECT_EQ(send(selectAid(1)), 0x9000);
+    EXPECT_EQ(data(readRecord(1, 4, 0)), (Bytes{0x01, 0x03}));
+    send(verify(kLocalPin, "000000"));
+    EXPECT_EQ(data(readRecord(1, 4, 0)), (Bytes{0x01, 0x02}));
+    EXPECT_EQ(send(readRecord(2, 4, 0)), 0x6A83);
+    EXPECT_EQ(send(withData({0x00, 0xDC, 0x01, 0x24}, {0x01, 0x03})), 0x6986);
+}
+
+TEST_F(SimulatedCardStateTest, ReadRecordHonoursLeAndUpdateRecordItsLimit)
+{
+    const struct {
+        uint8_t le;
+        Bytes data;
+        uint16_t status;
+    } reads[] = {
+        {0x00, bytesOf("12345"), 0x9000},
+        {0x05, bytesOf("12345"), 0x9000},
+        {0x03, bytesOf("123"), 0x9000},
+        {0x08, bytesOf("12345"), 0x6282},
+    };
+    EXPECT_EQ(send(selectAid(1)), 0x9000);
+    for (const auto& r : reads) {
+        const auto answer = card->transmit(readRecord(1, 3, r.le));
+        EXPECT_EQ(answer.data, r.data) << int(r.le);
+        EXPECT_EQ(answer.statusWord, r.status) << int(r.le);
+    }
+    card->setMaxRecordLength(4);
+    EXPECT_EQ(send(withData({0x00, 0xDC, 0x01, 0x1C}, bytesOf("abcde"))), 0x6700);
+    EXPECT_EQ(data(readRecord(1, 3, 0)), bytesOf("12345"));
+    EXPECT_EQ(send(withData({0x00, 0xDC, 0x01, 0x1C}, bytesOf("abcd"))), 0x9000);
+    EXPECT_EQ(data(readRecord(1, 3, 0)), bytesOf("abcd"));
+}
+
+TEST_F(SimulatedCardStateTest, SameIdentifierInTwoDfsAndSelectionByP1Two)
+{
+    const Bytes selectEf = withData({0x00, 0xA4, 0x02, 0x0C}, {0x0E, 0x01});
+    const Bytes readCurrent{0x00, 0xB0, 0x00, 0x00, 0x00};
+    send(selectAid(2));
+    send(verify(kLocalPin, "222222"));
+    EXPECT_EQ(send(selectEf), 0x9000);
+    EXPECT_EQ(data(readCurrent), bytesOf("second"));
+    EXPECT_EQ(send(withData({0x00, 0xA4, 0x02, 0x0C}, {0x00, 0x15})), 0x6A82); // other DF's EF
+    EXPECT_EQ(card->currentDedicatedFile(), kSecondDf);
+}
+
+TEST_F(SimulatedCardStateTest, CommandHooksAnswerForAppletsAndAtrIsSettable)
+{
+    card->setCommandHook(0x80, 0xCA, [](SimulatedCard& state, const CardSim::CommandApdu& apdu) {
+        return CardSim::Response{{apdu.p2, static_cast<uint8_t>(state.currentDedicatedFile())},
+                                 0x9000};
+    });
+    send(selectAid(2));
+    EXPECT_EQ(data({0x80, 0xCA, 0x00, 0x07, 0x00}), (Bytes{0x07, 0x02}));
+    EXPECT_EQ(send({0x80, 0xCB, 0x00, 0x00}), 0x6E00);
+
+    const Bytes atr{0x3B, 0xFF, 0x18, 0x00};
+    card->setAtr(atr);
+    EXPECT_EQ(card->reset(), atr);
+    EXPECT_EQ(card->currentDedicatedFile(), SimulatedCard::kMasterFile);
+}

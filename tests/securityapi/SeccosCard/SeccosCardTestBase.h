@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Common/ByteArray.h"
+#include "SeccosCard/SeccosCard.h"
+
+#include "support/ScriptedCallbacks.h"
+#include "support/SeccosCardImage.h"
+#include "support/SimulatedCardReader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ZsTest {
+
+namespace Image = ZsTest::SeccosImage;
+
+inline std::string hexOf(const CardSim::Bytes& bytes)
+{
+    return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
+}
+
+inline CardSim::Bytes hex(const std::string& text)
+{
+    const SecurityApi::ByteArray bytes = SecurityApi::ByteArray::fromHex(text);
+    return CardSim::Bytes(bytes.get(), bytes.get() + bytes.size());
+}
+
+inline SecurityApi::ByteArray arrayOf(const CardSim::Bytes& bytes)
+{
+    return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// A SECCOS card image in the in-process reader (host PIN entry) and the
+// medium on it.
+class SeccosCardTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SecurityApi::SeccosCard> makeCard(bool dfBanking20Permitted = true)
+    {
+        return std::make_unique<SecurityApi::SeccosCard>(
+            rig.reader(), host.container(), dfBanking20Permitted, "card PIN", "signature PIN",
+            "TAN PIN", "card PUK", "signature PUK");
+    }
+    // Starts a medium on a fresh card made with the options; the card's log
+    // is cleared afterwards.
+    std::unique_ptr<SecurityApi::SeccosCard> startOn(const Image::Options& options = {},
+                                                     bool dfBanking20Permitted = true)
+    {
+        card = Image::make(options);
+        rig.insert(card);
+        auto medium = makeCard(dfBanking20Permitted);
+        medium->start();
+        card->clearLog();
+        return medium;
+    }
+    // The commands the card was sent, in hexadecimal.
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> lines;
+        for (const CardSim::Bytes& command : card->log()) {
+            lines.push_back(hexOf(command));
+        }
+        return lines;
+    }
+
+    SimulatedCardRig rig{{"Simulated Reader 0", false, false}};
+    ScriptedCallbacks host;
+    std::shared_ptr<CardSim::SimulatedCard> card;
+};
+
+} // namespace ZsTest

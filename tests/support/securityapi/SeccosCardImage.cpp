@@ -1,0 +1,211 @@
+#include "support/SeccosCardImage.h"
+
+#include "support/CertificateMaker.h"
+
+#include <openssl/obj_mac.h>
+
+#include <stdexcept>
+
+namespace ZsTest::SeccosImage {
+
+namespace {
+
+using CardSim::Bytes;
+using CardSim::SimulatedCard;
+
+constexpr size_t kCardNumberDigits = 12;
+constexpr size_t kCardNumberOffset = 3;
+constexpr size_t kGenerationOffset = 23;
+// Zeros after a certificate: the file is longer than what it holds.
+constexpr size_t kCertificateSlack = 16;
+constexpr size_t kEmptyCertificateFile = 64;
+
+Bytes bytesOf(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes bytesOf(const SecurityApi::ByteArray& array)
+{
+    return Bytes(array.get(), array.get() + array.size());
+}
+
+Bytes aid(const std::string& hex)
+{
+    return bytesOf(SecurityApi::ByteArray::fromHex(hex));
+}
+
+void appendLength16(Bytes& out, size_t length)
+{
+    out.push_back(static_cast<uint8_t>(length >> 8));
+    out.push_back(static_cast<uint8_t>(length & 0xFF));
+}
+
+Bytes keyDescriptor(uint8_t head, uint16_t tail, std::optional<uint16_t> counter,
+                    std::optional<uint8_t> keFlag)
+{
+    Bytes record{0x84, 0x03, head, static_cast<uint8_t>(tail >> 8),
+                 static_cast<uint8_t>(tail & 0xFF)};
+    if (counter) {
+        record.insert(record.end(), {0x91, 0x02, static_cast<uint8_t>(*counter >> 8),
+                                     static_cast<uint8_t>(*counter & 0xFF)});
+    }
+    if (keFlag) {
+        record.insert(record.end(), {0x90, 0x01, *keFlag});
+    }
+    return record;
+}
+
+Bytes certificateFile(const TestRsaKey& key, bool present)
+{
+    if (!present) {
+        return Bytes(kEmptyCertificateFile, 0x00);
+    }
+    Bytes content = bytesOf(certificateOf(key));
+    content.resize(content.size() + kCertificateSlack, 0x00);
+    return content;
+}
+
+// Retry counters as EF_FBZ shows them: one record per PIN, the count in
+// byte 1.
+SimulatedCard::RecordSource
+liveCounters(std::vector<std::pair<uint8_t, std::optional<uint16_t>>> pins)
+{
+    return [pins](const SimulatedCard& card) {
+        std::vector<Bytes> records;
+        for (const auto& [reference, df] : pins) {
+            records.push_back({0x00, card.triesLeft(reference, df)});
+        }
+        return records;
+    };
+}
+
+void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id)
+{
+    const uint16_t mf = SimulatedCard::kMasterFile;
+    card.addRecordFile(mf, 0x0003, 0, {id});
+    std::vector<Bytes> pwdd = options.pwddRecords;
+    if (pwdd.empty()) {
+        pwdd.push_back({0x83, 0x02, kCardPinReference, 0x01, 0x89, 0x02, 0x21, 0x60});
+    }
+    card.addRecordFile(mf, 0x0015, 0, pwdd);
+    card.addComputedRecordFile(mf, 0x0016, 0, liveCounters({{kCardPinReference, std::nullopt}}));
+    card.addRecordFile(mf, 0x0035, 0, {options.cardPukRecord});
+    if (options.pwdState) {
+        card.addRecordFile(mf, 0x0037, 0, {{0x00}});
+    }
+    card.addPin(kCardPinReference, {bytesOf(options.cardPin), false, options.tries, options.tries,
+                                    bytesOf(options.cardPuk)});
+    card.setTransportState(kCardPinReference, options.transportCardPin);
+}
+
+void addSignatureApplication(SimulatedCard& card, const Options& options)
+{
+    const Keys made = keys();
+    card.addDedicatedFile(SimulatedCard::kMasterFile, kDfSig, aid("D27600006601"));
+    card.addRecordFile(kDfSig, 0x0013, 0,
+                       {keyDescriptor(0x8E, 0x0100, options.dsCounterStored, std::nullopt),
+                        keyDescriptor(0x82, 0x0200, options.autCounterStored, std::nullopt),
+                        keyDescriptor(0x83, 0x0300, std::nullopt,
+                                      static_cast<uint8_t>(options.keyExchangeKey ? 0x01 : 0x00))});
+    card.addComputedRecordFile(kDfSig, 0x0016, 0, liveCounters({{kSignaturePinReference, kDfSig}}));
+    card.addRecordFile(kDfSig, 0x0035, 0, {options.signaturePukRecord});
+    card.addTransparentFile(kDfSig, 0x0E02, 0, publicKeyFile(*made.aut));
+    card.addTransparentFile(kDfSig, 0x0E03, 0, publicKeyFile(*made.ke));
+    card.addTransparentFile(kDfSig, 0x0E04, 0,
+                            options.dsKey ? publicKeyFile(*made.ds)
+                                          : Bytes{0x81, 0x82, 0x00, 0x00, 0x82, 0x82, 0x00, 0x00});
+    card.addTransparentFile(kDfSig, 0xC500, 0, certificateFile(*made.aut, options.certificates));
+    card.addTransparentFile(kDfSig, 0xC200, 0, certificateFile(*made.ke, options.certificates));
+    card.addTransparentFile(kDfSig, 0xC000, 0, certificateFile(*made.ds, options.certificates));
+    card.addLocalPin(kDfSig, kSignaturePinReference,
+                     {bytesOf(options.signaturePin), true, options.tries, options.tries,
+                      bytesOf(options.signaturePuk)});
+    card.setTransportState(kSignaturePinReference, options.transportSignaturePin, kDfSig);
+}
+
+void addTanApplication(SimulatedCard& card, const Options& options)
+{
+    card.addDedicatedFile(SimulatedCard::kMasterFile, kDfTan, aid("D27600002554440100"));
+    card.addComputedRecordFile(
+        kDfTan, 0x0016, 0,
+        liveCounters({{kAutoTanPinReference, kDfTan}, {kTanPinReference, kDfTan}}));
+    card.addLocalPin(kDfTan, kTanPinReference,
+                     {bytesOf(options.tanPin), true, options.tries, options.tries, {}});
+    card.addLocalPin(kDfTan, kAutoTanPinReference,
+                     {bytesOf(autoTanPin(options)), true, options.tries, options.tries, {}});
+}
+
+} // namespace
+
+Keys keys()
+{
+    return {&rsaTestKey(2048), &rsaTestKey(1536), &rsaTestKey(1024)};
+}
+
+Bytes mediumId(const Options& options)
+{
+    if (options.cardNumber.size() != kCardNumberDigits) {
+        throw std::invalid_argument("the card number has twelve digits");
+    }
+    Bytes id(std::max<size_t>(options.mediumIdLength, kGenerationOffset + 1), 0x00);
+    id[0] = 0x67;
+    id[1] = 0x28;
+    id[2] = 0x00;
+    const SecurityApi::ByteArray number = SecurityApi::ByteArray::fromHex(options.cardNumber);
+    for (uint32_t i = 0; i < number.size(); ++i) {
+        id[kCardNumberOffset + i] = number.at(i);
+    }
+    for (size_t i = kCardNumberOffset + kCardNumberDigits / 2; i < kGenerationOffset; ++i) {
+        id[i] = static_cast<uint8_t>(0x40 + i);
+    }
+    id[kGenerationOffset] = options.generation;
+    id.resize(options.mediumIdLength);
+    return id;
+}
+
+std::string autoTanPin(const Options& options)
+{
+    return options.cardNumber;
+}
+
+Bytes publicKeyFile(const TestRsaKey& key)
+{
+    const Bytes modulus = bytesOf(key.publicKey.getModulus());
+    const Bytes exponent = bytesOf(key.publicKey.getExponent());
+    Bytes content{0x81, 0x82};
+    appendLength16(content, modulus.size());
+    content.insert(content.end(), modulus.begin(), modulus.end());
+    content.insert(content.end(), {0x82, 0x82});
+    appendLength16(content, exponent.size());
+    content.insert(content.end(), exponent.begin(), exponent.end());
+    return content;
+}
+
+SecurityApi::ByteArray certificateOf(const TestRsaKey& key)
+{
+    return makeSelfSignedCertificate(key.openssl.get(),
+                                     {{NID_countryName, "DE"}, {NID_commonName, "Seccos Holder"}});
+}
+
+std::shared_ptr<SimulatedCard> make(const Options& options)
+{
+    auto card = std::make_shared<SimulatedCard>("SECCOS-" + options.cardNumber, options.seed);
+    if (options.atr) {
+        card->setAtr(*options.atr);
+    }
+    const Bytes id = mediumId(options);
+    addMasterFiles(*card, options, id);
+    card->addDedicatedFile(SimulatedCard::kMasterFile, kStdApplication, aid("D2760000254E500100"));
+    card->addRecordFile(kStdApplication, 0x0019, kMediumIdSfi, {id});
+    addSignatureApplication(*card, options);
+    if (options.dfTan) {
+        addTanApplication(*card, options);
+    }
+    if (options.dfBanking20) {
+        card->addDedicatedFile(SimulatedCard::kMasterFile, kDfBanking20, aid("D27600002548420200"));
+    }
+    return card;
+}
+
+} // namespace ZsTest::SeccosImage
