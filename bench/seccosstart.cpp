@@ -9,7 +9,7 @@
 // and the median over the iterations of the ratio card time / bare time
 // is reported ("ratio").
 #include "CardCommon/AbstractCardReader.h"
-#include "Common/CallBackContainer.h"
+#include "Common/Media/CallBackContainer.h"
 #include "PcscReader/PcscCardReaderManager.h"
 #include "SeccosCard/SeccosCard.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CardCommon/CardMedia.h"
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "SeccosCard/SeccosCardCertificateLength.h"
 
-#include "Common/CertificateNotFoundException.h"
-#include "Common/ParameterException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/CertificateNotFoundException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 #include "SeccosCard/SeccosCard.h"
 #include "SeccosCard/SeccosCardDF_SIG__EF_C_X509_CH_AUT.h"
 #include "SeccosCard/SeccosCardDF_SIG__EF_C_X509_CH_DS.h"

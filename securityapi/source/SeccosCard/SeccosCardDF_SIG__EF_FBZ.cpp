@@ -1,7 +1,7 @@
 #include "SeccosCard/SeccosCardDF_SIG__EF_FBZ.h"
 
-#include "Common/ContentException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/Raise.h"
 #include "SeccosCard/SeccosCard.h"
 
 namespace SecurityApi {

@@ -1,8 +1,8 @@
 #include "SeccosCard/SeccosCardDF_SIG__EF_KEYD.h"
 
 #include "CardCommon/TlvParserAndGenerator.h"
-#include "Common/ContentException.h"
-#include "Common/Raise.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/Raise.h"
 #include "SeccosCard/SeccosCard.h"
 
 namespace SecurityApi {

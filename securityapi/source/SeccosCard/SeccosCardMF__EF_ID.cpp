@@ -1,9 +1,9 @@
 #include "SeccosCard/SeccosCardMF__EF_ID.h"
 
 #include "CardCommon/CardBaseFunctions.h"
-#include "Common/Messages.h"
-#include "Common/Raise.h"
-#include "Common/SelectCardApplicationException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SelectCardApplicationException.h"
+#include "Common/Messages/Messages.h"
 #include "SeccosCard/SeccosCard.h"
 
 namespace SecurityApi {

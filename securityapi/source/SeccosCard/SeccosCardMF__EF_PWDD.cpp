@@ -1,7 +1,7 @@
 #include "SeccosCard/SeccosCardMF__EF_PWDD.h"
 
 #include "CardCommon/TlvParserAndGenerator.h"
-#include "Common/CardCommandException.h"
+#include "Common/Exceptions/CardCommandException.h"
 #include "SeccosCard/SeccosCard.h"
 
 namespace SecurityApi {

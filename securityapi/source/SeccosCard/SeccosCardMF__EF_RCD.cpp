@@ -1,6 +1,6 @@
 #include "SeccosCard/SeccosCardMF__EF_RCD.h"
 
-#include "Common/CardCommandException.h"
+#include "Common/Exceptions/CardCommandException.h"
 #include "SeccosCard/SeccosCard.h"
 
 namespace SecurityApi {

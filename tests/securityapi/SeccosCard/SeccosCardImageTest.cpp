@@ -1,4 +1,4 @@
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 
 #include "support/OpensslCli.h"
 #include "support/SeccosCardImage.h"

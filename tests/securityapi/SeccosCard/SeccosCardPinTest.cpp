@@ -1,7 +1,7 @@
 #include "support/SeccosPinCases.h"
 #include "support/SimulatedCardReader.h"
 
-#include "Common/MediaCodes.h"
+#include "Common/Values/MediaCodes.h"
 #include "SeccosCard/SeccosCard.h"
 
 #include "SeccosCardTestBase.h"

@@ -1,8 +1,8 @@
 #include "SeccosCard/SeccosCard.h"
-#include "Common/ContentException.h"
-#include "Common/Messages.h"
-#include "Common/NotSupportedException.h"
-#include "Common/SelectCardApplicationException.h"
+#include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/SelectCardApplicationException.h"
+#include "Common/Messages/Messages.h"
 
 #include "SeccosCardTestBase.h"
 #include "support/ExceptionMessage.h"

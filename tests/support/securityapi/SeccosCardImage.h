@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/ByteArray.h"
+#include "Common/Values/ByteArray.h"
 #include "support/RsaKeyMaker.h"
 
 #include "cardsim/SimulatedCard.h"

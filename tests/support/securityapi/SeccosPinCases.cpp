@@ -1,12 +1,12 @@
 #include "support/SeccosPinCases.h"
 
-#include "Common/AuthenticationBlockedException.h"
-#include "Common/BaseException.h"
-#include "Common/InitialPasswordException.h"
-#include "Common/MediaCodes.h"
-#include "Common/PasswordInvalidException.h"
-#include "Common/PasswordLengthException.h"
-#include "Common/VerificationException.h"
+#include "Common/Exceptions/AuthenticationBlockedException.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/InitialPasswordException.h"
+#include "Common/Exceptions/PasswordInvalidException.h"
+#include "Common/Exceptions/PasswordLengthException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Values/MediaCodes.h"
 
 #include <gtest/gtest.h>
 
