@@ -93,15 +93,11 @@ public:
     {
         return inner_.findEntry(position);
     }
-    void updateBankingAccount(const BankingAccount& oldAccount,
-                              const BankingAccount& newAccount) override
+    void updateBankingAccount(const BankingAccount& oldAccount, BankingAccount& newAccount) override
     {
         inner_.updateBankingAccount(oldAccount, newAccount);
     }
-    void addBankingAccount(const BankingAccount& account) override
-    {
-        inner_.addBankingAccount(account);
-    }
+    void addBankingAccount(BankingAccount& account) override { inner_.addBankingAccount(account); }
 
     int raised = 0;
 
