@@ -151,10 +151,10 @@ void SecurityBox::recordBankAccess(const std::string& countryCode, const std::st
     userId_ = userId;
 }
 
-void SecurityBox::replaceBankAccount(const BankingAccount& changed)
+void SecurityBox::replaceBankAccount(BankingAccount changed)
 {
     mediaFactory().getBankManager()->updateBank(bankAccount_, changed);
-    bankAccount_ = changed;
+    bankAccount_ = std::move(changed);
 }
 
 // --- Identity and user data

@@ -370,7 +370,7 @@ private:
 
     // Has the medium replace the selected account's entry by `changed`, then
     // selects `changed`.
-    void replaceBankAccount(const BankingAccount& changed);
+    void replaceBankAccount(BankingAccount changed);
     SecurityApi::HeapObjectPtr<KeyIdentifier> bankKeyOf(MediaFactory& factory, bool signingKey);
     void updateBankKey(bool signingKey, const ByteArray& modulus, const ByteArray& exponent,
                        int32_t number, int32_t version);

@@ -147,35 +147,29 @@ void SecurityBox::selectBankAccountByBankCodePattern(const std::string& countryC
 
 void SecurityBox::selectAdded(const BankingAccount& account)
 {
+    // Later operations name the entry's keys by the record number the
+    // medium gave it when it stored the entry.
     bankAccount_ = account;
-    // Later operations name the entry's keys by its record number; the
-    // medium reads an empty user id back as the marker.
+    if (account.hasBankReference()) {
+        return;
+    }
+    // A medium that hands out no record number: the entry is found again by
+    // country code, bank code and user id (the medium may keep no other
+    // texts, and reads an empty user id back as the marker). Media append a
+    // new entry, so it is the last one with that identification.
     BankingAccount stored = account;
     if (stored.getUserId().empty()) {
         stored.setUserId(kEmptyUser);
     }
     SecurityApi::BankManager& banks = *mediaFactory().getBankManager();
-    const int32_t count = banks.getBankCount();
-    for (int32_t record = 1; record <= count; ++record) {
-        const std::optional<BankingAccount> entry = banks.findBankingAccount(record);
-        if (entry.has_value() && *entry == stored) {
-            bankAccount_.setBankReference(static_cast<int16_t>(record));
-            return;
-        }
-    }
-    // PKCS#12 files keep only country code, bank code and user id, so the
-    // entry reads back without the other texts; media append a new entry, so
-    // it is the last one with that identification. Without its record number
-    // every later write to the entry would fail.
-    for (int32_t record = count; record >= 1; --record) {
+    for (int32_t record = banks.getBankCount(); record >= 1; --record) {
         if (const std::optional<BankingAccount> entry = banks.findBankingAccount(record);
             entry.has_value() && sameAccess(*entry, stored)) {
             bankAccount_.setBankReference(static_cast<int16_t>(record));
             return;
         }
     }
-    // Not found at all: it stays selected without its record number, as the
-    // medium handed none out.
+    // Not found at all: it stays selected without its record number.
 }
 
 void SecurityBox::addBankAccount(const std::string& countryCode, const std::string& bankCode,
@@ -183,8 +177,7 @@ void SecurityBox::addBankAccount(const std::string& countryCode, const std::stri
 {
     mediaFactory();
     trace("Adding bank account(CountryCode=" + countryCode + ", bankCode=" + bankCode + ")...");
-    const BankingAccount added =
-        newEntry(countryCode, bankCode, kEmptyUser, communicationAddress, "");
+    BankingAccount added = newEntry(countryCode, bankCode, kEmptyUser, communicationAddress, "");
     mediaFactory().getBankManager()->addBank(added);
     selectAdded(added);
 }
@@ -324,7 +317,6 @@ void SecurityBox::writeBankAccount(int32_t position, const std::string& countryC
     }
     if (const std::optional<BankingAccount> old = banks.findBankingAccount(position + 1)) {
         banks.updateBank(*old, written);
-        written.setBankReference(old->getBankReference());
         bankAccount_ = written;
     } else {
         banks.addBank(written);

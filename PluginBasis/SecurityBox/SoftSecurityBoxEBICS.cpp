@@ -347,20 +347,24 @@ void SoftSecurityBoxEBICS::convertToFourStore()
                            keys.digitalInfo.getKeyVersion(), keys.authenticationInfo.getKeyNumber(),
                            keys.digitalInfo.getKeyNumber());
     target->start();
-    converted->getBankManager()->addBank(account);
+    // The access keeps its record number on the RDH-2 file for reading;
+    // the converted file names it by the record it stored it at.
+    BankingAccount convertedAccount = account;
+    converted->getBankManager()->addBank(convertedAccount);
     SecurityApi::KeyManager& convertedKeys = *converted->getKeyManager();
     // The encryption key only when the file has a usable one; the signature
     // key always: a four-store file keeps the bank access only through its
     // bank keys, so a file without one could never select the access again.
     if (const std::optional<PublicKeyRSA> encryption =
             readBankKeyIfPresent(rdh2Factory, account, false)) {
-        converted->getPublicKeyStore()->setKey(*convertedKeys.getEncryptionKey(account),
+        converted->getPublicKeyStore()->setKey(*convertedKeys.getEncryptionKey(convertedAccount),
                                                *encryption);
     }
     const PublicKeyRSA signature = rdh2Factory.getPublicKeyStore()->getKey(
         *rdh2Factory.getKeyManager()->getVerifySignKey(account));
-    converted->getPublicKeyStore()->setKey(*convertedKeys.getVerifySignKey(account), signature);
-    setBankAccount(account);
+    converted->getPublicKeyStore()->setKey(*convertedKeys.getVerifySignKey(convertedAccount),
+                                           signature);
+    setBankAccount(convertedAccount);
     setMediaFactory(converted, mediumTypeCode());
     setStartedMedium(target);
     fourStore_ = true;

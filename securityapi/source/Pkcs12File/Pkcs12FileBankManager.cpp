@@ -79,7 +79,7 @@ BankingAccount Pkcs12FileBankManager::readEntry(int32_t position)
 }
 
 void Pkcs12FileBankManager::updateBankingAccount(const BankingAccount& oldAccount,
-                                                 const BankingAccount& newAccount)
+                                                 BankingAccount& newAccount)
 {
     const HeapObjectPtr<Pkcs12FileBankConnection> connection =
         medium_->getBankConnection(oldAccount);
@@ -87,14 +87,17 @@ void Pkcs12FileBankManager::updateBankingAccount(const BankingAccount& oldAccoun
     connection->setBankCode(bytesOf(newAccount.getBankCode()));
     connection->setUserId(bytesOf(newAccount.getUserId()));
     medium_->save();
+    newAccount.setBankReference(static_cast<int16_t>(oldAccount.getBankReference()));
 }
 
-void Pkcs12FileBankManager::addBankingAccount(const BankingAccount& account)
+void Pkcs12FileBankManager::addBankingAccount(BankingAccount& account)
 {
     medium_->bankConnections.append(makeHeapObject<Pkcs12FileBankConnection>(
         bytesOf(account.getCountryCode()), bytesOf(account.getBankCode()),
         bytesOf(account.getUserId())));
     medium_->save();
+    // Deleted entries keep their positions, so the new one is the last.
+    account.setBankReference(static_cast<int16_t>(medium_->bankConnections.count()));
 }
 
 void Pkcs12FileBankManager::deleteBank(const BankingAccount& account)

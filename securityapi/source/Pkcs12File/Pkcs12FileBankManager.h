@@ -25,8 +25,8 @@ public:
     int32_t getMediumLimit() override;
     BankingAccount readEntry(int32_t position) override;
     void updateBankingAccount(const BankingAccount& oldAccount,
-                              const BankingAccount& newAccount) override;
-    void addBankingAccount(const BankingAccount& account) override;
+                              BankingAccount& newAccount) override;
+    void addBankingAccount(BankingAccount& account) override;
 
 private:
     Pkcs12File* medium_;

@@ -103,9 +103,9 @@ public:
     // ParameterException 173 when that access is no longer the old account
     // (another entry took its position), so that a stale reference never
     // changes another access. The bank keys stay validated unless the bank
-    // itself changes.
-    void updateBankingAccount(const BankingAccount& oldAccount,
-                              const BankingAccount& newAccount) override
+    // itself changes. Once written, the new account takes the old one's
+    // bank reference.
+    void updateBankingAccount(const BankingAccount& oldAccount, BankingAccount& newAccount) override
     {
         const uint16_t index = Companion::positionOf(oldAccount);
         (void)this->connectionOf(oldAccount);
@@ -123,11 +123,13 @@ public:
             }
             connections.store(index, std::move(changed));
         });
+        newAccount.setBankReference(static_cast<int16_t>(index + 1));
     }
 
     // NoSpaceException 327 when the file holds 10 accesses already. The new
-    // access has no keys and no flags set; it is the last entry.
-    void addBankingAccount(const BankingAccount& account) override
+    // access has no keys and no flags set; it is the last entry, and once
+    // written the account takes its record number as bank reference.
+    void addBankingAccount(BankingAccount& account) override
     {
         if (this->medium().getBankConnections().count() >= kMaxBankConnections) {
             raise<NoSpaceException>(kRdhDiskBankManagerSource, MessageId::NoMoreBankEntryPossible);
@@ -137,6 +139,7 @@ public:
         added.setKeyState(KeyState());
         this->medium().changeAndWrite(
             [&](auto& connections, auto&) { connections.append(std::move(added)); });
+        account.setBankReference(static_cast<int16_t>(this->medium().getBankConnections().count()));
     }
 
     ~RdhDiskBankManager() override = default;

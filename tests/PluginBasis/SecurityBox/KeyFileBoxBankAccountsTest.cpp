@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::BankingAccount;
@@ -93,15 +94,11 @@ public:
     {
         return inner_.findEntry(position);
     }
-    void updateBankingAccount(const BankingAccount& oldAccount,
-                              const BankingAccount& newAccount) override
+    void updateBankingAccount(const BankingAccount& oldAccount, BankingAccount& newAccount) override
     {
         inner_.updateBankingAccount(oldAccount, newAccount);
     }
-    void addBankingAccount(const BankingAccount& account) override
-    {
-        inner_.addBankingAccount(account);
-    }
+    void addBankingAccount(BankingAccount& account) override { inner_.addBankingAccount(account); }
 
     int raised = 0;
 
@@ -274,6 +271,37 @@ TEST_F(KeyFileBoxBankAccounts, DeletingAnEarlierAccessKeepsTheSelectionOnItsAcce
     const Ptr<SoftSecurityBoxHBCI> again = reopened("87654321");
     EXPECT_EQ(again->getBankAccount().getBankReference(), 1);
     EXPECT_EQ(again->getBankAccount().getCommunicationAddress(), "moved.example");
+}
+
+TEST_F(KeyFileBoxBankAccounts, AnAddedAccessIsSelectedAtTheRecordTheMediumStoredItAt)
+{
+    // The same access twice: only the record the medium stored the second
+    // one at tells them apart, and a following write must reach that one.
+    const struct {
+        const char* name;
+        bool fourStore;
+        int16_t firstAdded;
+    } cases[] = {{"RDH-2", false, 3}, {"four stores", true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ptr<BaseSecurityBox> box;
+        if (c.fourStore) {
+            box = openFourStore(libraryKeyFileMediaFactories());
+        } else {
+            box = openRdh2WithTwoAccesses();
+        }
+        box->addBankAccount("280", "87654321", "other.example");
+        EXPECT_EQ(box->getBankAccount().getBankReference(), c.firstAdded);
+        box->addBankAccount("280", "87654321", "other.example");
+        ASSERT_EQ(box->getBankAccount().getBankReference(), c.firstAdded + 1);
+
+        box->setUserId("USER3");
+        const std::vector<BankingAccount> entries = box->getAllBankAccounts();
+        ASSERT_GT(entries.size(), static_cast<size_t>(c.firstAdded));
+        EXPECT_EQ(entries[static_cast<size_t>(c.firstAdded - 1)].getUserId(), "");
+        EXPECT_EQ(entries[static_cast<size_t>(c.firstAdded)].getUserId(), "USER3");
+        EXPECT_EQ(entries[static_cast<size_t>(c.firstAdded)].getBankReference(), c.firstAdded + 1);
+    }
 }
 
 TEST_F(KeyFileBoxBankAccounts, ARefusedAccessLeavesTheFourStoreFileAsItWas)

@@ -244,6 +244,31 @@ TEST_F(SoftSecurityBoxEBICSConversion, ConvertsAnRdh2FileInPlaceWithItsKeysAndBa
     EXPECT_TRUE(reopened->isFourStore());
 }
 
+TEST_F(SoftSecurityBoxEBICSConversion, AnAccessBehindAnotherOneIsConvertedWithItsBankKeys)
+{
+    // The access is record 2 of the RDH-2 file but record 1 of the new one.
+    RdhKeyFileOptions options;
+    options.otherAccessFirst = true;
+    const RdhKeyFile rdh2 = rdh2File(options);
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    ASSERT_EQ(converting->getBankAccount().getBankReference(), 2);
+
+    converting->generateSelfSignedUserKeys();
+    EXPECT_TRUE(converting->isFourStore());
+    EXPECT_EQ(converting->getBankAccount().getBankReference(), 1);
+    EXPECT_EQ(converting->getBankSignKey().getModulus(),
+              rdh2.bankSigningKey->publicKey.getModulus());
+
+    const std::unique_ptr<SecurityApi::Pkcs12File2> file = readFourStore();
+    ASSERT_EQ(file->bankConnections.count(), 1U);
+    const auto connection = file->bankConnections.at(0);
+    EXPECT_EQ(connection->getUserId().toStdString(), "USER1");
+    ASSERT_TRUE(connection->getBankKey(1));
+    ASSERT_TRUE(connection->getBankKey(2));
+    EXPECT_EQ(connection->getBankKey(2)->getModulus(),
+              rdh2.bankEncryptionKey->publicKey.getModulus());
+}
+
 TEST_F(SoftSecurityBoxEBICSConversion, SecondCallGeneratesKeysInTheExistingFourStoreFile)
 {
     const RdhKeyFile rdh2 = rdh2File();

@@ -307,7 +307,8 @@ TEST_F(Pkcs12FileTest, ForeignCertificatesAreKeptThroughAWrite)
         ASSERT_EQ(medium(*f).otherCertificates.size(), 2u);
         f->getPublicKeyStore()->setKey(*KeyIdentifier::create(1, account("10020030", "USER1", 1)),
                                        bankPublicKey(caRsa, 1, 1));
-        f->getBankManager()->addBank(account("10020030", "USER1"));
+        BankingAccount added = account("10020030", "USER1");
+        f->getBankManager()->addBank(added);
         f->getPublicKeyStore()->setKey(*KeyIdentifier::create(1, account("10020030", "USER1", 1)),
                                        bankPublicKey(caRsa, 1, 1));
     }
@@ -325,9 +326,10 @@ TEST_F(Pkcs12FileTest, BankConnectionsComeBackInReverseOrderAndUnpairedKeysStayA
         auto f = reopened();
         BankManager& banks = *f->getBankManager();
         PublicKeyStore& store = *f->getPublicKeyStore();
-        banks.addBank(account("10020030", "USER1"));
-        banks.addBank(account("50010517", "USER2"));
-        banks.addBank(account("50010517", "USER3"));
+        for (BankingAccount added : {account("10020030", "USER1"), account("50010517", "USER2"),
+                                     account("50010517", "USER3")}) {
+            banks.addBank(added);
+        }
         store.setKey(*KeyIdentifier::create(1, account("10020030", "USER1", 1)),
                      bankPublicKey(caRsa, 5, 2));
         store.setKey(*KeyIdentifier::create(2, account("10020030", "USER1", 1)),
@@ -362,8 +364,9 @@ TEST_F(Pkcs12FileTest, DeletedEntriesKeepTheirPositionAndKeylessEntriesVanish)
     {
         auto f = reopened();
         BankManager& banks = *f->getBankManager();
-        banks.addBank(account("10020030", "USER1"));
-        banks.addBank(account("50010517", "USER2"));
+        for (BankingAccount added : {account("10020030", "USER1"), account("50010517", "USER2")}) {
+            banks.addBank(added);
+        }
         banks.deleteBank(account("10020030", "USER1", 1));
         const BankingAccount deleted = banks.readEntry(1);
         EXPECT_EQ(deleted.getBankCode(), "");
@@ -375,16 +378,41 @@ TEST_F(Pkcs12FileTest, DeletedEntriesKeepTheirPositionAndKeylessEntriesVanish)
     EXPECT_EQ(medium(*reopened()).bankConnections.count(), 0);
 }
 
+TEST_F(Pkcs12FileTest, StoredEntriesTakeTheirPositionAsBankReference)
+{
+    writeExported({});
+    auto f = reopened();
+    BankManager& banks = *f->getBankManager();
+    BankingAccount first = account("10020030", "USER1");
+    banks.addBank(first);
+    EXPECT_EQ(first.getBankReference(), 1);
+    BankingAccount second = account("50010517", "USER2");
+    banks.addBank(second);
+    EXPECT_EQ(second.getBankReference(), 2);
+    // A deleted entry keeps its position: the next one comes behind it.
+    banks.deleteBank(first);
+    BankingAccount third = account("10020030", "USER3");
+    banks.addBank(third);
+    EXPECT_EQ(third.getBankReference(), 3);
+
+    BankingAccount renamed = account("50010517", "NEUER");
+    banks.updateBank(second, renamed);
+    EXPECT_EQ(renamed.getBankReference(), 2);
+    EXPECT_EQ(banks.getBankingAccount(2).getUserId(), "NEUER");
+    EXPECT_EQ(banks.getBankingAccount(3).getUserId(), "USER3");
+}
+
 TEST_F(Pkcs12FileTest, UpdatedAccountRewritesItsKeysCertificates)
 {
     writeExported({});
     {
         auto f = reopened();
-        f->getBankManager()->addBank(account("10020030", "USER1"));
+        BankingAccount added = account("10020030", "USER1");
+        f->getBankManager()->addBank(added);
         f->getPublicKeyStore()->setKey(*KeyIdentifier::create(2, account("10020030", "USER1", 1)),
                                        bankPublicKey(caRsa, 1, 1));
-        f->getBankManager()->updateBank(account("10020030", "USER1", 1),
-                                        account("10020030", "NEUER"));
+        BankingAccount renamed = account("10020030", "NEUER");
+        f->getBankManager()->updateBank(account("10020030", "USER1", 1), renamed);
     }
     auto again = reopened();
     ASSERT_EQ(medium(*again).bankConnections.count(), 1);
@@ -471,7 +499,8 @@ protected:
     {
         writeExported({});
         f = reopened();
-        f->getBankManager()->addBank(account("10020030", "USER1"));
+        BankingAccount added = account("10020030", "USER1");
+        f->getBankManager()->addBank(added);
         f->getPublicKeyStore()->setKey(*KeyIdentifier::create(1, bank()),
                                        bankPublicKey(caRsa, 4, 2));
         f->getPublicKeyStore()->setKey(*KeyIdentifier::create(2, bank()),

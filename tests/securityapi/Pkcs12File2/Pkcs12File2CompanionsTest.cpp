@@ -207,6 +207,25 @@ BankingAccount bankAccess()
     return account;
 }
 
+TEST_F(Pkcs12File2CompanionsTest, StoredEntriesTakeTheirPositionAsBankReference)
+{
+    BankManager& banks = *factory->getBankManager();
+    BankingAccount first = bankAccess();
+    banks.addBank(first);
+    EXPECT_EQ(first.getBankReference(), 1);
+    // A deleted entry keeps its position: the next one comes behind it.
+    banks.deleteBank(first);
+    BankingAccount second = bankAccess();
+    banks.addBank(second);
+    EXPECT_EQ(second.getBankReference(), 2);
+
+    BankingAccount renamed = bankAccess();
+    renamed.setUserId("NEUER");
+    banks.updateBank(second, renamed);
+    EXPECT_EQ(renamed.getBankReference(), 2);
+    EXPECT_EQ(banks.getBankingAccount(2).getUserId(), "NEUER");
+}
+
 TEST_F(Pkcs12File2CompanionsTest, ARefusedWriteLeavesTheStoresAsTheFileHoldsThem)
 {
     const struct {
@@ -269,7 +288,8 @@ TEST_F(Pkcs12File2CompanionsTest, ARefusedWriteLeavesTheStoresAsTheFileHoldsThem
         EXPECT_FALSE(medium().deferWrite);
 
         // A later write of something else saves nothing of the refused change.
-        factory->getBankManager()->addBank(bankAccess());
+        BankingAccount added = bankAccess();
+        factory->getBankManager()->addBank(added);
         const auto reopened = make(kIssuer);
         reopened->getMedia()->start();
         EXPECT_EQ(before, storesOf(*reopened->medium()));

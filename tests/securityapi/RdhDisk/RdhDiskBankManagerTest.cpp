@@ -66,23 +66,36 @@ TEST_P(RdhDiskBankManagerTest, AddsUpToTenAccesses)
 {
     auto& opened = open();
     for (int i = 2; i <= 10; ++i) {
-        opened.banks->addBank(accessFor("USER" + std::to_string(i)));
+        // The new access takes the record number it was appended at.
+        BankingAccount added = accessFor("USER" + std::to_string(i));
+        opened.banks->addBank(added);
+        EXPECT_EQ(added.getBankReference(), i);
     }
     auto& again = reopen();
     const BankingAccount tenth = again.banks->readEntry(10);
     EXPECT_EQ(tenth.getUserId(), "USER10");
     EXPECT_FALSE(again.keyStates->getKeyState(tenth).isBankSigningKeyValidated());
     const std::string before = fileBytes();
-    EXPECT_EQ(messageOf<NoSpaceException>([&] { again.banks->addBank(accessFor("USER11")); }),
+    BankingAccount refused = accessFor("USER11");
+    EXPECT_EQ(messageOf<NoSpaceException>([&] { again.banks->addBank(refused); }),
               formatMessage(MessageId::NoMoreBankEntryPossible));
     EXPECT_TRUE(fileBytes() == before);
+    // A refused access keeps the bank reference it came with.
+    EXPECT_EQ(refused.getBankReference(), 1);
+
+    // A changed access takes the record number of the one it replaces.
+    BankingAccount renamed = accessFor("RENAMED");
+    again.banks->updateBank(tenth, renamed);
+    EXPECT_EQ(renamed.getBankReference(), 10);
+    EXPECT_EQ(reopen().banks->readEntry(10).getUserId(), "RENAMED");
 }
 
 TEST_P(RdhDiskBankManagerTest, BankKeysGoWithTheLastAccessOfTheirBank)
 {
     auto& opened = open();
-    opened.banks->addBank(accessFor("USER2"));
-    opened.banks->addBank(accessFor("USER3", "87654321"));
+    for (BankingAccount added : {accessFor("USER2"), accessFor("USER3", "87654321")}) {
+        opened.banks->addBank(added);
+    }
     opened.banks->deleteBank(file_.account);
     EXPECT_EQ(fileKeyRecords(), 2u);
     auto& again = reopen();
@@ -101,13 +114,15 @@ TEST_P(RdhDiskBankManagerTest, BankKeysGoWithTheLastAccessOfTheirBank)
 TEST_P(RdhDiskBankManagerTest, ChangingTheBankClearsTheBankKeyValidation)
 {
     auto& opened = open();
-    opened.banks->updateBank(file_.account, accessFor("RENAMED"));
+    BankingAccount renamed = accessFor("RENAMED");
+    opened.banks->updateBank(file_.account, renamed);
     BankingAccount entry = reopen().banks->readEntry(1);
     EXPECT_EQ(entry.getUserId(), "RENAMED");
     EXPECT_TRUE(opened_.keyStates->getKeyState(entry).isBankSigningKeyValidated());
     EXPECT_TRUE(opened_.keyStates->getKeyState(entry).isUserSigningKeyActive());
 
-    opened_.banks->updateBank(entry, accessFor("RENAMED", "11111111"));
+    BankingAccount moved = accessFor("RENAMED", "11111111");
+    opened_.banks->updateBank(entry, moved);
     entry = reopen().banks->readEntry(1);
     EXPECT_EQ(entry.getBankCode(), "11111111");
     EXPECT_FALSE(opened_.keyStates->getKeyState(entry).isBankSigningKeyValidated());

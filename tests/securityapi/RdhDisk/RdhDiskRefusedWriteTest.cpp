@@ -51,9 +51,13 @@ protected:
 TEST_P(RdhDiskRefusedWriteTest, ARefusedAccessChangeIsNotSavedByTheNextWrite)
 {
     auto& opened = open();
-    opened.banks->addBank(accessFor("OLDUSER"));
+    BankingAccount oldUser = accessFor("OLDUSER");
+    opened.banks->addBank(oldUser);
     const BankingAccount added = opened.banks->getBankingAccount(2);
-    refused([&] { opened.banks->updateBank(added, accessFor("NEWUSER")); });
+    // The new account takes the old one's record only once it is written.
+    BankingAccount newUser = accessFor("NEWUSER");
+    refused([&] { opened.banks->updateBank(added, newUser); });
+    EXPECT_EQ(newUser.getBankReference(), 1);
     EXPECT_EQ(opened.banks->getBankingAccount(2).getUserId(), "OLDUSER");
 
     opened.keyStates->lockKeys(file_.account);
@@ -73,7 +77,11 @@ TEST_P(RdhDiskRefusedWriteTest, NoCompanionKeepsAChangeItCouldNotWrite)
         // What the file read back says, as it was before the change.
         std::function<bool(Opened&)> unchanged;
     } cases[] = {
-        {"new access", [](Opened& o) { o.banks->addBank(accessFor("NEWUSER")); },
+        {"new access",
+         [](Opened& o) {
+             BankingAccount added = accessFor("NEWUSER");
+             o.banks->addBank(added);
+         },
          [](Opened& o) { return !holdsEntry(o, 2); }},
         {"deleted access", [this](Opened& o) { o.banks->deleteBank(file_.account); },
          [](Opened& o) {

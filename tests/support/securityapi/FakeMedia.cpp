@@ -283,19 +283,22 @@ BankingAccount FakeBankManager::readEntry(int32_t position)
 }
 
 void FakeBankManager::updateBankingAccount(const BankingAccount& oldAccount,
-                                           const BankingAccount& newAccount)
+                                           BankingAccount& newAccount)
 {
     runScriptedFailure();
-    medium().putEntry(getBankReference(oldAccount), newAccount);
+    const uint16_t position = getBankReference(oldAccount);
+    medium().putEntry(position, newAccount);
+    newAccount.setBankReference(static_cast<int16_t>(position));
 }
 
-void FakeBankManager::addBankingAccount(const BankingAccount& account)
+void FakeBankManager::addBankingAccount(BankingAccount& account)
 {
     runScriptedFailure();
     for (int32_t position = 1; position <= getBankCount(); ++position) {
         const std::optional<FakeBankEntry>& entry = medium().entryAt(position);
         if (!entry || !isValidBank(entry->account)) {
             medium().putEntry(position, account);
+            account.setBankReference(static_cast<int16_t>(position));
             return;
         }
     }

@@ -188,9 +188,9 @@ public:
     // (refused as invalid by getBankingAccount).
     SecurityApi::BankingAccount readEntry(int32_t position) override;
     void updateBankingAccount(const SecurityApi::BankingAccount& oldAccount,
-                              const SecurityApi::BankingAccount& newAccount) override;
+                              SecurityApi::BankingAccount& newAccount) override;
     // Into the first position without a valid entry.
-    void addBankingAccount(const SecurityApi::BankingAccount& account) override;
+    void addBankingAccount(SecurityApi::BankingAccount& account) override;
     // Kept with the entry when the settings allow it (userKeyInfo).
     void updateInfoUserKey(const SecurityApi::BankingAccount& account,
                            const SecurityApi::KeyInfo& signingKey,

@@ -89,7 +89,7 @@ Pkcs12KeyFile writePkcs12KeyFile(const std::filesystem::path& path,
 
     // An access without bank keys is not written: the keys go in while the
     // access is still in memory.
-    const SecurityApi::BankingAccount account = rdhTestAccount();
+    SecurityApi::BankingAccount account = rdhTestAccount();
     factory.getBankManager()->addBank(account);
     SecurityApi::PublicKeyStore& store = *factory.getPublicKeyStore();
     store.setKey(*SecurityApi::KeyIdentifier::create(SecurityApi::KeyType::BankSignature, account),

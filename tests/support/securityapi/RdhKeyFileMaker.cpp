@@ -116,10 +116,23 @@ ByteArray fileBytes(RdhKeyFile& made, SecurityApi::RdhKeyDerivation::Variant var
                                    made.bankEncryptionKey->publicKey.getModulus(), exponent)
                                .encode());
     }
+    std::vector<ByteArray> connections;
+    if (options.otherAccessFirst) {
+        Connection other;
+        other.setCountryCode(text(account.getCountryCode()));
+        other.setBankCode(text("87654321"));
+        other.setBankName(text(account.getBankName()));
+        other.setUserId(text("OTHER"));
+        other.setCommunicationService(account.getCommunicationService());
+        other.setCommunicationAddress(text("other.example.test"));
+        other.setKeyState(SecurityApi::KeyState());
+        connections.push_back(other.encode(keys.cipherKey));
+    }
+    connections.push_back(connection.encode(keys.cipherKey));
     Date date;
     return SecurityApi::RdhDiskFileLayout::write(
-        headerWith<Header>(made.salt, options.iterationCount).encode(),
-        {connection.encode(keys.cipherKey)}, bankKeys, date.encode(), keys.macKey, derivation);
+        headerWith<Header>(made.salt, options.iterationCount).encode(), connections, bankKeys,
+        date.encode(), keys.macKey, derivation);
 }
 
 } // namespace
@@ -146,6 +159,9 @@ RdhKeyFile writeRdhKeyFile(const std::filesystem::path& path, const RdhKeyFileOp
     made.options = options;
     made.salt = ByteArray(SecurityApi::RdhDiskFileHeader::kSaltLength, 0x5A);
     made.account = rdhTestAccount();
+    if (options.otherAccessFirst) {
+        made.account.setBankReference(2);
+    }
     made.userSigningKey = &rsaTestKey(options.userKeyBits);
     made.userDecryptionKey = &rsaTestKey(options.userKeyBits + 8);
     made.bankSigningKey = &rsaTestKey(options.bankKeyBits);

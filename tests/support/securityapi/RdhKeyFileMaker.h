@@ -41,6 +41,9 @@ struct RdhKeyFileOptions {
     // The flags of the access: by default user keys active, bank keys
     // validated.
     SecurityApi::KeyState keyState{true, true, true, true, false, false, false, false};
+    // A keyless access of another bank (bank code 87654321, user OTHER)
+    // comes first, so the file's own access is record 2.
+    bool otherAccessFirst = false;
 };
 
 // A key file as the tests find it on disk: one bank access (bank reference

@@ -68,7 +68,7 @@ HashValueInfo BankManager::getHashValueInfo(const BankingAccount&)
     seccosOnly(MessageId::GetHashValueInfoSupportedSeccosChipcardsOnly);
 }
 
-void BankManager::updateBank(const BankingAccount& oldAccount, const BankingAccount& newAccount)
+void BankManager::updateBank(const BankingAccount& oldAccount, BankingAccount& newAccount)
 {
     if (!isValidBank(oldAccount)) {
         raise<ParameterException>(kSource, MessageId::OldBankEntryInvalidBecauseBankCode);
@@ -95,7 +95,7 @@ void BankManager::updateInfoUserKeyToRDH5(const BankingAccount&)
     seccosOnly(MessageId::UpdateInfoUserKeyToRDH5SupportedSeccosChipcardsOnly);
 }
 
-void BankManager::addBank(const BankingAccount& account)
+void BankManager::addBank(BankingAccount& account)
 {
     if (!isValidBank(account)) {
         raise<ParameterException>(kSource, MessageId::BankInvalidCodesNotSet);

@@ -38,15 +38,17 @@ public:
     // The SECCOS-only operations: NotSupportedException 218, 515, 516, 517.
     virtual HashValueInfo getHashValueInfo(const BankingAccount& account);
     // ParameterException 332 (old entry) or 323 (new entry) when invalid.
-    virtual void updateBank(const BankingAccount& oldAccount, const BankingAccount& newAccount);
+    // The new account takes the old one's bank reference.
+    virtual void updateBank(const BankingAccount& oldAccount, BankingAccount& newAccount);
     virtual void updateHashValueInfo(const BankingAccount& account, const HashValueInfo& info);
     // Number and version of the user's signing key (type 0), decryption key
     // (type 3) and digital-signature key (type 6).
     virtual void updateInfoUserKey(const BankingAccount& account, const KeyInfo& signingKey,
                                    const KeyInfo& decryptionKey, const KeyInfo& digitalKey);
     virtual void updateInfoUserKeyToRDH5(const BankingAccount& account);
-    // ParameterException 8 for an invalid entry.
-    virtual void addBank(const BankingAccount& account);
+    // ParameterException 8 for an invalid entry. The account takes the bank
+    // reference of the position it was stored at.
+    virtual void addBank(BankingAccount& account);
     virtual void deleteBank(const BankingAccount& account) = 0;
     // The highest position.
     virtual int32_t getBankCount() = 0;
@@ -63,10 +65,13 @@ public:
     // The same, or nothing where readEntry raises BankNotFoundException. A
     // medium that can tell without raising answers here itself.
     virtual std::optional<BankingAccount> findEntry(int32_t position);
+    // Replaces the entry at the old account's bank reference; once stored,
+    // the new account takes that bank reference.
     virtual void updateBankingAccount(const BankingAccount& oldAccount,
-                                      const BankingAccount& newAccount) = 0;
-    // Stores a new entry at a free position.
-    virtual void addBankingAccount(const BankingAccount& account) = 0;
+                                      BankingAccount& newAccount) = 0;
+    // Stores a new entry at a free position; once stored, the account takes
+    // that position as its bank reference.
+    virtual void addBankingAccount(BankingAccount& account) = 0;
 
     // The first valid entry, in position order, of the bank (country code
     // compared without leading zeros, bank code exactly) with this user id

@@ -103,8 +103,8 @@ TEST_F(BankManagerTest, BankReferenceIgnoresTheGivenReference)
 
 TEST_F(BankManagerTest, InvalidEntriesAreNeitherAddedNorUpdated)
 {
-    const BankingAccount valid = bank("280", "12030000", "alice");
-    const BankingAccount invalid = bank("280", "", "bob");
+    BankingAccount valid = bank("280", "12030000", "alice");
+    BankingAccount invalid = bank("280", "", "bob");
     EXPECT_EQ(messageOf<ParameterException>([&] { banks().addBank(invalid); }), formatMessage(8));
     banks().addBank(valid);
     EXPECT_EQ(banks().getUsedBankCount(), 1);
@@ -128,8 +128,8 @@ TEST_F(BankManagerTest, StorageFailuresPassThroughUnchanged)
 {
     medium().putEntry(1, bank("280", "12030000", "alice"));
     factory->bankManager().failNext([] { throw SimpleException("disk full", 1, "test"); });
-    EXPECT_EQ(messageOf<SimpleException>([&] { banks().addBank(bank("280", "1", "x")); }),
-              "disk full");
+    BankingAccount refused = bank("280", "1", "x");
+    EXPECT_EQ(messageOf<SimpleException>([&] { banks().addBank(refused); }), "disk full");
     EXPECT_EQ(banks().getUsedBankCount(), 1);
     // A failing read is not a missing bank: the search does not skip it.
     factory->bankManager().failNext([] { throw SimpleException("read error", 1, "test"); });
