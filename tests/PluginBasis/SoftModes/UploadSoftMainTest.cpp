@@ -85,14 +85,14 @@ protected:
         return path.string();
     }
 
-    void start()
+    void start(const std::string& keyFilePath = "")
     {
         gui = ZsTest::RecordingGui::create(params);
         gui->setSize(640, 480);
         gui->setPrinterMaker([this] { return prints.makePrinter(); });
         main = createPluginMain(params, logger).cast<UploadSoftMain>();
         ASSERT_TRUE(main);
-        main->setRdhDiskPath(keyFile.path.string());
+        main->setRdhDiskPath(keyFilePath.empty() ? keyFile.path.string() : keyFilePath);
         main->startPlugin(http.startData(gui, BrowserType::NativeMessaging, ""));
     }
 
@@ -217,4 +217,162 @@ TEST_F(UploadRun, FilesThatCannotBeReadShowTheirPageAndKeepTheChoice)
         EXPECT_NE(gui->lastPage().messageText().find(c.path), std::string::npos);
         EXPECT_TRUE(http.posts().empty());
     }
+}
+
+TEST_F(UploadRun, TheFilePageKeepsItsChoiceThroughACancelAndAFailedParse)
+{
+    signAsBank();
+    start();
+    const std::string bad = writePaymentFile("bad.dta", std::string(100, 'A'));
+    choose(bad);
+    EXPECT_EQ(gui->lastPage().messageId(), MsgId::ErrorInvalidDTAFile);
+    ASSERT_TRUE(gui->press(ButtonType::Retry));
+    EXPECT_NE(gui->lastPage().messageText().find(bad), std::string::npos);
+    gui->answerFileName("");
+    ASSERT_TRUE(gui->press(ButtonType::Browse));
+    EXPECT_NE(gui->lastPage().messageText().find(bad), std::string::npos) << "cancel keeps it";
+    const std::string good = writePaymentFile("good.dta", threeLogicalFiles());
+    choose(good);
+    ASSERT_TRUE(gui->press(ButtonType::LastRecord));
+    EXPECT_NE(gui->lastPage().messageText().find(": 3 / 3"), std::string::npos);
+    EXPECT_TRUE(gui->hasButton(ButtonType::Sign));
+}
+
+TEST_F(UploadRun, OrderTypesAreReadUpperCasedAndTrimmed)
+{
+    struct Case {
+        std::string orderType;
+        std::string bytes;
+        std::string shown;
+    };
+    std::string long300;
+    for (int i = 0; i < 300; ++i) {
+        long300 += static_cast<char>('a' + i % 26);
+    }
+    const Case cases[] = {
+        {"izv ", threeLogicalFiles(), ": 1 / 3"},
+        {"SEPA      ",
+         ZsTest::readTestFile(std::filesystem::path(ZS_SEPA_SAMPLE_DATA) /
+                              "sepa_king-pain.001.001.03.xml"),
+         ": 1 / 1"},
+        {"", "0123456789", "Begin of file:\n0123456789\n\nEnd of file:\n0123456789"},
+        {"XYZ", long300,
+         "Begin of file:\n" + long300.substr(0, 256) + "\n\nEnd of file:\n" + long300.substr(44)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + c.orderType + "'");
+        set("OrderType", c.orderType);
+        signAsBank();
+        start();
+        gui->answerFileName(writePaymentFile("file", c.bytes));
+        ASSERT_TRUE(gui->press(ButtonType::Browse));
+        const bool payment = !c.orderType.empty() && c.orderType != "XYZ";
+        EXPECT_EQ(gui->fileRequests().back().filterPattern, payment ? "*.dta;*.xml" : "");
+        EXPECT_EQ(gui->fileRequests().back().filterText.empty(), !payment);
+        ASSERT_TRUE(gui->press(ButtonType::Next));
+        EXPECT_NE(gui->lastPage().messageText().find(c.shown), std::string::npos)
+            << gui->lastPage().messageText();
+    }
+}
+
+TEST_F(UploadRun, ParametersThatTheUploadRefusesEndTheRunBeforeTheFilePage)
+{
+    struct Case {
+        std::string name;
+        std::string value;
+        std::string code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"SigHashValue", Tools::base64Encode(std::string(32, '\x11')), "903",
+         "SigHashValue not allowed in upload mode"},
+        {"MinimalCardReaderClass", "S", "903", "Secoder not supported by this plugin"},
+        {"OrderType", "SEPA       ", "903",
+         "Plugin parameter 'OrderType' exceeds maximum size(10 characters)."},
+        {"BankSignature", "", "901", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        http = ZsTest::RecordingHttpServices();
+        set("OrderType", "IZV");
+        signAsBank();
+        set(c.name, c.value);
+        start();
+        ASSERT_EQ(http.posts().size(), 1u);
+        const auto fields = ZsTest::formFields(http.posts()[0].data);
+        std::map<std::string, std::string> byName(fields.begin(), fields.end());
+        EXPECT_EQ(byName["ReturnCode"], c.code);
+        if (!c.message.empty()) {
+            EXPECT_EQ(byName["ReturnMessage"], c.message);
+        }
+        EXPECT_TRUE(gui->fileRequests().empty());
+        set(c.name, "");
+    }
+}
+
+TEST_F(UploadRun, AWrongBankSignatureRetriesAtTheKeyFilePage)
+{
+    signAsBank();
+    set("BankSignature", Tools::base64Encode(std::string(128, '\x01')));
+    start();
+    choose(writePaymentFile("jan.dta", ZsTest::Dta::dtausFile(ZsTest::Dta::recordC("0187", 2))));
+    signWithPassword();
+    EXPECT_TRUE(http.posts().empty());
+    ASSERT_TRUE(gui->press(ButtonType::Retry));
+    EXPECT_NE(gui->lastPage().messageText().find(keyFile.path.string()), std::string::npos)
+        << gui->lastPage().messageText();
+    EXPECT_EQ(gui->lastPage().messageText().find("jan.dta"), std::string::npos);
+}
+
+TEST_F(UploadRun, AKeyFileThatCannotBeWrittenStartsOverAtTheFilePageWithTheFileKept)
+{
+    signAsBank();
+    const std::filesystem::path folder = dir.path() / "folder.key";
+    std::filesystem::create_directory(folder);
+    start(folder.string());
+    const std::string path =
+        writePaymentFile("jan.dta", ZsTest::Dta::dtausFile(ZsTest::Dta::recordC("0187", 2)));
+    choose(path);
+    ASSERT_TRUE(gui->press(ButtonType::Sign));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    gui->typeText(kPassword);
+    ASSERT_TRUE(gui->press(ButtonType::Sign));
+    EXPECT_EQ(gui->lastPage().messageId(), MsgId::ErrorDiskErrorAccessingKeyFile)
+        << gui->lastPage().messageText();
+    ASSERT_TRUE(gui->press(ButtonType::Retry));
+    EXPECT_NE(gui->lastPage().messageText().find("You have selected the following file: " + path),
+              std::string::npos);
+}
+
+TEST_F(UploadRun, ADigitalSignatureOfACrLfPainFileFollowsThePasswordAtOnce)
+{
+    set("OrderType", "SEPA");
+    set("SecurityMethod", "X002/A006");
+    set("ModeFlags", "CreateDigitalSignature");
+    signAsBank();
+    start();
+    const std::string bytes = ZsTest::readTestFile(std::filesystem::path(ZS_SEPA_SAMPLE_DATA) /
+                                                   "sepa_king-pain.001.003.03.xml");
+    ASSERT_NE(bytes.find("\r\n"), std::string::npos);
+    choose(writePaymentFile("pain.xml", bytes));
+    ASSERT_TRUE(gui->press(ButtonType::Sign));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    gui->typeText(kPassword);
+    const size_t pagesBefore = gui->pages().size();
+    ASSERT_TRUE(gui->press(ButtonType::Sign));
+    for (size_t i = pagesBefore; i < gui->pages().size(); ++i) {
+        EXPECT_FALSE(gui->pages()[i].inputField.has_value()) << "no further password page";
+    }
+    auto parts = postedParts();
+    ASSERT_EQ(parts["ReturnCode"].content, "0") << parts["ReturnMessage"].content;
+    EXPECT_EQ(ZsTest::inflateZlib(parts["UploadFile"].content), bytes);
+    std::string filtered;
+    for (const char c : bytes) {
+        if (c != '\r' && c != '\n' && c != '\x1A') {
+            filtered += c;
+        }
+    }
+    EXPECT_TRUE(ZsTest::opensslVerify(*keyFile.userSigningKey, ByteArray(sha256(filtered)),
+                                      Tools::base64ToByteArray(parts["SignatureValue"].content),
+                                      EVP_sha256(), true));
 }
