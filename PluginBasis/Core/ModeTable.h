@@ -17,8 +17,10 @@
 #include "SoftModes/LoginSoftMain.h"
 #include "SoftModes/SignSoftMain.h"
 #include "SoftModes/UploadKeysSoftMain.h"
+#include "SoftModes/UploadSoftMain.h"
 #include "SystemStoreModes/LetterInitSystemStoreMain.h"
 #include "SystemStoreModes/SignSystemStoreMain.h"
+#include "SystemStoreModes/UploadSystemStoreMain.h"
 
 #include <array>
 #include <cstddef>
@@ -107,7 +109,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>,
      &makeMode<LetterInitSystemStoreMain>},
     {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "upload", "UploadSystemStoreMain",
-     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>, nullptr},
+     "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>,
+     &makeMode<UploadSystemStoreMain>},
     {PluginType::EbicsSoftware, MediumChoice::CertificateStore, "", "SignSystemStoreMain",
      "SystemStoreSecurityBoxFactory", &makeFactory<SystemStoreSecurityBoxFactory>,
      &makeMode<SignSystemStoreMain>},
@@ -122,7 +125,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
      &makeMode<LoginSoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "upload", "UploadSoftMain",
-     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>, nullptr},
+     "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
+     &makeMode<UploadSoftMain>},
     {PluginType::EbicsSoftware, MediumChoice::KeyFile, "changekey", "ChangeKeySoftMain",
      "SoftSecurityBoxFactoryEBICS", &makeFactory<SoftSecurityBoxFactoryEBICS>,
      &makeMode<ChangeKeySoftMain>},

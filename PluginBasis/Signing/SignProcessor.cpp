@@ -588,11 +588,22 @@ void computeSignatureDataForUpload(const Ptr<Logger>& logger, const ByteArray& f
                                    const Ptr<BaseSecurityBox>& box,
                                    const Ptr<SigningInterface>& signer)
 {
+    ByteArray copy = file;
+    computeSignatureDataForUpload(logger, copy, path, input, output, box, signer);
+}
+
+void computeSignatureDataForUpload(const Ptr<Logger>& logger, ByteArray& file,
+                                   const std::string& path, const Ptr<InputParameters>& input,
+                                   const Ptr<OutputParameters>& output,
+                                   const Ptr<BaseSecurityBox>& box,
+                                   const Ptr<SigningInterface>& signer)
+{
     info(logger, "--- computeSignatureDataForUpload ---");
     signer->sign(file);
     writeSignatureOutput(input, output, box, signer);
     std::string timestamp = getFileTimestamp(path);
-    output->setUploadFile(file, Tools::getFileName(path), std::move(timestamp));
+    output->setUploadFile(std::move(file), Tools::getFileName(path), std::move(timestamp));
+    file.clear();
 }
 
 } // namespace ZeroradaRudazazUdozar::SignProcessor

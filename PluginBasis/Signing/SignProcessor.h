@@ -103,6 +103,13 @@ void computeSignatureDataForUpload(const Ptr<Logger>& logger, const SecurityApi:
                                    const Ptr<OutputParameters>& output,
                                    const Ptr<BaseSecurityBox>& box,
                                    const Ptr<SigningInterface>& signer);
+// The same, but the bytes move into the results once they are attached, so
+// that the file is held once; when anything fails they stay with the caller.
+void computeSignatureDataForUpload(const Ptr<Logger>& logger, SecurityApi::ByteArray& file,
+                                   const std::string& path, const Ptr<InputParameters>& input,
+                                   const Ptr<OutputParameters>& output,
+                                   const Ptr<BaseSecurityBox>& box,
+                                   const Ptr<SigningInterface>& signer);
 
 } // namespace SignProcessor
 

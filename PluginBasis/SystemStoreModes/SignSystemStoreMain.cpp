@@ -2,23 +2,15 @@
 
 #include "CardMain/MessageBuilders.h"
 #include "Core/InputParameterChecker.h"
-#include "Core/InvalidSignatureException.h"
 #include "Core/ParameterNames.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
-#include "Signing/CertificateKeySignatureException.h"
 #include "Signing/SignProcessor.h"
 
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
-
-namespace {
-
-constexpr const char* kSourceFile = "PluginBasis/SignSystemStoreMain";
-
-} // namespace
 
 SignSystemStoreMain::SignSystemStoreMain(
     SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
@@ -44,24 +36,11 @@ void SignSystemStoreMain::startMode(const ModeCheckOptions& capabilities)
 void SignSystemStoreMain::verifyBankSignatureStep()
 {
     try {
-        try {
-            verifyBankSignature(0);
-        } catch (...) {
-            rethrowBankSignatureFailure(std::current_exception());
-        }
+        verifyStoreBankSignature();
         invokeAction(TemplateGuiButtonCallback<SignSystemStoreMain>::create(
             this, &SignSystemStoreMain::signStep));
     } catch (...) {
         handlePendingException();
-    }
-}
-
-void SignSystemStoreMain::rethrowBankSignatureFailure(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CertificateKeySignatureException&) {
-        throw InvalidSignatureException("Invalid bank signature", __LINE__, kSourceFile);
     }
 }
 

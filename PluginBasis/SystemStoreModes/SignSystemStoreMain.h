@@ -4,8 +4,6 @@
 #include "Dialog/Optional.h"
 #include "SystemStoreModes/SystemStoreMain.h"
 
-#include <exception>
-
 namespace ZeroradaRudazazUdozar {
 
 // Mode "sign" with a certificate of the user's store: the transaction
@@ -21,13 +19,6 @@ public:
 
     void verifyBankSignatureStep();
     void signStep();
-
-    // Rethrows a failure of the bank-signature check as this mode reports
-    // it. The certificate store keeps no bank keys, so the bank's key always
-    // comes from its certificate: a signature that does not verify with it
-    // becomes InvalidSignatureException, a wrong bank signature like any
-    // other. Every other failure goes on unchanged.
-    [[noreturn]] static void rethrowBankSignatureFailure(const std::exception_ptr& failure);
 
 protected:
     void startMode(const ModeCheckOptions& capabilities) override;

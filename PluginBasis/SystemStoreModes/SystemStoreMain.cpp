@@ -2,6 +2,7 @@
 
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/SimpleException.h"
+#include "Core/InvalidSignatureException.h"
 #include "Core/MissingMediaException.h"
 #include "Core/ParameterNames.h"
 #include "Core/Tools.h"
@@ -9,6 +10,7 @@
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "SecurityBox/HelperThreadInvoker.h"
 #include "SecurityBox/UnsupportedOperationException.h"
+#include "Signing/CertificateKeySignatureException.h"
 
 #include <exception>
 #include <initializer_list>
@@ -82,6 +84,24 @@ void SystemStoreMain::start()
 void SystemStoreMain::retryStart()
 {
     start();
+}
+
+void SystemStoreMain::verifyStoreBankSignature()
+{
+    try {
+        verifyBankSignature(0);
+    } catch (...) {
+        rethrowBankSignatureFailure(std::current_exception());
+    }
+}
+
+void SystemStoreMain::rethrowBankSignatureFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CertificateKeySignatureException&) {
+        throw InvalidSignatureException("Invalid bank signature", __LINE__, kSourceFile);
+    }
 }
 
 void SystemStoreMain::finish()

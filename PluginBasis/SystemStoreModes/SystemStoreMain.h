@@ -12,6 +12,8 @@
 #include "SecurityBox/BaseSecurityBox.h"
 #include "SecurityBox/SystemStoreSecurityBoxFactory.h"
 
+#include <exception>
+
 namespace ZeroradaRudazazUdozar {
 
 // The base of the modes that sign with a certificate of the user's store:
@@ -42,6 +44,13 @@ public:
     // and runs the continuation.
     void createSecurityBox(const SecurityApi::HeapObjectPtr<WinCertContext>& certificate);
 
+    // Rethrows a failure of the bank-signature check as the store's modes
+    // report it. The certificate store keeps no bank keys, so the bank's key
+    // always comes from its certificate: a signature that does not verify
+    // with it becomes InvalidSignatureException, a wrong bank signature like
+    // any other. Every other failure goes on unchanged.
+    [[noreturn]] static void rethrowBankSignatureFailure(const std::exception_ptr& failure);
+
 protected:
     SystemStoreMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
                     SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
@@ -58,6 +67,10 @@ protected:
                        const Optional<ButtonType>& buttonType);
     // The certificate step at once, then the continuation.
     void startWithoutPage(GuiButtonCallbackPtr continuation);
+
+    // Checks the bank's signature over the parameters with the key of
+    // "BankSignKeyCertificate", failures mapped as above.
+    void verifyStoreBankSignature();
 
     // The factory that PluginMain keeps, as the certificate-store factory it
     // is.

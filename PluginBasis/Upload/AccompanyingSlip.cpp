@@ -2,6 +2,7 @@
 
 #include "Signing/PrintIniLetter.h"
 #include "Upload/BinaryFileSlip.h"
+#include "Upload/SummaryFormats.h"
 
 #include <string_view>
 
@@ -185,30 +186,12 @@ bool printBinaryFileSlip(const SecurityApi::ByteArray& file, const std::string& 
 
 std::string formatSlipDate(const std::string& date)
 {
-    if (date.size() == 6) {
-        return date.substr(0, 2) + "." + date.substr(2, 2) + ".20" + date.substr(4, 2);
-    }
-    if (date.size() == 8) {
-        return date.substr(0, 2) + "." + date.substr(2, 2) + "." + date.substr(4, 4);
-    }
-    return date;
+    return formatSummaryDate(Language::German, date);
 }
 
 std::string formatSlipAmount(const std::string& cents)
 {
-    std::string digits = cents;
-    if (digits.size() < 3) {
-        digits.insert(0, 3 - digits.size(), '0');
-    }
-    const std::string euros = digits.substr(0, digits.size() - 2);
-    std::string grouped;
-    for (size_t i = 0; i < euros.size(); ++i) {
-        if (i != 0 && (euros.size() - i) % 3 == 0) {
-            grouped += '.';
-        }
-        grouped += euros[i];
-    }
-    return grouped + "," + digits.substr(digits.size() - 2);
+    return formatSummaryAmount(Language::German, cents);
 }
 
 void printWrappedText(Printer& printer, const std::string& text, size_t charactersPerLine,

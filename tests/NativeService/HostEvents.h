@@ -62,10 +62,18 @@ inline std::string postedBody(const Json::Value& message)
 }
 
 // The fields of the form a "sendHttpPostRequest" message posts, by name; a
-// repeated name keeps its last value.
+// repeated name keeps its last value. A multipart form gives each part's
+// content, the file part's as it was sent.
 inline std::map<std::string, std::string> postedFields(const Json::Value& message)
 {
     std::map<std::string, std::string> fields;
+    const std::string contentType = message["eventData"]["contentType"].asString();
+    if (contentType.rfind("multipart/", 0) == 0) {
+        for (ZsTest::FormPart& part : ZsTest::multipartParts(postedBody(message), contentType)) {
+            fields[part.name] = std::move(part.content);
+        }
+        return fields;
+    }
     for (auto& [name, value] : ZsTest::formFields(postedBody(message))) {
         fields[name] = std::move(value);
     }

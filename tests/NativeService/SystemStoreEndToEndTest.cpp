@@ -7,6 +7,7 @@
 #include "EndToEndSupport.h"
 #include "HostEvents.h"
 
+#include "../PluginBasis/Upload/DtaRecords.h"
 #include "Core/Tools.h"
 #include "support/CertificateMaker.h"
 #include "support/OpensslKeyMaker.h"
@@ -229,4 +230,59 @@ TEST_F(SystemStoreHost, AWrongBankSignatureEndsOnItsPageBeforeAnySignature)
     const std::string text = trace();
     EXPECT_NE(text.find("ErrorDiskInvalidBankSignature"), std::string::npos) << text;
     EXPECT_EQ(text.find("WinCryptoProvider"), std::string::npos);
+}
+
+TEST_F(SystemStoreHost, UploadsADtazvFileSignedByTheCertificateOfTheDigest)
+{
+    const ZsTest::StoreCertificate anna = store.add("anna", userKey.get(), "Anna");
+    ZsTest::Dta::RecordQ q;
+    q.principalLines = {"M]LLER EXPORT GMBH", "", "", "DEUTSCHLAND"};
+    const std::string bytes =
+        q.bytes() + ZsTest::Dta::paymentRecord('T', "0768", 768) + ZsTest::Dta::RecordZ().bytes();
+    const std::string paymentFile = (tools.path() / "export.dta").string();
+    std::ofstream(paymentFile, std::ios::binary) << bytes;
+    // The file chooser answers with the payment file.
+    const std::filesystem::path zenity = tools.path() / "zenity";
+    std::ofstream(zenity) << "#!/bin/sh\necho '" << paymentFile << "'\n";
+    params["Mode"] = "upload";
+    params["OrderType"] = "AZV";
+    params["UserSignKeyCertSha1Digest"] = anna.sha1Hex;
+    startRun();
+    Json::Value page = nextPage();
+    EXPECT_EQ(page["button3"]["name"], "Browse");
+    driver->send(buttonClick("button3"));
+    page = nextPage();
+    EXPECT_NE(page["message"]["text"].asString().find(paymentFile), std::string::npos);
+    driver->send(buttonClick("button1"));
+    page = nextPage();
+    EXPECT_EQ(page["button1"]["name"], "Sign");
+    EXPECT_NE(page["message"]["text"].asString().find(": DEUTSCHLAND"), std::string::npos);
+    driver->send(buttonClick("button1"));
+    std::map<std::string, std::string> fields;
+    for (;;) {
+        const ReceivedMessage message = driver->receiveMessage();
+        if (message.value["eventName"] == "sendHttpPostRequest") {
+            fields = postedFields(message.value);
+            break;
+        }
+    }
+    end();
+    EXPECT_EQ(fields["ReturnCode"], "0") << fields["ReturnMessage"];
+    EXPECT_EQ(ZsTest::inflateZlib(fields["UploadFile"]), bytes);
+    EXPECT_EQ(unb64(fields["UploadFileName"]), "export.dta");
+    EXPECT_TRUE(verifies(sha1(bytes), fields["SignatureValue"]));
+}
+
+TEST_F(SystemStoreHost, UploadsRefuseDigitalSignaturesBeforeTheFilePage)
+{
+    store.add("anna", userKey.get(), "Anna");
+    params["Mode"] = "upload";
+    params["OrderType"] = "AZV";
+    params["ModeFlags"] = "CreateDigitalSignature";
+    startRun();
+    const Fields fields = result();
+    end();
+    EXPECT_EQ(field(fields, "ReturnCode"), "904");
+    EXPECT_EQ(field(fields, "ReturnMessage"),
+              "Digital signatures according to A00x are not supported in this plugin type.");
 }

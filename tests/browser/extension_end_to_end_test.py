@@ -16,12 +16,14 @@ import http.server
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 import urllib.parse
+import zlib
 
 ARGS = None
 PR_SET_CHILD_SUBREAPER = 36
@@ -82,6 +84,27 @@ PAGE_SPY = """
 """
 
 
+def multipart_parts(body, content_type):
+    """The parts of a multipart/form-data body by name: (file name or None,
+    content type or None, content bytes)."""
+    boundary = re.search(r"boundary=([^;]+)", content_type).group(1).strip().strip('"')
+    parts = {}
+    for chunk in body.split(b"--" + boundary.encode("ascii"))[1:]:
+        if chunk.startswith(b"--"):
+            break
+        headers, _, content = chunk[2:].partition(b"\r\n\r\n")
+        content = content[:-2] if content.endswith(b"\r\n") else content
+        text = headers.decode("utf-8", "replace")
+        name = re.search(r'(?:^|;)\s*name="([^"]*)"', text)
+        file_name = re.search(r'filename="([^"]*)"', text)
+        part_type = re.search(r"(?im)^content-type:\s*(.*)$", text)
+        if name:
+            parts[name.group(1)] = (file_name.group(1) if file_name else None,
+                                    part_type.group(1).strip() if part_type else None,
+                                    content)
+    return parts
+
+
 class BankServer:
     """The bank on 127.0.0.1: its page, and the return URL that shows the
     posted result in the target frame."""
@@ -111,10 +134,16 @@ class BankServer:
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
-                bank.posts.append((self.path, self.headers.get("Content-Type"), body))
+                content_type = self.headers.get("Content-Type")
+                bank.posts.append((self.path, content_type, body))
                 digest = hashlib.sha256(body).hexdigest()
-                fields = urllib.parse.parse_qs(body.decode("ascii"), keep_blank_values=True)
-                code = html.escape(fields.get("ReturnCode", [""])[0])
+                if (content_type or "").startswith("multipart/form-data"):
+                    fields = {name: [value] for name, (_, _, value)
+                              in multipart_parts(body, content_type).items()}
+                    code = html.escape(fields.get("ReturnCode", [b""])[0].decode("utf-8"))
+                else:
+                    fields = urllib.parse.parse_qs(body.decode("ascii"), keep_blank_values=True)
+                    code = html.escape(fields.get("ReturnCode", [""])[0])
                 self.reply(
                     '<!doctype html><html><body><p id="posted" data-sha256="%s">'
                     "ReturnCode=%s</p></body></html>" % (digest, code))
@@ -180,6 +209,10 @@ class BrowserRun(unittest.TestCase):
     def settings_lines(self):
         return ""
 
+    def extra_environment(self):
+        """Variables the browser, and so the host, get besides this test's."""
+        return {}
+
     @classmethod
     def setUpClass(cls):
         sys.path.insert(0, str(pathlib.Path(ARGS.devtools).resolve()))
@@ -214,6 +247,7 @@ class BrowserRun(unittest.TestCase):
         self.addCleanup(self.bank.stop)
 
         env = dict(os.environ)
+        env.update(self.extra_environment())
         env["ZANTREL_SIGN_USER_SETTINGS"] = str(settings)
         env["HOME"] = str(root)
         self.stderr = open(root / "browser-stderr.txt", "wb")
@@ -495,6 +529,37 @@ class KeyFileSigning(BrowserRun):
         self.keys = pathlib.Path(keys.name)
         return "RdhDiskPath=%s\n" % (self.keys / "demo.key")
 
+    def extra_environment(self):
+        # zenity, the host's file chooser, stubbed: it answers with the path
+        # written to choice.txt of the test's folder.
+        stubs = self.root / "stubs"
+        stubs.mkdir()
+        self.choice = stubs / "choice.txt"
+        zenity = stubs / "zenity"
+        zenity.write_text("#!/bin/sh\ncat '%s'\n" % self.choice)
+        zenity.chmod(0o700)
+        return {"PATH": "%s:%s" % (stubs, os.environ.get("PATH", "")), "DISPLAY": ":42"}
+
+    def wait_for_button(self, button_type):
+        """Waits for a shown, usable button of that type; its id."""
+        return self.browser.evaluate(self.dialog_session(), """
+            new Promise((resolve) => {
+              const look = () => {
+                const button = ["button1", "button2", "button3"]
+                    .map((n) => document.getElementById("zantrel-sign-" + n))
+                    .find((b) => b && !b.hidden && !b.disabled && b.dataset.type === %s);
+                return button ? button.id : null;
+              };
+              const seen = look();
+              if (seen) { resolve(seen); return; }
+              const observer = new MutationObserver(() => {
+                const id = look();
+                if (id) { observer.disconnect(); resolve(id); }
+              });
+              observer.observe(document,
+                  {subtree: true, childList: true, attributes: true, characterData: true});
+            })""" % json.dumps(button_type), timeout=30.0)
+
     def signed_page(self, *options):
         keys = self.keys
         subprocess.run([ARGS.demokeyfile, str(keys), self.PASSWORD, "--bits", "1024",
@@ -562,6 +627,37 @@ class KeyFileSigning(BrowserRun):
         self.assertGreaterEqual(len(incoming_chunks), 2)
         self.assertIn("Sending message in chunks", trace)
         self.assert_no_password_in_trace()
+
+    def test_a_key_file_upload_posts_the_file_compressed_into_the_target_frame(self):
+        payment = self.root / "payments.bin"
+        payment.write_bytes(b"Payment file 4711\r\n" * 500 + bytes(range(256)))
+        self.choice.write_text(str(payment) + "\n")
+        parameters = self.signed_page("--upload", "OTHER")
+        self.wait_for_extension()
+        session = self.open_bank_page()
+        self.browser.evaluate(
+            session, "startSigning(%s); true" % json.dumps(parameters), timeout=60.0)
+        self.click(self.wait_for_button("Browse"))
+        self.click(self.wait_for_button("Next"))
+        self.click(self.wait_for_button("Sign"))
+        self.click(self.wait_for_button("Next"))  # the key file
+        page = self.wait_for_page(with_edit_box=True)
+        self.type_into_edit_box(self.PASSWORD)
+        self.click(page["button"])
+        result = self.wait_for_result_frame(session, timeout=RUN_LIMIT_SECONDS)
+        self.assertEqual(result["text"], "ReturnCode=0")
+        self.assertEqual(len(self.bank.posts), 1)
+        path, content_type, body = self.bank.posts[0]
+        self.assertEqual(path, "/return")
+        self.assertTrue(content_type.startswith("multipart/form-data"), content_type)
+        parts = multipart_parts(body, content_type)
+        file_name, part_type, compressed = parts["UploadFile"]
+        self.assertEqual(file_name, "UploadedFile")
+        self.assertEqual(part_type, "application/zip")
+        self.assertEqual(zlib.decompress(compressed), payment.read_bytes())
+        self.assertEqual(base64.b64decode(parts["UploadFileName"][2]), b"payments.bin")
+        self.assert_no_password_in_trace()
+        self.assert_within_limit()
 
 
 def main():

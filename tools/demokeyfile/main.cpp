@@ -5,12 +5,15 @@
 // signs over them.
 //
 //   zs_demokeyfile FOLDER PASSWORD [--bits N] [--hash-values N] [--return-url URL]
+//                  [--upload ORDERTYPE]
 //
 // Writes demo.key (keys of N bits, 2048 unless given), bank.pem and
 // user-auth.pub.pem on the first call only; writes inputParameters.json and
 // signed-text.bin on every call. The page has one hash value, or with
 // --hash-values a "SigHashValueList" of that many (the hashes of "1", "2", ...);
 // the result goes to https://bank.example/return unless another is given.
+// With --upload the page is one of an upload run of that order type instead,
+// without hash values.
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
@@ -82,13 +85,15 @@ std::string sha256Base64(const std::string& data)
         std::string(reinterpret_cast<const char*>(hash), length));
 }
 
-// The page of a sign run: hash values signed with X002.
-std::vector<std::pair<std::string, std::string>> signPage(int hashValues,
-                                                          const std::string& returnUrl)
+// The page of a sign run (hash values signed with X002) or of an upload run.
+std::vector<std::pair<std::string, std::string>>
+signPage(int hashValues, const std::string& returnUrl, const std::string& uploadOrderType)
 {
     using ZeroradaRudazazUdozar::Tools::base64Encode;
     std::pair<std::string, std::string> signedData;
-    if (hashValues == 0) {
+    if (!uploadOrderType.empty()) {
+        signedData = {"OrderType", uploadOrderType};
+    } else if (hashValues == 0) {
         signedData = {"SigHashValue", sha256Base64("Demo order 4711: 100.00 EUR")};
     } else {
         signedData.first = "SigHashValueList";
@@ -97,7 +102,7 @@ std::vector<std::pair<std::string, std::string>> signPage(int hashValues,
         }
     }
     return {{"Type", "application/x-quenor-sealkit-ebics-software"},
-            {"Mode", "sign"},
+            {"Mode", uploadOrderType.empty() ? "sign" : "upload"},
             {"ReturnURL", returnUrl},
             {"ReturnTarget", "result"},
             {"SecurityMethod", "X002/A005"},
@@ -115,6 +120,7 @@ int main(int argc, char** argv)
     int bits = 2048;
     int hashValues = 0;
     std::string returnUrl = "https://bank.example/return";
+    std::string uploadOrderType;
     bool usage = argc < 3;
     for (int i = 3; i < argc && !usage; i += 2) {
         const std::string option = argv[i];
@@ -126,20 +132,22 @@ int main(int argc, char** argv)
             hashValues = std::atoi(argv[i + 1]);
         } else if (option == "--return-url") {
             returnUrl = argv[i + 1];
+        } else if (option == "--upload") {
+            uploadOrderType = argv[i + 1];
         } else {
             usage = true;
         }
     }
     if (usage || bits < 1024 || hashValues < 0) {
         std::cerr << "usage: zs_demokeyfile FOLDER PASSWORD [--bits N] [--hash-values N] "
-                     "[--return-url URL]\n";
+                     "[--return-url URL] [--upload ORDERTYPE]\n";
         return 2;
     }
     try {
         const fs::path folder = argv[1];
         fs::create_directories(folder);
         makeKeyFileOnce(folder, argv[2], bits);
-        const auto page = signPage(hashValues, returnUrl);
+        const auto page = signPage(hashValues, returnUrl, uploadOrderType);
 
         auto parameters = SecurityApi::makeHeapObject<ZeroradaRudazazUdozar::InputParameters>();
         Json::Value json(Json::objectValue);

@@ -100,13 +100,18 @@
     }
   }
 
-  function submitForm(target, url, method, fields) {
+  // Fields are [name, value] pairs; files are {name, fileName, type, bytes}
+  // and make the form a multipart one.
+  function submitForm(target, url, method, fields, files = []) {
     const form = document.createElement("form");
     form.method = method;
     form.action = url;
     form.target = target || "_self";
     form.acceptCharset = "UTF-8";
     form.style.display = "none";
+    if (files.length > 0) {
+      form.enctype = "multipart/form-data";
+    }
     for (const [name, value] of fields) {
       const input = document.createElement("input");
       input.type = "hidden";
@@ -114,9 +119,86 @@
       input.value = value;
       form.appendChild(input);
     }
+    for (const file of files) {
+      const input = document.createElement("input");
+      input.type = "file";
+      input.name = file.name;
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([file.bytes], file.fileName, { type: file.type }));
+      input.files = transfer.files;
+      form.appendChild(input);
+    }
     (document.body || document.documentElement).appendChild(form);
     form.submit();
     form.remove();
+  }
+
+  function urlEncodedFields(body) {
+    return body
+      .split("&")
+      .filter((pair) => pair.length > 0)
+      .map((pair) => {
+        const equals = pair.indexOf("=");
+        const name = equals < 0 ? pair : pair.slice(0, equals);
+        const value = equals < 0 ? "" : pair.slice(equals + 1);
+        return [decodeFormText(name), decodeFormText(value)];
+      });
+  }
+
+  // The quoted parameter of a Content-Disposition header; null when absent.
+  function dispositionParameter(headers, key) {
+    const match = new RegExp("(?:^|;)\\s*" + key + '="([^"]*)"', "i").exec(headers);
+    return match ? match[1] : null;
+  }
+
+  // The host's multipart body (one character per byte): each field part
+  // holds its value url-encoded, the file part its bytes. Null when the body
+  // is not of that form.
+  function multipartContent(body, contentType) {
+    const boundary = /boundary=([^;]+)/i.exec(contentType || "");
+    if (!boundary) {
+      return null;
+    }
+    const delimiter = "--" + boundary[1].trim();
+    const fields = [];
+    const files = [];
+    let position = body.indexOf(delimiter);
+    while (position >= 0) {
+      position += delimiter.length;
+      if (body.startsWith("--", position)) {
+        return { fields: fields, files: files };
+      }
+      position += 2; // CR LF
+      const headersEnd = body.indexOf("\r\n\r\n", position);
+      const next = headersEnd < 0 ? -1 : body.indexOf("\r\n" + delimiter, headersEnd);
+      if (next < 0) {
+        return null;
+      }
+      const headers = body.slice(position, headersEnd);
+      const content = body.slice(headersEnd + 4, next);
+      const name = dispositionParameter(headers, "name");
+      const fileName = dispositionParameter(headers, "filename");
+      if (name === null) {
+        return null;
+      }
+      if (fileName === null) {
+        fields.push([name, decodeFormText(content)]);
+      } else {
+        const type = /^content-type:\s*(.*)$/im.exec(headers);
+        const bytes = new Uint8Array(content.length);
+        for (let i = 0; i < content.length; ++i) {
+          bytes[i] = content.charCodeAt(i) & 0xff;
+        }
+        files.push({
+          name: name,
+          fileName: fileName,
+          type: type ? type[1].trim() : "application/octet-stream",
+          bytes: bytes,
+        });
+      }
+      position = next + 2;
+    }
+    return null;
   }
 
   function httpPost(data) {
@@ -128,20 +210,18 @@
     // One character per byte of the body.
     const body = atob(data.data || "");
     const type = (data.contentType || "").split(";")[0].trim().toLowerCase();
-    if (type !== "application/x-www-form-urlencoded") {
-      console.error("Zantrel-Sign: unsupported content type " + data.contentType);
+    if (type === "application/x-www-form-urlencoded") {
+      submitForm(data.target, url, "post", urlEncodedFields(body));
       return;
     }
-    const fields = body
-      .split("&")
-      .filter((pair) => pair.length > 0)
-      .map((pair) => {
-        const equals = pair.indexOf("=");
-        const name = equals < 0 ? pair : pair.slice(0, equals);
-        const value = equals < 0 ? "" : pair.slice(equals + 1);
-        return [decodeFormText(name), decodeFormText(value)];
-      });
-    submitForm(data.target, url, "post", fields);
+    if (type === "multipart/form-data") {
+      const content = multipartContent(body, data.contentType);
+      if (content) {
+        submitForm(data.target, url, "post", content.fields, content.files);
+        return;
+      }
+    }
+    console.error("Zantrel-Sign: unsupported content type " + data.contentType);
   }
 
   function httpGet(data) {

@@ -116,9 +116,9 @@ TEST(PluginMainFactory, ModeTableRows)
 
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
-    // Only the key-file and certificate-store sign, login and init modes, the
-    // key-file password change, the key changes and the key upload are part of
-    // the program yet; every other row is open, and a known MIME type then
+    // Only the key-file and certificate-store sign, login, init and upload
+    // modes, the key-file password change, the key changes and the key upload
+    // are part of the program yet; every other row is open, and a known MIME type then
     // gives null like an unknown one.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
@@ -129,10 +129,10 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
     }
     EXPECT_EQ(wired,
               (std::vector<std::string_view>{
-                  "LetterInitSystemStoreMain", "SignSystemStoreMain", "ChangePinSoftMain",
-                  "LetterInitSoftMain", "LoginSoftMain", "ChangeKeySoftMain", "ChangeKey2SoftMain",
-                  "UploadKeysSoftMain", "SignSoftMain", "ChangePinSoftMain", "LetterInitSoftMain",
-                  "LoginSoftMain", "SignSoftMain"}));
+                  "LetterInitSystemStoreMain", "UploadSystemStoreMain", "SignSystemStoreMain",
+                  "ChangePinSoftMain", "LetterInitSoftMain", "LoginSoftMain", "UploadSoftMain",
+                  "ChangeKeySoftMain", "ChangeKey2SoftMain", "UploadKeysSoftMain", "SignSoftMain",
+                  "ChangePinSoftMain", "LetterInitSoftMain", "LoginSoftMain", "SignSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");

@@ -1,5 +1,7 @@
 #include "support/RecordingHttpServices.h"
 
+#include <zlib.h>
+
 #include <utility>
 
 using namespace ZeroradaRudazazUdozar;
@@ -133,6 +135,79 @@ std::vector<std::pair<std::string, std::string>> formFields(const std::string& b
         start = end + 1;
     }
     return fields;
+}
+
+std::vector<FormPart> multipartParts(const std::string& body, const std::string& contentType)
+{
+    std::vector<FormPart> parts;
+    const size_t at = contentType.find("boundary=");
+    if (at == std::string::npos) {
+        return parts;
+    }
+    const std::string delimiter = "--" + contentType.substr(at + 9);
+    size_t position = body.find(delimiter);
+    while (position != std::string::npos) {
+        position += delimiter.size();
+        if (body.compare(position, 2, "--") == 0) {
+            break;
+        }
+        position += 2; // CR LF
+        const size_t headersEnd = body.find("\r\n\r\n", position);
+        const size_t next = body.find("\r\n" + delimiter, headersEnd);
+        if (headersEnd == std::string::npos || next == std::string::npos) {
+            break;
+        }
+        const std::string headers = body.substr(position, headersEnd - position);
+        FormPart part;
+        const auto quoted = [&headers](const std::string& key) {
+            const size_t start = headers.find(key + "=\"");
+            if (start == std::string::npos) {
+                return std::string();
+            }
+            const size_t from = start + key.size() + 2;
+            return headers.substr(from, headers.find('"', from) - from);
+        };
+        part.name = quoted("name");
+        part.fileName = quoted("filename");
+        const size_t type = headers.find("Content-Type: ");
+        if (type != std::string::npos) {
+            part.contentType = headers.substr(type + 14, headers.find("\r\n", type) - type - 14);
+        }
+        part.content = body.substr(headersEnd + 4, next - headersEnd - 4);
+        if (part.fileName.empty()) {
+            part.content = urlDecode(part.content);
+        }
+        parts.push_back(std::move(part));
+        position = next + 2;
+    }
+    return parts;
+}
+
+std::optional<std::string> inflateZlib(const std::string& stream)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+    z.avail_in = static_cast<uInt>(stream.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof(buffer);
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, sizeof(buffer) - z.avail_out);
+        if (result == Z_BUF_ERROR && z.avail_in == 0) {
+            break;
+        }
+    }
+    inflateEnd(&z);
+    if (result != Z_STREAM_END) {
+        return std::nullopt;
+    }
+    return out;
 }
 
 } // namespace ZsTest

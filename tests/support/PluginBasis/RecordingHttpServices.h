@@ -4,6 +4,7 @@
 #include "Core/StartData.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,20 @@ private:
 // The fields of a url-encoded result body, in order, with their values
 // decoded.
 std::vector<std::pair<std::string, std::string>> formFields(const std::string& body);
+
+// One part of a multipart result body: its name, the file name of a file
+// part (empty for a field), its content type and its content (a field's
+// value decoded).
+struct FormPart {
+    std::string name;
+    std::string fileName;
+    std::string contentType;
+    std::string content;
+};
+// The parts of a multipart form body with the boundary of `contentType`
+// ("multipart/form-data; boundary=..."), in order.
+std::vector<FormPart> multipartParts(const std::string& body, const std::string& contentType);
+// zlib's inflation of a stream (RFC 1950); unset when it is none.
+std::optional<std::string> inflateZlib(const std::string& stream);
 
 } // namespace ZsTest

@@ -1,0 +1,228 @@
+// Mode "upload" through the shipped `nativehost`, driven as the browser
+// extension drives it: the payment file and the printer are chosen through
+// zenity, stubbed on PATH (the print chooser offers only the PostScript
+// file, as no lp is on PATH), the posted "UploadFile" is inflated with
+// zlib, and the signature is checked with the openssl program.
+#include "nmdriver/NativeMessagingDriver.h"
+
+#include "EndToEndSupport.h"
+#include "HostEvents.h"
+
+#include "../PluginBasis/Upload/DtaRecords.h"
+#include "support/PrintCapture.h"
+#include "support/RdhKeyFileMaker.h"
+#include "support/RecordingHttpServices.h"
+#include "support/ScopedEnvironment.h"
+#include "support/SettingsSandbox.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace ZsTools;
+using namespace NativeServiceTest;
+using ZsTest::RdhKind;
+
+namespace {
+
+const std::string kPassword = "secret.word";
+
+// The stub folder, then the folders of PATH that hold no `lp`.
+std::string pathWithoutLp(const std::filesystem::path& stubs)
+{
+    std::string path = stubs.string();
+    const char* original = std::getenv("PATH");
+    const std::string rest = original != nullptr ? original : "";
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos) {
+            end = rest.size();
+        }
+        const std::string folder = rest.substr(start, end - start);
+        std::error_code error;
+        if (!folder.empty() &&
+            !std::filesystem::exists(std::filesystem::path(folder) / "lp", error)) {
+            path += ":" + folder;
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+class UploadHost : public HostTest {
+protected:
+    UploadHost()
+    {
+        ZsTest::RdhKeyFileOptions options;
+        options.kind = RdhKind::Rdh2Ebics;
+        options.password = kPassword;
+        file = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+        bankKeyPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() +
+                                        "\nRdhDiskPath=" + file.path.string() +
+                                        "\nPrintFile=" + printFile.string() + "\n");
+        // The file chooser answers with the path in `choice`, the print
+        // chooser with its first row.
+        const std::filesystem::path zenity = tools.path() / "zenity";
+        std::ofstream(zenity) << "#!/bin/sh\ncase \"$*\" in *--file-selection*) cat '"
+                              << choice.string() << "'; exit 0;; esac\ncat >/dev/null\necho 1\n";
+        std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+        parameters = bankPage("application/x-quenor-sealkit-ebics-software", "upload");
+        parameters["TransactionDescription"] = b64("Upload 4711");
+        parameters["SecurityMethod"] = "X002/A005";
+    }
+
+    // The payment file, with a known modification time, as the chooser's
+    // answer.
+    std::string choosePaymentFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = writeFile(dir.path() / name, bytes);
+        utimbuf times{};
+        times.actime = 1700000000;
+        times.modtime = 1700000000; // 2023-11-14 22:13:20 UTC
+        EXPECT_EQ(::utime(path.c_str(), &times), 0);
+        std::ofstream(choice) << path << "\n";
+        return path;
+    }
+
+    // Runs the upload: browses once, pages to the last summary, prints there
+    // once when asked, signs, confirms the key file and types the password.
+    RunEnd runUpload(bool print)
+    {
+        parameters["BankSignature"] =
+            b64(x002Signature(bankKeyPem, signedParameterText(parameters)));
+        auto driver = startHost(settings);
+        driver->send(startPluginEvent(parameters));
+        bool browsed = false;
+        bool printed = !print;
+        const RunEnd end = readRun(*driver, [&](const Json::Value& page) {
+            if (!page["button1"]["visible"].asBool()) {
+                return true; // a status page
+            }
+            pages.push_back(page);
+            const std::string first = page["button1"]["name"].asString();
+            const std::string third = page["button3"]["name"].asString();
+            if (first == "Retry") {
+                return false;
+            }
+            if (page.isMember("editBox") && page["editBox"]["visible"].asBool()) {
+                driver->send(buttonClick("button1", kPassword));
+            } else if (third == "Browse" && !browsed) {
+                browsed = true;
+                driver->send(buttonClick("button3"));
+            } else if (third == "Print" && !printed) {
+                printed = true;
+                driver->send(buttonClick("button3"));
+            } else {
+                driver->send(buttonClick("button1"));
+            }
+            return true;
+        });
+        finishHost(*driver);
+        return end;
+    }
+
+    bool opensslVerifiesHash(const ZsTest::TestRsaKey& key, const std::string& hash,
+                             const std::string& signature, bool pss)
+    {
+        return opensslVerifies(writePublicKeyPem(dir.path() / "user.pub.pem", key), hash, signature,
+                               pss, dir.path());
+    }
+
+    std::vector<std::string> summaryTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const Json::Value& page : pages) {
+            if (page["button1"]["name"].asString() == "NextRecord" ||
+                page["button3"]["name"].asString() == "Print") {
+                texts.push_back(page["message"]["text"].asString());
+            }
+        }
+        return texts;
+    }
+
+    ZsTest::TempDir tools;
+    ZsTest::ScopedEnvironment searchPath{"PATH", pathWithoutLp(tools.path())};
+    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
+    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
+    ZsTest::ScopedEnvironment timeZone{"TZ", "CET-1"};
+    std::filesystem::path choice = dir.path() / "choice.txt";
+    std::filesystem::path printFile = dir.path() / "print.ps";
+    ZsTest::RdhKeyFile file;
+    std::string bankKeyPem;
+    std::vector<Json::Value> pages;
+};
+
+} // namespace
+
+TEST_F(UploadHost, AKeyFileSignsADtausFilePagedAndPrinted)
+{
+    parameters["OrderType"] = "IZV";
+    const std::string c = ZsTest::Dta::recordC("0187", 2);
+    const std::string bytes =
+        ZsTest::Dta::dtausFile(c) + ZsTest::Dta::dtausFile(c, "LK") + ZsTest::Dta::dtausFile(c);
+    choosePaymentFile("jan.dta", bytes);
+    const RunEnd end = runUpload(true);
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    Fields result = end.result;
+    ASSERT_EQ(result["ReturnCode"], "0") << result["ReturnMessage"];
+    EXPECT_EQ(ZsTest::inflateZlib(result["UploadFile"]), bytes);
+    EXPECT_EQ(unb64(result["UploadFileName"]), "jan.dta");
+    EXPECT_EQ(result["UploadFileTimestamp"], "2023-11-14 23:13:20");
+    EXPECT_TRUE(opensslVerifiesHash(*file.userDecryptionKey, sha256(bytes),
+                                    unb64(result["SignatureValue"]), false));
+
+    const std::vector<std::string> summaries = summaryTexts();
+    ASSERT_GE(summaries.size(), 3u);
+    EXPECT_NE(summaries[0].find(": 1 / 3"), std::string::npos) << summaries[0];
+    EXPECT_NE(summaries[1].find(": 2 / 3"), std::string::npos) << summaries[1];
+    EXPECT_NE(summaries[2].find(": 3 / 3"), std::string::npos) << summaries[2];
+    const auto printedPages = ZsTest::readPostScriptPages(printFile);
+    if (printedPages) {
+        EXPECT_EQ(printedPages->size(), 3u);
+    }
+    const std::string hostTrace = trace();
+    EXPECT_EQ(hostTrace.find(kPassword), std::string::npos);
+    EXPECT_EQ(hostTrace.find(c), std::string::npos);
+    EXPECT_EQ(hostTrace.find(b64(bytes)), std::string::npos);
+}
+
+TEST_F(UploadHost, AKeyFileSignsACrLfPainFileDigitallyWithoutAFurtherPage)
+{
+    parameters["OrderType"] = "SEPA";
+    parameters["SecurityMethod"] = "X002/A006";
+    parameters["ModeFlags"] = "CreateDigitalSignature";
+    const std::string bytes = ZsTest::readTestFile(std::filesystem::path(ZS_SEPA_SAMPLE_DATA) /
+                                                   "sepa_king-pain.001.003.03.xml");
+    ASSERT_NE(bytes.find("\r\n"), std::string::npos);
+    choosePaymentFile("pain.xml", bytes);
+    const RunEnd end = runUpload(false);
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    Fields result = end.result;
+    ASSERT_EQ(result["ReturnCode"], "0") << result["ReturnMessage"];
+    EXPECT_EQ(ZsTest::inflateZlib(result["UploadFile"]), bytes);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(pages.back().isMember("editBox")) << "the password page comes last";
+    std::string filtered;
+    for (const char ch : bytes) {
+        if (ch != '\r' && ch != '\n' && ch != '\x1A') {
+            filtered += ch;
+        }
+    }
+    // A006 encodes the hash value as the message of PSS, which hashes it
+    // once more.
+    EXPECT_TRUE(opensslVerifiesHash(*file.userSigningKey, sha256(sha256(filtered)),
+                                    unb64(result["SignatureValue"]), true));
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
+}
