@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -53,6 +54,24 @@ public:
     void resetCloseCounts()
     {
         function<ZsFaultPcscResetCloseCountsFn>("zsFaultPcscResetCloseCounts")();
+    }
+    void holdNextDisconnect()
+    {
+        function<ZsFaultPcscHoldNextDisconnectFn>("zsFaultPcscHoldNextDisconnect")();
+    }
+    bool awaitHeldDisconnect()
+    {
+        return function<ZsFaultPcscAwaitHeldDisconnectFn>("zsFaultPcscAwaitHeldDisconnect")(
+            static_cast<uint32_t>(ZsTest::RecordingLogger::kWatchdog.count()));
+    }
+    void releaseDisconnect()
+    {
+        function<ZsFaultPcscReleaseDisconnectFn>("zsFaultPcscReleaseDisconnect")();
+    }
+    uint32_t connectsBesideDisconnect()
+    {
+        return function<ZsFaultPcscConnectsBesideDisconnectFn>(
+            "zsFaultPcscConnectsBesideDisconnect")();
     }
     ZsFaultPcscCloseCounts closeCounts()
     {
@@ -309,6 +328,30 @@ TEST(PcscFaultLibrary, ResetDuringAFailingKeepAliveKeepsItsConnection)
     // The stopped thread has seen its failed keep-alive and ended.
     ASSERT_TRUE(r.logger->waitForLines("CardReaderThread finished."));
     EXPECT_EQ(statusOf(*r.reader), 0x9000);
+    r.reader->ctExit();
+    expectEachClosedOnce(r.fault);
+}
+
+// After an exit the card thread disconnects the old connection with a card
+// reset on its own time. Were the next connection made while that reset is
+// under way, pcscd would reset the card under it and its first command
+// would fail; so the next connect waits for the old disconnect.
+TEST(PcscFaultLibrary, ConnectAfterAnExitWaitsForTheOldDisconnect)
+{
+    SharedFaultRig r;
+    ASSERT_EQ(statusOf(*r.reader), 0x9000);
+    const size_t started = r.logger->countLinesContaining(" started TimeoutThread ");
+    r.fault.holdNextDisconnect();
+    // Lets the old disconnect go once the next connect has begun.
+    std::thread releaser([&r, started] {
+        EXPECT_TRUE(r.fault.awaitHeldDisconnect());
+        EXPECT_TRUE(r.logger->waitForLines(" started TimeoutThread ", started + 1));
+        r.fault.releaseDisconnect();
+    });
+    r.reader->ctExit();
+    EXPECT_EQ(statusOf(*r.reader), 0x9000);
+    releaser.join();
+    EXPECT_EQ(r.fault.connectsBesideDisconnect(), 0u);
     r.reader->ctExit();
     expectEachClosedOnce(r.fault);
 }
