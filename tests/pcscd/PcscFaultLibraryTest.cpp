@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -53,6 +54,24 @@ public:
     void resetCloseCounts()
     {
         function<ZsFaultPcscResetCloseCountsFn>("zsFaultPcscResetCloseCounts")();
+    }
+    void holdNextDisconnect()
+    {
+        function<ZsFaultPcscHoldNextDisconnectFn>("zsFaultPcscHoldNextDisconnect")();
+    }
+    bool awaitHeldDisconnect()
+    {
+        return function<ZsFaultPcscAwaitHeldDisconnectFn>("zsFaultPcscAwaitHeldDisconnect")(
+            static_cast<uint32_t>(ZsTest::RecordingLogger::kWatchdog.count()));
+    }
+    void releaseDisconnect()
+    {
+        function<ZsFaultPcscReleaseDisconnectFn>("zsFaultPcscReleaseDisconnect")();
+    }
+    uint32_t connectsBesideDisconnect()
+    {
+        return function<ZsFaultPcscConnectsBesideDisconnectFn>(
+            "zsFaultPcscConnectsBesideDisconnect")();
     }
     ZsFaultPcscCloseCounts closeCounts()
     {
@@ -309,6 +328,37 @@ TEST(PcscFaultLibrary, ResetDuringAFailingKeepAliveKeepsItsConnection)
     // The stopped thread has seen its failed keep-alive and ended.
     ASSERT_TRUE(r.logger->waitForLines("CardReaderThread finished."));
     EXPECT_EQ(statusOf(*r.reader), 0x9000);
+    r.reader->ctExit();
+    // The exit's card thread closes the connection on its own time.
+    ASSERT_TRUE(r.logger->waitForLines("CardReaderThread: sCardReleaseContext finished"));
+    expectEachClosedOnce(r.fault);
+}
+
+// After an exit the card thread disconnects the old connection with a card
+// reset on its own time. Were the next connection made while that reset is
+// under way, pcscd would reset the card under it and its first command
+// would fail; so the next connect waits for the old disconnect. The held
+// disconnect is let go as soon as the next connect begins; a few rounds
+// make sure that a connect not waiting for it would meet it.
+TEST(PcscFaultLibrary, ConnectAfterAnExitWaitsForTheOldDisconnect)
+{
+    SharedFaultRig r;
+    ASSERT_EQ(statusOf(*r.reader), 0x9000);
+    uint32_t connectsBeside = 0;
+    for (int round = 0; round < 5; ++round) {
+        const size_t started = r.logger->countLinesContaining(" started TimeoutThread ");
+        r.fault.holdNextDisconnect();
+        std::thread releaser([&r, started] {
+            EXPECT_TRUE(r.fault.awaitHeldDisconnect());
+            EXPECT_TRUE(r.logger->waitForLines(" started TimeoutThread ", started + 1));
+            r.fault.releaseDisconnect();
+        });
+        r.reader->ctExit();
+        EXPECT_EQ(statusOf(*r.reader), 0x9000) << "round " << round;
+        releaser.join();
+        connectsBeside += r.fault.connectsBesideDisconnect();
+    }
+    EXPECT_EQ(connectsBeside, 0u);
     r.reader->ctExit();
     expectEachClosedOnce(r.fault);
 }

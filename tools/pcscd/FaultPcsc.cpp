@@ -29,6 +29,11 @@ struct Watch {
     bool statusHeld = false;
     bool statusReleased = false;
     uint32_t statusResult = 0;
+    bool disconnectArmed = false;
+    bool disconnectHeld = false;
+    bool disconnectReleased = false;
+    uint32_t disconnectsUnderWay = 0;
+    uint32_t connectsBesideDisconnect = 0;
     std::set<SCARDHANDLE> closedHandles;
     std::set<SCARDCONTEXT> closedContexts;
     ZsFaultPcscCloseCounts counts;
@@ -104,6 +109,39 @@ __attribute__((visibility("default"))) void zsFaultPcscReleaseStatus()
     w.changed.notify_all();
 }
 
+__attribute__((visibility("default"))) void zsFaultPcscHoldNextDisconnect()
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    w.disconnectArmed = true;
+    w.disconnectHeld = false;
+    w.disconnectReleased = false;
+    w.connectsBesideDisconnect = 0;
+}
+
+__attribute__((visibility("default"))) bool zsFaultPcscAwaitHeldDisconnect(uint32_t limitMs)
+{
+    Watch& w = watch();
+    std::unique_lock lock(w.mutex);
+    return w.changed.wait_for(lock, std::chrono::milliseconds(limitMs),
+                              [&w] { return w.disconnectHeld; });
+}
+
+__attribute__((visibility("default"))) void zsFaultPcscReleaseDisconnect()
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    w.disconnectReleased = true;
+    w.changed.notify_all();
+}
+
+__attribute__((visibility("default"))) uint32_t zsFaultPcscConnectsBesideDisconnect()
+{
+    Watch& w = watch();
+    const std::lock_guard lock(w.mutex);
+    return w.connectsBesideDisconnect;
+}
+
 __attribute__((visibility("default"))) ZsFaultPcscCloseCounts zsFaultPcscCloseCounts()
 {
     Watch& w = watch();
@@ -162,6 +200,13 @@ LONG SCardCancel(SCARDCONTEXT context)
 LONG SCardConnect(SCARDCONTEXT context, LPCSTR reader, DWORD share, DWORD protocols,
                   LPSCARDHANDLE card, LPDWORD active)
 {
+    {
+        Watch& w = watch();
+        const std::lock_guard lock(w.mutex);
+        if (w.disconnectsUnderWay > 0) {
+            ++w.connectsBesideDisconnect;
+        }
+    }
     return forward<decltype(&SCardConnect)>("SCardConnect")(context, reader, share, protocols, card,
                                                             active);
 }
@@ -174,15 +219,25 @@ LONG SCardReconnect(SCARDHANDLE card, DWORD share, DWORD protocols, DWORD init, 
 
 LONG SCardDisconnect(SCARDHANDLE card, DWORD disposition)
 {
+    Watch& w = watch();
     {
-        Watch& w = watch();
-        const std::lock_guard lock(w.mutex);
+        std::unique_lock lock(w.mutex);
         ++w.counts.disconnects;
         if (!w.closedHandles.insert(card).second) {
             ++w.counts.repeatedDisconnects;
         }
+        ++w.disconnectsUnderWay;
+        if (w.disconnectArmed) {
+            w.disconnectArmed = false;
+            w.disconnectHeld = true;
+            w.changed.notify_all();
+            w.changed.wait(lock, [&w] { return w.disconnectReleased; });
+        }
     }
-    return forward<decltype(&SCardDisconnect)>("SCardDisconnect")(card, disposition);
+    const LONG rc = forward<decltype(&SCardDisconnect)>("SCardDisconnect")(card, disposition);
+    const std::lock_guard lock(w.mutex);
+    --w.disconnectsUnderWay;
+    return rc;
 }
 
 LONG SCardBeginTransaction(SCARDHANDLE card)

@@ -44,3 +44,14 @@ struct ZsFaultPcscCloseCounts {
 extern "C" using ZsFaultPcscCloseCountsFn = ZsFaultPcscCloseCounts(*)();
 // Starts the counts afresh (the library may stay loaded between tests).
 extern "C" using ZsFaultPcscResetCloseCountsFn = void(*)();
+
+// Holds the next SCardDisconnect (from any thread) until released, and
+// counts the SCardConnect calls that begin while a disconnect is held or
+// still under way.
+extern "C" using ZsFaultPcscHoldNextDisconnectFn = void(*)();
+// Waits up to `limitMs` until the armed SCardDisconnect is held; true when
+// it is.
+extern "C" using ZsFaultPcscAwaitHeldDisconnectFn = bool(*)(uint32_t limitMs);
+// Lets the held SCardDisconnect go on to pcscd.
+extern "C" using ZsFaultPcscReleaseDisconnectFn = void(*)();
+extern "C" using ZsFaultPcscConnectsBesideDisconnectFn = uint32_t(*)();

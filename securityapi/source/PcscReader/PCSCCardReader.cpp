@@ -142,13 +142,14 @@ bool PCSCCardReader::handOverCardThread(bool close)
     }
     const bool threadCloses = close ? cardReaderThread_->stopAndClose() : cardReaderThread_->stop();
     ThreadFinisher::finish(cardReaderThread_);
-    cardReaderThread_ = nullptr;
     if (threadCloses) {
         // The thread closes handle and context itself: the reader forgets
         // them, so that nobody closes them a second time.
         cardHandle_ = 0;
         context_ = 0;
+        closingThread_ = cardReaderThread_;
     }
+    cardReaderThread_ = nullptr;
     return threadCloses;
 }
 
@@ -224,6 +225,19 @@ void PCSCCardReader::abandonConnection()
     setInitialised(false);
 }
 
+void PCSCCardReader::awaitClosingThread()
+{
+    // The old card thread disconnects with a reset. pcscd resets the card
+    // for every handle on the reader: a new connection made while that
+    // reset is still under way finds its card reset (or its protocol gone)
+    // at its first command. So the new connection waits for our own old
+    // one to be closed, no longer than a connect may take.
+    if (closingThread_) {
+        closingThread_->awaitClosed(kConnectWaitMs);
+        closingThread_ = nullptr;
+    }
+}
+
 void PCSCCardReader::raiseConnectTimeout()
 {
     raiseCommunication(formatMessage(MessageId::ConnectingChipcardFailedError, "connect timeout"),
@@ -236,6 +250,7 @@ ByteArray PCSCCardReader::connectToCard()
     const std::string name = getName();
     trace(__LINE__, kFunction, kInfo, PcscTrace::text(MessageId::SCardConnectReader, name));
     const DWORD shareMode = sharedMode_ ? SCARD_SHARE_SHARED : SCARD_SHARE_EXCLUSIVE;
+    awaitClosingThread();
     int32_t rc = 0;
     if (sharedMode_) {
         auto thread = makeHeapObject<ConnectThread>(getLogger(), winscardLib_, context_, name, 0,

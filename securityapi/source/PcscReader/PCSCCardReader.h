@@ -148,6 +148,7 @@ private:
     // the thread closes handle and context (the reader then has none).
     bool handOverCardThread(bool close);
     void abandonConnection();
+    void awaitClosingThread();
     [[noreturn]] void raiseConnectTimeout();
     void setFeature(Feature feature, uint32_t code);
     // What the input of a control call with this code is, for its trace.
@@ -179,6 +180,9 @@ private:
     bool chiptanV20Supported_ = false;
     bool chiptanV20Evaluated_ = false;
     HeapObjectPtr<CardReaderThread> cardReaderThread_;
+    // The last card thread handed over to close the connection itself; the
+    // next connect waits for its disconnect (see connectToCard).
+    HeapObjectPtr<CardReaderThread> closingThread_;
     HeapObjectPtr<TimeoutThread> timeoutThread_;
     std::string libraryPath_;
     CardMedia* cardMedia_ = nullptr;

@@ -166,6 +166,14 @@ bool PCSCCardReader::CardReaderThread::decideClose()
     return closes_;
 }
 
+bool PCSCCardReader::CardReaderThread::awaitClosed(uint32_t waitMs)
+{
+    MutexLock lock(monitor_);
+    waitUntil(*monitor_, Clock::now() + std::chrono::milliseconds(waitMs),
+              [this] { return closed_; });
+    return closed_;
+}
+
 bool PCSCCardReader::CardReaderThread::isStopRequested()
 {
     MutexLock lock(monitor_);
@@ -307,6 +315,11 @@ void PCSCCardReader::CardReaderThread::run()
             logDebug("CardReaderThread: sCardReleaseContext finished rc=" +
                      pcscHex32(uint32_t(rc)) + ".");
         }
+    }
+    {
+        MutexLock lock(monitor_);
+        closed_ = true;
+        monitor_->notify();
     }
     logDebug("CardReaderThread finished.");
 }

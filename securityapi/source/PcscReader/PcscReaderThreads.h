@@ -50,6 +50,9 @@ public:
     bool stopAndClose();
     bool stop();
     bool isStopRequested();
+    // Waits up to `waitMs` until the thread has closed what it closes and
+    // makes no more winscard calls; true when it has.
+    bool awaitClosed(uint32_t waitMs);
 
     struct Outcome {
         bool processed = false;
@@ -89,6 +92,8 @@ private:
     // The thread has decided whether it closes; `closes_` holds the answer.
     bool decided_ = false;
     bool closes_ = false;
+    // The run has made its last winscard call.
+    bool closed_ = false;
     int32_t lastReturnCode_ = 0;
     HeapObjectPtr<WinscardLib> lib_;
     SCARDCONTEXT context_;
