@@ -2,6 +2,7 @@
 
 #include "Common/HeapObject.h"
 #include "Common/HeapObjectPtr.h"
+#include "Region.h"
 #include "WinHandle.h"
 #include "platform/PrintDevice.h"
 
@@ -20,6 +21,16 @@ public:
 
     Platform::DeviceContext* get() const noexcept { return deviceContext_; }
     const SecurityApi::HeapObjectPtr<WinHandle>& getWindow() const noexcept { return window_; }
+
+    // A copy of the clip region; empty when the context has none.
+    // SimpleException "Error in GetClipRgn (errorCode=<n>)" on failure.
+    SecurityApi::HeapObjectPtr<Region> getClipRegion() const;
+    // Limits drawing to the rectangle as well; SimpleException
+    // "Error in IntersectClipRect (errorCode=<n>)" on failure.
+    void intersectClip(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The region becomes the clip region; an empty one removes clipping.
+    // SimpleException "Error in SelectClipRng (errorCode=<n>)" on failure.
+    void setClipRegion(const SecurityApi::HeapObjectPtr<Region>& region);
 
 private:
     SecurityApi::HeapObjectPtr<WinHandle> window_;
