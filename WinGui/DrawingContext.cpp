@@ -2,7 +2,9 @@
 
 #include "Common/Raise.h"
 #include "Common/SimpleException.h"
+#include "UnicodeWrapper.h"
 #include "platform/Gdi.h"
+#include "platform/TextConversion.h"
 
 #include <string>
 #include <utility>
@@ -39,6 +41,46 @@ DrawingContext::~DrawingContext()
     if (fromWindow_) {
         Platform::releaseWindowDeviceContext(window_->get(), deviceContext_);
     }
+}
+
+void DrawingContext::selectFont(const SecurityApi::HeapObjectPtr<Font>& font)
+{
+    Platform::selectObject(deviceContext_, font ? font->get() : nullptr);
+    font_ = font;
+    metricsValid_ = false;
+}
+
+std::string DrawingContext::getTextFace() const
+{
+    std::u16string face;
+    Platform::getTextFace(deviceContext_, face);
+    // The face fits the 100 units of the system's buffer.
+    if (face.size() > 99) {
+        face.resize(99);
+    }
+    return Platform::utf16ToUtf8(face);
+}
+
+const Platform::TextMetrics& DrawingContext::getTextMetrics()
+{
+    if (!metricsValid_) {
+        if (!Platform::getTextMetrics(deviceContext_, metrics_)) {
+            SecurityApi::raise<SecurityApi::SimpleException>(
+                kSource, "Error in GetTextMetrics (errorCode=" + errorCode());
+        }
+        metricsValid_ = true;
+    }
+    return metrics_;
+}
+
+Platform::DeviceSize DrawingContext::getTextExtent(const std::string& text) const
+{
+    Platform::DeviceSize size;
+    if (!UnicodeWrapper::getTextExtentPoint32(deviceContext_, Platform::utf8ToUtf16(text), size)) {
+        SecurityApi::raise<SecurityApi::SimpleException>(
+            kSource, "Error in GetTextExtentPoint32 (errorCode=" + errorCode());
+    }
+    return size;
 }
 
 SecurityApi::HeapObjectPtr<Region> DrawingContext::getClipRegion() const

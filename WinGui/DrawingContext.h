@@ -2,9 +2,13 @@
 
 #include "Common/HeapObject.h"
 #include "Common/HeapObjectPtr.h"
+#include "Font.h"
 #include "Region.h"
+#include "platform/GdiText.h"
+
 #include "WinHandle.h"
 #include "platform/PrintDevice.h"
+#include <string>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -22,6 +26,19 @@ public:
     Platform::DeviceContext* get() const noexcept { return deviceContext_; }
     const SecurityApi::HeapObjectPtr<WinHandle>& getWindow() const noexcept { return window_; }
 
+    // Selects the font and keeps it as the current one; the cached text
+    // metrics go.
+    void selectFont(const SecurityApi::HeapObjectPtr<Font>& font);
+    const SecurityApi::HeapObjectPtr<Font>& getCurrentFont() const noexcept { return font_; }
+    // The face of the selected font, UTF-8.
+    std::string getTextFace() const;
+    // Of the selected font, taken once per font; SimpleException
+    // "Error in GetTextMetrics (errorCode=<n>)" on failure.
+    const Platform::TextMetrics& getTextMetrics();
+    // Width and height of the UTF-8 text; SimpleException
+    // "Error in GetTextExtentPoint32 (errorCode=<n>)" on failure.
+    Platform::DeviceSize getTextExtent(const std::string& text) const;
+
     // A copy of the clip region; empty when the context has none.
     // SimpleException "Error in GetClipRgn (errorCode=<n>)" on failure.
     SecurityApi::HeapObjectPtr<Region> getClipRegion() const;
@@ -36,6 +53,9 @@ private:
     SecurityApi::HeapObjectPtr<WinHandle> window_;
     Platform::DeviceContext* deviceContext_;
     bool fromWindow_ = false;
+    SecurityApi::HeapObjectPtr<Font> font_;
+    Platform::TextMetrics metrics_;
+    bool metricsValid_ = false;
 };
 
 } // namespace ZeroradaRudazazUdozar
