@@ -80,19 +80,7 @@ Optional<FontAttributes> GuiParameters::getFontAttributes(const Optional<Msg>& m
     if (!value) {
         return std::nullopt;
     }
-    FontAttributes attributes;
-    SecurityApi::StringTokenizer tokens(*value, ',');
-    while (tokens.hasMoreTokens()) {
-        const std::string part = Tools::toUpper(tokens.nextToken());
-        if (part == "BOLD") {
-            attributes.bold = true;
-        } else if (part == "SEMIBOLD") {
-            attributes.semibold = true;
-        } else if (part == "MEDIUM") {
-            attributes.medium = true;
-        }
-    }
-    return attributes;
+    return parseFontAttributes(*value);
 }
 
 Optional<std::string> GuiParameters::getFontName(const Optional<Msg>& msg) const

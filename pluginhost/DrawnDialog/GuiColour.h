@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Dialog/Optional.h"
 #include "platform/RasterSurface.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -23,5 +25,13 @@ struct GuiColour {
 
     friend bool operator==(const GuiColour&, const GuiColour&) = default;
 };
+
+// A colour text: an optional "#", then six hexadecimal digits for red,
+// green and blue; what follows the sixth digit is ignored. None for any
+// other text.
+Optional<GuiColour> parseColour(std::string_view text);
+
+// The Euclidean distance of the two colours' channels.
+double colourDistance(const GuiColour& a, const GuiColour& b);
 
 } // namespace ZeroradaRudazazUdozar
