@@ -1,4 +1,7 @@
 #include "DrawnDialog/GuiDrawerImpl.h"
+#include "DrawnDialog/GuiColourMap.h"
+#include "DrawnDialog/GuiCoreData.h"
+#include "DrawnDialog/GuiDrawer.h"
 #include "DrawnDialog/OffscreenDrawingContext.h"
 #include "DrawnDialog/PngImage.h"
 
@@ -43,6 +46,7 @@ public:
     }
 
     GuiDrawerImpl& impl() { return *impl_; }
+    const HeapObjectPtr<GuiDrawerImpl>& implPointer() const { return impl_; }
     OffscreenDrawingContext& offscreen() { return *offscreen_; }
     Platform::ColourRef at(int32_t x, int32_t y) const
     {
@@ -212,6 +216,26 @@ TEST(GuiDrawerImpl, ClipsArePushedAndPoppedInPairs)
     EXPECT_FALSE(paint.offscreen().getClipRegion());
     paint.impl().fillRect(0, 0, 6, 4, Dark);
     EXPECT_EQ(paint.count(Dark), 24);
+}
+
+TEST(GuiDrawer, ElementCoordinatesAndColourIdsBecomeDevicePixelsAndColours)
+{
+    Paint paint(8, 5);
+    auto drawer = makeHeapObject<GuiDrawer>(paint.implPointer());
+    EXPECT_EQ(drawer->colourOf(GuiColourId::Background), (GuiColour{0, 0, 0}));
+    drawer->setCoreData(makeHeapObject<GuiCoreData>(nullptr));
+    drawer->translate(3, 1);
+    drawer->translate(1, 1);
+    drawer->fillRect(0, 0, 2, 2, GuiColourId::SelectionBackground);
+    const GuiColour blue{166, 201, 255};
+    EXPECT_EQ(paint.picture(blue), (std::vector<std::string>{"........", "........", "....##..",
+                                                             "....##..", "........"}));
+    drawer->pushClip(0, 0, 1, 1);
+    drawer->drawLine(-4, -2, 3, -2, GuiColourId::Disabled);
+    drawer->drawLine(0, 0, 3, 0, GuiColourId::Disabled);
+    drawer->popClip();
+    EXPECT_EQ(paint.count(GuiColour{112, 112, 112}), 1);
+    EXPECT_EQ(paint.at(4, 2), (GuiColour{112, 112, 112}).toColourRef());
 }
 
 TEST(OffscreenDrawingContext, APaintReachesTheWindowInOneCopy)
