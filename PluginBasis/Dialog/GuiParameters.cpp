@@ -34,7 +34,25 @@ void GuiParameters::ImageMap::recordImageError(const std::string& fileName,
 {
     if (!errorText_) {
         errorText_ = invalidEntry(fileName, message);
+        logError(*errorText_);
     }
+}
+
+bool GuiParameters::ImageMap::findImage(
+    const std::string& fileName, SecurityApi::HeapObjectPtr<SecurityApi::HeapObject>& image) const
+{
+    const auto it = images_.find(fileName);
+    if (it == images_.end()) {
+        return false;
+    }
+    image = it->second;
+    return true;
+}
+
+void GuiParameters::ImageMap::storeImage(const std::string& fileName,
+                                         SecurityApi::HeapObjectPtr<SecurityApi::HeapObject> image)
+{
+    images_[fileName] = std::move(image);
 }
 
 GuiParameters::GuiParameters() : imageMap_(nullptr) {}
