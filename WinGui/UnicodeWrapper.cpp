@@ -123,4 +123,15 @@ std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
     }
 }
 
+bool getTextExtentPoint32(Platform::DeviceContext* deviceContext, std::u16string_view text,
+                          Platform::DeviceSize& size)
+{
+    return Platform::getTextExtentPoint32(deviceContext, text, size);
+}
+
+bool textOut(Platform::DeviceContext* deviceContext, int32_t x, int32_t y, std::u16string_view text)
+{
+    return Platform::textOut(deviceContext, x, y, text);
+}
+
 } // namespace ZeroradaRudazazUdozar::UnicodeWrapper

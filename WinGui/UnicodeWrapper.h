@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/GdiText.h"
 #include "platform/Settings.h"
 
 #include <cstdint>
@@ -26,6 +27,12 @@ int32_t regCreateKeyEx(Platform::SettingsHive root, std::u16string_view subKey, 
                        uint32_t access, Platform::SettingsKey& result, uint32_t* disposition);
 int32_t regSetValueEx(const Platform::SettingsKey& key, std::u16string_view valueName,
                       uint32_t type, const void* data, uint32_t dataSize);
+
+// Text measuring and output on a device context.
+bool getTextExtentPoint32(Platform::DeviceContext* deviceContext, std::u16string_view text,
+                          Platform::DeviceSize& size);
+bool textOut(Platform::DeviceContext* deviceContext, int32_t x, int32_t y,
+             std::u16string_view text);
 
 // Flags of the open-file dialog.
 inline constexpr uint32_t OfnHideReadOnly = 0x00000004;

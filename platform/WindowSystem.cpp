@@ -1,5 +1,8 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/GdiTable.h"
+
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -18,6 +21,7 @@ struct Window {
     std::u16string className;
     std::u16string title;
     uint32_t style = 0;
+    DeviceRect rect;
     bool visible = false;
     bool unicode = true;
     uint64_t stackStamp = 0;
@@ -47,6 +51,9 @@ WindowTable& table()
 }
 
 thread_local uint32_t lastError = 0;
+
+constexpr int32_t DefaultWidth = 400;
+constexpr int32_t DefaultHeight = 300;
 
 uintptr_t idOf(WindowHandle window)
 {
@@ -100,6 +107,11 @@ WindowHandle createWindow(std::u16string_view className, std::u16string_view tit
     window.className = className;
     window.title = title;
     window.style = style;
+    const int32_t left = x == WindowUseDefault ? 0 : x;
+    const int32_t top = y == WindowUseDefault ? 0 : y;
+    const int32_t w = width == WindowUseDefault ? DefaultWidth : std::max(width, 0);
+    const int32_t h = height == WindowUseDefault ? DefaultHeight : std::max(height, 0);
+    window.rect = DeviceRect{left, top, left + w, top + h};
     window.unicode = cls->second.unicode;
     window.procedure = cls->second.procedure;
     window.thread = std::this_thread::get_id();
@@ -327,19 +339,79 @@ intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
     return 0;
 }
 
-DeviceContext* getWindowDeviceContext(WindowHandle window)
+bool getWindowRect(WindowHandle window, DeviceRect& rect)
 {
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
-    if (find(t, window) != nullptr) {
-        lastError = WindowErrorNotSupported;
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
     }
-    return nullptr;
+    rect = w->rect;
+    return true;
+}
+
+bool moveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    w->rect = DeviceRect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    return true;
+}
+
+DeviceContext* getWindowDeviceContext(WindowHandle window)
+{
+    DeviceRect rect;
+    RectRegion visible;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        const Window* w = find(t, window);
+        if (w == nullptr) {
+            return nullptr;
+        }
+        rect = w->rect;
+        if (w->visible) {
+            visible = RectRegion(rect);
+            for (const auto& [id, other] : t.windows) {
+                if (other.visible && other.stackStamp > w->stackStamp) {
+                    visible.subtract(other.rect);
+                }
+            }
+        }
+    }
+    return addDeviceContext(std::make_unique<RasterDeviceContext>(
+        screenSurface(), DevicePoint{rect.left, rect.top}, std::move(visible), false));
 }
 
 bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContext)
 {
-    return false;
+    return removeDeviceContext(deviceContext, false);
+}
+
+bool captureWindow(WindowHandle window, int32_t& width, int32_t& height,
+                   std::vector<uint32_t>& pixels)
+{
+    DeviceRect rect;
+    if (!getWindowRect(window, rect)) {
+        return false;
+    }
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const RasterSurface& screen = *screenSurface();
+    std::lock_guard lock(screen.mutex());
+    for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, screen.height()); ++y) {
+        for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, screen.width()); ++x) {
+            pixels[static_cast<size_t>(y - rect.top) * static_cast<size_t>(width) +
+                   static_cast<size_t>(x - rect.left)] = screen.pixel(x, y);
+        }
+    }
+    return true;
 }
 
 bool getWindowInfo(WindowHandle window, WindowInfo& info)
@@ -419,6 +491,11 @@ bool isThreadInputAttached(uint32_t from, uint32_t to)
 uint32_t getLastWindowError()
 {
     return lastError;
+}
+
+void setLastWindowError(uint32_t error)
+{
+    lastError = error;
 }
 
 } // namespace Platform

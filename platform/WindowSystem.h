@@ -1,22 +1,24 @@
 #pragma once
 
+#include "platform/PrintDevice.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The window system, in place of the Windows window functions that the
-// plug-in code uses for the owner windows of system dialogs: window classes,
-// windows with title, style, visibility and stacking order, window
-// procedures, and the message queue of each thread. Nothing is drawn; the
-// system dialogs themselves come from Platform::SystemDialogs, which is
+// plug-in code uses: window classes, windows with title, style, position,
+// visibility and stacking order, window procedures, the message queue of
+// each thread, and the device contexts that draw a window into the
+// process-wide screen raster (GDI calls in platform/Gdi.h). No display is
+// involved; the system dialogs come from Platform::SystemDialogs, which is
 // told the owner window.
 //
 // Windows belong to the process, as on Windows, so the table is
 // process-wide. Every function may be called from any thread.
 namespace Platform {
-
-class DeviceContext;
 
 struct WindowTag;
 // Opaque; a destroyed window's handle is never reused, and every function
@@ -107,11 +109,26 @@ intptr_t dispatchMessage(const WindowMessage& message);
 intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
 
-// The drawing surface of a window. Windows of this window system have none
-// yet: null, with WindowErrorNotSupported for a living window.
+// The window's place on the screen; a window made with WindowUseDefault
+// for its position lies at (0, 0), for its size is 400 x 300.
+bool getWindowRect(WindowHandle window, DeviceRect& rect);
+bool moveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// A device context drawing on the window's part of the screen: device
+// (0, 0) is the window's top left corner, and drawing reaches only what
+// of the window is visible at the time of the call (shown, on the screen,
+// not covered by a shown window above it). Null
+// (WindowErrorInvalidHandle) for no living window.
 DeviceContext* getWindowDeviceContext(WindowHandle window);
-// Gives a surface taken with getWindowDeviceContext back.
+// Gives a context taken with getWindowDeviceContext back.
 bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContext);
+
+// The window's pixels on the screen, rows top-down, each 0x00BBGGRR;
+// what lies off the screen is black. False for no living window.
+bool captureWindow(WindowHandle window, int32_t& width, int32_t& height,
+                   std::vector<uint32_t>& pixels);
+// The window's pixels as an 8-bit RGB PNG file.
+bool saveWindowScreenshot(WindowHandle window, const std::string& path);
 
 // What GetWindowInfo reports of a window: its style (WindowStyleVisible
 // set while it is shown), extended style (always 0 here) and status
@@ -143,7 +160,8 @@ bool attachThreadInput(uint32_t from, uint32_t to, bool attach);
 // Whether `from` currently shares the input of `to`.
 bool isThreadInputAttached(uint32_t from, uint32_t to);
 
-// The error number of the calling thread's last failed window call.
+// The error number of the calling thread's last failed window or GDI call.
 uint32_t getLastWindowError();
+void setLastWindowError(uint32_t error);
 
 } // namespace Platform

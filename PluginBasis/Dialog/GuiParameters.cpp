@@ -34,7 +34,25 @@ void GuiParameters::ImageMap::recordImageError(const std::string& fileName,
 {
     if (!errorText_) {
         errorText_ = invalidEntry(fileName, message);
+        logError(*errorText_);
     }
+}
+
+bool GuiParameters::ImageMap::findImage(
+    const std::string& fileName, SecurityApi::HeapObjectPtr<SecurityApi::HeapObject>& image) const
+{
+    const auto it = images_.find(fileName);
+    if (it == images_.end()) {
+        return false;
+    }
+    image = it->second;
+    return true;
+}
+
+void GuiParameters::ImageMap::storeImage(const std::string& fileName,
+                                         SecurityApi::HeapObjectPtr<SecurityApi::HeapObject> image)
+{
+    images_[fileName] = std::move(image);
 }
 
 GuiParameters::GuiParameters() : imageMap_(nullptr) {}
@@ -80,19 +98,7 @@ Optional<FontAttributes> GuiParameters::getFontAttributes(const Optional<Msg>& m
     if (!value) {
         return std::nullopt;
     }
-    FontAttributes attributes;
-    SecurityApi::StringTokenizer tokens(*value, ',');
-    while (tokens.hasMoreTokens()) {
-        const std::string part = Tools::toUpper(tokens.nextToken());
-        if (part == "BOLD") {
-            attributes.bold = true;
-        } else if (part == "SEMIBOLD") {
-            attributes.semibold = true;
-        } else if (part == "MEDIUM") {
-            attributes.medium = true;
-        }
-    }
-    return attributes;
+    return parseFontAttributes(*value);
 }
 
 Optional<std::string> GuiParameters::getFontName(const Optional<Msg>& msg) const

@@ -43,8 +43,16 @@ public:
         }
         const Optional<std::string>& getErrorText() const noexcept { return errorText_; }
         // Keeps the first image failure as "Plugin parameter 'PluginGui' has
-        // invalid content in zip file entry '<name>': <message>".
+        // invalid content in zip file entry '<name>': <message>" and logs it
+        // at error level; later failures change nothing.
         void recordImageError(const std::string& fileName, const std::string& message);
+
+        // The image kept under the entry name (empty for an entry the
+        // archive does not have); false when none is kept.
+        bool findImage(const std::string& fileName,
+                       SecurityApi::HeapObjectPtr<SecurityApi::HeapObject>& image) const;
+        void storeImage(const std::string& fileName,
+                        SecurityApi::HeapObjectPtr<SecurityApi::HeapObject> image);
 
     private:
         std::map<std::string, SecurityApi::HeapObjectPtr<SecurityApi::HeapObject>> images_;

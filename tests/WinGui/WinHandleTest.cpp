@@ -72,16 +72,17 @@ TEST(DrawingContext, APrinterContextIsUsedAsGivenAndDrawsTransparently)
                                        std::to_string(Platform::BackgroundTransparent)});
 }
 
-TEST(DrawingContext, AWindowWithoutASurfaceGivesNoContext)
+TEST(DrawingContext, AClosedWindowGivesNoContext)
 {
     const Platform::WindowHandle window = newWindow(true);
-    auto handle = makeHeapObject<WinHandle>(window, true);
+    Platform::destroyWindow(window);
+    auto handle = makeHeapObject<WinHandle>(window, false);
     try {
         makeHeapObject<DrawingContext>(handle, nullptr);
         FAIL() << "no exception";
     } catch (const SecurityApi::SimpleException& e) {
         EXPECT_EQ(e.getMessage(), "Error in GetDC (errorCode=" +
-                                      std::to_string(Platform::WindowErrorNotSupported) + ")");
+                                      std::to_string(Platform::WindowErrorInvalidHandle) + ")");
     }
 }
 

@@ -172,12 +172,16 @@ TEST_F(WindowSystem, ASubclassedProcedureCanBeReplacedAndPutBack)
     EXPECT_EQ(seenMessages, std::vector<uint32_t>{MessageDestroy});
 }
 
-TEST_F(WindowSystem, WindowsHaveNoDrawingSurfaceYet)
+TEST_F(WindowSystem, OnlyLivingWindowsGiveADrawingSurface)
 {
     const WindowHandle window = create();
-    EXPECT_EQ(getWindowDeviceContext(window), nullptr);
-    EXPECT_EQ(getLastWindowError(), WindowErrorNotSupported);
+    DeviceContext* dc = getWindowDeviceContext(window);
+    EXPECT_NE(dc, nullptr);
+    EXPECT_TRUE(releaseWindowDeviceContext(window, dc));
+    EXPECT_FALSE(releaseWindowDeviceContext(window, dc));
     destroyWindow(window);
+    EXPECT_EQ(getWindowDeviceContext(window), nullptr);
+    EXPECT_EQ(getLastWindowError(), WindowErrorInvalidHandle);
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Common/Objects/HeapObject.h"
+#include "Common/Objects/HeapObjectPtr.h"
+#include "Core/InputParameters.h"
+#include "Dialog/FontAttributes.h"
+#include "GuiColour.h"
+#include "GuiColourMap.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+// What every element of one drawn dialog shares: the colour table and the
+// dialog fonts, taken from the run's plug-in parameters when it is made.
+class GuiCoreData : public SecurityApi::HeapObject {
+public:
+    // Without parameters the defaults stay.
+    explicit GuiCoreData(SecurityApi::HeapObjectPtr<InputParameters> inputParameters);
+    ~GuiCoreData() override;
+
+    // The colour of the id; black when the table has none.
+    GuiColour getColour(int32_t id) const;
+    const SecurityApi::HeapObjectPtr<GuiColourMap>& getColourMap() const noexcept
+    {
+        return colourMap_;
+    }
+    int32_t getFontSize() const noexcept { return fontSize_; }
+    const std::string& getFontName() const noexcept { return fontName_; }
+    const std::string& getFixedFontName() const noexcept { return fixedFontName_; }
+    const FontAttributes& getFontAttributes() const noexcept { return fontAttributes_; }
+
+private:
+    void applyLookParameters();
+
+    SecurityApi::HeapObjectPtr<InputParameters> inputParameters_;
+    SecurityApi::HeapObjectPtr<GuiColourMap> colourMap_;
+    int32_t fontSize_ = 16;
+    std::string fontName_;
+    std::string fixedFontName_;
+    FontAttributes fontAttributes_;
+};
+
+// The number at the start of the text as atoi reads it: blanks, a sign,
+// digits; 0 without digits. Values beyond 32 bits are held at the bounds.
+int32_t leadingNumber(const std::string& text);
+
+} // namespace ZeroradaRudazazUdozar
