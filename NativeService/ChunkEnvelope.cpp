@@ -1,5 +1,7 @@
 #include "ChunkEnvelope.h"
 
+#include "JsonTextScan.h"
+
 #include <cstring>
 #include <limits>
 
@@ -60,6 +62,7 @@ public:
         }
         for (;;) {
             const size_t start = at_;
+            at_ += JsonTextScan::unescapedRun(text_.data() + at_, text_.size() - at_);
             while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\') {
                 ++at_;
             }

@@ -4,6 +4,7 @@
 #include "ChunkEnvelope.h"
 #include "Common/Raise.h"
 #include "CompactJsonWriter.h"
+#include "JsonTextScan.h"
 
 #include <algorithm>
 #include <array>
@@ -35,24 +36,6 @@ std::atomic<uint32_t> chunkedMessageCount{0};
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The number of bytes a byte takes inside a text as serialize() writes it:
-// 1, or more for the quotation mark, the backslash and control characters.
-// Taken from the writer itself, which escapes every byte on its own.
-size_t escapedWidth(char c)
-{
-    static const std::array<uint8_t, 256> widths = [] {
-        std::array<uint8_t, 256> table{};
-        for (size_t byte = 0; byte < table.size(); ++byte) {
-            const std::string text(1, static_cast<char>(byte));
-            const size_t quotes = 2;
-            table[byte] =
-                static_cast<uint8_t>(MessageService::serialize(Json::Value(text)).size() - quotes);
-        }
-        return table;
-    }();
-    return widths[static_cast<unsigned char>(c)];
 }
 
 // The room a chunk frame leaves for the escaped piece: the frame of an
@@ -89,12 +72,6 @@ size_t unitLength(std::string_view text)
         }
     }
     return std::min(length, text.size());
-}
-
-bool standsForItself(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
 }
 
 bool isChunk(const Json::Value& message)
@@ -373,7 +350,8 @@ void ChunkedMessageService::send(const Json::Value& message)
         const std::string_view piece = whole.substr(offset, length);
         const bool last = offset + length == whole.size();
         frame.clear();
-        frame.reserve(CompactJsonWriter::quotedLength(piece) + 80);
+        // No frame is longer than the browser's limit.
+        frame.reserve(kMaximumFrameLength);
         frame += "{\"content\":";
         CompactJsonWriter::appendQuoted(frame, piece);
         frame += last ? ",\"lastChunk\":true" : ",\"lastChunk\":false";
@@ -388,31 +366,34 @@ void ChunkedMessageService::send(const Json::Value& message)
 size_t ChunkedMessageService::pieceLength(std::string_view rest)
 {
     const size_t budget = contentBudget();
+    // The bytes each byte takes inside the chunk's text.
+    const std::array<uint8_t, 256>& widths = CompactJsonWriter::escapedWidths();
     size_t length = 0;
     size_t width = 0;
     while (length < rest.size()) {
-        // Printable ASCII but the quotation mark and the backslash: each
-        // byte a unit of its own that stands for itself in the chunk.
-        const size_t room = std::min(
-            {rest.size() - length, kMaximumPieceLength - length, budget - std::min(width, budget)});
-        size_t run = 0;
-        while (run < room && standsForItself(rest[length + run])) {
-            ++run;
-        }
+        // Whole words of ASCII that stands for itself, while they fit.
+        const size_t room = std::min(rest.size() - length, kMaximumPieceLength - length);
+        const size_t run = JsonTextScan::plainAsciiRun(
+            rest.data() + length, std::min(room, budget - std::min(width, budget)));
         length += run;
         width += run;
         if (length == rest.size()) {
             break;
         }
-        const std::string_view unit = rest.substr(length, unitLength(rest.substr(length)));
-        size_t unitWidth = 0;
-        for (const char c : unit) {
-            unitWidth += escapedWidth(c);
+        const auto lead = static_cast<unsigned char>(rest[length]);
+        size_t unit = 1;
+        size_t unitWidth = widths[lead];
+        if (lead == '\\' || lead >= 0xC0) {
+            unit = unitLength(rest.substr(length));
+            unitWidth = 0;
+            for (size_t i = 0; i < unit; ++i) {
+                unitWidth += widths[static_cast<unsigned char>(rest[length + i])];
+            }
         }
-        if (length + unit.size() > kMaximumPieceLength || width + unitWidth > budget) {
+        if (length + unit > kMaximumPieceLength || width + unitWidth > budget) {
             break;
         }
-        length += unit.size();
+        length += unit;
         width += unitWidth;
     }
     return length;

@@ -1,5 +1,7 @@
 #include "CompactJsonWriter.h"
 
+#include "JsonTextScan.h"
+
 #include <array>
 #include <cstdint>
 
@@ -27,6 +29,7 @@ const Json::StreamWriterBuilder& libraryWriter()
 // table taken from the writer itself is the whole rule.
 struct EscapeTable {
     std::array<std::string, 256> escapes;
+    std::array<uint8_t, 256> widths{};
     std::array<bool, 256> plain{};
 
     EscapeTable()
@@ -35,6 +38,7 @@ struct EscapeTable {
             const std::string quoted = CompactJsonWriter::writeWithLibrary(
                 Json::Value(std::string(1, static_cast<char>(byte))));
             escapes[byte] = quoted.substr(1, quoted.size() - 2);
+            widths[byte] = static_cast<uint8_t>(escapes[byte].size());
             plain[byte] = escapes[byte].size() == 1 && escapes[byte][0] == static_cast<char>(byte);
         }
     }
@@ -160,12 +164,24 @@ std::string CompactJsonWriter::writeWithLibrary(const Json::Value& value)
     return Json::writeString(libraryWriter(), value);
 }
 
+const std::array<uint8_t, 256>& CompactJsonWriter::escapedWidths()
+{
+    return escapeTable().widths;
+}
+
 size_t CompactJsonWriter::quotedLength(std::string_view text)
 {
-    const EscapeTable& table = escapeTable();
+    const std::array<uint8_t, 256>& widths = escapeTable().widths;
     size_t length = 2;
-    for (const char c : text) {
-        length += table.escapes[static_cast<unsigned char>(c)].size();
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t run = JsonTextScan::plainTextRun(text.data() + at, text.size() - at);
+        length += run;
+        at += run;
+        if (at < text.size()) {
+            length += widths[static_cast<unsigned char>(text[at])];
+            ++at;
+        }
     }
     return length;
 }
@@ -176,7 +192,7 @@ void CompactJsonWriter::appendQuoted(std::string& out, std::string_view text)
     out += '"';
     size_t at = 0;
     while (at < text.size()) {
-        size_t run = at;
+        size_t run = at + JsonTextScan::plainTextRun(text.data() + at, text.size() - at);
         while (run < text.size() && isPlain(table, text[run])) {
             ++run;
         }

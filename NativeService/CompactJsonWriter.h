@@ -2,7 +2,9 @@
 
 #include <json/json.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,8 @@ public:
     // mark, the backslash and control characters escaped.
     static void appendQuoted(std::string& out, std::string_view text);
     static size_t quotedLength(std::string_view text);
+    // How many bytes each byte takes inside a quoted text.
+    static const std::array<uint8_t, 256>& escapedWidths();
 
     // The same value through the JSON library's own writer.
     static std::string writeWithLibrary(const Json::Value& value);

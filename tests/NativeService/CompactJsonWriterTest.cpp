@@ -83,7 +83,9 @@ TEST(CompactJsonWriter, WritesTheBytesOfTheLibrarysWriter)
 TEST(CompactJsonWriter, QuotesEveryByteAsTheLibraryDoes)
 {
     for (int byte = 0; byte < 256; ++byte) {
-        const std::string text = "a" + std::string(1, static_cast<char>(byte)) + "b";
+        // Long enough for the scans that pass over whole words.
+        const std::string run(9, static_cast<char>(byte));
+        const std::string text = run + "ab" + run + "0123456789abcdef" + run;
         std::string quoted;
         CompactJsonWriter::appendQuoted(quoted, text);
         EXPECT_EQ(quoted, CompactJsonWriter::writeWithLibrary(Json::Value(text))) << byte;
