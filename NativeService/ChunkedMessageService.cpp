@@ -5,6 +5,7 @@
 #include "Common/Raise.h"
 #include "CompactJsonWriter.h"
 #include "JsonTextScan.h"
+#include "PlainJsonReader.h"
 
 #include <algorithm>
 #include <array>
@@ -321,6 +322,12 @@ Json::Value ChunkedMessageService::receive()
             TypedTextGuard wholeGuard(whole);
             if (hidePieces) {
                 wholeGuard.arm();
+            }
+            // A message of the plain form is read in its own text; any
+            // other goes to the JSON library's reader.
+            Json::Value value;
+            if (PlainJsonReader::read(whole, value)) {
+                return value;
             }
             return parse(whole);
         }
