@@ -14,8 +14,8 @@
 //                      library's read, above what was in use before, over
 //                      the size of the message's text (malloc and operator
 //                      new alike; the library's read needs its value and a
-//                      copy of the longest text it decodes, the receive the
-//                      message's text besides)
+//                      copy of the longest text it decodes; the receive needs
+//                      the message's text and its value)
 // Messages: the Base64 body of an upload's form post (text=0), and text
 // with umlauts, emoji, quotes and line breaks (text=1).
 // The host's own logger is used, without a trace file, as a user's run has.

@@ -11,8 +11,16 @@
 //   host_start_ms      the host answering getNativeHostInfo alone (start and end)
 //   ref_ms             the reference: ref_start_ms + ref_sign_ms + ref_files_ms
 //   ratio              host_ms / ref_ms (goal: 1.5 at most)
+//   over_goal_ms       host_ms - 1.5 * ref_ms: what stands between the host
+//                      and the goal (0 or less when it is reached), made of
 //   over_start_ms      host_start_ms - ref_start_ms: what the host's start
-//                      costs beyond an empty program's
+//                      and end cost beyond an empty program's (mapping and
+//                      relocating OpenSSL, jsoncpp, PCRE2, minizip and zlib
+//                      beside the host itself, OpenSSL's set-up), and
+//   over_run_ms        (host_ms - host_start_ms) - (ref_sign_ms + ref_files_ms):
+//                      what the run itself costs beyond its crypto and its
+//                      one file replace (reading and checking the key file,
+//                      the bank's signature, the pages and messages)
 #include <benchmark/benchmark.h>
 
 #include <json/json.h>
@@ -289,22 +297,19 @@ struct Reference {
         userKey.reset(key);
     }
 
-    // The key file's two derived keys (cipher and MAC, 10,000 iterations of
-    // HMAC-SHA-1, as an RDH-2 file) and the signature of the page's hash.
+    // The key file's key derivation as the host makes it for the run (one
+    // 24-byte key, 10,000 iterations of HMAC-SHA-1, as the EBICS RDH-2 file
+    // of scripts/run asks) and the X002 signature of the page's hash value
+    // (PKCS#1 v1.5 over SHA-256 with a 2048-bit key).
     void sign() const
     {
         unsigned char cipherKey[24];
-        unsigned char macKey[20];
         PKCS5_PBKDF2_HMAC(kPassword, static_cast<int>(std::strlen(kPassword)),
                           reinterpret_cast<const unsigned char*>(salt.data()),
                           static_cast<int>(salt.size()), 10000, EVP_sha1(), sizeof cipherKey,
                           cipherKey);
-        PKCS5_PBKDF2_HMAC(kPassword, static_cast<int>(std::strlen(kPassword)),
-                          reinterpret_cast<const unsigned char*>(salt.data()),
-                          static_cast<int>(salt.size()), 10000, EVP_sha1(), sizeof macKey, macKey);
         benchmark::DoNotOptimize(cipherKey);
-        benchmark::DoNotOptimize(macKey);
-        benchmark::DoNotOptimize(signSha256(userKey.get(), "Demo order 4711: 100.00 EUR", true));
+        benchmark::DoNotOptimize(signSha256(userKey.get(), "Demo order 4711: 100.00 EUR", false));
     }
 
     // One atomic replace of a file of the key file's size.
@@ -363,6 +368,8 @@ void WholeSignRun(benchmark::State& state)
     state.counters["ref_sign_ms"] = 1000 * refSign / n;
     state.counters["ref_files_ms"] = 1000 * refFiles / n;
     state.counters["over_start_ms"] = 1000 * (hostStart - refStart) / n;
+    state.counters["over_run_ms"] = 1000 * ((host - hostStart) - (refSign + refFiles)) / n;
+    state.counters["over_goal_ms"] = 1000 * (host / n - 1.5 * ref);
     state.counters["ratio"] = ref > 0 ? host / n / ref : 0;
 }
 
