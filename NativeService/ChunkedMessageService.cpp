@@ -5,7 +5,6 @@
 #include "Common/Raise.h"
 #include "CompactJsonWriter.h"
 #include "JsonTextScan.h"
-#include "PlainJsonReader.h"
 
 #include <algorithm>
 #include <array>
@@ -323,12 +322,7 @@ Json::Value ChunkedMessageService::receive()
             if (hidePieces) {
                 wholeGuard.arm();
             }
-            // A message of the plain form is read in its own text; any
-            // other goes to the JSON library's reader.
-            Json::Value value;
-            if (PlainJsonReader::read(whole, value)) {
-                return value;
-            }
+            // The JSON library reads the joined text where it lies.
             return parse(whole);
         }
     }
