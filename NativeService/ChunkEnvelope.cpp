@@ -1,6 +1,9 @@
 #include "ChunkEnvelope.h"
 
 #include "JsonTextScan.h"
+#include "MessageService.h"
+
+#include <json/json.h>
 
 #include <cstring>
 #include <limits>
@@ -214,6 +217,32 @@ private:
     size_t at_ = 0;
 };
 
+// What the channel's JSON writer puts for each byte inside a text. It
+// escapes every byte on its own (bytes of 128 and above pass unchanged), so
+// the table taken from the writer itself is the whole rule.
+struct QuotingTable {
+    std::array<std::string, 256> escapes;
+    std::array<uint8_t, 256> widths{};
+    std::array<bool, 256> plain{};
+
+    QuotingTable()
+    {
+        for (size_t byte = 0; byte < escapes.size(); ++byte) {
+            const std::string quoted =
+                MessageService::serialize(Json::Value(std::string(1, static_cast<char>(byte))));
+            escapes[byte] = quoted.substr(1, quoted.size() - 2);
+            widths[byte] = static_cast<uint8_t>(escapes[byte].size());
+            plain[byte] = escapes[byte].size() == 1 && escapes[byte][0] == static_cast<char>(byte);
+        }
+    }
+};
+
+const QuotingTable& quotingTable()
+{
+    static const QuotingTable table;
+    return table;
+}
+
 enum class Kind { Text, Integer, True, False, Null };
 
 // One member value of the plain form; a text goes to `out` when given.
@@ -319,6 +348,42 @@ bool ChunkEnvelope::read(std::string_view text, ChunkEnvelope& envelope)
     }
     reader.skipBlanks();
     return reader.atEnd() && chunked;
+}
+
+const std::array<uint8_t, 256>& ChunkEnvelope::quotedWidths()
+{
+    return quotingTable().widths;
+}
+
+void ChunkEnvelope::appendQuoted(std::string& out, std::string_view piece)
+{
+    const QuotingTable& table = quotingTable();
+    out += '"';
+    size_t at = 0;
+    while (at < piece.size()) {
+        size_t run = at + JsonTextScan::plainTextRun(piece.data() + at, piece.size() - at);
+        while (run < piece.size() && table.plain[static_cast<unsigned char>(piece[run])]) {
+            ++run;
+        }
+        out.append(piece.data() + at, run - at);
+        if (run < piece.size()) {
+            out += table.escapes[static_cast<unsigned char>(piece[run])];
+            ++run;
+        }
+        at = run;
+    }
+    out += '"';
+}
+
+void ChunkEnvelope::writeFrame(std::string& frame, std::string_view piece, bool last,
+                               int32_t number)
+{
+    frame += "{\"content\":";
+    appendQuoted(frame, piece);
+    frame += last ? ",\"lastChunk\":true" : ",\"lastChunk\":false";
+    frame += ",\"msgNo\":";
+    frame += std::to_string(number);
+    frame += ",\"transferMethod\":\"chunked\"}";
 }
 
 } // namespace ZeroradaRudazazUdozar

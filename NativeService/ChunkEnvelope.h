@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,17 @@ struct ChunkEnvelope {
     // False, with the envelope undefined, when the text is no chunk of the
     // plain form.
     static bool read(std::string_view text, ChunkEnvelope& envelope);
+
+    // The frame of an outgoing chunk, written around its piece into `frame`
+    // byte for byte as the channel's JSON writer writes the chunk object
+    // {"content", "lastChunk", "msgNo", "transferMethod"}: the piece is
+    // quoted once, with no JSON value built of it.
+    static void writeFrame(std::string& frame, std::string_view piece, bool last, int32_t number);
+    // A piece in quotation marks, escaped as the channel's JSON writer
+    // escapes a text.
+    static void appendQuoted(std::string& out, std::string_view piece);
+    // How many bytes each byte of a piece takes once quoted.
+    static const std::array<uint8_t, 256>& quotedWidths();
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -3,7 +3,6 @@
 #include "BrowserCommunicationException.h"
 #include "ChunkEnvelope.h"
 #include "Common/Raise.h"
-#include "CompactJsonWriter.h"
 #include "JsonTextScan.h"
 
 #include <algorithm>
@@ -339,9 +338,8 @@ void ChunkedMessageService::send(const Json::Value& message)
              std::to_string(kMaximumPieceLength) + " Byte). Sending message in chunks.");
     const auto number = static_cast<int32_t>(chunkedMessageCount.fetch_add(1) + 1);
 
-    // Each chunk's frame is written straight from the piece, as serialize()
-    // writes the chunk object {"content", "lastChunk", "msgNo",
-    // "transferMethod"}, into one frame text used again for every chunk.
+    // Each chunk's frame is written straight from the piece into one frame
+    // text used again for every chunk.
     const std::string_view whole(text);
     std::string frame;
     size_t offset = 0;
@@ -353,12 +351,7 @@ void ChunkedMessageService::send(const Json::Value& message)
         frame.clear();
         // No frame is longer than the browser's limit.
         frame.reserve(kMaximumFrameLength);
-        frame += "{\"content\":";
-        CompactJsonWriter::appendQuoted(frame, piece);
-        frame += last ? ",\"lastChunk\":true" : ",\"lastChunk\":false";
-        frame += ",\"msgNo\":";
-        frame += std::to_string(number);
-        frame += ",\"transferMethod\":\"chunked\"}";
+        ChunkEnvelope::writeFrame(frame, piece, last, number);
         sendText(frame);
         offset += length;
     }
@@ -368,7 +361,7 @@ size_t ChunkedMessageService::pieceLength(std::string_view rest)
 {
     const size_t budget = contentBudget();
     // The bytes each byte takes inside the chunk's text.
-    const std::array<uint8_t, 256>& widths = CompactJsonWriter::escapedWidths();
+    const std::array<uint8_t, 256>& widths = ChunkEnvelope::quotedWidths();
     size_t length = 0;
     size_t width = 0;
     while (length < rest.size()) {

@@ -1,7 +1,6 @@
 #include "MessageService.h"
 
 #include "BrowserCommunicationException.h"
-#include "CompactJsonWriter.h"
 
 #include "Common/ByteArray.h"
 #include "Common/Raise.h"
@@ -22,6 +21,21 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/MessageService"};
 // The member in which the browser dialog hands back the typed text, PINs
 // included.
 constexpr std::string_view kTypedInputMember = "editBoxText";
+
+const Json::StreamWriterBuilder& compactWriter()
+{
+    static const Json::StreamWriterBuilder builder = [] {
+        Json::StreamWriterBuilder b;
+        b["indentation"] = "";
+        b["commentStyle"] = "None";
+        // Bytes of 128 and above pass unchanged; without this the writer
+        // would turn them into \u escapes and mangle bytes that are not
+        // UTF-8.
+        b["emitUTF8"] = true;
+        return b;
+    }();
+    return builder;
+}
 
 // The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
 int32_t escapedUnit(std::string_view text, size_t at)
@@ -115,7 +129,7 @@ void MessageService::send(const Json::Value& message)
 
 std::string MessageService::serialize(const Json::Value& value)
 {
-    return CompactJsonWriter::write(value);
+    return Json::writeString(compactWriter(), value);
 }
 
 Json::Value MessageService::parse(std::string_view text)

@@ -8,7 +8,17 @@
 //   out_ms, in_ms      the host's send and receive, the other end of the
 //                      pipe only moving bytes
 //   ref_ms             one JSON read plus one JSON write of the message
+//                      (ref_read_ms + ref_write_ms)
 //   ratio              (out_ms + in_ms) / ref_ms (goal: 1.5 at most)
+//   over_goal_ms       out_ms + in_ms - 1.5 * ref_ms: what stands between the
+//                      channel and the goal (0 or less when it is reached),
+//                      made of
+//   over_out_ms        out_ms - ref_write_ms: what the send pays beside the
+//                      library's write (cutting the text, quoting each piece
+//                      into its frame, the frame writes)
+//   over_in_ms         in_ms - ref_read_ms: what the receive pays beside the
+//                      library's read (the frame reads, each chunk's
+//                      envelope, joining the pieces)
 //   peak_out_x, peak_in_x, peak_ref_x
 //                      the highest heap use of the send, the receive and the
 //                      library's read, above what was in use before, over
@@ -20,7 +30,6 @@
 // with umlauts, emoji, quotes and line breaks (text=1).
 // The host's own logger is used, without a trace file, as a user's run has.
 #include "ChunkedMessageService.h"
-#include "CompactJsonWriter.h"
 #include "EventMessage.h"
 #include "MessageService.h"
 #include "StdBrowserIoStream.h"
@@ -228,13 +237,14 @@ void ChannelRoundTrip(benchmark::State& state)
         makeHeapObject<ChunkedMessageService>(recorder, nullptr)->send(event);
         incoming = recorder->bytes;
     }
-    const std::string text = CompactJsonWriter::writeWithLibrary(event);
+    const std::string text = MessageService::serialize(event);
     // The message's size: its text.
     const auto size = static_cast<double>(text.size());
     std::vector<char> sink(ChunkedMessageService::kMaximumFrameLength + 4);
     double out = 0;
     double in = 0;
-    double ref = 0;
+    double refRead = 0;
+    double refWrite = 0;
     size_t peakOut = 0;
     size_t peakIn = 0;
     size_t peakRef = 0;
@@ -308,16 +318,24 @@ void ChannelRoundTrip(benchmark::State& state)
                 benchmark::DoNotOptimize(&value);
                 peakRef = std::max(peakRef, watch.extra());
             }
-            const std::string written = CompactJsonWriter::writeWithLibrary(event);
+            const double read = threadMilliseconds();
+            const std::string written = MessageService::serialize(event);
             benchmark::DoNotOptimize(written.data());
-            ref += threadMilliseconds() - start;
+            refRead += read - start;
+            refWrite += threadMilliseconds() - read;
         }
     }
     const double iterations = static_cast<double>(state.iterations());
     state.counters["out_ms"] = out / iterations;
     state.counters["in_ms"] = in / iterations;
+    const double ref = refRead + refWrite;
     state.counters["ref_ms"] = ref / iterations;
+    state.counters["ref_read_ms"] = refRead / iterations;
+    state.counters["ref_write_ms"] = refWrite / iterations;
     state.counters["ratio"] = ref > 0 ? (out + in) / ref : 0;
+    state.counters["over_goal_ms"] = (out + in - 1.5 * ref) / iterations;
+    state.counters["over_out_ms"] = (out - refWrite) / iterations;
+    state.counters["over_in_ms"] = (in - refRead) / iterations;
     state.counters["peak_out_x"] = static_cast<double>(peakOut) / size;
     state.counters["peak_in_x"] = static_cast<double>(peakIn) / size;
     state.counters["peak_ref_x"] = static_cast<double>(peakRef) / size;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,5 +125,45 @@ TEST(ChunkEnvelope, EveryOtherTextIsLeftToTheJsonReader)
     for (const std::string& text : texts) {
         ChunkEnvelope envelope;
         EXPECT_FALSE(ChunkEnvelope::read(text, envelope)) << text;
+    }
+}
+
+TEST(ChunkEnvelope, QuotesEveryByteAsTheJsonWriterDoes)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        // Long enough for the scans that pass over whole words.
+        const std::string run(9, static_cast<char>(byte));
+        const std::string text = run + "ab" + run + "0123456789abcdef" + run;
+        std::string quoted;
+        ChunkEnvelope::appendQuoted(quoted, text);
+        EXPECT_EQ(quoted, MessageService::serialize(Json::Value(text))) << byte;
+        const std::string alone = MessageService::serialize(Json::Value(run.substr(0, 1)));
+        EXPECT_EQ(ChunkEnvelope::quotedWidths()[static_cast<size_t>(byte)], alone.size() - 2)
+            << byte;
+    }
+}
+
+// The frame is the JSON writer's text of the chunk object, byte for byte.
+TEST(ChunkEnvelope, WritesTheFrameAsTheJsonWriterWritesTheChunk)
+{
+    struct Case {
+        std::string piece;
+        bool last;
+        int32_t number;
+    };
+    const std::vector<Case> cases = {
+        {"", false, std::numeric_limits<int32_t>::min()},
+        {R"({"eventName":"x","eventData":{"a":"\"q\" \\ \n"}})", true, 1},
+        {"M\xc3\xbcller \xe2\x82\xac \xf0\x9f\x93\x84 \xff\x01", false, 2147483647},
+    };
+    for (const Case& c : cases) {
+        Json::Value chunk(Json::objectValue);
+        chunk["transferMethod"] = "chunked";
+        chunk["msgNo"] = c.number;
+        chunk["lastChunk"] = c.last;
+        chunk["content"] = c.piece;
+        std::string frame;
+        ChunkEnvelope::writeFrame(frame, c.piece, c.last, c.number);
+        EXPECT_EQ(frame, MessageService::serialize(chunk)) << c.piece;
     }
 }
