@@ -4,10 +4,13 @@
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/ByteArray.h"
+#include "Core/Logger.h"
 
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 
@@ -35,6 +38,30 @@ const Json::StreamWriterBuilder& compactWriter()
     }();
     return builder;
 }
+
+// An output buffer that appends straight to a text of ours, so the
+// writer's result is the text itself and is never copied out of a stream.
+class TextStreamBuffer : public std::streambuf {
+public:
+    explicit TextStreamBuffer(std::string& text) : text_(&text) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            text_->push_back(traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char_type* s, std::streamsize count) override
+    {
+        text_->append(s, static_cast<size_t>(count));
+        return count;
+    }
+
+private:
+    std::string* text_;
+};
 
 // The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
 int32_t escapedUnit(std::string_view text, size_t at)
@@ -128,7 +155,12 @@ void MessageService::send(const Json::Value& message)
 
 std::string MessageService::serialize(const Json::Value& value)
 {
-    return Json::writeString(compactWriter(), value);
+    std::string text;
+    TextStreamBuffer buffer(text);
+    std::ostream stream(&buffer);
+    const std::unique_ptr<Json::StreamWriter> writer(compactWriter().newStreamWriter());
+    writer->write(value, &stream);
+    return text;
 }
 
 Json::Value MessageService::parse(std::string_view text)
@@ -179,9 +211,21 @@ std::string MessageService::readText()
     return stream_->read();
 }
 
+bool MessageService::tracesMessages() const
+{
+    const SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger = getLogger();
+    if (!logger) {
+        return false;
+    }
+    // The host's logger keeps them only for its trace file; any other
+    // logger gets every line.
+    const auto* hostLogger = dynamic_cast<const ZeroradaRudazazUdozar::Logger*>(logger.get());
+    return hostLogger == nullptr || hostLogger->wantsMessageTexts();
+}
+
 void MessageService::traceIncoming(const std::string& text, bool withText) const
 {
-    if (!getLogger()) {
+    if (!tracesMessages()) {
         return;
     }
     std::string line = "Receiving message from browser: length=" + std::to_string(text.size());
@@ -194,7 +238,7 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
 
 void MessageService::sendText(const std::string& text)
 {
-    if (getLogger()) {
+    if (tracesMessages()) {
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
                  ", Message=" + text);
     }

@@ -400,3 +400,33 @@ TEST(ChunkedMessageService, ATypedFrameNestedTooDeepIsAParseErrorTracedByItsLeng
               std::vector<std::string>{"DBG Receiving message from browser: length=" +
                                        std::to_string(frame.size())});
 }
+
+TEST(ChunkedMessageService, ChunkFramesAreTheWritersTextCutWhereverEscapesMeetABorder)
+{
+    // Escapes and multi-byte characters repeated so that piece borders
+    // fall on each byte of them as the lead shifts them along.
+    const std::string fill = "abcdefg\x01\xf0\x9f\x98\x80\"\\\xc3\xa4\n";
+    for (const size_t lead : {0, 1, 2, 3, 5}) {
+        SCOPED_TRACE(lead);
+        std::string data(lead, 'y');
+        while (data.size() < 2600000) {
+            data += fill;
+        }
+        Channel channel;
+        const Json::Value event = makeEventMessage("e", data);
+        channel.service->send(event);
+
+        const std::string text = MessageService::serialize(event);
+        const SentChunks sent = chunksOf(channel.stream->written);
+        ASSERT_GE(sent.pieces.size(), 3u);
+        std::string_view rest(text);
+        for (size_t i = 0; i < channel.stream->written.size(); ++i) {
+            const size_t length = ChunkedMessageService::pieceLength(rest);
+            const bool last = length == rest.size();
+            ASSERT_EQ(channel.stream->written[i], chunk(sent.msgNo, last, rest.substr(0, length)))
+                << i;
+            rest.remove_prefix(length);
+        }
+        EXPECT_TRUE(rest.empty());
+    }
+}
