@@ -44,14 +44,23 @@ void appendLength16(Bytes& out, size_t length)
 Bytes keyDescriptor(uint8_t head, uint16_t tail, std::optional<uint16_t> counter,
                     std::optional<uint8_t> keFlag)
 {
-    Bytes record{0x84, 0x03, head, static_cast<uint8_t>(tail >> 8),
-                 static_cast<uint8_t>(tail & 0xFF)};
+    // Room for every element up front: g++ 12 at -O2 takes a growing
+    // insert of a short list for an out-of-bounds copy.
+    Bytes record;
+    record.reserve(12);
+    record.push_back(0x84);
+    record.push_back(0x03);
+    record.push_back(head);
+    appendLength16(record, tail);
     if (counter) {
-        record.insert(record.end(), {0x91, 0x02, static_cast<uint8_t>(*counter >> 8),
-                                     static_cast<uint8_t>(*counter & 0xFF)});
+        record.push_back(0x91);
+        record.push_back(0x02);
+        appendLength16(record, *counter);
     }
     if (keFlag) {
-        record.insert(record.end(), {0x90, 0x01, *keFlag});
+        record.push_back(0x90);
+        record.push_back(0x01);
+        record.push_back(*keFlag);
     }
     return record;
 }
