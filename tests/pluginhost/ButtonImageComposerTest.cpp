@@ -47,10 +47,15 @@ HeapObjectPtr<GuiParameters> parametersOf(const std::vector<ZsTest::ZipEntry>& e
 
 std::vector<ZsTest::ZipEntry> plainParts(bool left)
 {
-    std::vector<ZsTest::ZipEntry> entries{{"MiddleButtonPart.png", png(10, 20, 1)},
-                                          {"RightButtonPart.png", png(4, 20, 2)}};
+    static const std::string middle = "MiddleButtonPart.png";
+    static const std::string right = "RightButtonPart.png";
+    static const std::string leftPart = "LeftButtonPart.png";
+    std::vector<ZsTest::ZipEntry> entries;
+    entries.reserve(3);
+    entries.emplace_back(middle, png(10, 20, 1));
+    entries.emplace_back(right, png(4, 20, 2));
     if (left) {
-        entries.emplace_back("LeftButtonPart.png", png(4, 20, 3));
+        entries.emplace_back(leftPart, png(4, 20, 3));
     }
     return entries;
 }
@@ -144,9 +149,8 @@ TEST(ButtonImages, TheFirstDamagedEntryBecomesTheErrorTextAndIsTriedAgain)
     EXPECT_FALSE(getImage(map, "Missing.png"));
     EXPECT_FALSE(map.getErrorText());
     EXPECT_FALSE(getImage(map, "MiddleButtonPart.png"));
-    const std::string expected = std::string("Plugin parameter '") + "PluginGui" +
-                                 "' has invalid content in zip file entry '" +
-                                 "MiddleButtonPart.png" + "': " + "Unexpected End of Data";
+    const std::string expected = "Plugin parameter 'PluginGui' has invalid content in zip file "
+                                 "entry 'MiddleButtonPart.png': Unexpected End of Data";
     ASSERT_TRUE(map.getErrorText());
     EXPECT_EQ(*map.getErrorText(), expected);
     EXPECT_FALSE(getImage(map, "Other.png"));

@@ -182,10 +182,14 @@ Bytes publicKeyFile(const TestRsaKey& key)
 {
     const Bytes modulus = bytesOf(key.publicKey.getModulus());
     const Bytes exponent = bytesOf(key.publicKey.getExponent());
-    Bytes content{0x81, 0x82};
+    Bytes content;
+    content.reserve(8 + modulus.size() + exponent.size());
+    content.push_back(0x81);
+    content.push_back(0x82);
     appendLength16(content, modulus.size());
     content.insert(content.end(), modulus.begin(), modulus.end());
-    content.insert(content.end(), {0x82, 0x82});
+    content.push_back(0x82);
+    content.push_back(0x82);
     appendLength16(content, exponent.size());
     content.insert(content.end(), exponent.begin(), exponent.end());
     return content;
