@@ -1,12 +1,17 @@
 #include "ChunkedMessageService.h"
 
 #include "BrowserCommunicationException.h"
+#include "ChunkEnvelope.h"
 #include "Common/Exceptions/Raise.h"
+#include "CompactJsonWriter.h"
+#include "JsonTextScan.h"
+#include "PlainJsonReader.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -32,24 +37,6 @@ std::atomic<uint32_t> chunkedMessageCount{0};
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The number of bytes a byte takes inside a text as serialize() writes it:
-// 1, or more for the quotation mark, the backslash and control characters.
-// Taken from the writer itself, which escapes every byte on its own.
-size_t escapedWidth(char c)
-{
-    static const std::array<uint8_t, 256> widths = [] {
-        std::array<uint8_t, 256> table{};
-        for (size_t byte = 0; byte < table.size(); ++byte) {
-            const std::string text(1, static_cast<char>(byte));
-            const size_t quotes = 2;
-            table[byte] =
-                static_cast<uint8_t>(MessageService::serialize(Json::Value(text)).size() - quotes);
-        }
-        return table;
-    }();
-    return widths[static_cast<unsigned char>(c)];
 }
 
 // The room a chunk frame leaves for the escaped piece: the frame of an
@@ -110,16 +97,6 @@ std::optional<std::string> pieceOf(const Json::Value& chunk)
     return content.asString();
 }
 
-// True when the piece, joined to what was gathered before it, brings the
-// member of typed input: its name may be cut between two pieces.
-bool seamCarriesTypedInput(const std::string& gathered, const std::string& piece)
-{
-    constexpr size_t kSpan = 16;
-    const size_t from = gathered.size() > kSpan ? gathered.size() - kSpan : 0;
-    const std::string seam = gathered.substr(from) + piece.substr(0, kSpan);
-    return MessageService::carriesTypedInput(seam) || MessageService::carriesTypedInput(piece);
-}
-
 // Wipes a text that carried typed input when it goes, also when the
 // message turns out broken.
 class TypedTextGuard {
@@ -163,20 +140,95 @@ void wipeContent(const Json::Value& chunk) noexcept
     }
 }
 
-// Appends the piece; for a message with typed input the gathered text grows
-// into fresh storage and the storage it leaves is wiped first.
-void append(std::string& gathered, const std::string& piece, bool wipe)
+// The members of a chunk that the channel checks.
+struct ChunkFields {
+    bool hasNumber = false;
+    int32_t number = 0;
+    bool hasLast = false;
+    bool last = false;
+};
+
+ChunkFields fieldsOf(const Json::Value& chunk)
 {
-    const size_t needed = gathered.size() + piece.size();
-    if (wipe && needed > gathered.capacity()) {
-        std::string grown;
-        grown.reserve(std::max(needed, 2 * gathered.capacity()));
-        grown = gathered;
-        MessageService::wipeText(gathered);
-        gathered.swap(grown);
-    }
-    gathered += piece;
+    ChunkFields fields;
+    const Json::Value& msgNo = chunk["msgNo"];
+    fields.hasNumber = msgNo.isInt();
+    fields.number = fields.hasNumber ? msgNo.asInt() : 0;
+    const Json::Value& lastChunk = chunk["lastChunk"];
+    fields.hasLast = lastChunk.isBool();
+    fields.last = fields.hasLast && lastChunk.asBool();
+    return fields;
 }
+
+// The pieces of one incoming message, joined once when the last has come:
+// the message's text is written a single time, at its full size. For a
+// message with typed input every piece is wiped when it goes.
+class GatheredPieces {
+public:
+    GatheredPieces() = default;
+    ~GatheredPieces() { clear(); }
+    GatheredPieces(const GatheredPieces&) = delete;
+    GatheredPieces& operator=(const GatheredPieces&) = delete;
+
+    void arm() noexcept { wipe_ = true; }
+
+    void add(std::string piece)
+    {
+        size_ += piece.size();
+        pieces_.push_back(std::move(piece));
+    }
+
+    // True when the piece, joined to what was gathered before it, brings
+    // the member of typed input: its name may be cut between two pieces.
+    bool seamCarriesTypedInput(const std::string& piece) const
+    {
+        constexpr size_t kSpan = 16;
+        std::string tail;
+        for (auto it = pieces_.rbegin(); it != pieces_.rend() && tail.size() < kSpan; ++it) {
+            const size_t take = std::min(kSpan - tail.size(), it->size());
+            tail.insert(0, *it, it->size() - take, take);
+        }
+        const std::string seam = tail + piece.substr(0, kSpan);
+        return MessageService::carriesTypedInput(seam) || MessageService::carriesTypedInput(piece);
+    }
+
+    // The joined text; the pieces are gone afterwards.
+    std::string join()
+    {
+        std::string whole;
+        whole.reserve(size_);
+        for (std::string& piece : pieces_) {
+            whole += piece;
+            release(piece);
+        }
+        pieces_.clear();
+        size_ = 0;
+        return whole;
+    }
+
+private:
+    void release(std::string& piece) noexcept
+    {
+        if (wipe_) {
+            MessageService::wipeText(piece);
+        }
+        std::string().swap(piece);
+    }
+
+    void clear() noexcept
+    {
+        for (std::string& piece : pieces_) {
+            release(piece);
+        }
+        pieces_.clear();
+    }
+
+    // A deque never moves the pieces it holds, so none is left behind
+    // unwiped when it grows.
+    std::deque<std::string> pieces_;
+    size_t size_ = 0;
+    bool wipe_ = false;
+};
 
 } // namespace
 
@@ -190,8 +242,7 @@ ChunkedMessageService::~ChunkedMessageService() = default;
 
 Json::Value ChunkedMessageService::receive()
 {
-    std::string gathered;
-    TypedTextGuard gatheredGuard(gathered);
+    GatheredPieces gathered;
     std::optional<int32_t> number;
     // Once the typed input began in one piece, the following pieces of the
     // message may hold the typed text itself.
@@ -205,21 +256,37 @@ Json::Value ChunkedMessageService::receive()
         if (hide) {
             textGuard.arm();
         }
+        // A chunk of the plain form is read without a JSON value; anything
+        // else goes through the JSON reader.
+        ChunkEnvelope envelope;
+        const bool plain = ChunkEnvelope::read(text, envelope);
         Json::Value message;
-        const bool parsed = tryParse(text, message);
-        const bool chunk = parsed && isChunk(message);
-        std::optional<std::string> piece = chunk ? pieceOf(message) : std::nullopt;
+        const bool parsed = plain || tryParse(text, message);
+        const bool chunk = plain || (parsed && isChunk(message));
+        std::optional<std::string> piece;
+        ChunkFields fields;
+        if (plain) {
+            fields =
+                ChunkFields{envelope.hasNumber, envelope.number, envelope.hasLast, envelope.last};
+            if (envelope.hasContent) {
+                piece = std::move(envelope.content);
+            }
+        } else if (chunk) {
+            fields = fieldsOf(message);
+            piece = pieceOf(message);
+        }
         TypedTextGuard pieceGuard(piece);
+        MessageService::wipeText(envelope.content);
 
         if (chunk) {
-            hidePieces = hidePieces || hide || (piece && seamCarriesTypedInput(gathered, *piece));
+            hidePieces = hidePieces || hide || (piece && gathered.seamCarriesTypedInput(*piece));
             hide = hidePieces;
         }
         traceIncoming(text, !hide);
         if (hide) {
             textGuard.arm();
             pieceGuard.arm();
-            gatheredGuard.arm();
+            gathered.arm();
             if (chunk) {
                 wipeContent(message);
             }
@@ -231,25 +298,38 @@ Json::Value ChunkedMessageService::receive()
         if (!chunk) {
             return message;
         }
-        const Json::Value& fields = message;
-        const Json::Value& msgNo = fields["msgNo"];
-        if (!msgNo.isInt()) {
+        if (!fields.hasNumber) {
             fail("'msgNo' is missing.");
         }
-        if (number && *number != msgNo.asInt()) {
+        if (number && *number != fields.number) {
             fail("MsgNo has changed.");
         }
-        number = msgNo.asInt();
-        const Json::Value& lastChunk = fields["lastChunk"];
-        if (!lastChunk.isBool()) {
+        number = fields.number;
+        if (!fields.hasLast) {
             fail("'lastChunk' is missing.");
         }
         if (!piece) {
             fail("'content' is missing.");
         }
-        append(gathered, *piece, hidePieces);
-        if (lastChunk.asBool()) {
-            return parse(gathered);
+        gathered.add(std::move(*piece));
+        if (fields.last) {
+            // The frames and pieces are gone before the message is read.
+            if (hide) {
+                MessageService::wipeText(text);
+            }
+            std::string().swap(text);
+            std::string whole = gathered.join();
+            TypedTextGuard wholeGuard(whole);
+            if (hidePieces) {
+                wholeGuard.arm();
+            }
+            // A message of the plain form is read in its own text; any
+            // other goes to the JSON library's reader.
+            Json::Value value;
+            if (PlainJsonReader::read(whole, value)) {
+                return value;
+            }
+            return parse(whole);
         }
     }
 }
@@ -265,17 +345,27 @@ void ChunkedMessageService::send(const Json::Value& message)
              std::to_string(kMaximumPieceLength) + " Byte). Sending message in chunks.");
     const auto number = static_cast<int32_t>(chunkedMessageCount.fetch_add(1) + 1);
 
+    // Each chunk's frame is written straight from the piece, as serialize()
+    // writes the chunk object {"content", "lastChunk", "msgNo",
+    // "transferMethod"}, into one frame text used again for every chunk.
     const std::string_view whole(text);
+    std::string frame;
     size_t offset = 0;
     for (int32_t index = 1; offset < whole.size(); ++index) {
         const size_t length = pieceLength(whole.substr(offset));
         logDebug("Sending chunk message " + std::to_string(index));
-        Json::Value chunk(Json::objectValue);
-        chunk["transferMethod"] = "chunked";
-        chunk["msgNo"] = number;
-        chunk["lastChunk"] = offset + length == whole.size();
-        chunk["content"] = Json::Value(whole.data() + offset, whole.data() + offset + length);
-        MessageService::send(chunk);
+        const std::string_view piece = whole.substr(offset, length);
+        const bool last = offset + length == whole.size();
+        frame.clear();
+        // No frame is longer than the browser's limit.
+        frame.reserve(kMaximumFrameLength);
+        frame += "{\"content\":";
+        CompactJsonWriter::appendQuoted(frame, piece);
+        frame += last ? ",\"lastChunk\":true" : ",\"lastChunk\":false";
+        frame += ",\"msgNo\":";
+        frame += std::to_string(number);
+        frame += ",\"transferMethod\":\"chunked\"}";
+        sendText(frame);
         offset += length;
     }
 }
@@ -283,18 +373,34 @@ void ChunkedMessageService::send(const Json::Value& message)
 size_t ChunkedMessageService::pieceLength(std::string_view rest)
 {
     const size_t budget = contentBudget();
+    // The bytes each byte takes inside the chunk's text.
+    const std::array<uint8_t, 256>& widths = CompactJsonWriter::escapedWidths();
     size_t length = 0;
     size_t width = 0;
     while (length < rest.size()) {
-        const std::string_view unit = rest.substr(length, unitLength(rest.substr(length)));
-        size_t unitWidth = 0;
-        for (const char c : unit) {
-            unitWidth += escapedWidth(c);
-        }
-        if (length + unit.size() > kMaximumPieceLength || width + unitWidth > budget) {
+        // Whole words of ASCII that stands for itself, while they fit.
+        const size_t room = std::min(rest.size() - length, kMaximumPieceLength - length);
+        const size_t run = JsonTextScan::plainAsciiRun(
+            rest.data() + length, std::min(room, budget - std::min(width, budget)));
+        length += run;
+        width += run;
+        if (length == rest.size()) {
             break;
         }
-        length += unit.size();
+        const auto lead = static_cast<unsigned char>(rest[length]);
+        size_t unit = 1;
+        size_t unitWidth = widths[lead];
+        if (lead == '\\' || lead >= 0xC0) {
+            unit = unitLength(rest.substr(length));
+            unitWidth = 0;
+            for (size_t i = 0; i < unit; ++i) {
+                unitWidth += widths[static_cast<unsigned char>(rest[length + i])];
+            }
+        }
+        if (length + unit > kMaximumPieceLength || width + unitWidth > budget) {
+            break;
+        }
+        length += unit;
         width += unitWidth;
     }
     return length;

@@ -1,9 +1,11 @@
 #include "MessageService.h"
 
 #include "BrowserCommunicationException.h"
+#include "CompactJsonWriter.h"
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/ByteArray.h"
+#include "Core/Logger.h"
 
 #include <charconv>
 #include <cstdint>
@@ -20,21 +22,6 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/MessageService"};
 // The member in which the browser dialog hands back the typed text, PINs
 // included.
 constexpr std::string_view kTypedInputMember = "editBoxText";
-
-const Json::StreamWriterBuilder& compactWriter()
-{
-    static const Json::StreamWriterBuilder builder = [] {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        b["commentStyle"] = "None";
-        // Bytes of 128 and above pass unchanged; without this the writer
-        // would turn them into \u escapes and mangle bytes that are not
-        // UTF-8.
-        b["emitUTF8"] = true;
-        return b;
-    }();
-    return builder;
-}
 
 // The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
 int32_t escapedUnit(std::string_view text, size_t at)
@@ -128,7 +115,7 @@ void MessageService::send(const Json::Value& message)
 
 std::string MessageService::serialize(const Json::Value& value)
 {
-    return Json::writeString(compactWriter(), value);
+    return CompactJsonWriter::write(value);
 }
 
 Json::Value MessageService::parse(std::string_view text)
@@ -179,9 +166,21 @@ std::string MessageService::readText()
     return stream_->read();
 }
 
+bool MessageService::tracesMessages() const
+{
+    const SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger = getLogger();
+    if (!logger) {
+        return false;
+    }
+    // The host's logger keeps them only for its trace file; any other
+    // logger gets every line.
+    const auto* hostLogger = dynamic_cast<const ZeroradaRudazazUdozar::Logger*>(logger.get());
+    return hostLogger == nullptr || hostLogger->wantsMessageTexts();
+}
+
 void MessageService::traceIncoming(const std::string& text, bool withText) const
 {
-    if (!getLogger()) {
+    if (!tracesMessages()) {
         return;
     }
     std::string line = "Receiving message from browser: length=" + std::to_string(text.size());
@@ -194,7 +193,7 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
 
 void MessageService::sendText(const std::string& text)
 {
-    if (getLogger()) {
+    if (tracesMessages()) {
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
                  ", Message=" + text);
     }

@@ -57,6 +57,9 @@ public:
 protected:
     // Reads one frame, untraced.
     std::string readText();
+    // Whether the lines of whole messages are written: with a logger that
+    // wants them (the host's wants them only for a trace file).
+    bool tracesMessages() const;
     // The trace line of an incoming text; by its length alone when the text
     // must stay out of the trace.
     void traceIncoming(const std::string& text, bool withText) const;

@@ -6,6 +6,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
+# Xerces-C's headers alone: its SAX2 handler interfaces need nothing of the
+# library, which only the XML engine (xmlengine/) links.
+add_library(zs_xerces_headers INTERFACE)
+target_include_directories(zs_xerces_headers INTERFACE ${XERCES_INCLUDE_DIRS})
+target_compile_options(zs_xerces_headers INTERFACE ${XERCES_CFLAGS_OTHER})
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(PCSCLITE REQUIRED IMPORTED_TARGET libpcsclite)
 find_package(PNG REQUIRED)

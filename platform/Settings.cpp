@@ -51,12 +51,28 @@ int32_t statusOf(int error)
                                                                : SettingsWriteFault;
 }
 
-// Read, change and replace the current user's file under the folder lock.
+// Read, change and replace the current user's file under the folder lock;
+// `change` may run twice (a first time without the lock).
 int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
 {
     const std::string path = settingsFilePath(SettingsHive::CurrentUser);
     if (path.empty()) {
         return SettingsPathNotFound;
+    }
+    // Most updates change nothing (a key that is there, a value set to what
+    // it holds already): they leave the file as it is, unread by the lock.
+    // Whoever changes it in the meantime takes the lock and reads it again.
+    {
+        std::string text;
+        if (!readSettingsFile(path, text)) {
+            return statusOf(errno);
+        }
+        SettingsDocument document = SettingsDocument::parse(text);
+        const std::string before = document.serialize();
+        change(document);
+        if (document.serialize() == before) {
+            return SettingsSuccess;
+        }
     }
     const std::string folder = parentFolder(path);
     if (!makeFolders(folder)) {
@@ -78,9 +94,14 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
         return statusOf(errno);
     }
     SettingsDocument document = SettingsDocument::parse(text);
+    const std::string before = document.serialize();
     change(document);
+    const std::string after = document.serialize();
+    if (after == before) {
+        return SettingsSuccess;
+    }
     // The file may hold what only its user should see.
-    const FileReplaceResult replaced = replaceFile(path, document.serialize(), 0600);
+    const FileReplaceResult replaced = replaceFile(path, after, 0600);
     return replaced.succeeded() ? SettingsSuccess : statusOf(replaced.error);
 }
 
@@ -194,11 +215,10 @@ int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, 
     if (data == nullptr && dataSize != 0) {
         return SettingsInvalidParameter;
     }
-    std::string bytes =
+    const std::string bytes =
         data != nullptr ? std::string(static_cast<const char*>(data), dataSize) : std::string();
-    return updateUserDocument([&](SettingsDocument& document) {
-        document.setValue(key.path(), valueName, type, std::move(bytes));
-    });
+    return updateUserDocument(
+        [&](SettingsDocument& document) { document.setValue(key.path(), valueName, type, bytes); });
 }
 
 } // namespace Platform

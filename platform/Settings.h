@@ -11,7 +11,9 @@
 //   $XDG_CONFIG_HOME/zantrel-sign/settings (XDG_CONFIG_HOME defaults to
 //   ~/.config). The program writes it: it is replaced as a whole (written to
 //   a new file of mode 0600 beside it, then renamed over it), and concurrent
-//   writers take turns on a lock of its folder, so no update is lost.
+//   writers take turns on a lock of its folder, so no update is lost. A call
+//   that changes nothing it holds (a key that is there, a value set to what
+//   it is) leaves the file untouched, comments included.
 // - Local machine: $ZANTREL_SIGN_MACHINE_SETTINGS when set, else
 //   /etc/zantrel-sign/settings. The program only reads it; asking for write
 //   access there gives SettingsAccessDenied, as for a user without rights.

@@ -1,6 +1,9 @@
 #include "Core/Logger.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,21 +40,21 @@ int openTraceFile(const std::string& path, int mode)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | mode, 0600);
 }
 
-void appendToFile(const std::string& path, const std::string& line)
+// Writes the whole line; a write that fails leaves the rest out, as the
+// trace file is a convenience.
+void writeWhole(int fd, std::string_view line)
 {
-    const int fd = openTraceFile(path, O_APPEND);
-    if (fd < 0) {
-        return;
-    }
     size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
             break;
         }
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
 }
 
 std::string lastPathComponent(const std::string& path)
@@ -66,10 +69,8 @@ Logger::Logger()
 {
     traceFilePath_ = getTraceFile();
     if (!traceFilePath_.empty()) {
-        const int fd = openTraceFile(traceFilePath_, O_TRUNC);
-        if (fd >= 0) {
-            ::close(fd);
-        }
+        // Kept open for the whole run: every line is one append to it.
+        traceFile_ = Platform::FileDescriptor(openTraceFile(traceFilePath_, O_TRUNC | O_APPEND));
     }
     info("***** Start of Zantrel-Sign trace *****");
 }
@@ -96,6 +97,11 @@ void Logger::debug(std::string text)
     log(4, std::move(text));
 }
 
+bool Logger::wantsMessageTexts() const
+{
+    return !traceFilePath_.empty();
+}
+
 void Logger::log(int32_t level, std::string text)
 {
     const std::time_t now = std::time(nullptr);
@@ -116,18 +122,30 @@ void Logger::writeLine(const std::tm& localTime, int32_t level, const std::strin
                   localTime.tm_min, localTime.tm_sec);
     const std::string prefix = std::string(time) + " " + levelTag(level) + " [" + threadId() + "] ";
 
-    std::string line = prefix;
-    for (const char c : text) {
-        line.push_back(c);
-        if (c == '\n') {
-            line.append(prefix.size(), ' ');
+    // The line goes straight into the trace text; only the file needs it
+    // on its own.
+    const size_t start = traceText_.size();
+    traceText_ += prefix;
+    const char* rest = text.data();
+    const char* const end = rest + text.size();
+    while (rest != end) {
+        const void* found = std::memchr(rest, '\n', static_cast<size_t>(end - rest));
+        const char* const next = found != nullptr ? static_cast<const char*>(found) + 1 : end;
+        traceText_.append(rest, next);
+        if (found != nullptr) {
+            traceText_.append(prefix.size(), ' ');
         }
+        rest = next;
     }
-    line.push_back('\n');
-
-    traceText_ += line;
+    traceText_.push_back('\n');
     if (!traceFilePath_.empty()) {
-        appendToFile(traceFilePath_, line);
+        if (!traceFile_.valid()) {
+            // Not there at the start of the run: tried again for every line.
+            traceFile_ = Platform::FileDescriptor(openTraceFile(traceFilePath_, O_APPEND));
+        }
+        if (traceFile_.valid()) {
+            writeWhole(traceFile_.get(), std::string_view(traceText_).substr(start));
+        }
     }
 }
 

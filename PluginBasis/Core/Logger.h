@@ -3,6 +3,7 @@
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Media/Logger.h"
 #include "Core/RegistryHolder.h"
+#include "platform/FileDescriptor.h"
 
 #include <cstdint>
 #include <ctime>
@@ -14,7 +15,8 @@ namespace ZeroradaRudazazUdozar {
 // The trace of one plug-in run. Every line gets the local time, a level tag
 // and the calling thread's id; the whole trace stays in memory (an error page
 // can copy it), and when the setting "TraceFile" names a file each new logger
-// empties that file and appends every line to it at once.
+// empties that file, keeps it open for the run and appends every line to it
+// at once, whole, in one write.
 //
 // Line format:
 //   "dd.mm.yyyy hh:mm:ss [TAG] [THREADID] text"
@@ -32,6 +34,10 @@ public:
     void warning(std::string text) override;
     void info(std::string text) override;
     void debug(std::string text) override;
+    // Whether lines as long as whole messages are worth building: only
+    // while a trace file is set, as the trace in memory would hold every
+    // message of the run otherwise.
+    bool wantsMessageTexts() const;
 
     // Levels: 1 error, 2 warning, 3 info, 4 debug. Other levels write nothing.
     virtual void log(int32_t level, std::string text);
@@ -58,6 +64,8 @@ private:
     std::string traceText_;
     int32_t maxLevel_ = 4;
     std::string traceFilePath_;
+    // Open from the start of the run while the trace file can be written.
+    Platform::FileDescriptor traceFile_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -2,12 +2,10 @@
 
 #include "Common/Objects/HeapObject.h"
 #include "Common/Objects/HeapObjectPtr.h"
-#include "Signing/XmlParserErrorHandler.h"
 #include "base/PaymorphString.h"
+#include "xml/XmlEngine.h"
 
 #include <xercesc/sax2/ContentHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 
 #include <cstddef>
 #include <memory>
@@ -21,7 +19,8 @@ namespace ZeroradaRudazazUdozar {
 // no external entities) and entity expansion is limited: a document that
 // expands entities beyond the limit fails like any malformed document.
 // Every parse failure leaves as SecMsgToCardParseException "Parse error on
-// line <l> column <c>: <parser message>".
+// line <l> column <c>: <parser message>"; so does a reader that cannot be
+// loaded, with the reason.
 class XmlParser : public SecurityApi::HeapObject {
 public:
     // More entity expansions than this end the parse. Custom texts and
@@ -43,9 +42,9 @@ private:
     XmlParser();
 
     Paymorph::PaymorphString document_;
-    std::unique_ptr<xercesc::SecurityManager> securityManager_;
-    std::unique_ptr<xercesc::SAX2XMLReader> reader_;
-    SecurityApi::HeapObjectPtr<XmlParserErrorHandler> errorHandler_;
+    // Made at the first parse, so that a parser that never parses needs no
+    // reader.
+    std::unique_ptr<Paymorph::XmlReader> reader_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -55,13 +55,18 @@ const char* EmbeddedSchemas::getName(int32_t index) noexcept
 
 PaymorphString EmbeddedSchemas::find(std::string_view fileName)
 {
+    const std::optional<std::string_view> bytes = findText(fileName);
+    return bytes ? PaymorphString::create(*bytes) : PaymorphString();
+}
+
+std::optional<std::string_view> EmbeddedSchemas::findText(std::string_view fileName)
+{
     for (const SchemaRow& row : kSchemas) {
         if (fileName == row.name) {
-            const std::optional<std::string_view> bytes = findEmbeddedSchemaFile(row.storedAs);
-            return bytes ? PaymorphString::create(*bytes) : PaymorphString();
+            return findEmbeddedSchemaFile(row.storedAs);
         }
     }
-    return PaymorphString();
+    return std::nullopt;
 }
 
 } // namespace Paymorph

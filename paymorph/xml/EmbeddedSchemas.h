@@ -3,6 +3,7 @@
 #include "base/PaymorphString.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace Paymorph {
@@ -17,6 +18,9 @@ public:
     // The text of the file name (exact, case-sensitive comparison); empty
     // when the name is not one of the 26.
     static PaymorphString find(std::string_view fileName);
+    // The same text in place, valid for the life of the program; none when
+    // the name is not one of the 26.
+    static std::optional<std::string_view> findText(std::string_view fileName);
 };
 
 } // namespace Paymorph

@@ -1,40 +1,25 @@
 #include "xml/XmlParserImpl.h"
 
 #include "base/EncodingException.h"
+#include "base/FileAccessException.h"
 #include "base/OutOfMemoryException.h"
 #include "base/SepaParseException.h"
-#include "xml/FileInputSource.h"
-#include "xml/MemoryInputSource.h"
 #include "xml/SchemaBindings.h"
-#include "xml/XercesInitializer.h"
 #include "xml/XmlConversions.h"
-
-#include <xercesc/framework/XMLPScanToken.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLUni.hpp>
-#include <xercesc/validators/common/Grammar.hpp>
 
 #include <new>
 
 namespace Paymorph {
 
-using xercesc::XMLUni;
-
 namespace {
 
-const XMLCh kDocumentSystemId[] = u"document";
 const XMLCh kSchemaSystemId[] = u"schema";
 
 // Keeps a content handler installed on the reader for one parse, however it
 // ends.
 class InstalledContentHandler {
 public:
-    InstalledContentHandler(xercesc::SAX2XMLReader& reader, xercesc::ContentHandler& handler)
-        : reader_(reader)
+    InstalledContentHandler(XmlReader& reader, xercesc::ContentHandler& handler) : reader_(reader)
     {
         reader_.setContentHandler(&handler);
     }
@@ -43,8 +28,15 @@ public:
     InstalledContentHandler& operator=(const InstalledContentHandler&) = delete;
 
 private:
-    xercesc::SAX2XMLReader& reader_;
+    XmlReader& reader_;
 };
+
+XmlInput schemaFileInput(const PaymorphString& fileName)
+{
+    XmlInput input;
+    input.fileName = std::string(fileName.view());
+    return input;
+}
 
 PaymorphString withPath(PaymorphString message, const PaymorphString& path)
 {
@@ -56,12 +48,12 @@ PaymorphString withPath(PaymorphString message, const PaymorphString& path)
 
 } // namespace
 
-void XmlParserImpl::abandonProgressiveParse(xercesc::XMLPScanToken& token) noexcept
+void XmlParserImpl::abandonProgressiveParse() noexcept
 {
     // A parse that failed before its first step has no scan to reset, and
     // the reader says so by raising; the first failure is the one to report.
     try {
-        reader_->parseReset(token);
+        reader_->parseReset();
     } catch (...) {
     }
 }
@@ -72,31 +64,21 @@ PaymorphObjectPtr<XmlParser> XmlParser::create()
         return PaymorphObjectPtr<XmlParser>(new XmlParserImpl());
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryException();
-    } catch (const xercesc::OutOfMemoryException&) {
-        throw OutOfMemoryException();
+    } catch (const XmlEngineFailure& failure) {
+        if (failure.kind == XmlEngineFailure::Kind::OutOfMemory) {
+            throw OutOfMemoryException();
+        }
+        throw SepaParseException(VARIANT_UNKNOWN, PaymorphString(failure.detail.c_str()));
     }
 }
 
 XmlParserImpl::XmlParserImpl()
 {
-    XercesInitializer::ensureInitialized();
-    xercesc::SAX2XMLReader* reader =
-        xercesc::XMLReaderFactory::createXMLReader(xercesc::XMLPlatformUtils::fgMemoryManager);
-    // The factory makes the reader implementation; only it takes an entity
-    // resolver that is told the namespace of a schema.
-    reader_.reset(static_cast<xercesc::SAX2XMLReaderImpl*>(reader));
-    reader_->setFeature(XMLUni::fgXercesCacheGrammarFromParse, true);
-    reader_->setFeature(XMLUni::fgXercesUseCachedGrammarInParse, true);
-    // Nothing named by an input is ever fetched: what the resolver does not
-    // answer is not loaded, external DTDs are not read, and entity expansion
-    // is limited.
-    reader_->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    reader_->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-    reader_->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-    securityManager_.setEntityExpansionLimit(kEntityExpansionLimit);
-    reader_->setProperty(XMLUni::fgXercesSecurityManager, &securityManager_);
-    reader_->setErrorHandler(&errorHandler_);
-    reader_->setXMLEntityResolver(&resolver_);
+    XmlReaderOptions options;
+    options.cacheGrammars = true;
+    options.entityExpansionLimit = kEntityExpansionLimit;
+    reader_ = XmlEngine::get().createReader(options);
+    reader_->setSchemaSource(&resolver_);
     cachedInfo_.containerType = 9;
 }
 
@@ -166,19 +148,15 @@ SepaVariants XmlParserImpl::getVariants() const
     return fixedVariants_;
 }
 
-void XmlParserImpl::setValidationFeatures(bool on)
+XmlInput XmlParserImpl::makeInput() const
 {
-    reader_->setFeature(XMLUni::fgSAX2CoreValidation, on);
-    reader_->setFeature(XMLUni::fgXercesSchema, on);
-    reader_->setFeature(XMLUni::fgXercesSchemaFullChecking, on);
-}
-
-std::unique_ptr<xercesc::InputSource> XmlParserImpl::makeInputSource() const
-{
+    XmlInput input;
     if (!inputFileName_.isEmpty()) {
-        return std::make_unique<FileInputSource>(inputFileName_);
+        input.fileName = std::string(inputFileName_.view());
+    } else {
+        input.bytes = inputData_.view();
     }
-    return std::make_unique<MemoryInputSource>(inputData_, kDocumentSystemId);
+    return input;
 }
 
 SepaDocumentInfo XmlParserImpl::getDocumentInfo()
@@ -186,20 +164,18 @@ SepaDocumentInfo XmlParserImpl::getDocumentInfo()
     if (infoValid_) {
         return cachedInfo_;
     }
-    xercesc::XMLPScanToken token;
     bool started = false;
     try {
-        setValidationFeatures(false);
+        reader_->setValidation(false);
         preParseHandler_.resetPreParse();
         const InstalledContentHandler installed(*reader_, preParseHandler_);
-        const std::unique_ptr<xercesc::InputSource> source = makeInputSource();
         started = true;
-        bool more = reader_->parseFirst(*source, token);
+        bool more = reader_->parseFirst(makeInput());
         while (more && !preParseHandler_.isDone()) {
-            more = reader_->parseNext(token);
+            more = reader_->parseNext();
         }
         if (more) {
-            reader_->parseReset(token);
+            reader_->parseReset();
         }
         started = false;
         SepaDocumentInfo info;
@@ -212,7 +188,7 @@ SepaDocumentInfo XmlParserImpl::getDocumentInfo()
         return info;
     } catch (...) {
         if (started) {
-            abandonProgressiveParse(token);
+            abandonProgressiveParse();
         }
         translateParseException(VARIANT_UNKNOWN, preParseHandler_.getFullPath());
     }
@@ -222,12 +198,12 @@ void XmlParserImpl::parseWithHandler(XercesContentHandlerBase& handler, SepaVari
 {
     try {
         const SepaDocumentInfo info = getDocumentInfo();
-        setValidationFeatures(validation_);
+        reader_->setValidation(validation_);
         bindSchemas(validation_, info.container, info.getDocumentType(), info.containerType,
                     variant);
         handler.setVariant(variant);
         const InstalledContentHandler installed(*reader_, handler);
-        reader_->parse(*makeInputSource());
+        reader_->parse(makeInput());
     } catch (...) {
         translateParseException(variant, handler.getFullPath());
     }
@@ -237,7 +213,7 @@ SepaParseResult XmlParserImpl::parseDocument()
 {
     try {
         const SepaDocumentInfo info = getDocumentInfo();
-        setValidationFeatures(true);
+        reader_->setValidation(true);
         const SepaVariants candidates =
             variantsFixed_ ? fixedVariants_ : info.getCandidateVariants();
         PaymorphArray<SepaParseException> errors;
@@ -250,7 +226,7 @@ SepaParseResult XmlParserImpl::parseDocument()
                     bindSchemas(true, info.container, info.getDocumentType(), info.containerType,
                                 candidate);
                     const InstalledContentHandler installed(*reader_, contentHandler_);
-                    reader_->parse(*makeInputSource());
+                    reader_->parse(makeInput());
                 } catch (...) {
                     translateParseException(candidate, contentHandler_.getFullPath());
                 }
@@ -280,12 +256,13 @@ void XmlParserImpl::bindSchemas(bool preload, bool container, int32_t documentTy
     reader_->resetCachedGrammarPool();
     if (preload) {
         for (int32_t i = 0; i < schemaTexts_.getCount(); ++i) {
-            const MemoryInputSource source(schemaTexts_[i], kSchemaSystemId);
-            reader_->loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
+            XmlInput input;
+            input.bytes = schemaTexts_[i].view();
+            input.systemId = kSchemaSystemId;
+            reader_->loadSchema(input);
         }
         for (int32_t i = 0; i < schemaFiles_.getCount(); ++i) {
-            const FileInputSource source(schemaFiles_[i]);
-            reader_->loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
+            reader_->loadSchema(schemaFileInput(schemaFiles_[i]));
         }
     }
     // A container whose message kind is not known has document type 9 too.
@@ -298,8 +275,7 @@ void XmlParserImpl::bindSchemas(bool preload, bool container, int32_t documentTy
         return;
     }
     const PaymorphString& nameSpace = bindings.namespaces[0];
-    if (reader_->getGrammar(toXmlString(nameSpace.c_str(), nameSpace.length()).c_str()) !=
-        nullptr) {
+    if (reader_->hasGrammar(toXmlString(nameSpace.c_str(), nameSpace.length()).c_str())) {
         return;
     }
     PaymorphString location = getExternalSchemaLocation();
@@ -308,41 +284,50 @@ void XmlParserImpl::bindSchemas(bool preload, bool container, int32_t documentTy
     }
     location.append(nameSpace).appendChar(' ').append(bindings.fileNames[0]);
     const std::basic_string<XMLCh> value = toXmlString(location.c_str(), location.length());
-    // The reader keeps its own copy of the text.
-    reader_->setProperty(XMLUni::fgXercesSchemaExternalSchemaLocation,
-                         const_cast<XMLCh*>(value.c_str()));
+    reader_->setExternalSchemaLocation(value.c_str());
 }
 
 PaymorphString XmlParserImpl::getExternalSchemaLocation() const
 {
-    return toLatin1(static_cast<const XMLCh*>(
-        reader_->getProperty(XMLUni::fgXercesSchemaExternalSchemaLocation)));
+    return toLatin1(reader_->getExternalSchemaLocation().c_str());
 }
 
 void XmlParserImpl::translateParseException(SepaVariant variant, const PaymorphString& path)
 {
     try {
         throw;
-    } catch (const xercesc::OutOfMemoryException&) {
-        throw OutOfMemoryException();
     } catch (const OutOfMemoryException&) {
         // Not a failure of the document: the next variant must not be tried.
         throw;
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryException();
-    } catch (const xercesc::SAXParseException& e) {
+    } catch (const XmlEngineFailure& e) {
+        switch (e.kind) {
+        case XmlEngineFailure::Kind::OutOfMemory:
+            throw OutOfMemoryException();
+        case XmlEngineFailure::Kind::FileOpen: {
+            PaymorphString message("Error opening file ");
+            message.append(e.detail.c_str());
+            throw FileAccessException(message);
+        }
+        case XmlEngineFailure::Kind::Unavailable:
+            throw SepaParseException(variant, PaymorphString(e.detail.c_str()));
+        case XmlEngineFailure::Kind::Parse: {
+            PaymorphString message("Parse error on line ");
+            message.appendInt64(static_cast<int64_t>(e.line))
+                .append(" column ")
+                .appendInt64(static_cast<int64_t>(e.column))
+                .append(": ")
+                .append(toLatin1Lenient(e.message.c_str()));
+            throw SepaParseException(variant, withPath(message, path), path);
+        }
+        case XmlEngineFailure::Kind::Reader:
+            break;
+        }
         PaymorphString message("Parse error on line ");
-        message.appendInt64(static_cast<int64_t>(e.getLineNumber()))
-            .append(" column ")
-            .appendInt64(static_cast<int64_t>(e.getColumnNumber()))
+        message.appendInt64(static_cast<int64_t>(e.line))
             .append(": ")
-            .append(toLatin1Lenient(e.getMessage()));
-        throw SepaParseException(variant, withPath(message, path), path);
-    } catch (const xercesc::XMLException& e) {
-        PaymorphString message("Parse error on line ");
-        message.appendInt64(static_cast<int64_t>(e.getSrcLine()))
-            .append(": ")
-            .append(toLatin1(e.getMessage()));
+            .append(toLatin1(e.message.c_str()));
         throw SepaParseException(variant, withPath(message, path), path);
     } catch (const SepaParseException& e) {
         if (!path.isEmpty() && e.getPath().isEmpty()) {

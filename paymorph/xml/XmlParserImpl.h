@@ -3,14 +3,10 @@
 #include "base/PaymorphArray.h"
 #include "base/PaymorphString.h"
 #include "xml/XercesContentHandler.h"
-#include "xml/XercesErrorHandler.h"
 #include "xml/XercesPreParseContentHandler.h"
+#include "xml/XmlEngine.h"
 #include "xml/XmlParser.h"
 #include "xml/XmlSchemaResolver.h"
-
-#include <xercesc/framework/XMLPScanToken.hpp>
-#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -63,16 +59,14 @@ public:
                                                      const PaymorphString& path);
 
 private:
-    void setValidationFeatures(bool on);
-    void abandonProgressiveParse(xercesc::XMLPScanToken& token) noexcept;
-    std::unique_ptr<xercesc::InputSource> makeInputSource() const;
+    void abandonProgressiveParse() noexcept;
+    XmlInput makeInput() const;
 
     bool variantsFixed_ = false;
     SepaVariants fixedVariants_;
     PaymorphString inputData_;
     PaymorphString inputFileName_;
     bool validation_ = false;
-    XercesErrorHandler errorHandler_;
     XmlSchemaResolver resolver_;
     XercesPreParseContentHandler preParseHandler_;
     XercesContentHandler contentHandler_;
@@ -80,9 +74,8 @@ private:
     PaymorphArray<PaymorphString> schemaFiles_;
     bool infoValid_ = false;
     SepaDocumentInfo cachedInfo_;
-    xercesc::SecurityManager securityManager_;
     // Last, so that it goes first: it refers to the handlers above.
-    std::unique_ptr<xercesc::SAX2XMLReaderImpl> reader_;
+    std::unique_ptr<XmlReader> reader_;
 };
 
 } // namespace Paymorph

@@ -2,12 +2,10 @@
 
 #include "base/ParameterException.h"
 #include "xml/EmbeddedSchemas.h"
-#include "xml/StringMemoryInputSource.h"
 #include "xml/XmlConversions.h"
 
-#include <xercesc/util/XMLResourceIdentifier.hpp>
-
-#include <memory>
+#include <optional>
+#include <string>
 
 namespace Paymorph {
 
@@ -25,27 +23,26 @@ void XmlSchemaResolver::setSupportedNamespaces(const PaymorphArray<PaymorphStrin
     }
 }
 
-xercesc::InputSource* XmlSchemaResolver::resolveEntity(xercesc::XMLResourceIdentifier* identifier)
+bool XmlSchemaResolver::findSchema(std::u16string_view nameSpace, std::string_view& text)
 {
-    if (identifier == nullptr) {
-        return nullptr;
-    }
-    const PaymorphString nameSpace = toLatin1(identifier->getNameSpace());
+    const std::u16string terminated(nameSpace);
+    const PaymorphString name = toLatin1(terminated.c_str());
     for (int32_t i = 0; i < namespaces_.getCount(); ++i) {
-        if (!namespaces_[i].equals(nameSpace)) {
+        if (!namespaces_[i].equals(name)) {
             continue;
         }
         if (fileNames_[i].isEmpty()) {
-            return nullptr;
+            return false;
         }
-        const PaymorphString text = EmbeddedSchemas::find(fileNames_[i].view());
-        if (text.isEmpty()) {
-            return nullptr;
+        const std::optional<std::string_view> found =
+            EmbeddedSchemas::findText(fileNames_[i].view());
+        if (!found || found->empty()) {
+            return false;
         }
-        // The reader takes ownership of the source.
-        return std::make_unique<StringMemoryInputSource>(text, identifier->getSystemId()).release();
+        text = *found;
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
 } // namespace Paymorph

@@ -2,15 +2,14 @@
 
 #include "base/PaymorphArray.h"
 #include "base/PaymorphString.h"
-
-#include <xercesc/util/XMLEntityResolver.hpp>
+#include "xml/XmlEngine.h"
 
 namespace Paymorph {
 
 // Serves the embedded schema texts to the reader by namespace. The schema
 // location a document or an importing schema names is never used to pick
 // the text, so nothing is fetched from outside the program.
-class XmlSchemaResolver : public xercesc::XMLEntityResolver {
+class XmlSchemaResolver : public XmlSchemaSource {
 public:
     XmlSchemaResolver() = default;
 
@@ -20,9 +19,9 @@ public:
     void setSupportedNamespaces(const PaymorphArray<PaymorphString>& namespaces,
                                 const PaymorphArray<PaymorphString>& fileNames);
 
-    // An input source over the embedded text bound to the identifier's
-    // namespace; null when there is none.
-    xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* identifier) override;
+    // The embedded text bound to the namespace; false when there is none. A
+    // namespace beyond ISO-8859-1 raises EncodingException.
+    bool findSchema(std::u16string_view nameSpace, std::string_view& text) override;
 
     const PaymorphArray<PaymorphString>& getNamespaces() const noexcept { return namespaces_; }
     const PaymorphArray<PaymorphString>& getFileNames() const noexcept { return fileNames_; }

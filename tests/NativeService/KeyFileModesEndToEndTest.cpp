@@ -10,6 +10,7 @@
 #include "support/OpensslCli.h"
 #include "support/Pkcs12KeyFileMaker.h"
 #include "support/RdhKeyFileMaker.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
 
@@ -193,6 +194,72 @@ TEST_F(KeyFileHost, EbicsSignsHashValuesWithEachKeyAndSecurityMethod)
         EXPECT_TRUE(opensslVerifies(key, message, unb64(end.result.at("SignatureValue")), c.pss));
     }
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
+}
+
+// A sign run on a key file reads no XML, so the host maps nothing of the
+// XML reader: neither its module nor Xerces-C and what that pulls in.
+TEST_F(KeyFileHost, ASignRunMapsNothingOfTheXmlReader)
+{
+    useKeyFile(RdhKind::Rdh2Ebics);
+    page(Family::Ebics, "sign");
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+    signAsBank(RdhKind::Rdh2Ebics);
+    const RunEnd end = [&] {
+        const ZsTest::ScopedEnvironment loaderTrace("LD_DEBUG", "libs");
+        return run(kPassword);
+    }();
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    const std::string loaded = readTestFile(settings.folder() / "stderr.txt");
+    EXPECT_NE(loaded.find("libcrypto.so"), std::string::npos) << "no trace of the loader";
+    for (const char* library : {"libxerces", "libzs_xmlengine", "libcurl", "libicu"}) {
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+    }
+}
+
+// The page's custom texts are XML: the host reads them through the XML
+// module beside it, loaded for that run. A host without the module beside
+// it says so when it first reads XML.
+TEST_F(KeyFileHost, CustomTextsAreReadThroughTheXmlModuleBesideTheHost)
+{
+    useKeyFile(RdhKind::Rdh2Ebics);
+    page(Family::Ebics, "sign");
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+    parameters["Messages"] = b64("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<properties>"
+                                 "<entry key=\"ButtonTextCancel\">Anhalten</entry></properties>");
+    signAsBank(RdhKind::Rdh2Ebics);
+    const auto password = [](int passwordPage) -> std::optional<std::string> {
+        if (passwordPage == 1) {
+            return kPassword;
+        }
+        return std::nullopt;
+    };
+    std::string pages;
+    const RunEnd end = [&] {
+        const ZsTest::ScopedEnvironment loaderTrace("LD_DEBUG", "libs");
+        return runOnKeyFile(
+            *startHost(settings), parameters, password,
+            [&](int, const Json::Value& shown) { pages += shown.toStyledString(); });
+    }();
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    EXPECT_NE(pages.find("Anhalten"), std::string::npos) << pages;
+    EXPECT_NE(readTestFile(settings.folder() / "stderr.txt").find("libzs_xmlengine.so"),
+              std::string::npos);
+
+    const std::filesystem::path alone = dir.path() / "alone" / "nativehost";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(ZS_NATIVEHOST_PROGRAM, alone);
+    const RunEnd without = runOnKeyFile(*startHost(settings, alone.string()), parameters, password);
+    std::string reported = trace() + without.page.toStyledString();
+    for (const auto& [name, value] : without.result) {
+        reported += name + "=" + value + "\n";
+    }
+    EXPECT_NE(reported.find("The XML reader module libzs_xmlengine.so cannot be loaded"),
+              std::string::npos)
+        << reported;
 }
 
 TEST_F(KeyFileHost, HbciSignsOnRdh2AndRdh10Files)

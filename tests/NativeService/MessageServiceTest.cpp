@@ -3,7 +3,10 @@
 #include "ChannelTestSupport.h"
 #include "EventMessage.h"
 
+#include "Core/Logger.h"
 #include "Core/PluginVersion.h"
+#include "Core/Registry.h"
+#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,35 @@ TEST(MessageService, TypedInputIsTracedByItsLengthAlone)
     EXPECT_EQ(channel.logger->lines,
               (std::vector<std::string>{"DBG Receiving message from browser: length=" +
                                         std::to_string(click.size())}));
+}
+
+// The host's logger keeps the lines of whole messages only for its trace
+// file; without one they are not even built, as a large message would
+// otherwise stay in the trace in memory for the rest of the run.
+TEST(MessageService, TheHostsLoggerGetsMessageLinesOnlyWithATraceFile)
+{
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile);
+        const ZsTest::SettingsSandbox sandbox;
+        if (withFile) {
+            writeRegistryString(Platform::SettingsHive::CurrentUser,
+                                std::string(RegistryHolder::ProductKey), "TraceFile",
+                                (sandbox.folder() / "trace.txt").string());
+        }
+        const auto logger = makeHeapObject<Logger>();
+        const auto stream = makeHeapObject<MemoryBrowserIoStream>();
+        const auto service = makeHeapObject<MessageService>(stream, logger);
+        stream->incoming.push_back("{\"eventName\":\"stopPlugin\"}");
+        service->receive();
+        service->send(Json::Value(1));
+        const std::string trace = logger->getTraceText();
+        EXPECT_EQ(trace.find("Receiving message from browser: length=26, "
+                             "Message={\"eventName\":\"stopPlugin\"}\n") != std::string::npos,
+                  withFile);
+        EXPECT_EQ(trace.find("Sending message to browser: length=1, Message=1\n") !=
+                      std::string::npos,
+                  withFile);
+    }
 }
 
 TEST(MessageService, WithoutALoggerNothingIsTraced)

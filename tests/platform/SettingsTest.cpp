@@ -183,6 +183,34 @@ TEST_F(Settings, UserFileIsPrivateAndReplacedWhole)
     EXPECT_EQ(files, std::vector<fs::path>{userFile}); // no temporary file left behind
 }
 
+// Creating a key that is there and setting a value to what it holds change
+// nothing: the file stays as it was, the same file with its comments.
+TEST_F(Settings, UpdatesThatChangeNothingLeaveTheFileAlone)
+{
+    const std::string saved = "# kept\n[Software\\Quenor\\Zantrel-Sign]\nRdhDiskPath=/k/a.key\n";
+    writeText(userFile, saved);
+    struct stat before {};
+    ASSERT_EQ(::stat(userFile.c_str(), &before), 0);
+
+    SettingsKey key;
+    uint32_t disposition = 0;
+    ASSERT_EQ(createSettingsKey(SettingsHive::CurrentUser, kProduct, SettingsKeyAllAccess, key,
+                                &disposition),
+              SettingsSuccess);
+    EXPECT_EQ(disposition, SettingsOpenedExistingKey);
+    EXPECT_EQ(setString(key, u"RdhDiskPath", u"/k/a.key"), SettingsSuccess);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(userFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readTestFile(userFile), saved);
+
+    // A value that does change replaces the file.
+    EXPECT_EQ(setString(key, u"RdhDiskPath", u"/k/b.key"), SettingsSuccess);
+    EXPECT_EQ(queryString(SettingsHive::CurrentUser, kProduct, u"RdhDiskPath"), u"/k/b.key");
+    EXPECT_EQ(readTestFile(userFile).find("# kept"), std::string::npos);
+}
+
 TEST_F(Settings, DamagedUserFileStillServesItsGoodLines)
 {
     using namespace std::string_literals;

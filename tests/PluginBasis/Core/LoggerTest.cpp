@@ -183,6 +183,20 @@ TEST_F(LoggerTest, TraceFileIsEmptiedThenAppendedLineByLine)
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+// The file is opened once for the run: lines follow it when it is moved,
+// and no new file appears under the old name.
+TEST_F(LoggerTest, TraceFileStaysOpenForTheRun)
+{
+    const fs::path traceFile = sandbox.folder() / "trace.txt";
+    const fs::path moved = sandbox.folder() / "moved.txt";
+    setTraceFile(traceFile.string());
+    const auto logger = makeHeapObject<Logger>();
+    fs::rename(traceFile, moved);
+    logger->info("after the move");
+    EXPECT_FALSE(fs::exists(traceFile));
+    EXPECT_EQ(readTestFile(moved), logger->getTraceText());
+}
+
 TEST_F(LoggerTest, UnwritableTraceFileLeavesTheMemoryTrace)
 {
     setTraceFile((sandbox.folder() / "missing" / "trace.txt").string());

@@ -5,6 +5,7 @@
 #include "xml/StringMemoryInputSource.h"
 #include "xml/XercesErrorHandler.h"
 #include "xml/XercesInitializer.h"
+#include "xml/XercesSchemaResolver.h"
 #include "xml/XmlConversions.h"
 #include "xml/XmlSchemaResolver.h"
 
@@ -166,7 +167,7 @@ public:
         reader_->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
         reader_->setFeature(xercesc::XMLUni::fgXercesSchemaFullChecking, true);
         reader_->setErrorHandler(&errors_);
-        reader_->setXMLEntityResolver(&resolver);
+        reader_->setXMLEntityResolver(&xercesResolver_);
     }
 
     // Compiles a schema that only imports the namespace.
@@ -176,7 +177,7 @@ public:
                            "<xs:import namespace='";
         text += nameSpace;
         text += "' schemaLocation='http://127.0.0.1:9/unused.xsd'/></xs:schema>";
-        const StringMemoryInputSource source(PaymorphString::create(text), u"importer");
+        const StringMemoryInputSource source(text, u"importer");
         reader_->loadGrammar(source, xercesc::Grammar::SchemaGrammarType, true);
     }
 
@@ -189,6 +190,7 @@ public:
     XmlSchemaResolver resolver;
 
 private:
+    XercesSchemaResolver xercesResolver_{&resolver};
     XercesErrorHandler errors_;
     std::unique_ptr<xercesc::SAX2XMLReaderImpl> reader_;
 };
@@ -261,7 +263,8 @@ TEST(XmlSchemaResolver, AnswersOnlyKnownNamespacesWithKnownNames)
         const std::basic_string<XMLCh> ns = wide(c.nameSpace);
         xercesc::XMLResourceIdentifier id(xercesc::XMLResourceIdentifier::SchemaGrammar,
                                           u"http://127.0.0.1:9/x.xsd", ns.c_str());
-        const std::unique_ptr<xercesc::InputSource> source(resolver.resolveEntity(&id));
+        XercesSchemaResolver xercesResolver(&resolver);
+        const std::unique_ptr<xercesc::InputSource> source(xercesResolver.resolveEntity(&id));
         EXPECT_EQ(source != nullptr, c.answered) << c.nameSpace;
         if (source) {
             EXPECT_EQ(std::u16string(source->getEncoding()), u"ISO-8859-1");

@@ -2,7 +2,7 @@
 
 namespace Paymorph {
 
-StringMemoryInputSource::StringMemoryInputSource(const PaymorphString& text, const XMLCh* systemId)
+StringMemoryInputSource::StringMemoryInputSource(std::string_view text, const XMLCh* systemId)
     : MemoryInputSource(text, systemId)
 {
     static const XMLCh kEncoding[] = u"ISO-8859-1";

@@ -6,7 +6,7 @@
 
 namespace Paymorph {
 
-MemoryInputSource::MemoryInputSource(const PaymorphString& bytes, const XMLCh* systemId)
+MemoryInputSource::MemoryInputSource(std::string_view bytes, const XMLCh* systemId)
     : InputSource(systemId), bytes_(bytes)
 {
 }
@@ -15,7 +15,7 @@ xercesc::BinInputStream* MemoryInputSource::makeStream() const
 {
     // The reader takes ownership of the stream.
     auto stream = std::make_unique<xercesc::BinMemInputStream>(
-        reinterpret_cast<const XMLByte*>(bytes_.c_str()), static_cast<XMLSize_t>(bytes_.length()),
+        reinterpret_cast<const XMLByte*>(bytes_.data()), static_cast<XMLSize_t>(bytes_.size()),
         xercesc::BinMemInputStream::BufOpt_Reference);
     return stream.release();
 }

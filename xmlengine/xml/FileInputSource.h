@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/PaymorphString.h"
-
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
 #include <string>
@@ -9,18 +7,18 @@
 namespace Paymorph {
 
 // A local file as input. The ISO-8859-1 file name is widened byte by byte.
-// A file that cannot be opened raises FileAccessException "Error opening
-// file " and the name when the reader opens the stream.
+// A file that cannot be opened raises XmlEngineFailure (FileOpen, with the
+// name) when the reader opens the stream.
 class FileInputSource : public xercesc::LocalFileInputSource {
 public:
-    explicit FileInputSource(const PaymorphString& fileName);
+    explicit FileInputSource(const std::string& fileName);
 
     xercesc::BinInputStream* makeStream() const override;
 
 private:
-    FileInputSource(const PaymorphString& fileName, const std::basic_string<XMLCh>& path);
+    FileInputSource(const std::string& fileName, const std::u16string& path);
 
-    PaymorphString fileName_;
+    std::string fileName_;
 };
 
 } // namespace Paymorph
