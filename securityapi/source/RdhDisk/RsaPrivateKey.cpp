@@ -1,6 +1,5 @@
 #include "RdhDisk/RsaPrivateKey.h"
 
-#include "Common/Crypto/OpensslProviders.h"
 #include "Common/Crypto/OpensslRsaPtr.h"
 #include "Common/Exceptions/ContentException.h"
 #include "Common/Exceptions/CypherException.h"
@@ -185,7 +184,6 @@ RsaPrivateKey::~RsaPrivateKey() = default;
 
 RsaPrivateKey RsaPrivateKey::generate(uint16_t length)
 {
-    loadOpensslProviders();
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter> context(
         EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* generated = nullptr;
