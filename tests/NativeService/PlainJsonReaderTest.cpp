@@ -53,23 +53,43 @@ std::string randomPlainText(std::mt19937& random, int depth)
         const char* const literals[] = {"true", "false", "null", "0", "-0", "123456789012345678"};
         return literals[random() % 6];
     }
-    case 3:
-        return "\"" + std::string(random() % 20, 'x') + "\"";
+    case 3: {
+        std::string text(1, '"');
+        text.append(random() % 20, 'x');
+        return text + '"';
+    }
     case 4: {
-        std::string text = "[" + blank();
+        std::string text(1, '[');
+        text += blank();
         const int count = static_cast<int>(random() % 6);
         for (int i = 0; i < count; ++i) {
-            text += (i > 0 ? "," + blank() : "") + randomPlainText(random, depth + 1) + blank();
+            if (i > 0) {
+                text += ',';
+                text += blank();
+            }
+            text += randomPlainText(random, depth + 1);
+            text += blank();
         }
         return text + "]";
     }
     default: {
-        std::string text = "{" + blank();
+        std::string text(1, '{');
+        text += blank();
         const int count = static_cast<int>(random() % 6);
         const char* const names[] = {"a", "b", "eventData", "", "\xc3\xa4"};
         for (int i = 0; i < count; ++i) {
-            text += (i > 0 ? "," + blank() : "") + "\"" + names[random() % 5] + "\"" + blank() +
-                    ":" + blank() + randomPlainText(random, depth + 1) + blank();
+            if (i > 0) {
+                text += ',';
+                text += blank();
+            }
+            text += '"';
+            text += names[random() % 5];
+            text += '"';
+            text += blank();
+            text += ':';
+            text += blank();
+            text += randomPlainText(random, depth + 1);
+            text += blank();
         }
         return text + "}";
     }
