@@ -58,6 +58,10 @@ SecurityApi::RsaPublicKey verifiedKey(const ByteArray& der)
             kSource, "Certificate in 'BankSignKeyCertificate'  has no RsaPublicKey.");
     }
     const ByteArray rootDer = rootCertificateDer();
+    // OpenSSL's error queue belongs to the thread and may still hold the
+    // reason of an earlier, handled failure; the checks below must see only
+    // their own.
+    OpensslCrypto::clearErrors();
     if (!OpensslCrypto::isInitialised()) {
         OpensslCrypto::init();
     }

@@ -1,6 +1,6 @@
 #include "RdhDisk/RdhKeyDerivation.h"
 
-#include "Common/Crypto/OpensslProviders.h"
+#include "Common/Crypto/OpensslAlgorithms.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -16,7 +16,8 @@ namespace {
 
 const EVP_MD* digestOf(RdhKeyDerivation::Variant variant)
 {
-    return variant == RdhKeyDerivation::Variant::Rdh2 ? EVP_sha1() : EVP_sha256();
+    return variant == RdhKeyDerivation::Variant::Rdh2 ? OpensslAlgorithms::sha1()
+                                                      : OpensslAlgorithms::sha256();
 }
 
 // An empty ByteArray may hold no storage; OpenSSL wants a pointer all the same.
@@ -36,7 +37,6 @@ uint32_t RdhKeyDerivation::getMacLength() const noexcept
 ByteArray RdhKeyDerivation::derive(const ByteArray& password, const ByteArray& salt, uint32_t count,
                                    uint32_t length) const
 {
-    loadOpensslProviders();
     ByteArray key(length, 0);
     key.setSensitive();
     const int iterations = static_cast<int>(std::clamp<uint32_t>(count, 1, INT_MAX));
@@ -73,7 +73,6 @@ RdhKeyDerivation::FileKeys RdhKeyDerivation::deriveKeys(const ByteArray& passwor
 
 ByteArray RdhKeyDerivation::computeMac(const ByteArray& macKey, const ByteArray& data) const
 {
-    loadOpensslProviders();
     ByteArray mac(getMacLength(), 0);
     unsigned int written = 0;
     if (HMAC(digestOf(variant_), bytesOf(macKey), static_cast<int>(macKey.size()), bytesOf(data),

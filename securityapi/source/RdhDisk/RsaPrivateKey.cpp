@@ -1,6 +1,5 @@
 #include "RdhDisk/RsaPrivateKey.h"
 
-#include "Common/Crypto/OpensslProviders.h"
 #include "Common/Crypto/OpensslRsaPtr.h"
 #include "Common/Exceptions/ContentException.h"
 #include "Common/Exceptions/CypherException.h"
@@ -95,11 +94,52 @@ ByteArray checked(const ByteArray& component,
     return component;
 }
 
+// coefficient = q^-1 mod p, d = e^-1 mod (p - 1)(q - 1). Parts without an
+// inverse leave the derived value empty.
+void deriveInverses(const ByteArray& prime1, const ByteArray& prime2,
+                    const ByteArray& publicExponent, ByteArray& coefficientOut,
+                    ByteArray& privateExponentOut)
+{
+    BnPtr p = toNumber(prime1);
+    BnPtr q = toNumber(prime2);
+    BnPtr e = toNumber(publicExponent);
+    BnPtr coefficient(BN_secure_new());
+    BnPtr phi(BN_secure_new());
+    BnPtr pMinus1(BN_secure_new());
+    BnPtr qMinus1(BN_secure_new());
+    BnPtr d(BN_secure_new());
+    BnCtxPtr ctx(BN_CTX_secure_new());
+    if (!p || !q || !e || !coefficient || !phi || !pMinus1 || !qMinus1 || !d || !ctx) {
+        return;
+    }
+    if (BN_mod_inverse(coefficient.get(), q.get(), p.get(), ctx.get()) != nullptr) {
+        coefficientOut = toBytes(coefficient.get());
+    }
+    BN_set_flags(phi.get(), BN_FLG_CONSTTIME);
+    if (BN_sub(pMinus1.get(), p.get(), BN_value_one()) == 1 &&
+        BN_sub(qMinus1.get(), q.get(), BN_value_one()) == 1 &&
+        BN_mul(phi.get(), pMinus1.get(), qMinus1.get(), ctx.get()) == 1 &&
+        BN_mod_inverse(d.get(), e.get(), phi.get(), ctx.get()) != nullptr) {
+        privateExponentOut = toBytes(d.get());
+    }
+    ERR_clear_error();
+}
+
 } // namespace
 
+// Coefficient and private exponent stand here rather than beside the other
+// components: a key read from a key file derives them on first demand (two
+// modular inverses, which a key the run never uses need not cost), and every
+// copy of the key shares what was derived. Once `derived` is set, neither
+// value changes again.
 struct RsaPrivateKey::OpensslForm {
     std::mutex lock;
     OpensslRsaPtr key{nullptr};
+    bool derived = true;
+    // Made from a key file's parts: the coefficient follows from the primes.
+    bool fromStoredParts = false;
+    ByteArray privateExponent;
+    ByteArray coefficient;
 };
 
 RsaPrivateKey::RsaPrivateKey() : openssl_(std::make_shared<OpensslForm>()) {}
@@ -110,11 +150,11 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& publicEx
                              const ByteArray& exponent2, const ByteArray& coefficient)
     : modulus_(withoutLeadingZeros(modulus)), publicExponent_(withoutLeadingZeros(publicExponent)),
       prime1_(sensitiveCopy(withoutLeadingZeros(prime1))),
-      prime2_(sensitiveCopy(withoutLeadingZeros(prime2))),
-      privateExponent_(sensitiveCopy(withoutLeadingZeros(privateExponent))),
-      exponent1_(sensitiveCopy(exponent1)), exponent2_(sensitiveCopy(exponent2)),
-      coefficient_(sensitiveCopy(coefficient)), openssl_(std::make_shared<OpensslForm>())
+      prime2_(sensitiveCopy(withoutLeadingZeros(prime2))), exponent1_(sensitiveCopy(exponent1)),
+      exponent2_(sensitiveCopy(exponent2)), openssl_(std::make_shared<OpensslForm>())
 {
+    openssl_->privateExponent = sensitiveCopy(withoutLeadingZeros(privateExponent));
+    openssl_->coefficient = sensitiveCopy(coefficient);
     // CRT factor P = q^(p - 1) mod n is 1 modulo p and 0 modulo q; factor
     // Q = n + 1 - P is the other way round. Parts that do not make a key
     // leave both factors empty.
@@ -152,40 +192,14 @@ RsaPrivateKey::RsaPrivateKey(const ByteArray& modulus, const ByteArray& prime1,
       crtFactorP_(sensitiveCopy(crtFactorP)), crtFactorQ_(sensitiveCopy(crtFactorQ)),
       openssl_(std::make_shared<OpensslForm>())
 {
-    // coefficient = q^-1 mod p, d = e^-1 mod (p - 1)(q - 1). Parts without
-    // an inverse leave the derived value empty.
-    privateExponent_.setSensitive();
-    coefficient_.setSensitive();
-    BnPtr p = toNumber(prime1_);
-    BnPtr q = toNumber(prime2_);
-    BnPtr e = toNumber(publicExponent_);
-    BnPtr coefficient(BN_secure_new());
-    BnPtr phi(BN_secure_new());
-    BnPtr pMinus1(BN_secure_new());
-    BnPtr qMinus1(BN_secure_new());
-    BnPtr d(BN_secure_new());
-    BnCtxPtr ctx(BN_CTX_secure_new());
-    if (!p || !q || !e || !coefficient || !phi || !pMinus1 || !qMinus1 || !d || !ctx) {
-        return;
-    }
-    if (BN_mod_inverse(coefficient.get(), q.get(), p.get(), ctx.get()) != nullptr) {
-        coefficient_ = toBytes(coefficient.get());
-    }
-    BN_set_flags(phi.get(), BN_FLG_CONSTTIME);
-    if (BN_sub(pMinus1.get(), p.get(), BN_value_one()) == 1 &&
-        BN_sub(qMinus1.get(), q.get(), BN_value_one()) == 1 &&
-        BN_mul(phi.get(), pMinus1.get(), qMinus1.get(), ctx.get()) == 1 &&
-        BN_mod_inverse(d.get(), e.get(), phi.get(), ctx.get()) != nullptr) {
-        privateExponent_ = toBytes(d.get());
-    }
-    ERR_clear_error();
+    openssl_->derived = false;
+    openssl_->fromStoredParts = true;
 }
 
 RsaPrivateKey::~RsaPrivateKey() = default;
 
 RsaPrivateKey RsaPrivateKey::generate(uint16_t length)
 {
-    loadOpensslProviders();
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter> context(
         EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* generated = nullptr;
@@ -247,7 +261,9 @@ ByteArray RsaPrivateKey::getExponent2() const
 
 ByteArray RsaPrivateKey::getCoefficient() const
 {
-    return checked(coefficient_);
+    const std::lock_guard<std::mutex> guard(openssl_->lock);
+    deriveLocked();
+    return checked(openssl_->coefficient);
 }
 
 uint32_t RsaPrivateKey::getModulusBitLength() const
@@ -255,13 +271,41 @@ uint32_t RsaPrivateKey::getModulusBitLength() const
     return bitLengthOf(modulus_);
 }
 
+void RsaPrivateKey::deriveLocked() const
+{
+    if (!openssl_->derived) {
+        openssl_->privateExponent.setSensitive();
+        openssl_->coefficient.setSensitive();
+        deriveInverses(prime1_, prime2_, publicExponent_, openssl_->coefficient,
+                       openssl_->privateExponent);
+        openssl_->derived = true;
+    }
+}
+
+const ByteArray& RsaPrivateKey::derivedCoefficient() const
+{
+    const std::lock_guard<std::mutex> guard(openssl_->lock);
+    deriveLocked();
+    return openssl_->coefficient;
+}
+
 bool RsaPrivateKey::operator==(const RsaPrivateKey& other) const
 {
     return sameBytes(modulus_, other.modulus_) &&
            sameBytes(publicExponent_, other.publicExponent_) && sameBytes(prime1_, other.prime1_) &&
            sameBytes(prime2_, other.prime2_) && sameBytes(exponent1_, other.exponent1_) &&
-           sameBytes(exponent2_, other.exponent2_) && sameBytes(coefficient_, other.coefficient_) &&
-           sameBytes(crtFactorP_, other.crtFactorP_) && sameBytes(crtFactorQ_, other.crtFactorQ_);
+           sameBytes(exponent2_, other.exponent2_) && sameBytes(crtFactorP_, other.crtFactorP_) &&
+           sameBytes(crtFactorQ_, other.crtFactorQ_) && sameCoefficient(other);
+}
+
+bool RsaPrivateKey::sameCoefficient(const RsaPrivateKey& other) const
+{
+    // Two keys made from stored parts with the same primes derive the same
+    // coefficient: comparing it would only cost its derivation.
+    if (openssl_->fromStoredParts && other.openssl_->fromStoredParts) {
+        return true;
+    }
+    return sameBytes(derivedCoefficient(), other.derivedCoefficient());
 }
 
 const OpensslRsaPtr& RsaPrivateKey::opensslKey() const
@@ -270,9 +314,10 @@ const OpensslRsaPtr& RsaPrivateKey::opensslKey() const
     // would with a key made afresh, and the next one tries again.
     const std::lock_guard<std::mutex> guard(openssl_->lock);
     if (openssl_->key.isNull()) {
+        deriveLocked();
         openssl_->key = OpensslRsaPtr::fromPrivateParts(
-            getModulus(), getPublicExponent(), privateExponent_, getPrime1(), getPrime2(),
-            getExponent1(), getExponent2(), getCoefficient());
+            getModulus(), getPublicExponent(), openssl_->privateExponent, getPrime1(), getPrime2(),
+            getExponent1(), getExponent2(), checked(openssl_->coefficient));
     }
     return openssl_->key;
 }

@@ -67,15 +67,19 @@ private:
     // of signatures. The components never change after construction.
     struct OpensslForm;
     const OpensslRsaPtr& opensslKey() const;
+    // Derives coefficient and private exponent if they are still pending;
+    // the caller holds the form's lock.
+    void deriveLocked() const;
+    const ByteArray& derivedCoefficient() const;
+    // For operator==, called once the other components are equal.
+    bool sameCoefficient(const RsaPrivateKey& other) const;
 
     ByteArray modulus_;
     ByteArray publicExponent_;
     ByteArray prime1_;
     ByteArray prime2_;
-    ByteArray privateExponent_;
     ByteArray exponent1_;
     ByteArray exponent2_;
-    ByteArray coefficient_;
     ByteArray crtFactorP_;
     ByteArray crtFactorQ_;
     std::shared_ptr<OpensslForm> openssl_;

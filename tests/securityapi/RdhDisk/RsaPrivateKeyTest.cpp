@@ -77,6 +77,25 @@ TEST(RsaPrivateKey, StoredPartsGiveBackTheSameKey)
     EXPECT_FALSE(different == stored);
 }
 
+// A key made from stored parts derives its coefficient and private exponent
+// when first needed; copies made before that share what either derives.
+TEST(RsaPrivateKey, StoredPartsDeriveTheirInversesForEveryCopy)
+{
+    const ZsTest::TestRsaKey& made = ZsTest::rsaTestKey(1024);
+    const RsaPrivateKey& generated = made.privateKey;
+    const RsaPrivateKey stored(generated.getModulus(), generated.getPrime1(), generated.getPrime2(),
+                               generated.getExponent1(), generated.getExponent2(),
+                               generated.getCrtFactorP(), generated.getCrtFactorQ());
+    const RsaPrivateKey copy(stored);
+    ByteArray block(128, 0x00);
+    block.at(127) = 0x2A;
+    EXPECT_EQ(RsaDeCypher::decipher(copy, block), ZsTest::opensslPrivateRaw(made, block));
+    EXPECT_EQ(stored.getCoefficient(), generated.getCoefficient());
+    EXPECT_TRUE(stored.getCoefficient().isSensitive());
+    EXPECT_TRUE(copy == stored);
+    EXPECT_TRUE(generated == copy);
+}
+
 TEST(RsaPrivateKey, FullConstructorStripsLeadingZeros)
 {
     const RsaPrivateKey& generated = ZsTest::rsaTestKey(1024).privateKey;

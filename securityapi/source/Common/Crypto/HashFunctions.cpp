@@ -2,7 +2,7 @@
 
 #include "Common/Crypto/EbicsA00xHashFilter.h"
 #include "Common/Crypto/Mdc2.h"
-#include "Common/Crypto/OpensslProviders.h"
+#include "Common/Crypto/OpensslAlgorithms.h"
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/Raise.h"
 
@@ -32,12 +32,6 @@ void check(int ok)
     }
 }
 
-const EVP_MD* ripemd160Md()
-{
-    loadOpensslProviders();
-    return EVP_ripemd160();
-}
-
 ByteArray digest(const EVP_MD* md, const ByteArray& data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -50,11 +44,11 @@ const EVP_MD* mdOf(HashAlgorithmId algorithm)
 {
     switch (algorithm) {
     case HashAlgorithmSha1:
-        return EVP_sha1();
+        return OpensslAlgorithms::sha1();
     case HashAlgorithmSha256:
-        return EVP_sha256();
+        return OpensslAlgorithms::sha256();
     case HashAlgorithmRipemd160:
-        return ripemd160Md();
+        return OpensslAlgorithms::ripemd160();
     }
     raise<NotSupportedException>(kSource,
                                  "SignHashalg '" + std::to_string(algorithm) + "' not supported.");
@@ -64,17 +58,17 @@ const EVP_MD* mdOf(HashAlgorithmId algorithm)
 
 ByteArray sha1(const ByteArray& data)
 {
-    return digest(EVP_sha1(), data);
+    return digest(OpensslAlgorithms::sha1(), data);
 }
 
 ByteArray sha256(const ByteArray& data)
 {
-    return digest(EVP_sha256(), data);
+    return digest(OpensslAlgorithms::sha256(), data);
 }
 
 ByteArray ripemd160(const ByteArray& data)
 {
-    return digest(ripemd160Md(), data);
+    return digest(OpensslAlgorithms::ripemd160(), data);
 }
 
 ByteArray mdc2(const ByteArray& data)

@@ -1,7 +1,5 @@
 #include "Common/Crypto/OpensslRsaPtr.h"
 
-#include "Common/Crypto/OpensslProviders.h"
-
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -41,7 +39,6 @@ struct Component {
 // refuses them.
 EVP_PKEY* buildKey(const std::vector<Component>& components, int selection)
 {
-    loadOpensslProviders();
     std::unique_ptr<OSSL_PARAM_BLD, ParamBuildDeleter> builder(OSSL_PARAM_BLD_new());
     if (!builder) {
         return nullptr;

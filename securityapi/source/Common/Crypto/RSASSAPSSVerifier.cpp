@@ -1,6 +1,7 @@
 #include "Common/Crypto/RSASSAPSSVerifier.h"
 
 #include "Common/Crypto/Hasher.h"
+#include "Common/Crypto/OpensslAlgorithms.h"
 #include "Common/Crypto/OpensslLegacy.h"
 #include "Common/Crypto/OpensslRsaPtr.h"
 #include "Common/Crypto/RsaPublicOperation.h"
@@ -23,9 +24,9 @@ bool RSASSAPSSVerifier::verify(const RsaPublicKey& key, const ByteArray& hash,
 {
     const EVP_MD* md = nullptr;
     if (hashAlgorithm == HashAlgorithmSha1) {
-        md = EVP_sha1();
+        md = OpensslAlgorithms::sha1();
     } else if (hashAlgorithm == HashAlgorithmSha256) {
-        md = EVP_sha256();
+        md = OpensslAlgorithms::sha256();
     } else {
         raise<NotSupportedException>(kSource, MessageId::HashAlgorithmNotSupported);
     }

@@ -1,6 +1,6 @@
 #include "Common/Crypto/TripleDes.h"
 
-#include "Common/Crypto/OpensslProviders.h"
+#include "Common/Crypto/OpensslAlgorithms.h"
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 
@@ -38,7 +38,6 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
     if (data.empty()) {
         return ByteArray();
     }
-    loadOpensslProviders();
     // DES-EDE-CBC is the two-key variant: K1 = key bytes 0-7, K2 = 8-15, K3 = K1;
     // DES-EDE3-CBC takes K3 from bytes 16-23.
     std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
@@ -49,7 +48,9 @@ ByteArray run(const ByteArray& key, const ByteArray& data, const ByteArray& star
     int written = 0;
     int finalWritten = 0;
     if (!context ||
-        EVP_CipherInit_ex(context.get(), threeKeys ? EVP_des_ede3_cbc() : EVP_des_ede_cbc(),
+        EVP_CipherInit_ex(context.get(),
+                          threeKeys ? OpensslAlgorithms::desEde3Cbc()
+                                    : OpensslAlgorithms::desEdeCbc(),
                           nullptr, key.get(), startVector.get(), encrypt) != 1 ||
         EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1 ||
         EVP_CipherUpdate(context.get(), output.get(), &written, data.get(),
