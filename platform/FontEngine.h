@@ -22,31 +22,34 @@ struct ResolvedFont {
     TextMetrics metrics;
 };
 
-// fontconfig and FreeType for the whole process. Neither the FreeType
-// library nor its faces may be used by two threads at once, and the glyph
-// cache is shared, so every call takes the one lock.
+// Fonts for the whole process, over fontconfig and FreeType. The engine
+// lives in the font module (FontEngineModule.h), which is loaded at the
+// first use, so a process that draws no text maps none of those libraries.
+// Neither the FreeType library nor its faces may be used by two threads at
+// once, and the glyph cache is shared, so every call takes the one lock.
 class FontEngine {
 public:
+    // The engine of the font module, loaded at the first call; raises
+    // FontEngineUnavailable when the module cannot be loaded.
     static FontEngine& instance();
 
+    virtual ~FontEngine() = default;
+
     // Null when fontconfig finds no font at all.
-    std::shared_ptr<const ResolvedFont> resolve(const FontDescription& description);
+    virtual std::shared_ptr<const ResolvedFont> resolve(const FontDescription& description) = 0;
     // The sum of the glyphs' whole-pixel advances.
-    int32_t width(const ResolvedFont& font, std::u16string_view text);
+    virtual int32_t width(const ResolvedFont& font, std::u16string_view text) = 0;
     // Calls `plot` with every covered pixel relative to the cell's top left
     // corner and its coverage (1 to 255); returns the width.
-    int32_t render(const ResolvedFont& font, std::u16string_view text,
-                   const std::function<void(int32_t x, int32_t y, uint8_t coverage)>& plot);
+    virtual int32_t
+    render(const ResolvedFont& font, std::u16string_view text,
+           const std::function<void(int32_t x, int32_t y, uint8_t coverage)>& plot) = 0;
 
     FontEngine(const FontEngine&) = delete;
     FontEngine& operator=(const FontEngine&) = delete;
 
-private:
-    FontEngine();
-    ~FontEngine();
-
-    struct State;
-    std::unique_ptr<State> state_;
+protected:
+    FontEngine() = default;
 };
 
 } // namespace Platform

@@ -1,27 +1,11 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/FontEngineModule.h"
 #include "platform/RasterSurface.h"
 
-#include <png.h>
-
-#include <cstdio>
-#include <memory>
+#include <vector>
 
 namespace Platform {
-
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-struct PngWriter {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriter() { png_destroy_write_struct(&png, &info); }
-};
-
-} // namespace
 
 bool saveWindowScreenshot(WindowHandle window, const std::string& path)
 {
@@ -31,41 +15,15 @@ bool saveWindowScreenshot(WindowHandle window, const std::string& path)
     if (!captureWindow(window, width, height, pixels) || width <= 0 || height <= 0) {
         return false;
     }
-    std::vector<png_byte> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     for (size_t i = 0; i < pixels.size(); ++i) {
         rows[3 * i] = redOf(pixels[i]);
         rows[3 * i + 1] = greenOf(pixels[i]);
         rows[3 * i + 2] = blueOf(pixels[i]);
     }
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        return false;
-    }
-    PngWriter writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (writer.png == nullptr) {
-        return false;
-    }
-    writer.info = png_create_info_struct(writer.png);
-    if (writer.info == nullptr) {
-        return false;
-    }
-    std::vector<png_bytep> rowPointers(static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
-        rowPointers[static_cast<size_t>(y)] =
-            rows.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
-    }
-    // libpng reports its failures by a long jump back here.
-    if (setjmp(png_jmpbuf(writer.png)) != 0) {
-        return false;
-    }
-    png_init_io(writer.png, file.get());
-    png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width),
-                 static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(writer.png, writer.info, rowPointers.data());
-    png_write_png(writer.png, writer.info, PNG_TRANSFORM_IDENTITY, nullptr);
-    return std::fflush(file.get()) == 0;
+    // The PNG writer is in the font module, with the other users of image
+    // and font libraries.
+    return FontEngineModule::get().writeRgbPng(path, width, height, rows.data());
 }
 
 } // namespace Platform

@@ -127,7 +127,8 @@ bool releaseWindowDeviceContext(WindowHandle window, DeviceContext* deviceContex
 // what lies off the screen is black. False for no living window.
 bool captureWindow(WindowHandle window, int32_t& width, int32_t& height,
                    std::vector<uint32_t>& pixels);
-// The window's pixels as an 8-bit RGB PNG file.
+// The window's pixels as an 8-bit RGB PNG file, written by the font module
+// (FontEngineUnavailable when it cannot be loaded).
 bool saveWindowScreenshot(WindowHandle window, const std::string& path);
 
 // What GetWindowInfo reports of a window: its style (WindowStyleVisible

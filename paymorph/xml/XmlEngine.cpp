@@ -1,12 +1,12 @@
 #include "xml/XmlEngine.h"
 
-#include <climits>
+#include "platform/CodeFolder.h"
+
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
 
 namespace Paymorph {
 
@@ -23,35 +23,14 @@ constexpr const char* kModuleName = "libzs_xmlengine.so";
     throw failure;
 }
 
-// The folder of the program, or of the library, that holds this code. Only
-// a path the system resolved is used, never one relative to the current
-// folder: what is loaded must not depend on where the program was started.
+// The folder of the program, or of the library, that holds this code.
 std::string ownFolder()
 {
-    Dl_info info{};
-    link_map* map = nullptr;
-    if (::dladdr1(reinterpret_cast<void*>(&unavailable), &info, reinterpret_cast<void**>(&map),
-                  RTLD_DL_LINKMAP) == 0 ||
-        map == nullptr) {
-        unavailable("the program's own file is not known");
+    try {
+        return Platform::codeFolder(reinterpret_cast<const void*>(&unavailable));
+    } catch (const std::runtime_error& why) {
+        unavailable(why.what());
     }
-    std::string path;
-    if (map->l_name == nullptr || map->l_name[0] == '\0') {
-        // The program itself: its file as the system knows it.
-        char buffer[PATH_MAX];
-        const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-        if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) {
-            unavailable("the program's own file is not known");
-        }
-        path.assign(buffer, static_cast<size_t>(length));
-    } else {
-        path = map->l_name;
-    }
-    const size_t slash = path.rfind('/');
-    if (path.empty() || path[0] != '/' || slash == std::string::npos) {
-        unavailable("the folder of " + path + " is not known");
-    }
-    return path.substr(0, slash + 1);
 }
 
 } // namespace

@@ -196,9 +196,10 @@ TEST_F(KeyFileHost, EbicsSignsHashValuesWithEachKeyAndSecurityMethod)
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
 
-// A sign run on a key file reads no XML, so the host maps nothing of the
-// XML reader: neither its module nor Xerces-C and what that pulls in.
-TEST_F(KeyFileHost, ASignRunMapsNothingOfTheXmlReader)
+// A sign run on a key file reads no XML and draws no text, so the host maps
+// nothing of the XML reader (neither its module nor Xerces-C and what that
+// pulls in) and nothing of the font module (fontconfig, FreeType, libpng).
+TEST_F(KeyFileHost, ASignRunMapsNothingOfTheXmlReaderOrTheFonts)
 {
     useKeyFile(RdhKind::Rdh2Ebics);
     page(Family::Ebics, "sign");
@@ -213,7 +214,9 @@ TEST_F(KeyFileHost, ASignRunMapsNothingOfTheXmlReader)
     EXPECT_EQ(end.result.at("ReturnCode"), "0");
     const std::string loaded = readTestFile(settings.folder() / "stderr.txt");
     EXPECT_NE(loaded.find("libcrypto.so"), std::string::npos) << "no trace of the loader";
-    for (const char* library : {"libxerces", "libzs_xmlengine", "libcurl", "libicu"}) {
+    for (const char* library :
+         {"libxerces", "libzs_xmlengine", "libcurl", "libicu", "libzs_fontengine", "libfreetype",
+          "libfontconfig", "libpng", "libbrotli", "libexpat"}) {
         EXPECT_EQ(loaded.find(library), std::string::npos) << library;
     }
 }

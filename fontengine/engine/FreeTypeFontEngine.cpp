@@ -1,4 +1,4 @@
-#include "platform/FontEngine.h"
+#include "engine/FreeTypeFontEngine.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -148,7 +148,7 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
 } // namespace
 
-struct FontEngine::State {
+struct FreeTypeFontEngine::State {
     std::mutex mutex;
     std::shared_ptr<FreeTypeLibrary> library = std::make_shared<FreeTypeLibrary>();
     std::map<std::pair<std::string, int>, std::shared_ptr<FontFace>> faces;
@@ -189,17 +189,17 @@ struct FontEngine::State {
     }
 };
 
-FontEngine& FontEngine::instance()
+FreeTypeFontEngine& FreeTypeFontEngine::instance()
 {
-    static FontEngine engine;
+    static FreeTypeFontEngine engine;
     return engine;
 }
 
-FontEngine::FontEngine() : state_(std::make_unique<State>()) {}
+FreeTypeFontEngine::FreeTypeFontEngine() : state_(std::make_unique<State>()) {}
 
-FontEngine::~FontEngine() = default;
+FreeTypeFontEngine::~FreeTypeFontEngine() = default;
 
-std::shared_ptr<const ResolvedFont> FontEngine::resolve(const FontDescription& description)
+std::shared_ptr<const ResolvedFont> FreeTypeFontEngine::resolve(const FontDescription& description)
 {
     std::lock_guard lock(state_->mutex);
     if (state_->library->get() == nullptr) {
@@ -297,7 +297,7 @@ std::shared_ptr<const ResolvedFont> FontEngine::resolve(const FontDescription& d
     return font;
 }
 
-int32_t FontEngine::width(const ResolvedFont& font, std::u16string_view text)
+int32_t FreeTypeFontEngine::width(const ResolvedFont& font, std::u16string_view text)
 {
     if (!font.face) {
         return 0;
@@ -310,7 +310,8 @@ int32_t FontEngine::width(const ResolvedFont& font, std::u16string_view text)
     return total;
 }
 
-int32_t FontEngine::render(const ResolvedFont& font, std::u16string_view text,
+int32_t
+FreeTypeFontEngine::render(const ResolvedFont& font, std::u16string_view text,
                            const std::function<void(int32_t x, int32_t y, uint8_t coverage)>& plot)
 {
     if (!font.face) {

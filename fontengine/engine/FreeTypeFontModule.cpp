@@ -1,0 +1,25 @@
+#include "engine/FreeTypeFontModule.h"
+
+#include "engine/FreeTypeFontEngine.h"
+#include "engine/RgbPngWriter.h"
+
+namespace Platform {
+
+FreeTypeFontModule& FreeTypeFontModule::instance()
+{
+    static FreeTypeFontModule module;
+    return module;
+}
+
+FontEngine& FreeTypeFontModule::fontEngine()
+{
+    return FreeTypeFontEngine::instance();
+}
+
+bool FreeTypeFontModule::writeRgbPng(const std::string& path, int32_t width, int32_t height,
+                                     const uint8_t* rgb)
+{
+    return writeRgbPngFile(path, width, height, rgb);
+}
+
+} // namespace Platform
