@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace NativeServiceTest {
@@ -155,6 +156,28 @@ std::string writeFile(const std::filesystem::path& path, const std::string& byte
 {
     ZsTest::writeTestFile(path, bytes);
     return path.string();
+}
+
+std::string pathWithoutLp(const std::filesystem::path& stubs)
+{
+    std::string path = stubs.string();
+    const char* original = std::getenv("PATH");
+    const std::string rest = original != nullptr ? original : "";
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find(':', start);
+        if (end == std::string::npos) {
+            end = rest.size();
+        }
+        const std::string folder = rest.substr(start, end - start);
+        std::error_code error;
+        if (!folder.empty() &&
+            !std::filesystem::exists(std::filesystem::path(folder) / "lp", error)) {
+            path += ":" + folder;
+        }
+        start = end + 1;
+    }
+    return path;
 }
 
 std::string digest(const EVP_MD* md, const std::string& data)

@@ -97,6 +97,10 @@ std::string unb64(const std::string& text);
 // Writes the bytes to the file, replacing it, and gives its path.
 std::string writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The stub folder, then the folders of PATH that hold no `lp`: the host's
+// print chooser then offers only the PostScript file.
+std::string pathWithoutLp(const std::filesystem::path& stubs);
+
 std::string digest(const EVP_MD* md, const std::string& data);
 std::string sha256(const std::string& data);
 

@@ -58,30 +58,6 @@ std::string shortHex(const SecurityApi::ByteArray& bytes)
     return first == std::string::npos ? "0" : hex.substr(first);
 }
 
-// The stub folder, then the folders of PATH that hold no `lp`: the print
-// chooser then offers only the PostScript file.
-std::string pathWithoutLp(const std::filesystem::path& stubs)
-{
-    std::string path = stubs.string();
-    const char* original = std::getenv("PATH");
-    std::string rest = original != nullptr ? original : "";
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find(':', start);
-        if (end == std::string::npos) {
-            end = rest.size();
-        }
-        const std::string folder = rest.substr(start, end - start);
-        std::error_code error;
-        if (!folder.empty() &&
-            !std::filesystem::exists(std::filesystem::path(folder) / "lp", error)) {
-            path += ":" + folder;
-        }
-        start = end + 1;
-    }
-    return path;
-}
-
 // Whether a line of the text is `count` upper-case hexadecimal pairs.
 bool hasHexLineOf(const std::string& text, size_t count)
 {

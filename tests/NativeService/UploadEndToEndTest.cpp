@@ -37,29 +37,6 @@ namespace {
 
 const std::string kPassword = "secret.word";
 
-// The stub folder, then the folders of PATH that hold no `lp`.
-std::string pathWithoutLp(const std::filesystem::path& stubs)
-{
-    std::string path = stubs.string();
-    const char* original = std::getenv("PATH");
-    const std::string rest = original != nullptr ? original : "";
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find(':', start);
-        if (end == std::string::npos) {
-            end = rest.size();
-        }
-        const std::string folder = rest.substr(start, end - start);
-        std::error_code error;
-        if (!folder.empty() &&
-            !std::filesystem::exists(std::filesystem::path(folder) / "lp", error)) {
-            path += ":" + folder;
-        }
-        start = end + 1;
-    }
-    return path;
-}
-
 class UploadHost : public HostTest {
 protected:
     UploadHost()
@@ -188,9 +165,21 @@ TEST_F(UploadHost, AKeyFileSignsADtausFilePagedAndPrinted)
     EXPECT_NE(summaries[0].find(": 1 / 3"), std::string::npos) << summaries[0];
     EXPECT_NE(summaries[1].find(": 2 / 3"), std::string::npos) << summaries[1];
     EXPECT_NE(summaries[2].find(": 3 / 3"), std::string::npos) << summaries[2];
+    // The dispatch note as Ghostscript reads it back: one page per logical
+    // file, each with its own kind of payment.
     const auto printedPages = ZsTest::readPostScriptPages(printFile);
     if (printedPages) {
-        EXPECT_EQ(printedPages->size(), 3u);
+        ASSERT_EQ(printedPages->size(), 3u);
+        const char* kinds[] = {"Gutschriften", "Lastschriften", "Gutschriften"};
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string& text = (*printedPages)[i];
+            for (const std::string& expected :
+                 {std::string("Begleitzettel für Inlandszahlungsverkehr"), std::string(kinds[i]),
+                  std::string("Anzahl der C-Sätze:"), std::string("jan.dta")}) {
+                EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+            }
+        }
+        EXPECT_EQ((*printedPages)[0].find("Lastschriften"), std::string::npos);
     }
     const std::string hostTrace = trace();
     EXPECT_EQ(hostTrace.find(kPassword), std::string::npos);

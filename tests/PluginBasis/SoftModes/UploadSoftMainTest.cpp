@@ -26,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
@@ -113,19 +114,6 @@ protected:
         ASSERT_TRUE(gui->press(ButtonType::Sign));
     }
 
-    std::map<std::string, ZsTest::FormPart> postedParts() const
-    {
-        std::map<std::string, ZsTest::FormPart> parts;
-        EXPECT_EQ(http.posts().size(), 1u);
-        if (!http.posts().empty()) {
-            for (ZsTest::FormPart& part :
-                 ZsTest::multipartParts(http.posts()[0].data, http.posts()[0].contentType)) {
-                parts[part.name] = std::move(part);
-            }
-        }
-        return parts;
-    }
-
     ZsTest::SettingsSandbox settings;
     ZsTest::TempDir dir;
     ZsTest::RdhKeyFile keyFile;
@@ -173,7 +161,7 @@ TEST_F(UploadRun, ADtausFileIsPagedPrintedSignedAndPostedCompressed)
     EXPECT_NE(gui->lastPage().messageText().find(": 3 / 3"), std::string::npos);
     signWithPassword();
 
-    auto parts = postedParts();
+    auto parts = http.postedParts();
     ASSERT_EQ(parts["ReturnCode"].content, "0") << parts["ReturnMessage"].content;
     EXPECT_EQ(parts["UploadFile"].fileName, "UploadedFile");
     EXPECT_EQ(parts["UploadFile"].contentType, "application/zip");
@@ -363,7 +351,7 @@ TEST_F(UploadRun, ADigitalSignatureOfACrLfPainFileFollowsThePasswordAtOnce)
     for (size_t i = pagesBefore; i < gui->pages().size(); ++i) {
         EXPECT_FALSE(gui->pages()[i].inputField.has_value()) << "no further password page";
     }
-    auto parts = postedParts();
+    auto parts = http.postedParts();
     ASSERT_EQ(parts["ReturnCode"].content, "0") << parts["ReturnMessage"].content;
     EXPECT_EQ(ZsTest::inflateZlib(parts["UploadFile"].content), bytes);
     std::string filtered;
@@ -375,4 +363,84 @@ TEST_F(UploadRun, ADigitalSignatureOfACrLfPainFileFollowsThePasswordAtOnce)
     EXPECT_TRUE(ZsTest::opensslVerify(*keyFile.userSigningKey, ByteArray(sha256(filtered)),
                                       Tools::base64ToByteArray(parts["SignatureValue"].content),
                                       EVP_sha256(), true));
+}
+
+// A SEPA document that reads but holds no payment has no summary to show:
+// the file page's error, and Retry keeps the file.
+TEST_F(UploadRun, ASepaFileWithoutPaymentsShowsTheSepaFileError)
+{
+    set("OrderType", "SEPA");
+    signAsBank();
+    for (const char* sample : {"sepa_king-pain.001.001.03.xml", "sepa_king-pain.008.001.02.xml"}) {
+        SCOPED_TRACE(sample);
+        std::string bytes =
+            ZsTest::readTestFile(std::filesystem::path(ZS_SEPA_SAMPLE_DATA) / sample);
+        const size_t begin = bytes.find("<PmtInf>");
+        const size_t end = bytes.find("</PmtInf>");
+        ASSERT_NE(begin, std::string::npos);
+        ASSERT_NE(end, std::string::npos);
+        bytes.erase(begin, end + std::string("</PmtInf>").size() - begin);
+        const std::string path = writePaymentFile("empty.xml", bytes);
+        start();
+        choose(path);
+        EXPECT_EQ(gui->lastPage().messageId(), MsgId::ErrorInvalidSEPAFile)
+            << gui->lastPage().messageText();
+        ASSERT_TRUE(gui->press(ButtonType::Retry));
+        EXPECT_NE(gui->lastPage().messageText().find(path), std::string::npos);
+        EXPECT_TRUE(http.posts().empty());
+    }
+}
+
+// The activation flags act on the opened key file before it signs: the
+// current user keys first, then the new ones; keys that are active are left
+// alone.
+TEST_F(UploadRun, TheActivationFlagsActivateTheCurrentKeysFirstThenTheNewOnes)
+{
+    struct Case {
+        const char* flags;
+        bool keysActive;
+        std::vector<std::string> traced;
+        std::vector<std::string> notTraced;
+    };
+    const Case cases[] = {
+        {"ActivateUserKeys,ActivateNewUserKeys",
+         false,
+         {"Activating user keys...", "user ciph key activated", "user signing key activated",
+          "Activating new user keys..."},
+         {}},
+        {"ActivateNewUserKeys,ActivateUserKeys",
+         false,
+         {"Activating user keys...", "Activating new user keys..."},
+         {}},
+        {"ActivateUserKeys", true, {}, {"Activating user keys...", "Activating new user keys..."}},
+        {"ActivateUserKeys", false, {"Activating user keys..."}, {"Activating new user keys..."}},
+        {"ActivateNewUserKeys", true, {"Activating new user keys..."}, {"Activating user keys..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flags) + (c.keysActive ? ", keys active" : ", keys inactive"));
+        ZsTest::RdhKeyFileOptions options;
+        options.kind = ZsTest::RdhKind::Rdh2Ebics;
+        options.keyState.setUserCipherKeyActive(c.keysActive).setUserSigningKeyActive(c.keysActive);
+        keyFile = ZsTest::writeRdhKeyFile(dir.path() / "user.key", options);
+        http = ZsTest::RecordingHttpServices();
+        logger = SecurityApi::makeHeapObject<Logger>();
+        set("ModeFlags", c.flags);
+        signAsBank();
+        start();
+        choose(
+            writePaymentFile("jan.dta", ZsTest::Dta::dtausFile(ZsTest::Dta::recordC("0187", 2))));
+        signWithPassword();
+        auto parts = http.postedParts();
+        ASSERT_EQ(parts["ReturnCode"].content, "0") << parts["ReturnMessage"].content;
+        const std::string trace = logger->getTraceText();
+        size_t at = 0;
+        for (const std::string& line : c.traced) {
+            const size_t found = trace.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n" << trace;
+            at = found + line.size();
+        }
+        for (const std::string& line : c.notTraced) {
+            EXPECT_EQ(trace.find(line), std::string::npos) << line;
+        }
+    }
 }

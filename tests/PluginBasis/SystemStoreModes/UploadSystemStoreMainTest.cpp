@@ -54,19 +54,6 @@ protected:
         ASSERT_TRUE(gui->hasButton(ButtonType::Sign)) << gui->lastPage().messageText();
     }
 
-    std::map<std::string, ZsTest::FormPart> postedParts() const
-    {
-        std::map<std::string, ZsTest::FormPart> parts;
-        EXPECT_EQ(http.posts().size(), 1u);
-        if (!http.posts().empty()) {
-            for (ZsTest::FormPart& part :
-                 ZsTest::multipartParts(http.posts()[0].data, http.posts()[0].contentType)) {
-                parts[part.name] = std::move(part);
-            }
-        }
-        return parts;
-    }
-
     ZsTest::TempDir dir;
     ZsTest::PrintCapture prints;
     std::string bytes;
@@ -84,7 +71,7 @@ TEST_F(UploadStoreRun, ADtazvFileIsSignedWithTheCertificateByDigest)
     EXPECT_NE(summary.find(": DEUTSCHLAND"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("/ "), std::string::npos) << "one summary, no position";
     ASSERT_TRUE(gui->press(ButtonType::Sign));
-    auto parts = postedParts();
+    auto parts = http.postedParts();
     ASSERT_EQ(parts["ReturnCode"].content, "0") << parts["ReturnMessage"].content;
     EXPECT_EQ(ZsTest::inflateZlib(parts["UploadFile"].content), bytes);
     EXPECT_EQ(Tools::base64Decode(parts["UploadFileName"].content), "export.dta");

@@ -1,5 +1,6 @@
 #include "support/RecordingHttpServices.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <utility>
@@ -208,6 +209,18 @@ std::optional<std::string> inflateZlib(const std::string& stream)
         return std::nullopt;
     }
     return out;
+}
+
+std::map<std::string, FormPart> RecordingHttpServices::postedParts() const
+{
+    std::map<std::string, FormPart> parts;
+    EXPECT_EQ(posts().size(), 1u);
+    if (!posts().empty()) {
+        for (FormPart& part : multipartParts(posts()[0].data, posts()[0].contentType)) {
+            parts[part.name] = std::move(part);
+        }
+    }
+    return parts;
 }
 
 } // namespace ZsTest

@@ -3,12 +3,23 @@
 #include "Core/BrowserCallbacks.h"
 #include "Core/StartData.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace ZsTest {
+
+// One part of a multipart result body: its name, the file name of a file
+// part (empty for a field), its content type and its content (a field's
+// value decoded).
+struct FormPart {
+    std::string name;
+    std::string fileName;
+    std::string contentType;
+    std::string content;
+};
 
 // The three HTTP services of a host, recording every request instead of
 // sending it. An XML POST stays pending until the test answers or fails it;
@@ -42,6 +53,10 @@ public:
         return records_->xmlPosts;
     }
 
+    // The parts of the multipart result posted, by name; the test fails
+    // unless exactly one result was posted.
+    std::map<std::string, FormPart> postedParts() const;
+
     // Completes the XML POST made last, once: with an answer, or with a
     // failure text. False when none is pending.
     bool answerXml(const std::string& response);
@@ -64,15 +79,6 @@ private:
 // decoded.
 std::vector<std::pair<std::string, std::string>> formFields(const std::string& body);
 
-// One part of a multipart result body: its name, the file name of a file
-// part (empty for a field), its content type and its content (a field's
-// value decoded).
-struct FormPart {
-    std::string name;
-    std::string fileName;
-    std::string contentType;
-    std::string content;
-};
 // The parts of a multipart form body with the boundary of `contentType`
 // ("multipart/form-data; boundary=..."), in order.
 std::vector<FormPart> multipartParts(const std::string& body, const std::string& contentType);
