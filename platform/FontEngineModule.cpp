@@ -1,11 +1,9 @@
 #include "platform/FontEngineModule.h"
 
-#include "platform/CodeFolder.h"
+#include "platform/ModuleLoading.h"
 
 #include <atomic>
 #include <mutex>
-
-#include <dlfcn.h>
 
 namespace Platform {
 
@@ -24,15 +22,14 @@ constexpr const char* kModuleName = "libzs_fontengine.so";
 FontEngineModule& FontEngineModule::load(const std::string& folder)
 {
     const std::string file = folder + kModuleName;
-    // Never unloaded: fonts and their faces live until the process ends.
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* error = ::dlerror();
-        unavailable(error != nullptr ? error : file);
-    }
     using Entry = FontEngineModule* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(handle, "zsFontEngineModuleEntry"));
-    FontEngineModule* module = entry != nullptr ? entry() : nullptr;
+    FontEngineModule* module = nullptr;
+    try {
+        // Fonts and their faces live until the process ends.
+        module = reinterpret_cast<Entry>(loadModuleEntry(file, "zsFontEngineModuleEntry"))();
+    } catch (const std::runtime_error& why) {
+        unavailable(why.what());
+    }
     if (module == nullptr) {
         unavailable(file + " holds no font engine");
     }

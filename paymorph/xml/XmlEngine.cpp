@@ -1,12 +1,10 @@
 #include "xml/XmlEngine.h"
 
-#include "platform/CodeFolder.h"
+#include "platform/ModuleLoading.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include <dlfcn.h>
 
 namespace Paymorph {
 
@@ -38,15 +36,15 @@ std::string ownFolder()
 XmlEngine& XmlEngine::loadModule(const std::string& folder)
 {
     const std::string file = folder + kModuleName;
-    // Never unloaded: readers and their grammars live until the process ends.
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* error = ::dlerror();
-        unavailable(error != nullptr ? error : file);
-    }
     using Entry = XmlEngine* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(handle, "zsXmlEngineModuleEntry"));
-    XmlEngine* engine = entry != nullptr ? entry() : nullptr;
+    XmlEngine* engine = nullptr;
+    try {
+        // Readers and their grammars live until the process ends.
+        engine =
+            reinterpret_cast<Entry>(Platform::loadModuleEntry(file, "zsXmlEngineModuleEntry"))();
+    } catch (const std::runtime_error& why) {
+        unavailable(why.what());
+    }
     if (engine == nullptr) {
         unavailable(file + " holds no XML engine");
     }

@@ -1,4 +1,4 @@
-#include "platform/CodeFolder.h"
+#include "platform/ModuleLoading.h"
 
 #include <climits>
 #include <stdexcept>
@@ -34,6 +34,20 @@ std::string codeFolder(const void* address)
         throw std::runtime_error("the folder of " + path + " is not known");
     }
     return path.substr(0, slash + 1);
+}
+
+void* loadModuleEntry(const std::string& file, const char* entry)
+{
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* error = ::dlerror();
+        throw std::runtime_error(error != nullptr ? error : file);
+    }
+    void* function = ::dlsym(handle, entry);
+    if (function == nullptr) {
+        throw std::runtime_error(file + " has no " + entry);
+    }
+    return function;
 }
 
 } // namespace Platform
