@@ -29,6 +29,7 @@
 // Messages: the Base64 body of an upload's form post (text=0), and text
 // with umlauts, emoji, quotes and line breaks (text=1).
 // The host's own logger is used, without a trace file, as a user's run has.
+#include "ChannelBenchSupport.h"
 #include "ChunkedMessageService.h"
 #include "EventMessage.h"
 #include "MessageService.h"
@@ -62,25 +63,17 @@ void* __libc_memalign(size_t alignment, size_t size);
 
 namespace {
 
-std::atomic<size_t> liveHeap{0};
-std::atomic<size_t> peakHeap{0};
-
 void noteAllocation(void* block)
 {
-    if (block == nullptr) {
-        return;
-    }
-    const size_t bytes = malloc_usable_size(block);
-    const size_t now = liveHeap.fetch_add(bytes) + bytes;
-    size_t peak = peakHeap.load();
-    while (now > peak && !peakHeap.compare_exchange_weak(peak, now)) {
+    if (block != nullptr) {
+        ChannelBench::noteAllocated(malloc_usable_size(block));
     }
 }
 
 void noteRelease(void* block)
 {
     if (block != nullptr) {
-        liveHeap.fetch_sub(malloc_usable_size(block));
+        ChannelBench::noteReleased(malloc_usable_size(block));
     }
 }
 
@@ -137,6 +130,8 @@ extern "C" void* aligned_alloc(size_t alignment, size_t size)
 }
 
 using namespace ZeroradaRudazazUdozar;
+using ChannelBench::HeapWatch;
+using ChannelBench::largeEvent;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
 
@@ -150,49 +145,6 @@ double threadMilliseconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-class HeapWatch {
-public:
-    HeapWatch() : before_(liveHeap.load()) { peakHeap.store(before_); }
-    size_t extra() const { return peakHeap.load() - before_; }
-
-private:
-    size_t before_;
-};
-
-// A form post of a large upload as the host sends it (kind 0): the body in
-// Base64; or (kind 1) text with umlauts, the euro sign and an emoji, quotes
-// and line breaks to escape, the hardest case for cutting and escaping.
-Json::Value largeEvent(size_t n, int64_t kind)
-{
-    if (kind == 0) {
-        std::string data(n, 'A');
-        const char* const alphabet =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (size_t i = 0; i < n; ++i) {
-            data[i] = alphabet[(i * 7919 + i / 64) % 64];
-        }
-        Json::Value event = makeEventMessage("sendHttpPostRequest", Json::objectValue);
-        event["eventData"]["data"] = data;
-        event["eventData"]["url"] = "https://bank.example/ebics";
-        return event;
-    }
-    const std::string line = "Zahlung an M\xc3\xbcller GmbH \xe2\x80\x93 1.250,00 \xe2\x82\xac "
-                             "\xf0\x9f\x93\x84 \"Rechnung\" 2024-06\n";
-    std::string data;
-    data.reserve(n + line.size());
-    while (data.size() < n) {
-        data += line;
-    }
-    data.resize(n);
-    while (!data.empty() && (static_cast<unsigned char>(data.back()) & 0x80) != 0) {
-        data.pop_back();
-    }
-    Json::Value event = makeEventMessage("sendHttpPostRequest", Json::objectValue);
-    event["eventData"]["data"] = data;
-    event["eventData"]["url"] = "https://bank.example/ebics";
-    return event;
 }
 
 // Frames as the browser sends them, all in one buffer: what the host's

@@ -8,6 +8,7 @@
 // event's size. A constant figure across sizes means the memory a message
 // needs grows with the message alone (its text, its JSON value and a
 // bounded number of frame buffers), never with the number of chunks.
+#include "ChannelBenchSupport.h"
 #include "ChunkedMessageService.h"
 #include "EventMessage.h"
 #include "StdBrowserIoStream.h"
@@ -31,23 +32,9 @@
 #include <unistd.h>
 
 using namespace ZeroradaRudazazUdozar;
+using ChannelBench::HeapWatch;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
-
-// Heap accounting for the memory figures: every operator new of the
-// program goes through here.
-namespace {
-std::atomic<size_t> liveHeap{0};
-std::atomic<size_t> peakHeap{0};
-
-void noteAllocation(size_t bytes)
-{
-    const size_t now = liveHeap.fetch_add(bytes) + bytes;
-    size_t peak = peakHeap.load();
-    while (now > peak && !peakHeap.compare_exchange_weak(peak, now)) {
-    }
-}
-} // namespace
 
 // Not inlined: the compiler would otherwise see free() meet memory from
 // operator new in its callers.
@@ -57,14 +44,14 @@ void noteAllocation(size_t bytes)
     if (block == nullptr) {
         throw std::bad_alloc();
     }
-    noteAllocation(malloc_usable_size(block));
+    ChannelBench::noteAllocated(malloc_usable_size(block));
     return block;
 }
 
 [[gnu::noinline]] void operator delete(void* block) noexcept
 {
     if (block != nullptr) {
-        liveHeap.fetch_sub(malloc_usable_size(block));
+        ChannelBench::noteReleased(malloc_usable_size(block));
         std::free(block);
     }
 }
@@ -86,25 +73,11 @@ void sizes(benchmark::internal::Benchmark* b)
     b->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-// A form post of a large upload as the host sends it: text with umlauts,
-// the euro sign and an emoji, so that chunk cuts meet multi-byte characters.
+// The message of text with umlauts, the euro sign and an emoji, so that
+// chunk cuts meet multi-byte characters.
 Json::Value largeEvent(size_t n)
 {
-    const std::string line = "Zahlung an M\xc3\xbcller GmbH \xe2\x80\x93 1.250,00 \xe2\x82\xac "
-                             "\xf0\x9f\x93\x84 Rechnung 2024-06 ";
-    std::string data;
-    data.reserve(n + line.size());
-    while (data.size() < n) {
-        data += line;
-    }
-    data.resize(n);
-    while (!data.empty() && (static_cast<unsigned char>(data.back()) & 0x80) != 0) {
-        data.pop_back(); // no character cut at the end
-    }
-    Json::Value event = makeEventMessage("sendHttpPostRequest", Json::objectValue);
-    event["eventData"]["data"] = data;
-    event["eventData"]["url"] = "https://bank.example/ebics";
-    return event;
+    return ChannelBench::largeEvent(n, 1);
 }
 
 // A stream that forgets what is written and replays prepared frames.
@@ -120,15 +93,6 @@ public:
         frames.push_back(text);
     }
     std::string read() override { return frames.at(next++); }
-};
-
-class HeapWatch {
-public:
-    HeapWatch() : before_(liveHeap.load()) { peakHeap.store(before_); }
-    size_t extra() const { return peakHeap.load() - before_; }
-
-private:
-    size_t before_;
 };
 
 void finish(benchmark::State& state, size_t n, size_t heapPeak)

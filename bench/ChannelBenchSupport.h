@@ -1,0 +1,86 @@
+#pragma once
+
+// What the channel benchmarks share: the heap accounting behind their
+// memory figures and the large messages they send.
+
+#include "EventMessage.h"
+
+#include <json/json.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ChannelBench {
+
+// The program's live and highest heap use, fed by its allocation hooks.
+struct HeapCounters {
+    std::atomic<size_t> live{0};
+    std::atomic<size_t> peak{0};
+};
+
+inline HeapCounters& heapCounters()
+{
+    static HeapCounters counters;
+    return counters;
+}
+
+inline void noteAllocated(size_t bytes)
+{
+    HeapCounters& counters = heapCounters();
+    const size_t now = counters.live.fetch_add(bytes) + bytes;
+    size_t peak = counters.peak.load();
+    while (now > peak && !counters.peak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+inline void noteReleased(size_t bytes)
+{
+    heapCounters().live.fetch_sub(bytes);
+}
+
+// The highest heap use since it was made, above what was in use then.
+class HeapWatch {
+public:
+    HeapWatch() : before_(heapCounters().live.load()) { heapCounters().peak.store(before_); }
+    size_t extra() const { return heapCounters().peak.load() - before_; }
+
+private:
+    size_t before_;
+};
+
+// A form post of a large upload as the host sends it (kind 0): the body in
+// Base64; or (kind 1) text with umlauts, the euro sign and an emoji, quotes
+// and line breaks to escape, the hardest case for cutting and escaping (no
+// character is cut at the end).
+inline Json::Value largeEvent(size_t n, int64_t kind)
+{
+    std::string data;
+    if (kind == 0) {
+        data.assign(n, 'A');
+        const char* const alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (size_t i = 0; i < n; ++i) {
+            data[i] = alphabet[(i * 7919 + i / 64) % 64];
+        }
+    } else {
+        const std::string line = "Zahlung an M\xc3\xbcller GmbH \xe2\x80\x93 1.250,00 \xe2\x82\xac "
+                                 "\xf0\x9f\x93\x84 \"Rechnung\" 2024-06\n";
+        data.reserve(n + line.size());
+        while (data.size() < n) {
+            data += line;
+        }
+        data.resize(n);
+        while (!data.empty() && (static_cast<unsigned char>(data.back()) & 0x80) != 0) {
+            data.pop_back();
+        }
+    }
+    Json::Value event =
+        ZeroradaRudazazUdozar::makeEventMessage("sendHttpPostRequest", Json::objectValue);
+    event["eventData"]["data"] = data;
+    event["eventData"]["url"] = "https://bank.example/ebics";
+    return event;
+}
+
+} // namespace ChannelBench
