@@ -62,14 +62,10 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
     medium->verify();
     EXPECT_EQ(medium->getPinRetryCounter(), 3);
 
-    // An ASCII card PIN of variable length has no place for the new PIN
-    // that a PC/SC keypad structure could name: changed on the host only.
-    if (!keypad) {
-        type("13572468", "24681357");
-        medium->changePin();
-        type("24681357");
-        medium->verify();
-    }
+    type("13572468", "246813");
+    medium->changePin();
+    type("246813");
+    medium->verify();
 
     medium->selectDF_SIG();
     type("000000");
@@ -95,7 +91,7 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
     EXPECT_TRUE(medium->canResetPinRetryCounter());
     const std::vector<std::string> lines = rig.traceLines();
     for (const std::string& secret :
-         {std::string("13572468"), ByteArray(std::string_view("24681357")).toHexString(),
+         {std::string("13572468"), ByteArray(std::string_view("246813")).toHexString(),
           std::string("13579024"), Image::autoTanPin()}) {
         for (const std::string& line : lines) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
@@ -133,23 +129,11 @@ std::vector<std::vector<int32_t>> structureIndices(ZsTest::KeypadRig& rig)
     return out;
 }
 
-// A keypad structure has no place for the new PIN after an old one of
-// variable length, which the ASCII card PIN's change and reset need.
-bool fitsAPcscStructure(const ZsTest::PinCase& c)
-{
-    const std::string name = c.name;
-    return !(c.keypad &&
-             (name.rfind("card PIN changed", 0) == 0 || name.rfind("card PIN reset", 0) == 0));
-}
-
 } // namespace
 
 TEST(SeccosCardPcsc, FailureTableOnTheDriversKeypad)
 {
     for (const ZsTest::PinCase& c : ZsTest::seccosPinCases()) {
-        if (!fitsAPcscStructure(c)) {
-            continue;
-        }
         ZsTest::KeypadRig rig("direct");
         ZsTest::runSeccosPinCase(c, rig, [&] { return structureIndices(rig); });
     }

@@ -103,8 +103,12 @@ void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id
     if (options.pwdState) {
         card.addRecordFile(mf, 0x0037, 0, {{0x00}});
     }
-    card.addPin(kCardPinReference, {bytesOf(options.cardPin), false, options.tries, options.tries,
-                                    bytesOf(options.cardPuk)});
+    // The ASCII card PIN takes fields filled with FF, as a keypad's fixed
+    // blocks bring them.
+    CardSim::PinObject cardPin{bytesOf(options.cardPin), false, options.tries, options.tries,
+                               bytesOf(options.cardPuk)};
+    cardPin.padded = true;
+    card.addPin(kCardPinReference, cardPin);
     card.setTransportState(kCardPinReference, options.transportCardPin);
 }
 
