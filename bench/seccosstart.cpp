@@ -17,12 +17,12 @@
 #include "pcscd/PcscDaemon.h"
 #include "pcscd/VpcdCard.h"
 
+#include "PairedReplay.h"
+
 #include <benchmark/benchmark.h>
 
 #include <winscard.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -106,13 +106,6 @@ Peer& peer()
     return instance;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // A SECCOS card medium on one vpcd reader: every run starts it anew and
 // verifies its card PIN.
 class CardSide {
@@ -194,20 +187,6 @@ private:
     DWORD protocol_ = 0;
 };
 
-template <class Side> double timedRun(Side& side, int count)
-{
-    const auto start = Clock::now();
-    side.run(count);
-    return millisecondsSince(start);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The APDUs of one start and verification, as the card saw them.
 std::vector<Bytes> recordedApdus()
 {
@@ -221,41 +200,11 @@ std::vector<Bytes> recordedApdus()
 void BM_SeccosStartAndVerifyPaired(benchmark::State& state)
 {
     const std::vector<Bytes> apdus = recordedApdus();
-    std::vector<double> cardMs;
-    std::vector<double> bareMs;
-    std::vector<double> ratios;
-    uint64_t traceLines = 0;
-    int slot = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        double cardTime = 0;
-        double bareTime = 0;
-        {
-            CardSide card(slot);
-            BareSide bare(1 - slot, apdus);
-            for (int block = 0; block < kStarts / kBlock; ++block) {
-                if (block % 2 == 0) {
-                    cardTime += timedRun(card, kBlock);
-                    bareTime += timedRun(bare, kBlock);
-                } else {
-                    bareTime += timedRun(bare, kBlock);
-                    cardTime += timedRun(card, kBlock);
-                }
-            }
-            traceLines += card.traceLines();
-        }
-        slot = 1 - slot;
-        cardMs.push_back(cardTime);
-        bareMs.push_back(bareTime);
-        ratios.push_back(cardTime / bareTime);
-        state.ResumeTiming();
-        state.SetIterationTime(cardTime / 1000.0);
-    }
+    PairedReplay::runPaired(
+        state, "card_ms", kStarts, kBlock,
+        [](int slot) { return std::make_unique<CardSide>(slot); },
+        [&apdus](int slot) { return std::make_unique<BareSide>(slot, apdus); });
     state.counters["apdus"] = static_cast<double>(apdus.size());
-    state.counters["card_ms"] = median(cardMs);
-    state.counters["bare_ms"] = median(bareMs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["trace_lines"] = static_cast<double>(traceLines);
 }
 
 } // namespace
