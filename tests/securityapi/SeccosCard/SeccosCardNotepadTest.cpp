@@ -1,4 +1,3 @@
-#include "CardCommon/TlvParserAndGenerator.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/CardCommandException.h"
 #include "Common/Exceptions/HashValueNotFoundException.h"
@@ -21,19 +20,6 @@ using namespace SecurityApi;
 using namespace ZsTest;
 
 namespace {
-
-// One element: tag, length (one byte, 81 or 82 form) and value, in hex.
-std::string tlv(const std::string& tagHex, const std::string& valueHex)
-{
-    ByteArray value = ByteArray::fromHex(valueHex);
-    TlvParserAndGenerator::encapsulate(value, ByteArray::fromHex(tagHex));
-    return value.toHexString();
-}
-
-std::string text(const std::string& value)
-{
-    return ByteArray(value).toHexString();
-}
 
 std::string bankBlock(const std::string& extra = "")
 {
