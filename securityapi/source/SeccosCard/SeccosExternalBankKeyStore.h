@@ -14,9 +14,9 @@ public:
     SeccosExternalBankKeyStore(const SeccosExternalBankKeyStore&) = delete;
     SeccosExternalBankKeyStore& operator=(const SeccosExternalBankKeyStore&) = delete;
 
-    virtual PublicKeyRSA getBankKey(HeapObjectPtr<KeyIdentifier> key) = 0;
-    virtual void addBankKey(HeapObjectPtr<KeyIdentifier> key, const PublicKeyRSA& publicKey) = 0;
-    virtual bool hasBankKey(HeapObjectPtr<KeyIdentifier> key) = 0;
+    virtual PublicKeyRSA getBankKey(const KeyIdentifier& key) = 0;
+    virtual void addBankKey(const KeyIdentifier& key, const PublicKeyRSA& publicKey) = 0;
+    virtual bool hasBankKey(const KeyIdentifier& key) = 0;
     // Whether the keys outlive the store.
     virtual bool isPersistent() const = 0;
     virtual ~SeccosExternalBankKeyStore();

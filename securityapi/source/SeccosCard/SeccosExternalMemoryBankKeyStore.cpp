@@ -33,26 +33,26 @@ std::string SeccosExternalMemoryBankKeyStore::keyText(const KeyIdentifier& key,
            (type == kBankSigningKey ? "_S_" : "_V_") + card_->getMediaId().toHexString();
 }
 
-PublicKeyRSA SeccosExternalMemoryBankKeyStore::getBankKey(HeapObjectPtr<KeyIdentifier> key)
+PublicKeyRSA SeccosExternalMemoryBankKeyStore::getBankKey(const KeyIdentifier& key)
 {
-    const auto found = keys_.find(keyText(*key, MessageId::OnlyPublicBankKeysCanRetrieved));
+    const auto found = keys_.find(keyText(key, MessageId::OnlyPublicBankKeysCanRetrieved));
     if (found == keys_.end()) {
         raise<BankKeysNotFoundException>(kSource, MessageId::BankKeysMissing);
     }
     return found->second;
 }
 
-void SeccosExternalMemoryBankKeyStore::addBankKey(HeapObjectPtr<KeyIdentifier> key,
+void SeccosExternalMemoryBankKeyStore::addBankKey(const KeyIdentifier& key,
                                                   const PublicKeyRSA& publicKey)
 {
-    const std::string text = keyText(*key, MessageId::OnlyPublicBankKeysCanAdded);
+    const std::string text = keyText(key, MessageId::OnlyPublicBankKeysCanAdded);
     keys_.erase(text);
     keys_.emplace(text, publicKey);
 }
 
-bool SeccosExternalMemoryBankKeyStore::hasBankKey(HeapObjectPtr<KeyIdentifier> key)
+bool SeccosExternalMemoryBankKeyStore::hasBankKey(const KeyIdentifier& key)
 {
-    return keys_.count(keyText(*key, MessageId::OnlyPublicBankKeysCanRetrieved)) != 0;
+    return keys_.count(keyText(key, MessageId::OnlyPublicBankKeysCanRetrieved)) != 0;
 }
 
 } // namespace SecurityApi

@@ -21,10 +21,10 @@ public:
     ~SeccosExternalMemoryBankKeyStore() override;
 
     // BankKeysNotFoundException 10 when no key is stored under its text.
-    PublicKeyRSA getBankKey(HeapObjectPtr<KeyIdentifier> key) override;
+    PublicKeyRSA getBankKey(const KeyIdentifier& key) override;
     // Replaces a key stored earlier under the same text.
-    void addBankKey(HeapObjectPtr<KeyIdentifier> key, const PublicKeyRSA& publicKey) override;
-    bool hasBankKey(HeapObjectPtr<KeyIdentifier> key) override;
+    void addBankKey(const KeyIdentifier& key, const PublicKeyRSA& publicKey) override;
+    bool hasBankKey(const KeyIdentifier& key) override;
     bool isPersistent() const override { return false; }
 
 private:

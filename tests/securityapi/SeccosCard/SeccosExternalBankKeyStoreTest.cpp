@@ -37,15 +37,15 @@ TEST_F(SeccosCardTest, BankKeysAreKeptPerAccessKeyTypeAndCard)
     const auto signing = KeyIdentifier::create(1, access("USER1"));
     const auto cipher = KeyIdentifier::create(2, access("USER1"));
     const auto otherUser = KeyIdentifier::create(1, access("USER2"));
-    store.addBankKey(signing, keyOf(0x11, 1));
-    store.addBankKey(cipher, keyOf(0x22, 1));
-    EXPECT_EQ(store.getBankKey(signing).getModulus(), ByteArray(128, 0x11));
-    EXPECT_EQ(store.getBankKey(cipher).getModulus(), ByteArray(128, 0x22));
-    store.addBankKey(signing, keyOf(0x33, 2));
-    EXPECT_EQ(store.getBankKey(signing).getModulus(), ByteArray(128, 0x33));
-    EXPECT_EQ(store.getBankKey(cipher).getModulus(), ByteArray(128, 0x22));
-    EXPECT_FALSE(store.hasBankKey(otherUser));
-    EXPECT_EQ(messageOf<BankKeysNotFoundException>([&] { store.getBankKey(otherUser); }),
+    store.addBankKey(*signing, keyOf(0x11, 1));
+    store.addBankKey(*cipher, keyOf(0x22, 1));
+    EXPECT_EQ(store.getBankKey(*signing).getModulus(), ByteArray(128, 0x11));
+    EXPECT_EQ(store.getBankKey(*cipher).getModulus(), ByteArray(128, 0x22));
+    store.addBankKey(*signing, keyOf(0x33, 2));
+    EXPECT_EQ(store.getBankKey(*signing).getModulus(), ByteArray(128, 0x33));
+    EXPECT_EQ(store.getBankKey(*cipher).getModulus(), ByteArray(128, 0x22));
+    EXPECT_FALSE(store.hasBankKey(*otherUser));
+    EXPECT_EQ(messageOf<BankKeysNotFoundException>([&] { store.getBankKey(*otherUser); }),
               formatMessage(MessageId::BankKeysMissing));
 
     const struct {
@@ -53,18 +53,19 @@ TEST_F(SeccosCardTest, BankKeysAreKeptPerAccessKeyTypeAndCard)
         std::function<void()> call;
         MessageId message;
     } refused[] = {
-        {"get a user key", [&] { store.getBankKey(KeyIdentifier::create(0, access("USER1"))); },
+        {"get a user key", [&] { store.getBankKey(*KeyIdentifier::create(0, access("USER1"))); },
          MessageId::OnlyPublicBankKeysCanRetrieved},
-        {"ask for a user key", [&] { store.hasBankKey(KeyIdentifier::create(3, access("USER1"))); },
+        {"ask for a user key",
+         [&] { store.hasBankKey(*KeyIdentifier::create(3, access("USER1"))); },
          MessageId::OnlyPublicBankKeysCanRetrieved},
         {"add a user key",
-         [&] { store.addBankKey(KeyIdentifier::create(6, access("USER1")), keyOf(0x44, 1)); },
+         [&] { store.addBankKey(*KeyIdentifier::create(6, access("USER1")), keyOf(0x44, 1)); },
          MessageId::OnlyPublicBankKeysCanAdded},
     };
     for (const auto& k : refused) {
         EXPECT_EQ(messageOf<ParameterException>(k.call), formatMessage(k.message)) << k.name;
     }
-    EXPECT_EQ(store.getBankKey(signing).getModulus(), ByteArray(128, 0x33));
+    EXPECT_EQ(store.getBankKey(*signing).getModulus(), ByteArray(128, 0x33));
 }
 
 TEST_F(SeccosCardTest, BankKeysNeedTheMediumId)
@@ -72,7 +73,7 @@ TEST_F(SeccosCardTest, BankKeysNeedTheMediumId)
     auto medium = makeCard();
     SeccosExternalMemoryBankKeyStore store(medium.get());
     EXPECT_EQ(messageOf<SequenceException>([&] {
-                  store.addBankKey(KeyIdentifier::create(1, access("USER1")), keyOf(0x11, 1));
+                  store.addBankKey(*KeyIdentifier::create(1, access("USER1")), keyOf(0x11, 1));
               }),
               formatMessage(MessageId::MediumIdNotReadYet));
 }
