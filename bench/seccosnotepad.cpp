@@ -8,20 +8,16 @@
 // Both sides run at once, each on one of the two vpcd readers (swapped every
 // iteration), in alternating blocks; the median over the iterations of the
 // ratio card time / bare time is reported ("ratio").
-#include "CardCommon/AbstractCardReader.h"
 #include "CardCommon/CardBaseFunctions.h"
 #include "CardCommon/TlvParserAndGenerator.h"
-#include "Common/Media/CallBackContainer.h"
-#include "PcscReader/PcscCardReaderManager.h"
 #include "SeccosCard/SeccosBankManager.h"
-#include "SeccosCard/SeccosCard.h"
 
 #include "cardsim/SimulatedCard.h"
 #include "pcscd/PcscDaemon.h"
-#include "pcscd/VpcdCard.h"
 #include "support/SeccosCardImage.h"
 
 #include "PairedReplay.h"
+#include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,24 +40,6 @@ constexpr int kRuns = 20;
 constexpr int kBlock = 5;
 constexpr int kEntries = 20;
 constexpr const char* kCardPin = "card1234";
-
-struct Host {
-    uint64_t lines = 0;
-    static void status(void*, int32_t) {}
-    static int32_t media(void*, int32_t) { return 0; }
-    static int32_t pin(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
-    {
-        const size_t length = std::strlen(kCardPin);
-        char* text = static_cast<char*>(allocate(length + 1));
-        std::memcpy(text, kCardPin, length + 1);
-        *pin = text;
-        return 0;
-    }
-    static void trace(void* context, const CallBackContainer::TraceRecord&)
-    {
-        ++static_cast<Host*>(context)->lines;
-    }
-};
 
 ByteArray tlv(unsigned char tag, ByteArray value)
 {
@@ -109,25 +87,9 @@ std::shared_ptr<CardSim::SimulatedCard> notepadCard(uint32_t seed)
     return ZsTest::SeccosImage::make(options);
 }
 
-struct Peer {
-    PcscDaemon daemon;
-    PcscFixture::VpcdCard first{daemon.vpcdPort()};
-    PcscFixture::VpcdCard second{static_cast<uint16_t>(daemon.vpcdPort() + 1)};
-    std::shared_ptr<CardSim::SimulatedCard> cards[2] = {notepadCard(1), notepadCard(2)};
-
-    Peer()
-    {
-        daemon.start();
-        first.insert(cards[0]);
-        second.insert(cards[1]);
-        PcscDaemon::waitForCardState(PcscDaemon::readerName(0), true);
-        PcscDaemon::waitForCardState(PcscDaemon::readerName(1), true);
-    }
-};
-
-Peer& peer()
+SeccosBench::TwoVpcdCards& peer()
 {
-    static Peer instance;
+    static SeccosBench::TwoVpcdCards instance(&notepadCard);
     return instance;
 }
 
@@ -135,45 +97,29 @@ Peer& peer()
 // counts the entries with a new bank manager and reads all twenty.
 class CardSide {
 public:
-    explicit CardSide(int slot)
-        : callbacks_(&host_, &Host::status, &Host::media, &Host::pin, &Host::trace),
-          manager_(PcscCardReaderManager::create(callbacks_, 1))
+    explicit CardSide(int slot) : card_(slot, kCardPin)
     {
-        reader_ = manager_->getCardReader(PcscDaemon::readerName(slot));
-        medium_ =
-            std::make_unique<SeccosCard>(reader_, callbacks_, true, "card PIN", "signature PIN",
-                                         "TAN PIN", "card PUK", "signature PUK");
-        medium_->start();
-        medium_->verify();
+        card_.medium().start();
+        card_.medium().verify();
         run(1);
     }
-    ~CardSide()
-    {
-        medium_.reset();
-        reader_->ctExit();
-    }
-    CardSide(const CardSide&) = delete;
-    CardSide& operator=(const CardSide&) = delete;
 
     void run(int count)
     {
+        SeccosCard& medium = card_.medium();
         for (int i = 0; i < count; ++i) {
-            medium_->clearSelection();
-            SeccosBankManager banks(medium_.get());
+            medium.clearSelection();
+            SeccosBankManager banks(&medium);
             const int32_t entries = banks.getBankCount();
             for (int32_t n = 1; n <= entries; ++n) {
                 benchmark::DoNotOptimize(banks.getBankingAccount(n));
             }
         }
     }
-    uint64_t traceLines() const { return host_.lines; }
+    uint64_t traceLines() const { return card_.traceLines(); }
 
 private:
-    Host host_;
-    CallBackContainer callbacks_;
-    HeapObjectPtr<PcscCardReaderManager> manager_;
-    HeapObjectPtr<AbstractCardReader> reader_;
-    std::unique_ptr<SeccosCard> medium_;
+    SeccosBench::SeccosOnVpcd card_;
 };
 
 // The reference: the card PIN verified once, then the APDUs of the card
@@ -226,7 +172,7 @@ private:
 // The APDUs of one run, as the card saw them.
 std::vector<Bytes> recordedApdus()
 {
-    Peer& p = peer();
+    SeccosBench::TwoVpcdCards& p = peer();
     CardSide card(0);
     p.cards[0]->clearLog();
     card.run(1);

@@ -8,16 +8,12 @@
 // the two vpcd readers (swapped every iteration), in alternating blocks,
 // and the median over the iterations of the ratio card time / bare time
 // is reported ("ratio").
-#include "CardCommon/AbstractCardReader.h"
-#include "Common/Media/CallBackContainer.h"
-#include "PcscReader/PcscCardReaderManager.h"
-#include "SeccosCard/SeccosCard.h"
 
 #include "cardsim/SimulatedCard.h"
 #include "pcscd/PcscDaemon.h"
-#include "pcscd/VpcdCard.h"
 
 #include "PairedReplay.h"
+#include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,24 +32,6 @@ namespace {
 constexpr int kStarts = 20;
 constexpr int kBlock = 5;
 constexpr const char* kCardPin = "13572468";
-
-struct Host {
-    uint64_t lines = 0;
-    static void status(void*, int32_t) {}
-    static int32_t media(void*, int32_t) { return 0; }
-    static int32_t pin(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
-    {
-        const size_t length = std::strlen(kCardPin);
-        char* text = static_cast<char*>(allocate(length + 1));
-        std::memcpy(text, kCardPin, length + 1);
-        *pin = text;
-        return 0;
-    }
-    static void trace(void* context, const CallBackContainer::TraceRecord&)
-    {
-        ++static_cast<Host*>(context)->lines;
-    }
-};
 
 Bytes hex(const char* text)
 {
@@ -84,25 +62,9 @@ std::shared_ptr<CardSim::SimulatedCard> seccosCard(uint32_t seed)
     return card;
 }
 
-struct Peer {
-    PcscDaemon daemon;
-    PcscFixture::VpcdCard first{daemon.vpcdPort()};
-    PcscFixture::VpcdCard second{static_cast<uint16_t>(daemon.vpcdPort() + 1)};
-    std::shared_ptr<CardSim::SimulatedCard> cards[2] = {seccosCard(1), seccosCard(2)};
-
-    Peer()
-    {
-        daemon.start();
-        first.insert(cards[0]);
-        second.insert(cards[1]);
-        PcscDaemon::waitForCardState(PcscDaemon::readerName(0), true);
-        PcscDaemon::waitForCardState(PcscDaemon::readerName(1), true);
-    }
-};
-
-Peer& peer()
+SeccosBench::TwoVpcdCards& peer()
 {
-    static Peer instance;
+    static SeccosBench::TwoVpcdCards instance(&seccosCard);
     return instance;
 }
 
@@ -110,39 +72,19 @@ Peer& peer()
 // verifies its card PIN.
 class CardSide {
 public:
-    explicit CardSide(int slot)
-        : callbacks_(&host_, &Host::status, &Host::media, &Host::pin, &Host::trace),
-          manager_(PcscCardReaderManager::create(callbacks_, 1))
-    {
-        reader_ = manager_->getCardReader(PcscDaemon::readerName(slot));
-        medium_ =
-            std::make_unique<SeccosCard>(reader_, callbacks_, true, "card PIN", "signature PIN",
-                                         "TAN PIN", "card PUK", "signature PUK");
-        run(1);
-    }
-    ~CardSide()
-    {
-        medium_.reset();
-        reader_->ctExit();
-    }
-    CardSide(const CardSide&) = delete;
-    CardSide& operator=(const CardSide&) = delete;
+    explicit CardSide(int slot) : card_(slot, kCardPin) { run(1); }
 
     void run(int count)
     {
         for (int i = 0; i < count; ++i) {
-            medium_->start();
-            medium_->verify();
+            card_.medium().start();
+            card_.medium().verify();
         }
     }
-    uint64_t traceLines() const { return host_.lines; }
+    uint64_t traceLines() const { return card_.traceLines(); }
 
 private:
-    Host host_;
-    CallBackContainer callbacks_;
-    HeapObjectPtr<PcscCardReaderManager> manager_;
-    HeapObjectPtr<AbstractCardReader> reader_;
-    std::unique_ptr<SeccosCard> medium_;
+    SeccosBench::SeccosOnVpcd card_;
 };
 
 // The reference: the reset and the APDUs the card side sends, replayed by
@@ -190,7 +132,7 @@ private:
 // The APDUs of one start and verification, as the card saw them.
 std::vector<Bytes> recordedApdus()
 {
-    Peer& p = peer();
+    SeccosBench::TwoVpcdCards& p = peer();
     CardSide card(0);
     p.cards[0]->clearLog();
     card.run(1);
