@@ -20,12 +20,12 @@
 #include "pcscd/PcscDaemon.h"
 #include "pcscd/VpcdCard.h"
 
+#include "PairedReplay.h"
+
 #include <benchmark/benchmark.h>
 
 #include <winscard.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -70,12 +70,7 @@ Peer& peer()
 
 const unsigned char kSelectMf[] = {0x00, 0xA4, 0x00, 0x0C, 0x02, 0x3F, 0x00};
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using PairedReplay::timedRun;
 
 // The reader under test on one vpcd reader: connected by its first
 // command, so that the timed APDUs find the card open; the trace callback
@@ -153,20 +148,6 @@ private:
     const SCARD_IO_REQUEST* pci_ = nullptr;
 };
 
-template <class Side> double timedRun(Side& side, int count)
-{
-    const auto start = Clock::now();
-    side.run(count);
-    return millisecondsSince(start);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void sendCardCommand(benchmark::State& state, bool shared)
 {
     peer();
@@ -190,42 +171,10 @@ void paired(benchmark::State& state, bool shared)
 {
     constexpr int kBlock = 50;
     peer();
-    std::vector<double> readerMs;
-    std::vector<double> bareMs;
-    std::vector<double> ratios;
-    uint64_t traceLines = 0;
-    int slot = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        double readerTime = 0;
-        double bareTime = 0;
-        {
-            ReaderSide reader(shared, slot);
-            BareSide bare(shared, 1 - slot);
-            for (int block = 0; block < kApdus / kBlock; ++block) {
-                // Alternating which side goes first lets a change of load
-                // inside a pair weigh on both sides alike.
-                if (block % 2 == 0) {
-                    readerTime += timedRun(reader, kBlock);
-                    bareTime += timedRun(bare, kBlock);
-                } else {
-                    bareTime += timedRun(bare, kBlock);
-                    readerTime += timedRun(reader, kBlock);
-                }
-            }
-            traceLines += reader.traceLines();
-        }
-        slot = 1 - slot;
-        readerMs.push_back(readerTime);
-        bareMs.push_back(bareTime);
-        ratios.push_back(readerTime / bareTime);
-        state.ResumeTiming();
-        state.SetIterationTime(readerTime / 1000.0);
-    }
-    state.counters["reader_ms"] = median(readerMs);
-    state.counters["bare_ms"] = median(bareMs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["trace_lines"] = static_cast<double>(traceLines);
+    PairedReplay::runPaired(
+        state, "reader_ms", kApdus, kBlock,
+        [shared](int slot) { return std::make_unique<ReaderSide>(shared, slot); },
+        [shared](int slot) { return std::make_unique<BareSide>(shared, slot); });
 }
 
 void BM_SendCardCommandExclusive(benchmark::State& state)

@@ -8,21 +8,17 @@
 // the two vpcd readers (swapped every iteration), in alternating blocks,
 // and the median over the iterations of the ratio card time / bare time
 // is reported ("ratio").
-#include "CardCommon/AbstractCardReader.h"
-#include "Common/Media/CallBackContainer.h"
-#include "PcscReader/PcscCardReaderManager.h"
-#include "SeccosCard/SeccosCard.h"
 
 #include "cardsim/SimulatedCard.h"
 #include "pcscd/PcscDaemon.h"
-#include "pcscd/VpcdCard.h"
+
+#include "PairedReplay.h"
+#include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <winscard.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -36,24 +32,6 @@ namespace {
 constexpr int kStarts = 20;
 constexpr int kBlock = 5;
 constexpr const char* kCardPin = "13572468";
-
-struct Host {
-    uint64_t lines = 0;
-    static void status(void*, int32_t) {}
-    static int32_t media(void*, int32_t) { return 0; }
-    static int32_t pin(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
-    {
-        const size_t length = std::strlen(kCardPin);
-        char* text = static_cast<char*>(allocate(length + 1));
-        std::memcpy(text, kCardPin, length + 1);
-        *pin = text;
-        return 0;
-    }
-    static void trace(void* context, const CallBackContainer::TraceRecord&)
-    {
-        ++static_cast<Host*>(context)->lines;
-    }
-};
 
 Bytes hex(const char* text)
 {
@@ -84,72 +62,29 @@ std::shared_ptr<CardSim::SimulatedCard> seccosCard(uint32_t seed)
     return card;
 }
 
-struct Peer {
-    PcscDaemon daemon;
-    PcscFixture::VpcdCard first{daemon.vpcdPort()};
-    PcscFixture::VpcdCard second{static_cast<uint16_t>(daemon.vpcdPort() + 1)};
-    std::shared_ptr<CardSim::SimulatedCard> cards[2] = {seccosCard(1), seccosCard(2)};
-
-    Peer()
-    {
-        daemon.start();
-        first.insert(cards[0]);
-        second.insert(cards[1]);
-        PcscDaemon::waitForCardState(PcscDaemon::readerName(0), true);
-        PcscDaemon::waitForCardState(PcscDaemon::readerName(1), true);
-    }
-};
-
-Peer& peer()
+SeccosBench::TwoVpcdCards& peer()
 {
-    static Peer instance;
+    static SeccosBench::TwoVpcdCards instance(&seccosCard);
     return instance;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 // A SECCOS card medium on one vpcd reader: every run starts it anew and
 // verifies its card PIN.
 class CardSide {
 public:
-    explicit CardSide(int slot)
-        : callbacks_(&host_, &Host::status, &Host::media, &Host::pin, &Host::trace),
-          manager_(PcscCardReaderManager::create(callbacks_, 1))
-    {
-        reader_ = manager_->getCardReader(PcscDaemon::readerName(slot));
-        medium_ =
-            std::make_unique<SeccosCard>(reader_, callbacks_, true, "card PIN", "signature PIN",
-                                         "TAN PIN", "card PUK", "signature PUK");
-        run(1);
-    }
-    ~CardSide()
-    {
-        medium_.reset();
-        reader_->ctExit();
-    }
-    CardSide(const CardSide&) = delete;
-    CardSide& operator=(const CardSide&) = delete;
+    explicit CardSide(int slot) : card_(slot, kCardPin) { run(1); }
 
     void run(int count)
     {
         for (int i = 0; i < count; ++i) {
-            medium_->start();
-            medium_->verify();
+            card_.medium().start();
+            card_.medium().verify();
         }
     }
-    uint64_t traceLines() const { return host_.lines; }
+    uint64_t traceLines() const { return card_.traceLines(); }
 
 private:
-    Host host_;
-    CallBackContainer callbacks_;
-    HeapObjectPtr<PcscCardReaderManager> manager_;
-    HeapObjectPtr<AbstractCardReader> reader_;
-    std::unique_ptr<SeccosCard> medium_;
+    SeccosBench::SeccosOnVpcd card_;
 };
 
 // The reference: the reset and the APDUs the card side sends, replayed by
@@ -194,24 +129,10 @@ private:
     DWORD protocol_ = 0;
 };
 
-template <class Side> double timedRun(Side& side, int count)
-{
-    const auto start = Clock::now();
-    side.run(count);
-    return millisecondsSince(start);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The APDUs of one start and verification, as the card saw them.
 std::vector<Bytes> recordedApdus()
 {
-    Peer& p = peer();
+    SeccosBench::TwoVpcdCards& p = peer();
     CardSide card(0);
     p.cards[0]->clearLog();
     card.run(1);
@@ -221,41 +142,11 @@ std::vector<Bytes> recordedApdus()
 void BM_SeccosStartAndVerifyPaired(benchmark::State& state)
 {
     const std::vector<Bytes> apdus = recordedApdus();
-    std::vector<double> cardMs;
-    std::vector<double> bareMs;
-    std::vector<double> ratios;
-    uint64_t traceLines = 0;
-    int slot = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        double cardTime = 0;
-        double bareTime = 0;
-        {
-            CardSide card(slot);
-            BareSide bare(1 - slot, apdus);
-            for (int block = 0; block < kStarts / kBlock; ++block) {
-                if (block % 2 == 0) {
-                    cardTime += timedRun(card, kBlock);
-                    bareTime += timedRun(bare, kBlock);
-                } else {
-                    bareTime += timedRun(bare, kBlock);
-                    cardTime += timedRun(card, kBlock);
-                }
-            }
-            traceLines += card.traceLines();
-        }
-        slot = 1 - slot;
-        cardMs.push_back(cardTime);
-        bareMs.push_back(bareTime);
-        ratios.push_back(cardTime / bareTime);
-        state.ResumeTiming();
-        state.SetIterationTime(cardTime / 1000.0);
-    }
+    PairedReplay::runPaired(
+        state, "card_ms", kStarts, kBlock,
+        [](int slot) { return std::make_unique<CardSide>(slot); },
+        [&apdus](int slot) { return std::make_unique<BareSide>(slot, apdus); });
     state.counters["apdus"] = static_cast<double>(apdus.size());
-    state.counters["card_ms"] = median(cardMs);
-    state.counters["bare_ms"] = median(bareMs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["trace_lines"] = static_cast<double>(traceLines);
 }
 
 } // namespace

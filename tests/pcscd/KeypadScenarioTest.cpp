@@ -25,7 +25,8 @@ void PrintTo(const Route& route, std::ostream* out)
 }
 
 class KeypadReaderScenario
-    : public ::testing::TestWithParam<std::tuple<Route, ZsTest::CardMediaScenario>> {};
+    : public ::testing::TestWithParam<
+          std::tuple<Route, const ZsTest::ScenarioMedium*, ZsTest::CardMediaScenario>> {};
 
 std::vector<ZsTest::CardMediaScenario> scenariosWhere(bool keypad)
 {
@@ -45,32 +46,40 @@ std::vector<ZsTest::CardMediaScenario> scenariosWhere(bool keypad)
 
 TEST_P(KeypadReaderScenario, Runs)
 {
-    const auto& [route, scenario] = GetParam();
+    const auto& [route, medium, scenario] = GetParam();
     ZsTest::KeypadRig rig(route.profile, route.shared);
-    ZsTest::runCardMediaScenario(scenario, rig);
+    ZsTest::runCardMediaScenario(scenario, rig, *medium);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, KeypadReaderScenario,
-    ::testing::Combine(::testing::Values(Route{"Direct", "direct", false},
-                                         Route{"Kobil", "kobil", false},
-                                         Route{"StartFinish", "startfinish", false},
-                                         Route{"Tunnel", "tunnel", false},
-                                         Route{"SharedDirect", "direct", true}),
-                       ::testing::ValuesIn(scenariosWhere(true))),
+    ::testing::Combine(
+        ::testing::Values(Route{"Direct", "direct", false}, Route{"Kobil", "kobil", false},
+                          Route{"StartFinish", "startfinish", false},
+                          Route{"Tunnel", "tunnel", false}, Route{"SharedDirect", "direct", true}),
+        ::testing::ValuesIn(ZsTest::scenarioMedia()), ::testing::ValuesIn(scenariosWhere(true))),
     [](const auto& param) {
-        return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+        return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param)->name +
+               "_" + std::get<2>(param.param).name;
     });
 
 // The other scenarios on one reader of the driver: card changes, resets from
 // outside and second media go through its power and presence handling.
-class DriverCardScenario : public ::testing::TestWithParam<ZsTest::CardMediaScenario> {};
+class DriverCardScenario
+    : public ::testing::TestWithParam<
+          std::tuple<const ZsTest::ScenarioMedium*, ZsTest::CardMediaScenario>> {};
 
 TEST_P(DriverCardScenario, Runs)
 {
+    const auto& [medium, scenario] = GetParam();
     ZsTest::KeypadRig rig("direct");
-    ZsTest::runCardMediaScenario(GetParam(), rig);
+    ZsTest::runCardMediaScenario(scenario, rig, *medium);
 }
 
-INSTANTIATE_TEST_SUITE_P(Driver, DriverCardScenario, ::testing::ValuesIn(scenariosWhere(false)),
-                         ZsTest::scenarioName<::testing::TestParamInfo<ZsTest::CardMediaScenario>>);
+INSTANTIATE_TEST_SUITE_P(Driver, DriverCardScenario,
+                         ::testing::Combine(::testing::ValuesIn(ZsTest::scenarioMedia()),
+                                            ::testing::ValuesIn(scenariosWhere(false))),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param)->name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });

@@ -30,7 +30,8 @@ void PrintTo(const Mode& mode, std::ostream* out)
 }
 
 class PcscReaderScenario
-    : public ::testing::TestWithParam<std::tuple<Mode, ZsTest::CardMediaScenario>> {};
+    : public ::testing::TestWithParam<
+          std::tuple<Mode, const ZsTest::ScenarioMedium*, ZsTest::CardMediaScenario>> {};
 
 bool needsKeypad(const ZsTest::CardMediaScenario& scenario)
 {
@@ -48,7 +49,7 @@ bool needsKeypad(const ZsTest::CardMediaScenario& scenario)
 void startWithoutCardAsksOnceAndFails(ZsTest::CardScenarioContext& c)
 {
     using namespace SecurityApi;
-    auto medium = c.makeMedium();
+    auto medium = c.makeScenarioMedium();
     EXPECT_EQ(ZsTest::messageOf<InitMediaException>([&] { medium->start(); }),
               formatMessage(MessageId::SCardConnectNoChipcardInserted));
     EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::MediumStillMissing});
@@ -58,16 +59,16 @@ void startWithoutCardAsksOnceAndFails(ZsTest::CardScenarioContext& c)
 void startWaitsForTheCardOrItsCancel(ZsTest::CardScenarioContext& c)
 {
     using namespace SecurityApi;
-    auto medium = c.makeMedium();
+    auto medium = c.makeScenarioMedium();
     c.host.answerMedia(1);
     EXPECT_EQ(ZsTest::messageOf<UserBreakException>([&] { medium->start(); }),
               formatMessage(MessageId::UserCancelledInsertionMedium));
-    c.host.answerMediaAfter([&] { c.rig.insert(ZsTest::TestCard::make("CARD-A")); }, 0);
+    c.host.answerMediaAfter([&] { c.rig.insert(c.makeCard("CARD-A")); }, 0);
     medium->start();
-    EXPECT_EQ(medium->getMediaId(), ZsTest::TestCard::identityOf("CARD-A"));
+    EXPECT_EQ(medium->getMediaId(), c.medium.identityOf("CARD-A"));
     EXPECT_EQ(c.host.mediaRequests(), (std::vector<int32_t>{PinRequest::MediumStillMissing,
                                                             PinRequest::MediumStillMissing}));
-    EXPECT_TRUE(medium->isMfSelected());
+    EXPECT_TRUE(c.medium.identitySelected(*medium));
 }
 
 // The PC/SC form of a scenario of the table, or the scenario itself.
@@ -86,19 +87,21 @@ ZsTest::CardMediaScenario onPcsc(const ZsTest::CardMediaScenario& scenario)
 
 TEST_P(PcscReaderScenario, Runs)
 {
-    const auto& [mode, scenario] = GetParam();
+    const auto& [mode, medium, scenario] = GetParam();
     if (needsKeypad(scenario)) {
         GTEST_SKIP() << "vpcd readers have no keypad";
     }
     ZsTest::VpcdRig rig(mode.shared);
-    ZsTest::runCardMediaScenario(onPcsc(scenario), rig);
+    ZsTest::runCardMediaScenario(onPcsc(scenario), rig, *medium);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vpcd, PcscReaderScenario,
                          ::testing::Combine(::testing::Values(Mode{"Exclusive", false},
                                                               Mode{"Shared", true}),
+                                            ::testing::ValuesIn(ZsTest::scenarioMedia()),
                                             ::testing::ValuesIn(ZsTest::cardMediaScenarios())),
                          [](const auto& param) {
                              return std::string(std::get<0>(param.param).name) + "_" +
-                                    std::get<1>(param.param).name;
+                                    std::get<1>(param.param)->name + "_" +
+                                    std::get<2>(param.param).name;
                          });

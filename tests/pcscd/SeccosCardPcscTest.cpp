@@ -2,7 +2,9 @@
 #include "VpcdRig.h"
 
 #include "CardCommon/CardBaseFunctions.h"
+#include "SeccosCard/SeccosBankManager.h"
 #include "SeccosCard/SeccosCard.h"
+#include "SeccosCard/SeccosPublicKeyStore.h"
 
 #include "pcscdriver/Part10Structure.h"
 #include "support/ScriptedCallbacks.h"
@@ -62,14 +64,10 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
     medium->verify();
     EXPECT_EQ(medium->getPinRetryCounter(), 3);
 
-    // An ASCII card PIN of variable length has no place for the new PIN
-    // that a PC/SC keypad structure could name: changed on the host only.
-    if (!keypad) {
-        type("13572468", "24681357");
-        medium->changePin();
-        type("24681357");
-        medium->verify();
-    }
+    type("13572468", "246813");
+    medium->changePin();
+    type("246813");
+    medium->verify();
 
     medium->selectDF_SIG();
     type("000000");
@@ -95,7 +93,7 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
     EXPECT_TRUE(medium->canResetPinRetryCounter());
     const std::vector<std::string> lines = rig.traceLines();
     for (const std::string& secret :
-         {std::string("13572468"), ByteArray(std::string_view("24681357")).toHexString(),
+         {std::string("13572468"), ByteArray(std::string_view("246813")).toHexString(),
           std::string("13579024"), Image::autoTanPin()}) {
         for (const std::string& line : lines) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
@@ -133,24 +131,55 @@ std::vector<std::vector<int32_t>> structureIndices(ZsTest::KeypadRig& rig)
     return out;
 }
 
-// A keypad structure has no place for the new PIN after an old one of
-// variable length, which the ASCII card PIN's change and reset need.
-bool fitsAPcscStructure(const ZsTest::PinCase& c)
-{
-    const std::string name = c.name;
-    return !(c.keypad &&
-             (name.rfind("card PIN changed", 0) == 0 || name.rfind("card PIN reset", 0) == 0));
-}
-
 } // namespace
 
 TEST(SeccosCardPcsc, FailureTableOnTheDriversKeypad)
 {
     for (const ZsTest::PinCase& c : ZsTest::seccosPinCases()) {
-        if (!fitsAPcscStructure(c)) {
-            continue;
-        }
         ZsTest::KeypadRig rig("direct");
         ZsTest::runSeccosPinCase(c, rig, [&] { return structureIndices(rig); });
+    }
+}
+
+// A bank entry added through pcscd and vpcd reads back; the count and the
+// entries are one selection and record reads; no trace line names the
+// user id, whose bank keys the store keeps beside the card.
+TEST(SeccosCardPcsc, BankEntriesOnVpcd)
+{
+    ZsTest::VpcdRig rig(false);
+    ZsTest::ScriptedCallbacks host;
+    Image::Options options;
+    options.notepadContent = {{1, CardSim::Bytes{0xFF}}};
+    const auto card = Image::make(options);
+    rig.insert(card);
+    auto medium =
+        std::make_unique<SeccosCard>(rig.reader(), host.container(), true, "card PIN",
+                                     "signature PIN", "TAN PIN", "card PUK", "signature PUK");
+    medium->start();
+    host.answerPin("card1234");
+    medium->verify();
+    SeccosBankManager banks(medium.get());
+    BankingAccount account;
+    account.setCountryCode("280");
+    account.setBankCode("37040044");
+    account.setBankName("Köln");
+    account.setUserId("SECRETUSER");
+    account.setCommunicationService(2);
+    account.setCommunicationAddress("fints.example.de");
+    banks.addBank(account);
+    EXPECT_EQ(account.getBankReference(), 2);
+    EXPECT_EQ(banks.getBankCount(), 10);
+    EXPECT_EQ(banks.getUsedBankCount(), 9);
+    medium->selectMF();
+    card->clearLog();
+    const BankingAccount read = banks.getBankingAccount(2);
+    EXPECT_EQ(read.getBankName(), "Köln");
+    EXPECT_EQ(read.getUserId(), "SECRETUSER");
+    EXPECT_EQ(card->log().size(), 2u);
+    SeccosPublicKeyStore keys(medium.get());
+    keys.setKey(*KeyIdentifier::create(1, read),
+                PublicKeyRSA(ByteArray(128, 0x11), ByteArray::fromHex("010001"), 5, 1, ""));
+    for (const std::string& line : rig.traceLines()) {
+        EXPECT_EQ(line.find("SECRETUSER"), std::string::npos) << line;
     }
 }

@@ -57,6 +57,15 @@ Bytes digitsOf(const Bytes& block)
     return digits;
 }
 
+// A padded PIN field without the FF bytes that fill it.
+Bytes withoutPadding(Bytes field)
+{
+    while (!field.empty() && field.back() == 0xFF) {
+        field.pop_back();
+    }
+    return field;
+}
+
 Response status(uint16_t sw)
 {
     return Response{{}, sw};
@@ -199,6 +208,11 @@ Bytes SimulatedCard::reset()
 uint8_t SimulatedCard::triesLeft(uint8_t reference, std::optional<uint16_t> df) const
 {
     return pins_.at({df ? *df : kGlobal, reference}).triesLeft;
+}
+
+uint8_t SimulatedCard::pukTriesLeft(uint8_t reference, std::optional<uint16_t> df) const
+{
+    return pins_.at({df ? *df : kGlobal, reference}).pukTriesLeft;
 }
 
 bool SimulatedCard::isTransport(uint8_t reference, std::optional<uint16_t> df) const
@@ -503,6 +517,27 @@ Bytes SimulatedCard::comparable(const PinObject& pin) const
     return pin.format2 ? format2Block(pin.value) : pin.value;
 }
 
+std::optional<Bytes> SimulatedCard::followingField(const PinObject& pin, const Bytes& expected,
+                                                   const Bytes& data) const
+{
+    // Padded fields come as two blocks of one length; else the second field
+    // follows the first at once.
+    if (pin.padded && !pin.format2 && data.size() % 2 == 0) {
+        const auto half = static_cast<ptrdiff_t>(data.size() / 2);
+        const Bytes first = withoutPadding(Bytes(data.begin(), data.begin() + half));
+        const Bytes second = withoutPadding(Bytes(data.begin() + half, data.end()));
+        if (first == expected && !second.empty()) {
+            return second;
+        }
+    }
+    if (data.size() <= expected.size() ||
+        !std::equal(expected.begin(), expected.end(), data.begin())) {
+        return std::nullopt;
+    }
+    const Bytes rest(data.begin() + static_cast<ptrdiff_t>(expected.size()), data.end());
+    return pin.padded && !pin.format2 ? withoutPadding(rest) : rest;
+}
+
 Response SimulatedCard::verify(const CommandApdu& apdu)
 {
     PinKey key;
@@ -521,7 +556,8 @@ Response SimulatedCard::verify(const CommandApdu& apdu)
     if (transport) {
         return status(kTransportState);
     }
-    if (apdu.data != comparable(*pin)) {
+    const Bytes sent = pin->padded && !pin->format2 ? withoutPadding(apdu.data) : apdu.data;
+    if (sent != comparable(*pin)) {
         verified_[key] = false;
         return wrongAttempt(*pin);
     }
@@ -541,12 +577,11 @@ Response SimulatedCard::changeReferenceData(const CommandApdu& apdu)
     if (pin.triesLeft == 0) {
         return status(kBlocked);
     }
-    const Bytes current = comparable(pin);
-    if (apdu.data.size() <= current.size() ||
-        !std::equal(current.begin(), current.end(), apdu.data.begin())) {
+    const std::optional<Bytes> following = followingField(pin, comparable(pin), apdu.data);
+    if (!following) {
         return wrongAttempt(pin);
     }
-    const Bytes fresh(apdu.data.begin() + static_cast<ptrdiff_t>(current.size()), apdu.data.end());
+    const Bytes& fresh = *following;
     if (pin.format2 && fresh.size() != kPinBlock) {
         return status(kWrongData);
     }
@@ -564,12 +599,22 @@ Response SimulatedCard::resetRetryCounter(const CommandApdu& apdu)
         return status(kReferenceNotFound);
     }
     PinObject& pin = *found;
-    const Bytes puk = pin.format2 ? format2Block(pin.puk) : pin.puk;
-    if (pin.puk.empty() || apdu.data.size() <= puk.size() ||
-        !std::equal(puk.begin(), puk.end(), apdu.data.begin())) {
+    if (pin.puk.empty()) {
         return status(kSecurityNotSatisfied);
     }
-    const Bytes fresh(apdu.data.begin() + static_cast<ptrdiff_t>(puk.size()), apdu.data.end());
+    if (pin.pukTriesLeft == 0) {
+        return status(kBlocked);
+    }
+    const Bytes puk = pin.format2 ? format2Block(pin.puk) : pin.puk;
+    const std::optional<Bytes> following = followingField(pin, puk, apdu.data);
+    if (!following) {
+        --pin.pukTriesLeft;
+        return status(pin.pukTriesLeft == 0
+                          ? kBlocked
+                          : static_cast<uint16_t>(kTriesLeftBase | pin.pukTriesLeft));
+    }
+    const Bytes& fresh = *following;
+    pin.pukTriesLeft = pin.pukMaxTries;
     pin.value = pin.format2 ? digitsOf(fresh) : fresh;
     pin.triesLeft = pin.maxTries;
     transport_[key] = false;

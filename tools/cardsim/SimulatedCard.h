@@ -23,13 +23,18 @@ struct Response {
 };
 
 // A PIN object. A format-2 PIN compares the ISO 9564-1 format-2 block of
-// its digits; a plain one the bytes as sent.
+// its digits; a plain one the bytes as sent, or, when `padded`, without the
+// FF bytes that fill its field. A wrong PUK costs one of the PUK's own tries
+// (63 Cx); without any left the PUK is blocked (69 83).
 struct PinObject {
     Bytes value;
     bool format2 = false;
     uint8_t maxTries = 3;
     uint8_t triesLeft = 3;
     Bytes puk;
+    uint8_t pukMaxTries = 3;
+    uint8_t pukTriesLeft = 3;
+    bool padded = false;
 };
 
 // A simple file-system card: a master file with dedicated files (found by
@@ -94,6 +99,7 @@ public:
     void clearLog() { log_.clear(); }
     // Tries left of a global PIN, or of a local one of `df`.
     uint8_t triesLeft(uint8_t reference, std::optional<uint16_t> df = std::nullopt) const;
+    uint8_t pukTriesLeft(uint8_t reference, std::optional<uint16_t> df = std::nullopt) const;
     bool isTransport(uint8_t reference, std::optional<uint16_t> df = std::nullopt) const;
     // Whether the PIN that `reference` finds in the current DF is verified.
     bool isVerified(uint8_t reference) const;
@@ -153,6 +159,10 @@ private:
     File* addEf(uint16_t parent, uint16_t fid, uint8_t sfi);
     bool accessAllowed(const File& file) const;
     Bytes comparable(const PinObject& pin) const;
+    // The PIN field that follows `expected` at the start of a change's or
+    // reset's data, or null when the data does not start with it.
+    std::optional<Bytes> followingField(const PinObject& pin, const Bytes& expected,
+                                        const Bytes& data) const;
 
     std::string identity_;
     uint32_t seed_;

@@ -119,6 +119,27 @@ void finishPinStructure(ByteArray& structure, const ByteArray& command)
     structure.append(command);
 }
 
+// The command with data of at least `length` bytes: what it carries, then
+// FF up to the length (Lc set to it). A reader overwrites the blocks with the
+// typed PINs and leaves the rest as filler.
+ByteArray pinBlocksCommand(const ByteArray& command, int32_t length)
+{
+    constexpr uint32_t kHeader = 4;
+    ByteArray out = command.subArray(0, kHeader);
+    out.setSensitive();
+    ByteArray data;
+    if (command.size() > kHeader + 1) {
+        data = command.subArray(
+            kHeader + 1, std::min<uint32_t>(command.at(kHeader), command.size() - kHeader - 1));
+    }
+    while (static_cast<int32_t>(data.size()) < length) {
+        data.append(0xFF);
+    }
+    out.append(static_cast<unsigned char>(data.size()));
+    out.append(data);
+    return out;
+}
+
 // The structure behind a tunnel command header, whose last byte is the
 // structure's length.
 ByteArray tunnelCommand(const char* headerHex, const ByteArray& structure)
@@ -296,6 +317,14 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
         }
         markPinBlock(command, newPinPosition);
     }
+    // Without a new-PIN position the new PIN follows the current one. A
+    // reader inserts each PIN at a fixed offset, so both typed PINs get a
+    // block of the maximum length, filled with FF in the command.
+    const bool followingBlocks = pinFormat != kFormatBlock && oldPinOnKeypad && newPinPosition < 0;
+    const int32_t oldOffset = oldPinPosition < 0 ? 0 : oldPinPosition;
+    if (followingBlocks) {
+        command = pinBlocksCommand(command, oldOffset + 2 * maximum);
+    }
     const bool kobil = getCardReaderManufacturer() == kManufacturerKobil;
     ByteArray structure = startPinStructure(pinTimeOut_, pinTimeOut2_);
     if (pinFormat == kFormatBlock) {
@@ -307,10 +336,12 @@ CardResponse PCSCCardReader::internalModifyPinClass2AndUp(
     } else {
         structure.append(static_cast<unsigned char>(
             oldPinOnKeypad ? 0x80 | format | (oldPinPosition << 3) : 0x80 | format));
-        structure.append(static_cast<unsigned char>(newPinPosition >= 0 ? maximum : 0));
+        structure.append(
+            static_cast<unsigned char>(newPinPosition >= 0 || followingBlocks ? maximum : 0));
         structure.append(0x00);
-        structure.append(static_cast<unsigned char>(oldPinPosition < 0 ? 0 : oldPinPosition));
-        structure.append(static_cast<unsigned char>(newPinPosition < 0 ? 0 : newPinPosition));
+        structure.append(static_cast<unsigned char>(oldOffset));
+        structure.append(static_cast<unsigned char>(
+            followingBlocks ? oldOffset + maximum : (newPinPosition < 0 ? 0 : newPinPosition)));
     }
     structure.append(static_cast<unsigned char>(maximum));
     structure.append(static_cast<unsigned char>(minimum));

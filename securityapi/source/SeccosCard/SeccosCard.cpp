@@ -9,6 +9,7 @@
 #include "Common/Exceptions/CardCommandOrCardPinException.h"
 #include "Common/Exceptions/CertificateNotFoundException.h"
 #include "Common/Exceptions/ContentException.h"
+#include "Common/Exceptions/InitMediaException.h"
 #include "Common/Exceptions/InitialPasswordException.h"
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/PasswordInvalidException.h"
@@ -17,6 +18,7 @@
 #include "Common/Exceptions/SelectCardApplicationException.h"
 #include "Common/Exceptions/TimeoutException.h"
 #include "Common/Exceptions/TimeoutOrCardPinException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Common/Exceptions/VerificationException.h"
 #include "Common/Values/MediaCodes.h"
 #include "SeccosCard/SeccosCardCertificateLength.h"
@@ -336,6 +338,13 @@ void SeccosCard::checkCard()
         }
         selectStdApplication();
         certificatesPresent_ = false;
+    } catch (const InitMediaException&) {
+        // A reader that meets the missing card only with the check's first
+        // command: the card is not there (or its insertion was cancelled),
+        // which says nothing of its type.
+        throw;
+    } catch (const UserBreakException&) {
+        throw;
     } catch (const BaseException& failure) {
         raiseNotSeccos(failure);
     }

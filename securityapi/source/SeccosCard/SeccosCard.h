@@ -9,6 +9,8 @@
 
 namespace SecurityApi {
 
+class TimeoutException;
+
 // A SECCOS signature card: the MF with the card PIN, the standard banking
 // application, the signature application DF_SIG and, on newer cards, the TAN
 // application DF_TAN. The card remembers which application it has selected
@@ -124,10 +126,17 @@ private:
     // `again` after each wrong PIN, status `end` after success.
     void verifyLoop(int32_t begin, int32_t end, int32_t first, int32_t again, int32_t kind,
                     const std::function<void(int32_t)>& once);
-    void changeCardPin();
-    void changeSignaturePin();
-    void resetCardPin();
-    void resetSignaturePin();
+    struct KeypadVerification;
+    void verifyOnKeypad(const KeypadVerification& verification,
+                        const std::function<void(const TimeoutException&)>& timedOut);
+    struct PinChange;
+    PinChange cardPinChange(bool reset) const;
+    PinChange signaturePinChange(bool reset) const;
+    ByteArray pinChangeCommand(const PinChange& change, const ByteArray& first,
+                               const ByteArray& fresh) const;
+    // A change of the PIN, or its reset with the PUK, on the keypad or with
+    // both values from the host.
+    void replacePin(const PinChange& change);
 
     int32_t mediaType_ = 3;
     int32_t selected_ = Unknown;

@@ -200,6 +200,46 @@ void SeccosCard::verifyLoop(int32_t begin, int32_t end, int32_t first, int32_t a
     setStatus(end);
 }
 
+// What a keypad verification of one PIN hands the reader and how its
+// answers end.
+struct SeccosCard::KeypadVerification {
+    int32_t request;
+    ByteArray command;
+    unsigned char minLength;
+    unsigned char maxLength;
+    int32_t format;
+    const std::string& prompt;
+    unsigned char messageIndex;
+    int32_t pinKind;
+    MessageId failed;
+};
+
+// What a change or a reset of one PIN sends and how its answers end: the
+// card PIN and the signature PIN differ only in these.
+struct SeccosCard::PinChange {
+    bool reset;
+    unsigned char reference;
+    // Format-2 blocks, else the bytes as typed.
+    bool blocks;
+    void (SeccosCard::*select)();
+    // The current PIN (or PUK) and the new PIN as the host asks for them.
+    int32_t firstRequest;
+    uint32_t firstMin;
+    int32_t firstMax;
+    int32_t newRequest;
+    int32_t newMax;
+    // The keypad's entry.
+    unsigned char keypadMin;
+    unsigned char keypadMax;
+    unsigned char newPosition;
+    const std::string& prompt;
+    unsigned char messageIndex;
+    MessageId keypadLength;
+    MessageId keypadFailed;
+    MessageId hostFailed;
+    const char* traceName;
+};
+
 // Card PIN
 
 void SeccosCard::verifyMediaPassword(int32_t request)
@@ -246,21 +286,34 @@ void SeccosCard::verifyPinClassI(int32_t request)
 
 void SeccosCard::verifyPinClassII()
 {
+    verifyOnKeypad(
+        {PinRequest::CurrentPin, CardBaseFunctions::verifyApdu(kCardPin, ByteArray()),
+         static_cast<unsigned char>(getMinPinLengthOnReader()),
+         static_cast<unsigned char>(getMaxPinLength()), kPinFormatAscii, getCardPinPrompt(),
+         cardPinMessageIndex_, CardPinKind, MessageId::VerificationPinCardClassReaderFailed},
+        [this](const TimeoutException& timeout) {
+            if (SeccosCardMF__EF_PWDSTATE(this).fileExists()) {
+                raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
+            }
+            raise<TimeoutOrCardPinException>(
+                kSource, MessageId::TimeoutOccurredCardStillUsingInitialCard, timeout.getMessage());
+        });
+}
+
+// One verification on the keypad; a time-out there ends in `timedOut`.
+void SeccosCard::verifyOnKeypad(const KeypadVerification& v,
+                                const std::function<void(const TimeoutException&)>& timedOut)
+{
     if (!isDisplayUsed()) {
-        getMedia(PinRequest::CurrentPin);
+        getMedia(v.request);
     }
     CardResponse response;
     try {
-        response = verifyPinOnReader(CardBaseFunctions::verifyApdu(kCardPin, ByteArray()),
-                                     static_cast<unsigned char>(getMinPinLengthOnReader()),
-                                     static_cast<unsigned char>(getMaxPinLength()), 0,
-                                     kPinFormatAscii, getCardPinPrompt(), cardPinMessageIndex_);
+        response = verifyPinOnReader(v.command, v.minLength, v.maxLength, 0, v.format, v.prompt,
+                                     v.messageIndex);
     } catch (const TimeoutException& timeout) {
-        if (SeccosCardMF__EF_PWDSTATE(this).fileExists()) {
-            raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
-        }
-        raise<TimeoutOrCardPinException>(
-            kSource, MessageId::TimeoutOccurredCardStillUsingInitialCard, timeout.getMessage());
+        timedOut(timeout);
+        throw;
     }
     const uint16_t statusWord = response.getStatusWord();
     if (statusWord == StatusWords::kOk) {
@@ -268,14 +321,14 @@ void SeccosCard::verifyPinClassII()
     }
     if (statusWord == kWrongData) {
         raiseWithKind<PasswordInvalidException>(MessageId::VerificationPinFailed, statusWord,
-                                                CardPinKind, __LINE__);
+                                                v.pinKind, __LINE__);
     }
-    raiseCommand(MessageId::VerificationPinCardClassReaderFailed, response, "3", __LINE__);
+    raiseCommand(v.failed, response, "3", __LINE__);
 }
 
 void SeccosCard::changePin()
 {
-    withPinKind(CardPinKind, [this] { changeCardPin(); });
+    withPinKind(CardPinKind, [this] { replacePin(cardPinChange(false)); });
 }
 
 void SeccosCard::changeTransportPin()
@@ -283,74 +336,12 @@ void SeccosCard::changeTransportPin()
     changePin();
 }
 
-void SeccosCard::changeCardPin()
-{
-    selectMF();
-    if (isPinEntryOnKeypad()) {
-        if (!isDisplayUsed()) {
-            getMedia(PinRequest::CurrentPin);
-        }
-        const CardResponse response = modifyPinOnReader(
-            CardBaseFunctions::changeReferenceDataApdu(kCardPin, ByteArray(), ByteArray()), 4, 8, 0,
-            kNoPosition, kPinFormatAscii, getCardPinPrompt(), changeIndex(cardPinMessageIndex_, 0),
-            changeIndex(cardPinMessageIndex_, 1), changeIndex(cardPinMessageIndex_, 2));
-        if (response.getStatusWord() == StatusWords::kOk) {
-            return;
-        }
-        if (response.getStatusWord() == kWrongData) {
-            raiseWithStatusText<PasswordLengthException>(
-                kSource, MessageId::PinLengthMayInvalidClass3Readers, response.getStatusWord());
-        }
-        raiseCommand(MessageId::ModificationPinCardClassReaderFailed, response, "3", __LINE__);
-    }
-    const ByteArray current = getPinWithin(0, 0, PinRequest::CurrentPin);
-    const ByteArray fresh = getPinWithin(6, 8, PinRequest::NewPin);
-    const CardResponse response =
-        sendCommand(CardBaseFunctions::changeReferenceDataApdu(kCardPin, current, fresh),
-                    "SeccosCard::changePin");
-    if (response.getStatusWord() == StatusWords::kOk) {
-        return;
-    }
-    if (response.getStatusWord() == kWrongData) {
-        raiseWithStatusText<PasswordInvalidException>(
-            kSource, MessageId::PinLengthMayInvalidClass3Readers, response.getStatusWord());
-    }
-    raiseCommandJoined(MessageId::ModificationPinFailed, response, __LINE__);
-}
-
 void SeccosCard::resetPinRetryCounter()
 {
     if (!canResetPinRetryCounter()) {
         raise<NotSupportedException>(kSource, MessageId::FunctionNotSupportedMedium);
     }
-    withPinKind(CardPukKind, [this] { resetCardPin(); });
-}
-
-void SeccosCard::resetCardPin()
-{
-    selectMF();
-    if (isPinEntryOnKeypad()) {
-        if (!isDisplayUsed()) {
-            getMedia(PinRequest::Puk);
-        }
-        const CardResponse response = modifyPinOnReader(
-            CardBaseFunctions::resetRetryCounterApdu(kCardPin, ByteArray(), ByteArray()), 6, 8, 0,
-            kNoPosition, kPinFormatAscii, getCardPukPrompt(), resetFirstIndex(cardPinMessageIndex_),
-            changeIndex(cardPinMessageIndex_, 1), changeIndex(cardPinMessageIndex_, 2));
-        if (response.getStatusWord() == StatusWords::kOk) {
-            return;
-        }
-        if (response.getStatusWord() == kWrongData) {
-            raiseWithStatusText<PasswordLengthException>(
-                kSource, MessageId::PukLengthMayInvalidClass3Readers, response.getStatusWord());
-        }
-        raiseCommand(MessageId::ResettingRetryCounterPinCardClassReader, response, "3", __LINE__);
-    }
-    const ByteArray puk = getPinWithin(8, 12, PinRequest::Puk);
-    const ByteArray fresh = getPinWithin(6, 8, PinRequest::NewPin);
-    sendCommandExpectOk(CardBaseFunctions::resetRetryCounterApdu(kCardPin, puk, fresh),
-                        "SeccosCard::resetPinRetryCounter",
-                        formatMessage(MessageId::ResettingRetryCounterPinFailed));
+    withPinKind(CardPukKind, [this] { replacePin(cardPinChange(true)); });
 }
 
 // Signature PIN
@@ -403,35 +394,22 @@ void SeccosCard::verifyDigitalPinClassI(int32_t request)
 
 void SeccosCard::verifyDigitalPinClassII()
 {
-    if (!isDisplayUsed()) {
-        getMedia(PinRequest::SignaturePin);
-    }
-    CardResponse response;
-    try {
-        response =
-            verifyPinOnReader(CardBaseFunctions::verifyApdu(kSignaturePin, emptyBlock()),
-                              static_cast<unsigned char>(getMinDigitalPinLengthOnReader()),
-                              static_cast<unsigned char>(getMaxDigitalPinLength()), 0,
-                              kPinFormatBlock, getSignaturePinPrompt(), signaturePinMessageIndex_);
-    } catch (const TimeoutException& timeout) {
-        raise<TimeoutOrSigPinException>(kSource,
-                                        MessageId::TimeoutOccurredCardStillUsingInitialSignature,
-                                        timeout.getMessage());
-    }
-    const uint16_t statusWord = response.getStatusWord();
-    if (statusWord == StatusWords::kOk) {
-        return;
-    }
-    if (statusWord == kWrongData) {
-        raiseWithKind<PasswordInvalidException>(MessageId::VerificationPinFailed, statusWord,
-                                                SignaturePinKind, __LINE__);
-    }
-    raiseCommand(MessageId::VerificationSignaturePinCardUsingClassReader, response, "3", __LINE__);
+    verifyOnKeypad({PinRequest::SignaturePin,
+                    CardBaseFunctions::verifyApdu(kSignaturePin, emptyBlock()),
+                    static_cast<unsigned char>(getMinDigitalPinLengthOnReader()),
+                    static_cast<unsigned char>(getMaxDigitalPinLength()), kPinFormatBlock,
+                    getSignaturePinPrompt(), signaturePinMessageIndex_, SignaturePinKind,
+                    MessageId::VerificationSignaturePinCardUsingClassReader},
+                   [](const TimeoutException& timeout) {
+                       raise<TimeoutOrSigPinException>(
+                           kSource, MessageId::TimeoutOccurredCardStillUsingInitialSignature,
+                           timeout.getMessage());
+                   });
 }
 
 void SeccosCard::changeDigitalPin()
 {
-    withPinKind(SignaturePinKind, [this] { changeSignaturePin(); });
+    withPinKind(SignaturePinKind, [this] { replacePin(signaturePinChange(false)); });
 }
 
 void SeccosCard::changeTransportDigitalPin()
@@ -439,36 +417,108 @@ void SeccosCard::changeTransportDigitalPin()
     changeDigitalPin();
 }
 
-void SeccosCard::changeSignaturePin()
+void SeccosCard::resetDigitalPinRetryCounter()
 {
-    selectDF_SIG();
+    if (!canResetDigitalPinRetryCounter()) {
+        raise<NotSupportedException>(kSource, MessageId::FunctionNotSupportedMedium);
+    }
+    withPinKind(SignaturePukKind, [this] { replacePin(signaturePinChange(true)); });
+}
+
+// PIN changes and resets
+
+SeccosCard::PinChange SeccosCard::cardPinChange(bool reset) const
+{
+    return {reset,
+            kCardPin,
+            false,
+            &SeccosCard::selectMF,
+            reset ? PinRequest::Puk : PinRequest::CurrentPin,
+            reset ? 8u : 0u,
+            reset ? 12 : 0,
+            PinRequest::NewPin,
+            8,
+            static_cast<unsigned char>(reset ? 6 : 4),
+            8,
+            kNoPosition,
+            reset ? getCardPukPrompt() : getCardPinPrompt(),
+            cardPinMessageIndex_,
+            reset ? MessageId::PukLengthMayInvalidClass3Readers
+                  : MessageId::PinLengthMayInvalidClass3Readers,
+            reset ? MessageId::ResettingRetryCounterPinCardClassReader
+                  : MessageId::ModificationPinCardClassReaderFailed,
+            reset ? MessageId::ResettingRetryCounterPinFailed : MessageId::ModificationPinFailed,
+            reset ? "SeccosCard::resetPinRetryCounter" : "SeccosCard::changePin"};
+}
+
+SeccosCard::PinChange SeccosCard::signaturePinChange(bool reset) const
+{
+    return {reset,
+            kSignaturePin,
+            true,
+            &SeccosCard::selectDF_SIG,
+            reset ? PinRequest::SignaturePuk : PinRequest::SignaturePin,
+            reset ? 8u : 0u,
+            reset ? 12 : 0,
+            PinRequest::NewSignaturePin,
+            12,
+            static_cast<unsigned char>(reset ? 6 : 4),
+            12,
+            8,
+            reset ? getSignaturePukPrompt() : getSignaturePinPrompt(),
+            signaturePinMessageIndex_,
+            reset ? MessageId::PukLengthDigitalPinMayInvalidClass
+                  : MessageId::PinLengthMayInvalidClass3Readers,
+            reset ? MessageId::ResettingRetryCounterSignaturePinCardClass
+                  : MessageId::ModificationSignaturePinCardUsingClassReader,
+            reset ? MessageId::ResettingRetryCounterSignaturePinFailed
+                  : MessageId::ModificationSignaturePinFailed,
+            reset ? "SeccosCard::resetPinRetryCounter" : "SeccosCard::changeDigitalPin"};
+}
+
+ByteArray SeccosCard::pinChangeCommand(const PinChange& change, const ByteArray& first,
+                                       const ByteArray& fresh) const
+{
+    return change.reset
+               ? CardBaseFunctions::resetRetryCounterApdu(change.reference, first, fresh)
+               : CardBaseFunctions::changeReferenceDataApdu(change.reference, first, fresh);
+}
+
+void SeccosCard::replacePin(const PinChange& change)
+{
+    (this->*change.select)();
     if (isPinEntryOnKeypad()) {
         if (!isDisplayUsed()) {
-            getMedia(PinRequest::SignaturePin);
+            getMedia(change.firstRequest);
         }
+        const ByteArray empty = change.blocks ? emptyBlock() : ByteArray();
+        const int32_t firstIndex = change.reset ? resetFirstIndex(change.messageIndex)
+                                                : changeIndex(change.messageIndex, 0);
         const CardResponse response = modifyPinOnReader(
-            CardBaseFunctions::changeReferenceDataApdu(kSignaturePin, emptyBlock(), emptyBlock()),
-            4, 12, 0, 8, kPinFormatBlock, getSignaturePinPrompt(),
-            changeIndex(signaturePinMessageIndex_, 0), changeIndex(signaturePinMessageIndex_, 1),
-            changeIndex(signaturePinMessageIndex_, 2));
+            pinChangeCommand(change, empty, empty), change.keypadMin, change.keypadMax, 0,
+            change.newPosition, change.blocks ? kPinFormatBlock : kPinFormatAscii, change.prompt,
+            firstIndex, changeIndex(change.messageIndex, 1), changeIndex(change.messageIndex, 2));
         if (response.getStatusWord() == StatusWords::kOk) {
             return;
         }
         if (response.getStatusWord() == kWrongData) {
-            raiseWithStatusText<PasswordLengthException>(
-                kSource, MessageId::PinLengthMayInvalidClass3Readers, response.getStatusWord());
+            raiseWithStatusText<PasswordLengthException>(kSource, change.keypadLength,
+                                                         response.getStatusWord());
         }
-        raiseCommand(MessageId::ModificationSignaturePinCardUsingClassReader, response, "3",
-                     __LINE__);
+        raiseCommand(change.keypadFailed, response, "3", __LINE__);
     }
-    const ByteArray current = getPinWithin(0, 0, PinRequest::SignaturePin);
-    const ByteArray fresh = getPinWithin(6, 12, PinRequest::NewSignaturePin);
-    const ByteArray currentBlock = CardBaseFunctions::format2PinBlock(viewOf(current));
-    const ByteArray freshBlock = CardBaseFunctions::format2PinBlock(viewOf(fresh));
-    selectDF_SIG();
-    const CardResponse response = sendCommand(
-        CardBaseFunctions::changeReferenceDataApdu(kSignaturePin, currentBlock, freshBlock),
-        "SeccosCard::changeDigitalPin");
+    const ByteArray first = getPinWithin(change.firstMin, change.firstMax, change.firstRequest);
+    const ByteArray fresh = getPinWithin(6, change.newMax, change.newRequest);
+    const ByteArray command =
+        change.blocks ? pinChangeCommand(change, CardBaseFunctions::format2PinBlock(viewOf(first)),
+                                         CardBaseFunctions::format2PinBlock(viewOf(fresh)))
+                      : pinChangeCommand(change, first, fresh);
+    (this->*change.select)();
+    if (change.reset) {
+        sendCommandExpectOk(command, change.traceName, formatMessage(change.hostFailed));
+        return;
+    }
+    const CardResponse response = sendCommand(command, change.traceName);
     if (response.getStatusWord() == StatusWords::kOk) {
         return;
     }
@@ -476,48 +526,7 @@ void SeccosCard::changeSignaturePin()
         raiseWithStatusText<PasswordInvalidException>(
             kSource, MessageId::PinLengthMayInvalidClass3Readers, response.getStatusWord());
     }
-    raiseCommandJoined(MessageId::ModificationSignaturePinFailed, response, __LINE__);
-}
-
-void SeccosCard::resetDigitalPinRetryCounter()
-{
-    if (!canResetDigitalPinRetryCounter()) {
-        raise<NotSupportedException>(kSource, MessageId::FunctionNotSupportedMedium);
-    }
-    withPinKind(SignaturePukKind, [this] { resetSignaturePin(); });
-}
-
-void SeccosCard::resetSignaturePin()
-{
-    selectDF_SIG();
-    if (isPinEntryOnKeypad()) {
-        if (!isDisplayUsed()) {
-            getMedia(PinRequest::SignaturePuk);
-        }
-        const CardResponse response = modifyPinOnReader(
-            CardBaseFunctions::resetRetryCounterApdu(kSignaturePin, emptyBlock(), emptyBlock()), 6,
-            12, 0, 8, kPinFormatBlock, getSignaturePukPrompt(),
-            resetFirstIndex(signaturePinMessageIndex_), changeIndex(signaturePinMessageIndex_, 1),
-            changeIndex(signaturePinMessageIndex_, 2));
-        if (response.getStatusWord() == StatusWords::kOk) {
-            return;
-        }
-        if (response.getStatusWord() == kWrongData) {
-            raiseWithStatusText<PasswordLengthException>(
-                kSource, MessageId::PukLengthDigitalPinMayInvalidClass, response.getStatusWord());
-        }
-        raiseCommand(MessageId::ResettingRetryCounterSignaturePinCardClass, response, "3",
-                     __LINE__);
-    }
-    const ByteArray puk = getPinWithin(8, 12, PinRequest::SignaturePuk);
-    const ByteArray fresh = getPinWithin(6, 12, PinRequest::NewSignaturePin);
-    const ByteArray pukBlock = CardBaseFunctions::format2PinBlock(viewOf(puk));
-    const ByteArray freshBlock = CardBaseFunctions::format2PinBlock(viewOf(fresh));
-    selectDF_SIG();
-    sendCommandExpectOk(
-        CardBaseFunctions::resetRetryCounterApdu(kSignaturePin, pukBlock, freshBlock),
-        "SeccosCard::resetPinRetryCounter",
-        formatMessage(MessageId::ResettingRetryCounterSignaturePinFailed));
+    raiseCommandJoined(change.hostFailed, response, __LINE__);
 }
 
 // TAN PINs
@@ -558,26 +567,14 @@ void SeccosCard::verifyTanPinClassI(int32_t request)
 
 void SeccosCard::verifyTanPinClassII()
 {
-    if (!isDisplayUsed()) {
-        getMedia(PinRequest::TanPin);
-    }
-    CardResponse response;
-    try {
-        response = verifyPinOnReader(CardBaseFunctions::verifyApdu(kTanPin, emptyBlock()), 4, 12, 0,
-                                     kPinFormatBlock, getTanPinPrompt(), tanPinMessageIndex_);
-    } catch (const TimeoutException& timeout) {
-        raise<TimeoutOrTanPinException>(kSource, MessageId::TimeoutOccurredCardStillUsingInitialTan,
-                                        timeout.getMessage());
-    }
-    const uint16_t statusWord = response.getStatusWord();
-    if (statusWord == StatusWords::kOk) {
-        return;
-    }
-    if (statusWord == kWrongData) {
-        raiseWithKind<PasswordInvalidException>(MessageId::VerificationPinFailed, statusWord,
-                                                TanPinKind, __LINE__);
-    }
-    raiseCommand(MessageId::VerificationUserTanPinCardUsingClass, response, "3", __LINE__);
+    verifyOnKeypad({PinRequest::TanPin, CardBaseFunctions::verifyApdu(kTanPin, emptyBlock()), 4, 12,
+                    kPinFormatBlock, getTanPinPrompt(), tanPinMessageIndex_, TanPinKind,
+                    MessageId::VerificationUserTanPinCardUsingClass},
+                   [](const TimeoutException& timeout) {
+                       raise<TimeoutOrTanPinException>(
+                           kSource, MessageId::TimeoutOccurredCardStillUsingInitialTan,
+                           timeout.getMessage());
+                   });
 }
 
 void SeccosCard::verifyAutoTanPin()

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <dlfcn.h>
 
 using namespace SecurityApi;
@@ -49,19 +51,26 @@ Bytes joined(Bytes first, const Bytes& second)
     return first;
 }
 
-class CtApiReaderScenario : public ::testing::TestWithParam<ZsTest::CardMediaScenario> {};
+class CtApiReaderScenario
+    : public ::testing::TestWithParam<
+          std::tuple<const ZsTest::ScenarioMedium*, ZsTest::CardMediaScenario>> {};
 
 } // namespace
 
 TEST_P(CtApiReaderScenario, Runs)
 {
+    const auto& [medium, scenario] = GetParam();
     CtApiCardRig rig;
-    ZsTest::runCardMediaScenario(GetParam(), rig);
+    ZsTest::runCardMediaScenario(scenario, rig, *medium);
 }
 
 INSTANTIATE_TEST_SUITE_P(CardMedia, CtApiReaderScenario,
-                         ::testing::ValuesIn(ZsTest::cardMediaScenarios()),
-                         [](const auto& param) { return ZsTest::scenarioName(param); });
+                         ::testing::Combine(::testing::ValuesIn(ZsTest::scenarioMedia()),
+                                            ::testing::ValuesIn(ZsTest::cardMediaScenarios())),
+                         [](const auto& param) {
+                             return std::string(std::get<0>(param.param)->name) + "_" +
+                                    std::get<1>(param.param).name;
+                         });
 
 TEST(CtApiCardReader, InitFallsBackToTheAlternativeResetAndReportsItsStatus)
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 using CardSim::Bytes;
+using CardSim::PinObject;
 using CardSim::SimulatedCard;
 
 namespace {
@@ -110,6 +111,72 @@ TEST_F(SimulatedCardStateTest, TransportPinMustBeChangedBeforeItVerifies)
     EXPECT_FALSE(card->isTransport(kGlobalPin));
     EXPECT_EQ(send(verify(kGlobalPin, "")), 0x63C3);
     EXPECT_EQ(send(verify(kGlobalPin, "444444")), 0x9000);
+}
+
+// A wrong PUK answers with the PUK's own tries left until it is blocked; the
+// PIN's tries are not touched.
+TEST_F(SimulatedCardStateTest, WrongPukCountsItsOwnTriesDown)
+{
+    constexpr uint8_t kPukPin = 0x05;
+    card->addPin(kPukPin, {bytesOf("555555"), false, 3, 1, bytesOf("12345678")});
+    const auto reset = [](const std::string& puk, const std::string& fresh) {
+        return withData({0x00, 0x2C, 0x00, kPukPin}, bytesOf(puk + fresh));
+    };
+    EXPECT_EQ(send(reset("87654321", "666666")), 0x63C2);
+    EXPECT_EQ(card->pukTriesLeft(kPukPin), 2);
+    EXPECT_EQ(card->triesLeft(kPukPin), 1);
+    EXPECT_EQ(send(reset("12345678", "666666")), 0x9000);
+    EXPECT_EQ(card->pukTriesLeft(kPukPin), 3);
+    EXPECT_EQ(card->triesLeft(kPukPin), 3);
+    EXPECT_EQ(send(reset("00000000", "777777")), 0x63C2);
+    EXPECT_EQ(send(reset("00000000", "777777")), 0x63C1);
+    EXPECT_EQ(send(reset("00000000", "777777")), 0x6983);
+    EXPECT_EQ(send(reset("12345678", "777777")), 0x6983); // blocked, even the right one
+    EXPECT_EQ(send(verify(kPukPin, "666666")), 0x9000);
+    EXPECT_EQ(send(withData({0x00, 0x2C, 0x00, kGlobalPin}, bytesOf("12345678333333"))),
+              0x6982); // a PIN without PUK
+}
+
+// A padded PIN takes its fields filled with FF, as two blocks of one length
+// in a change or a reset, and still takes them unfilled.
+TEST_F(SimulatedCardStateTest, PaddedPinTakesFilledAndBareFields)
+{
+    constexpr uint8_t kPaddedPin = 0x06;
+    PinObject padded{bytesOf("135724"), false, 3, 3, bytesOf("11223344")};
+    padded.padded = true;
+    card->addPin(kPaddedPin, padded);
+    const Bytes filled{0xFF, 0xFF};
+    const auto field = [&](const std::string& pin, size_t block) {
+        Bytes out = bytesOf(pin);
+        out.resize(block, 0xFF);
+        return out;
+    };
+    const auto command = [](uint8_t ins, Bytes data) {
+        return withData({0x00, ins, 0x00, kPaddedPin}, data);
+    };
+    const auto both = [&](const std::string& first, const std::string& second) {
+        Bytes data = field(first, 8);
+        const Bytes next = field(second, 8);
+        data.insert(data.end(), next.begin(), next.end());
+        return data;
+    };
+    const struct {
+        const char* name;
+        Bytes command;
+        uint16_t answer;
+        const char* verifiesAfter;
+    } cases[] = {
+        {"padded verify", command(0x20, field("135724", 8)), 0x9000, "135724"},
+        {"bare verify", command(0x20, bytesOf("135724")), 0x9000, "135724"},
+        {"blocks of a change", command(0x24, both("135724", "2468")), 0x9000, "2468"},
+        {"wrong old block", command(0x24, both("1357", "9999")), 0x63C2, "2468"},
+        {"bare change", command(0x24, bytesOf("24681357")), 0x9000, "1357"},
+        {"blocks of a reset", command(0x2C, both("11223344", "975310")), 0x9000, "975310"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(send(k.command), k.answer) << k.name;
+        EXPECT_EQ(send(verify(kPaddedPin, k.verifiesAfter)), 0x9000) << k.name;
+    }
 }
 
 TEST_F(SimulatedCardStateTest, ComputedRecordsFollowTheCardsState)

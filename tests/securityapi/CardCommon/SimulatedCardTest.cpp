@@ -148,8 +148,11 @@ TEST_F(SimulatedCardTest, Format2PinIsVerifiedChangedBlockedAndReset)
     EXPECT_EQ(send(Apdu::verifyFormat2Apdu(kDigitPin, "1")), 0x63C1);
     EXPECT_EQ(send(Apdu::verifyFormat2Apdu(kDigitPin, "2")), 0x6983);
     EXPECT_EQ(send(Apdu::verifyFormat2Apdu(kDigitPin, "24680")), 0x6983);
-    EXPECT_EQ(send(Apdu::resetRetryCounterFormat2Apdu(kDigitPin, "11111111", "1357")), 0x6982);
+    // A wrong PUK costs one of its own tries; the right one restores them.
+    EXPECT_EQ(send(Apdu::resetRetryCounterFormat2Apdu(kDigitPin, "11111111", "1357")), 0x63C2);
+    EXPECT_EQ(card->pukTriesLeft(kDigitPin), 2);
     EXPECT_EQ(send(Apdu::resetRetryCounterFormat2Apdu(kDigitPin, "87654321", "1357")), 0x9000);
+    EXPECT_EQ(card->pukTriesLeft(kDigitPin), 3);
     EXPECT_EQ(send(Apdu::verifyFormat2Apdu(kDigitPin, "1357")), 0x9000);
     EXPECT_EQ(send(Apdu::changeReferenceDataApdu(kPlainPin, ByteArray(std::string_view("1234")),
                                                  ByteArray(std::string_view("5678")))),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardCommon/TlvParserAndGenerator.h"
 #include "Common/Values/ByteArray.h"
 #include "SeccosCard/SeccosCard.h"
 
@@ -26,6 +27,21 @@ inline CardSim::Bytes hex(const std::string& text)
 {
     const SecurityApi::ByteArray bytes = SecurityApi::ByteArray::fromHex(text);
     return CardSim::Bytes(bytes.get(), bytes.get() + bytes.size());
+}
+
+// One element, in hexadecimal: tag, length (one byte, 81 or 82 form) and
+// value.
+inline std::string tlv(const std::string& tagHex, const std::string& valueHex)
+{
+    SecurityApi::ByteArray value = SecurityApi::ByteArray::fromHex(valueHex);
+    SecurityApi::TlvParserAndGenerator::encapsulate(value, SecurityApi::ByteArray::fromHex(tagHex));
+    return value.toHexString();
+}
+
+// The bytes of a text, in hexadecimal.
+inline std::string text(const std::string& value)
+{
+    return SecurityApi::ByteArray(value).toHexString();
 }
 
 inline SecurityApi::ByteArray arrayOf(const CardSim::Bytes& bytes)

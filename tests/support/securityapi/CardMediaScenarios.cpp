@@ -13,14 +13,17 @@
 #include "Common/Exceptions/VerificationException.h"
 #include "Common/Messages/Messages.h"
 #include "Common/Values/MediaCodes.h"
+#include "SeccosCard/SeccosCard.h"
 
 #include "support/ExceptionMessage.h"
+#include "support/SeccosCardImage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <string_view>
 #include <utility>
 
 using namespace SecurityApi;
@@ -33,6 +36,7 @@ namespace {
 
 constexpr uint8_t kInsVerify = 0x20;
 constexpr uint8_t kInsReadBinary = 0xB0;
+constexpr uint8_t kInsReadRecord = 0xB2;
 constexpr uint8_t kInsGetChallenge = 0x84;
 constexpr const char* kOperation = "CardMediaScenario";
 constexpr int32_t kPinFormatBlock = 3;
@@ -72,7 +76,7 @@ ByteArray firstBytes(uint32_t count)
     return out;
 }
 
-TestCardApplicationFile plainFile(TestCardMedia& medium)
+TestCardApplicationFile plainFile(CardMedia& medium)
 {
     return TestCardApplicationFile(&medium, TestCard::kPlainFileSfi, "EF_PLAIN");
 }
@@ -87,8 +91,8 @@ std::string lowered(std::string text)
 // A command the card's PIN guards is verified once and sent again.
 void pinRequestVerifiesOnceAndRepeatsTheCommand(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
-    auto medium = c.startOn(card);
+    auto card = c.makeCard("CARD-A");
+    auto medium = c.startScenarioMedium(card);
     card->clearLog();
     const size_t mark = c.host.statuses().size();
     c.host.answerPin(TestCard::kCardPin);
@@ -107,18 +111,18 @@ void pinRequestVerifiesOnceAndRepeatsTheCommand(CardScenarioContext& c)
 // Retry counters and refusals of the card, as the medium hands them on.
 void cardAnswersBecomeTriesExceptionsOrResults(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
-    auto medium = c.startOn(card);
+    auto card = c.makeCard("CARD-A");
+    auto medium = c.startScenarioMedium(card);
     const ByteArray wrongPin(std::string_view("0000"));
     EXPECT_EQ(ZsTest::messageOf<VerificationException>(
                   [&] {
-                      medium->sendCommand(Apdu::verifyApdu(TestCard::kCardPinReference, wrongPin),
+                      medium->sendCommand(Apdu::verifyApdu(c.medium.cardPinReference, wrongPin),
                                           kOperation);
                   },
                   [](const VerificationException& e) { EXPECT_EQ(e.getRemainingTries(), 2); }),
               formatMessage(MessageId::VerificationError));
     EXPECT_EQ(medium->getLastRetryCounter(), 2);
-    EXPECT_EQ(card->triesLeft(TestCard::kCardPinReference), 2);
+    EXPECT_EQ(card->triesLeft(c.medium.cardPinReference), 2);
 
     const ByteArray read = Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 4);
     const struct {
@@ -156,8 +160,8 @@ void cardAnswersBecomeTriesExceptionsOrResults(CardScenarioContext& c)
 // A card that refuses again after a good PIN is not verified in a loop.
 void secondRefusalAfterGoodPinGoesToTheCaller(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
-    auto medium = c.startOn(card);
+    auto card = c.makeCard("CARD-A");
+    auto medium = c.startScenarioMedium(card);
     card->clearLog();
     for (int i = 0; i < 2; ++i) {
         card->scriptAnswer({0x00, kInsReadBinary}, CardSim::Response{{}, 0x6982});
@@ -177,9 +181,9 @@ void secondRefusalAfterGoodPinGoesToTheCaller(CardScenarioContext& c)
 // the card is back.
 void swappedCardIsRefusedUntilTheFirstIsBack(CardScenarioContext& c)
 {
-    auto first = TestCard::make("CARD-A", 1);
-    auto other = TestCard::make("CARD-B", 2);
-    auto medium = c.startOn(first);
+    auto first = c.makeCard("CARD-A", 1);
+    auto other = c.makeCard("CARD-B", 2);
+    auto medium = c.startScenarioMedium(first);
     c.rig.remove();
     c.rig.insert(other);
     first->clearLog();
@@ -206,19 +210,20 @@ void swappedCardIsRefusedUntilTheFirstIsBack(CardScenarioContext& c)
     EXPECT_EQ(c.pauses, CardScenarioContext::kAttempts - 1);
 
     const Bytes command = toBytes(Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 3));
-    EXPECT_GT(countInstruction(other->log(), kInsReadBinary), 0u); // its identity only
+    EXPECT_GT(countInstruction(other->log(), c.medium.identityInstruction),
+              0u); // its identity only
     EXPECT_EQ(std::count(other->log().begin(), other->log().end(), command), 0);
     ASSERT_FALSE(first->log().empty());
     EXPECT_EQ(first->log().back(), command);
-    EXPECT_EQ(medium->getMediaId(), TestCard::identityOf("CARD-A"));
+    EXPECT_EQ(medium->getMediaId(), c.medium.identityOf("CARD-A"));
 }
 
 // After a reset from outside the application is selected again first.
 void selectionIsRestoredBeforeTheRepeat(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
-    auto medium = c.startOn(card);
-    ASSERT_TRUE(medium->isApplicationSelected());
+    auto card = c.makeCard("CARD-A");
+    auto medium = c.startScenarioMedium(card);
+    ASSERT_TRUE(c.medium.applicationSelected(*medium));
     card->clearLog();
     const size_t mark = c.host.statuses().size();
     c.rig.resetFromOutside();
@@ -227,9 +232,9 @@ void selectionIsRestoredBeforeTheRepeat(CardScenarioContext& c)
     EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::MediumStillMissing});
     const std::vector<Bytes>& log = card->log();
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2], toBytes(Apdu::selectApplicationApdu(TestCard::applicationId())));
+    EXPECT_EQ(log[log.size() - 2], toBytes(Apdu::selectApplicationApdu(c.medium.applicationId())));
     EXPECT_EQ(log.back(), toBytes(Apdu::readBinarySfiApdu(TestCard::kPlainFileSfi, 0, 3)));
-    EXPECT_TRUE(medium->isApplicationSelected());
+    EXPECT_TRUE(c.medium.applicationSelected(*medium));
     // One status per command: the interrupted try is not reported again.
     const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
                                         c.host.statuses().end());
@@ -239,10 +244,10 @@ void selectionIsRestoredBeforeTheRepeat(CardScenarioContext& c)
 // A second medium on the reader makes the first re-identify the card.
 void secondMediumForcesReset(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
-    auto medium = c.startOn(card);
+    auto card = c.makeCard("CARD-A");
+    auto medium = c.startScenarioMedium(card);
     ScriptedCallbacks otherHost;
-    auto second = c.makeMedium(otherHost);
+    auto second = c.makeScenarioMedium(otherHost);
     EXPECT_EQ(c.rig.reader()->getCardMedia(), second.get());
     card->clearLog();
     const size_t mark = c.host.statuses().size();
@@ -253,8 +258,8 @@ void secondMediumForcesReset(CardScenarioContext& c)
     EXPECT_EQ(c.rig.reader()->getCardMedia(), medium.get());
     const std::vector<Bytes>& log = card->log();
     ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log.front(), toBytes(Apdu::selectMfApdu()));
-    EXPECT_EQ(log[log.size() - 2], toBytes(Apdu::selectApplicationApdu(TestCard::applicationId())));
+    EXPECT_EQ(log.front(), toBytes(c.medium.identityFirstCommand()));
+    EXPECT_EQ(log[log.size() - 2], toBytes(Apdu::selectApplicationApdu(c.medium.applicationId())));
     const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
                                         c.host.statuses().end());
     EXPECT_EQ(countStatus(statuses, MediaStatus::PinEntryAtReader), log.size());
@@ -266,7 +271,7 @@ void secondMediumForcesReset(CardScenarioContext& c)
 
 void startWithoutCardEndsWithinItsBound(CardScenarioContext& c)
 {
-    auto medium = c.makeMedium();
+    auto medium = c.makeScenarioMedium();
     EXPECT_FALSE(ZsTest::messageOf<InitMediaException>([&] { medium->start(); }).empty());
     std::vector<int32_t> expected(CardScenarioContext::kAttempts - 1,
                                   PinRequest::MediumStillMissing);
@@ -277,24 +282,24 @@ void startWithoutCardEndsWithinItsBound(CardScenarioContext& c)
 
 void startWaitsForTheCardOrItsCancel(CardScenarioContext& c)
 {
-    auto medium = c.makeMedium();
+    auto medium = c.makeScenarioMedium();
     c.host.answerMedia(1);
     EXPECT_EQ(ZsTest::messageOf<UserBreakException>([&] { medium->start(); }),
               formatMessage(MessageId::UserCancelledInsertionMedium));
-    c.host.answerMediaAfter([&] { c.rig.insert(TestCard::make("CARD-A")); }, 0);
+    c.host.answerMediaAfter([&] { c.rig.insert(c.makeCard("CARD-A")); }, 0);
     medium->start();
-    EXPECT_EQ(medium->getMediaId(), TestCard::identityOf("CARD-A"));
+    EXPECT_EQ(medium->getMediaId(), c.medium.identityOf("CARD-A"));
     EXPECT_EQ(c.host.mediaRequests(),
               (std::vector<int32_t>{PinRequest::InsertCard, PinRequest::InsertCard}));
-    EXPECT_TRUE(medium->isMfSelected()); // the identity was read last
+    EXPECT_TRUE(c.medium.identitySelected(*medium)); // the identity was read last
 }
 
 // The PIN typed on the keypad: a wrong one is asked again, a cancel ends.
 void pinOnKeypadIsAskedAgainUntilRightOrCancelled(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
+    auto card = c.makeCard("CARD-A");
     c.rig.reader()->setPinEntryMode(AbstractCardReader::kPinOnKeypad);
-    auto medium = c.startOn(card);
+    auto medium = c.startScenarioMedium(card);
     ASSERT_TRUE(medium->isPinEntryOnKeypad());
     c.rig.scriptKeypad({"0000", "", 0});
     c.rig.scriptKeypad({TestCard::kCardPin, "", 0});
@@ -302,14 +307,19 @@ void pinOnKeypadIsAskedAgainUntilRightOrCancelled(CardScenarioContext& c)
     TestCardApplicationFile guarded(medium.get(), TestCard::kGuardedFileSfi, "EF_GUARDED");
     EXPECT_EQ(guarded.read(0, 7), ByteArray(std::string_view(TestCard::kGuardedContent)));
     EXPECT_TRUE(c.host.pinRequests().empty());
-    EXPECT_EQ(c.host.mediaRequests(), std::vector<int32_t>{PinRequest::CurrentPinAgain});
+    // A medium that announces each keypad entry does so for both tries.
+    EXPECT_EQ(c.host.mediaRequests(),
+              c.medium.announcesKeypadEntry
+                  ? (std::vector<int32_t>{PinRequest::CurrentPin, PinRequest::CurrentPinAgain,
+                                          PinRequest::CurrentPin})
+                  : std::vector<int32_t>{PinRequest::CurrentPinAgain});
     const std::vector<int32_t> statuses(c.host.statuses().begin() + static_cast<ptrdiff_t>(mark),
                                         c.host.statuses().end());
     EXPECT_EQ(statuses,
               (std::vector<int32_t>{MediaStatus::PinEntryAtReader, MediaStatus::VerifyBegin,
                                     MediaStatus::PinEntryAtReader, MediaStatus::PinEntryAtReader,
                                     MediaStatus::VerifyEnd}));
-    EXPECT_EQ(card->triesLeft(TestCard::kCardPinReference), 3);
+    EXPECT_EQ(card->triesLeft(c.medium.cardPinReference), 3);
 
     c.rig.resetFromOutside();
     c.rig.scriptKeypad({"", "", 0x6401});
@@ -322,9 +332,9 @@ void newPinsThatDifferOnTheKeypadAreAskedAgain(CardScenarioContext& c)
 {
     c.secrets.push_back(kNewDigitPin);
     c.secrets.push_back(std::string("26") + kNewDigitPin);
-    auto card = TestCard::make("CARD-A");
+    auto card = c.makeCard("CARD-A");
     c.rig.reader()->setPinEntryMode(AbstractCardReader::kPinOnKeypad);
-    auto medium = c.startOn(card);
+    auto medium = c.startScenarioMedium(card);
     // Room for both PIN blocks, as a PC/SC keypad reader needs it.
     const ByteArray change =
         Apdu::changeReferenceDataFormat2Apdu(TestCard::kDigitPinReference, "", "");
@@ -362,9 +372,9 @@ void newPinsThatDifferOnTheKeypadAreAskedAgain(CardScenarioContext& c)
 // Message keys are made of the card's challenges.
 void messageKeysComeFromChallenges(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A", 42);
-    auto twin = TestCard::make("CARD-T", 42);
-    auto medium = c.startOn(card);
+    auto card = c.makeCard("CARD-A", 42);
+    auto twin = c.makeCard("CARD-T", 42);
+    auto medium = c.startScenarioMedium(card);
     TestCardHybridEncrypter encrypter(medium.get());
     const struct {
         int32_t kind;
@@ -396,8 +406,8 @@ void messageKeysComeFromChallenges(CardScenarioContext& c)
 
 void refusedChallengeFailsWithTheStatusText(CardScenarioContext& c)
 {
-    auto card = TestCard::make("CARD-A");
-    auto medium = c.startOn(card);
+    auto card = c.makeCard("CARD-A");
+    auto medium = c.startScenarioMedium(card);
     TestCardHybridEncrypter encrypter(medium.get());
     for (const int32_t kind : {0, 1}) {
         card->clearLog();
@@ -418,12 +428,153 @@ void refusedChallengeFailsWithTheStatusText(CardScenarioContext& c)
 
 } // namespace
 
-CardScenarioContext::CardScenarioContext(CardReaderRig& rigUnderTest)
-    : rig(rigUnderTest), secrets{TestCard::kCardPin,
-                                 ByteArray(std::string_view(TestCard::kCardPin)).toHexString(),
-                                 TestCard::kCardPuk, TestCard::kDigitPin,
-                                 std::string("26") + TestCard::kDigitPin}
+namespace {
+
+std::unique_ptr<CardMedia> makeTestCardMedium(HeapObjectPtr<AbstractCardReader> reader,
+                                              const CallBackContainer& callbacks)
 {
+    return std::make_unique<TestCardMedia>(std::move(reader), callbacks);
+}
+
+const TestCardMedia& asTestCardMedium(const CardMedia& medium)
+{
+    return dynamic_cast<const TestCardMedia&>(medium);
+}
+
+// Twelve digits made of the identity, for the SECCOS card number.
+std::string cardNumberOf(const std::string& identity)
+{
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char ch : identity) {
+        hash = (hash ^ static_cast<uint8_t>(ch)) * 1099511628211ULL;
+    }
+    std::string digits = std::to_string(hash % 1000000000000ULL);
+    digits.insert(0, 12 - digits.size(), '0');
+    return digits;
+}
+
+SeccosImage::Options seccosOptions(const std::string& identity, uint32_t seed)
+{
+    SeccosImage::Options options;
+    options.generation = 5;
+    options.cardPin = TestCard::kCardPin;
+    options.cardPuk = TestCard::kCardPuk;
+    options.cardNumber = cardNumberOf(identity);
+    options.seed = seed;
+    return options;
+}
+
+Bytes bytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::shared_ptr<CardSim::SimulatedCard> makeSeccosCard(const std::string& identity, uint32_t seed,
+                                                       std::vector<std::string>& secrets)
+{
+    const SeccosImage::Options options = seccosOptions(identity, seed);
+    auto card = SeccosImage::make(options);
+    const uint16_t application = SeccosImage::kStdApplication;
+    Bytes counting(TestCard::kPlainFileLength);
+    for (size_t i = 0; i < counting.size(); ++i) {
+        counting[i] = static_cast<uint8_t>(i);
+    }
+    card->addTransparentFile(application, TestCard::kPlainFile, TestCard::kPlainFileSfi, counting);
+    card->addTransparentFile(application, TestCard::kGuardedFile, TestCard::kGuardedFileSfi,
+                             bytesOf(TestCard::kGuardedContent), SeccosImage::kCardPinReference);
+    card->addPin(TestCard::kDigitPinReference,
+                 {bytesOf(TestCard::kDigitPin), true, 3, 3, bytesOf(TestCard::kCardPuk)});
+    // The card number is bytes 3 to 8 of the medium id.
+    secrets.push_back(options.cardNumber);
+    return card;
+}
+
+ByteArray seccosIdentityOf(const std::string& identity)
+{
+    const Bytes id = SeccosImage::mediumId(seccosOptions(identity, 1));
+    return ByteArray(id.data(), static_cast<uint32_t>(id.size()));
+}
+
+ByteArray seccosApplicationId()
+{
+    return ByteArray::fromHex("D2760000254E500100");
+}
+
+std::unique_ptr<CardMedia> makeSeccosMedium(HeapObjectPtr<AbstractCardReader> reader,
+                                            const CallBackContainer& callbacks)
+{
+    return std::make_unique<SeccosCard>(std::move(reader), callbacks, true, "card PIN",
+                                        "signature PIN", "TAN PIN", "card PUK", "signature PUK");
+}
+
+bool seccosInStdApplication(const CardMedia& medium)
+{
+    return dynamic_cast<const SeccosCard&>(medium).getSelectedApplication() ==
+           SeccosCard::StdApplication;
+}
+
+} // namespace
+
+const ScenarioMedium& testCardMedium()
+{
+    static const ScenarioMedium medium{
+        "TestCard",
+        TestCard::kCardPinReference,
+        &TestCard::applicationId,
+        [] { return Apdu::selectMfApdu(); },
+        kInsReadBinary,
+        false,
+        [](const std::string& identity, uint32_t seed, std::vector<std::string>&) {
+            return TestCard::make(identity, seed);
+        },
+        &TestCard::identityOf,
+        &makeTestCardMedium,
+        [](const CardMedia& m) { return asTestCardMedium(m).isApplicationSelected(); },
+        [](const CardMedia& m) { return asTestCardMedium(m).isMfSelected(); },
+    };
+    return medium;
+}
+
+// The identity of a SECCOS card is its medium id, read by record in the
+// standard application; its card PIN is announced before each keypad entry.
+const ScenarioMedium& seccosMedium()
+{
+    static const ScenarioMedium medium{
+        "Seccos",
+        SeccosImage::kCardPinReference,
+        &seccosApplicationId,
+        [] { return Apdu::selectApplicationApdu(seccosApplicationId()); },
+        kInsReadRecord,
+        true,
+        &makeSeccosCard,
+        &seccosIdentityOf,
+        &makeSeccosMedium,
+        &seccosInStdApplication,
+        &seccosInStdApplication,
+    };
+    return medium;
+}
+
+const std::vector<const ScenarioMedium*>& scenarioMedia()
+{
+    static const std::vector<const ScenarioMedium*> media = {&testCardMedium(), &seccosMedium()};
+    return media;
+}
+
+CardScenarioContext::CardScenarioContext(CardReaderRig& rigUnderTest,
+                                         const ScenarioMedium& scenarioMedium)
+    : rig(rigUnderTest),
+      medium(scenarioMedium), secrets{TestCard::kCardPin,
+                                      ByteArray(std::string_view(TestCard::kCardPin)).toHexString(),
+                                      TestCard::kCardPuk, TestCard::kDigitPin,
+                                      std::string("26") + TestCard::kDigitPin}
+{
+}
+
+std::shared_ptr<CardSim::SimulatedCard> CardScenarioContext::makeCard(const std::string& identity,
+                                                                      uint32_t seed)
+{
+    return medium.makeCard(identity, seed, secrets);
 }
 
 std::unique_ptr<TestCardMedia> CardScenarioContext::makeMedium()
@@ -433,20 +584,43 @@ std::unique_ptr<TestCardMedia> CardScenarioContext::makeMedium()
 
 std::unique_ptr<TestCardMedia> CardScenarioContext::makeMedium(ScriptedCallbacks& mediumHost)
 {
-    auto medium = std::make_unique<TestCardMedia>(rig.reader(), mediumHost.container());
-    medium->setRetryPolicy(CardRetryPolicy(kAttempts, std::chrono::milliseconds(500),
-                                           [this](std::chrono::milliseconds) { ++pauses; }));
-    return medium;
+    auto made = std::make_unique<TestCardMedia>(rig.reader(), mediumHost.container());
+    made->setRetryPolicy(CardRetryPolicy(kAttempts, std::chrono::milliseconds(500),
+                                         [this](std::chrono::milliseconds) { ++pauses; }));
+    return made;
 }
 
 std::unique_ptr<TestCardMedia>
 CardScenarioContext::startOn(std::shared_ptr<CardSim::SimulatedCard> card)
 {
     rig.insert(std::move(card));
-    auto medium = makeMedium();
-    medium->start();
-    medium->selectStdApplication();
-    return medium;
+    auto made = makeMedium();
+    made->start();
+    made->selectStdApplication();
+    return made;
+}
+
+std::unique_ptr<CardMedia> CardScenarioContext::makeScenarioMedium()
+{
+    return makeScenarioMedium(host);
+}
+
+std::unique_ptr<CardMedia> CardScenarioContext::makeScenarioMedium(ScriptedCallbacks& mediumHost)
+{
+    auto made = medium.make(rig.reader(), mediumHost.container());
+    made->setRetryPolicy(CardRetryPolicy(kAttempts, std::chrono::milliseconds(500),
+                                         [this](std::chrono::milliseconds) { ++pauses; }));
+    return made;
+}
+
+std::unique_ptr<CardMedia>
+CardScenarioContext::startScenarioMedium(std::shared_ptr<CardSim::SimulatedCard> card)
+{
+    rig.insert(std::move(card));
+    auto made = makeScenarioMedium();
+    made->start();
+    made->selectStdApplication();
+    return made;
 }
 
 const std::vector<CardMediaScenario>& cardMediaScenarios()
@@ -469,9 +643,10 @@ const std::vector<CardMediaScenario>& cardMediaScenarios()
     return scenarios;
 }
 
-void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig)
+void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig,
+                          const ScenarioMedium& medium)
 {
-    CardScenarioContext context(rig);
+    CardScenarioContext context(rig, medium);
     scenario.run(context);
     std::vector<std::string> lines = rig.traceLines();
     lines.insert(lines.end(), context.host.traceLines().begin(), context.host.traceLines().end());

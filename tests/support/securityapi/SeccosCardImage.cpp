@@ -103,8 +103,12 @@ void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id
     if (options.pwdState) {
         card.addRecordFile(mf, 0x0037, 0, {{0x00}});
     }
-    card.addPin(kCardPinReference, {bytesOf(options.cardPin), false, options.tries, options.tries,
-                                    bytesOf(options.cardPuk)});
+    // The ASCII card PIN takes fields filled with FF, as a keypad's fixed
+    // blocks bring them.
+    CardSim::PinObject cardPin{bytesOf(options.cardPin), false, options.tries, options.tries,
+                               bytesOf(options.cardPuk)};
+    cardPin.padded = true;
+    card.addPin(kCardPinReference, cardPin);
     card.setTransportState(kCardPinReference, options.transportCardPin);
 }
 
@@ -211,6 +215,14 @@ std::shared_ptr<SimulatedCard> make(const Options& options)
     addMasterFiles(*card, options, id);
     card->addDedicatedFile(SimulatedCard::kMasterFile, kStdApplication, aid("D2760000254E500100"));
     card->addRecordFile(kStdApplication, 0x0019, kMediumIdSfi, {id});
+    std::vector<Bytes> notepad(options.notepadRecords, Bytes{0x00});
+    for (const auto& [number, content] : options.notepadContent) {
+        notepad.at(number - 1) = content;
+    }
+    card->addRecordFile(kStdApplication, kNotepad, kNotepadSfi, notepad, kCardPinReference);
+    if (options.maxRecordLength) {
+        card->setMaxRecordLength(*options.maxRecordLength);
+    }
     addSignatureApplication(*card, options);
     if (options.dfTan) {
         addTanApplication(*card, options);

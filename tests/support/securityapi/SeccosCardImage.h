@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZsTest {
@@ -17,7 +18,8 @@ namespace ZsTest {
 // - MF: EF_ID (0003, record 1 the medium id), EF_PWDD (0015), EF_FBZ (0016,
 //   record 1 the live retry counter of the card PIN), EF_RCD (0035),
 //   EF_PWDSTATE (0037) and the card PIN 03 (ASCII, with its PUK);
-// - the standard application: EF_ID by SFI 19, the same bytes as the MF's;
+// - the standard application: EF_ID by SFI 19, the same bytes as the MF's,
+//   and the notepad EF_NP (A611, SFI 1A) guarded by the card PIN;
 // - DF_SIG: EF_KEYD (0013: DS, AUT and KE descriptors), EF_FBZ and EF_RCD,
 //   the public keys EF_PK_CH_AUT/KE/DS (0E02-0E04), the certificates
 //   EF_C_X509_CH_AUT/KE/DS (C500, C200, C000) and the signature PIN 81
@@ -36,6 +38,8 @@ inline constexpr uint8_t kSignaturePinReference = 0x81;
 inline constexpr uint8_t kTanPinReference = 0x80;
 inline constexpr uint8_t kAutoTanPinReference = 0x81;
 inline constexpr uint8_t kMediumIdSfi = 0x19;
+inline constexpr uint8_t kNotepadSfi = 0x1A;
+inline constexpr uint16_t kNotepad = 0xA611;
 
 struct Options {
     // Byte 23 of EF_ID: 5, 6 or 7 (any other value is taken as it is).
@@ -72,6 +76,13 @@ struct Options {
     uint8_t tries = 3;
     std::optional<CardSim::Bytes> atr;
     uint32_t seed = 1;
+    // The notepad EF_NP of the standard application (A611, SFI 1A), read
+    // and written after the card PIN: its records (free: 00) and the
+    // content of some of them by record number from 1.
+    size_t notepadRecords = 10;
+    std::vector<std::pair<size_t, CardSim::Bytes>> notepadContent;
+    // UPDATE RECORD with more data is refused (67 00).
+    std::optional<size_t> maxRecordLength;
 };
 
 // The keys whose public halves and certificates the card holds.

@@ -91,6 +91,19 @@ std::vector<int32_t> pinStatuses(const std::vector<int32_t>& statuses)
     return kept;
 }
 
+// A wrong PUK costs one of its tries, which the medium keeps as the last
+// retry counter; the card PIN is not asked for and nothing is changed.
+template <uint8_t reference> void checkWrongPuk(PinRun& r)
+{
+    const std::optional<uint16_t> df = reference == Image::kSignaturePinReference
+                                           ? std::optional<uint16_t>(Image::kDfSig)
+                                           : std::nullopt;
+    EXPECT_EQ(r.card->pukTriesLeft(reference, df), 2);
+    EXPECT_EQ(r.card->triesLeft(reference, df), 3);
+    EXPECT_EQ(r.medium->getLastRetryCounter(), 2);
+    EXPECT_FALSE(r.sent("0020000308"));
+}
+
 void keep(Image::Options&) {}
 void none(PinRun&) {}
 void oneTry(Image::Options& o)
@@ -305,6 +318,22 @@ const std::vector<PinCase>& seccosPinCases()
          [](PinRun& r) {
              EXPECT_EQ(r.card->transmit(hex("00200003083234363831333537")).statusWord, 0x9000);
          }},
+        {"card PIN changed on the keypad to six digits",
+         true,
+         keep,
+         [](PinRun& r) {
+             r.rig.scriptKeypad({"13572468", "246813", 0});
+         },
+         [](SeccosCard& c) { c.changePin(); },
+         "",
+         0,
+         {},
+         {},
+         {0},
+         {{0, 1, 2}},
+         [](PinRun& r) {
+             EXPECT_EQ(r.card->transmit(hex("0020000306323436383133")).statusWord, 0x9000);
+         }},
         {"card PIN reset on the keypad",
          true,
          keep,
@@ -415,6 +444,68 @@ const std::vector<PinCase>& seccosPinCases()
              EXPECT_EQ(r.card->triesLeft(Image::kSignaturePinReference, Image::kDfSig), 3);
              EXPECT_EQ(r.card->transmit(hex("002000810826112233FFFFFFFF")).statusWord, 0x9000);
          }},
+        {"wrong card PUK on the host",
+         false,
+         keep,
+         [](PinRun& r) {
+             r.host.answerPin("99999999");
+             r.host.answerPin("24681357");
+         },
+         [](SeccosCard& c) { c.resetPinRetryCounter(); },
+         std::string(VerificationException::Name),
+         4,
+         {},
+         {14, 3},
+         {},
+         {},
+         checkWrongPuk<Image::kCardPinReference>,
+         MessageId::VerificationError},
+        {"wrong card PUK on the keypad",
+         true,
+         keep,
+         [](PinRun& r) {
+             r.rig.scriptKeypad({"99999999", "24681357", 0});
+         },
+         [](SeccosCard& c) { c.resetPinRetryCounter(); },
+         std::string(VerificationException::Name),
+         4,
+         {},
+         {},
+         {14},
+         {{0, 1, 2}},
+         checkWrongPuk<Image::kCardPinReference>,
+         MessageId::ModificationPinFailed},
+        {"wrong signature PUK on the host",
+         false,
+         keep,
+         [](PinRun& r) {
+             r.host.answerPin("99999999");
+             r.host.answerPin("112233");
+         },
+         [](SeccosCard& c) { c.resetDigitalPinRetryCounter(); },
+         std::string(VerificationException::Name),
+         5,
+         {},
+         {15, 6},
+         {},
+         {},
+         checkWrongPuk<Image::kSignaturePinReference>,
+         MessageId::VerificationError},
+        {"wrong signature PUK on the keypad",
+         true,
+         keep,
+         [](PinRun& r) {
+             r.rig.scriptKeypad({"99999999", "112233", 0});
+         },
+         [](SeccosCard& c) { c.resetDigitalPinRetryCounter(); },
+         std::string(VerificationException::Name),
+         5,
+         {},
+         {},
+         {15},
+         {{0, 1, 2}},
+         checkWrongPuk<Image::kSignaturePinReference>,
+         MessageId::ModificationPinFailed},
         {"automatic TAN PIN",
          false,
          keep,
@@ -453,14 +544,19 @@ void runSeccosPinCase(const PinCase& c, CardReaderRig& rig, const KeypadIndices&
     run.start(options);
     c.script(run);
     std::string raised;
+    std::string message;
     int32_t pinKind = 0;
     try {
         c.operation(*run.medium);
     } catch (const BaseException& e) {
         raised = e.getName();
+        message = e.getMessage();
         pinKind = pinKindOf(e);
     }
     EXPECT_EQ(raised, c.raised);
+    if (c.message) {
+        EXPECT_EQ(message, formatMessage(*c.message));
+    }
     EXPECT_EQ(pinKind, c.pinKind);
     EXPECT_EQ(pinStatuses(run.host.statuses()), c.statuses);
     EXPECT_EQ(run.host.pinRequests(), c.pinRequests);

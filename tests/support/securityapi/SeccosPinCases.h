@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/Messages/Messages.h"
 #include "SeccosCard/SeccosCard.h"
 
 #include "support/CardReaderRig.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ struct PinCase {
     // The message indices of each keypad entry.
     std::vector<std::vector<int32_t>> indices;
     void (*check)(PinRun&);
+    // The exception's message, when one is named.
+    std::optional<SecurityApi::MessageId> message = std::nullopt;
 };
 
 const std::vector<PinCase>& seccosPinCases();

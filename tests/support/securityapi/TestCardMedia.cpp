@@ -169,7 +169,7 @@ void TestCardMedia::checkCard()
     }
 }
 
-TestCardApplicationFile::TestCardApplicationFile(TestCardMedia* card, unsigned char shortId,
+TestCardApplicationFile::TestCardApplicationFile(CardMedia* card, unsigned char shortId,
                                                  std::string name)
     : CardBinaryFile(card, shortId, std::move(name)), card_(card)
 {

@@ -77,16 +77,17 @@ public:
     using CardMedia::isMfSelected;
 };
 
-// A transparent file of the test card's standard application, addressed by
-// its short EF identifier; the application is selected first.
+// A transparent file of the test card's standard application (or of any
+// card medium's), addressed by its short EF identifier; the application is
+// selected first.
 class TestCardApplicationFile : public SecurityApi::CardBinaryFile {
 public:
-    TestCardApplicationFile(TestCardMedia* card, unsigned char shortId, std::string name);
+    TestCardApplicationFile(SecurityApi::CardMedia* card, unsigned char shortId, std::string name);
 
     void selectParent() override;
 
 private:
-    TestCardMedia* card_;
+    SecurityApi::CardMedia* card_;
 };
 
 // The card hybrid encrypter of the test card; it encrypts nothing for a

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "CardCommon/AbstractCardReader.h"
+#include "Common/Media/CallBackContainer.h"
+#include "PcscReader/PcscCardReaderManager.h"
+#include "SeccosCard/SeccosCard.h"
+
+#include "cardsim/SimulatedCard.h"
+#include "pcscd/PcscDaemon.h"
+#include "pcscd/VpcdCard.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace SeccosBench {
+
+// A private pcscd with a card in each of its two vpcd readers.
+struct TwoVpcdCards {
+    using MakeCard = std::shared_ptr<CardSim::SimulatedCard> (*)(uint32_t seed);
+
+    explicit TwoVpcdCards(MakeCard make) : cards{make(1), make(2)}
+    {
+        daemon.start();
+        first.insert(cards[0]);
+        second.insert(cards[1]);
+        PcscFixture::PcscDaemon::waitForCardState(PcscFixture::PcscDaemon::readerName(0), true);
+        PcscFixture::PcscDaemon::waitForCardState(PcscFixture::PcscDaemon::readerName(1), true);
+    }
+
+    PcscFixture::PcscDaemon daemon;
+    PcscFixture::VpcdCard first{daemon.vpcdPort()};
+    PcscFixture::VpcdCard second{static_cast<uint16_t>(daemon.vpcdPort() + 1)};
+    std::shared_ptr<CardSim::SimulatedCard> cards[2];
+};
+
+// A SECCOS card medium on one vpcd reader through the PC/SC reader, whose
+// host answers every PIN request with one PIN and counts the trace lines.
+class SeccosOnVpcd {
+public:
+    SeccosOnVpcd(int slot, std::string pin)
+        : pin_(std::move(pin)), callbacks_(this, &status, &media, &answerPin, &trace),
+          manager_(SecurityApi::PcscCardReaderManager::create(callbacks_, 1)),
+          reader_(manager_->getCardReader(PcscFixture::PcscDaemon::readerName(slot))),
+          medium_(std::make_unique<SecurityApi::SeccosCard>(reader_, callbacks_, true, "card PIN",
+                                                            "signature PIN", "TAN PIN", "card PUK",
+                                                            "signature PUK"))
+    {
+    }
+    ~SeccosOnVpcd()
+    {
+        medium_.reset();
+        reader_->ctExit();
+    }
+    SeccosOnVpcd(const SeccosOnVpcd&) = delete;
+    SeccosOnVpcd& operator=(const SeccosOnVpcd&) = delete;
+
+    SecurityApi::SeccosCard& medium() { return *medium_; }
+    uint64_t traceLines() const { return lines_; }
+
+private:
+    static void status(void*, int32_t) {}
+    static int32_t media(void*, int32_t) { return 0; }
+    static int32_t answerPin(void* context, int32_t,
+                             SecurityApi::CallBackContainer::PinAllocator allocate, char** pin)
+    {
+        const std::string& text = static_cast<SeccosOnVpcd*>(context)->pin_;
+        char* copy = static_cast<char*>(allocate(text.size() + 1));
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        *pin = copy;
+        return 0;
+    }
+    static void trace(void* context, const SecurityApi::CallBackContainer::TraceRecord&)
+    {
+        ++static_cast<SeccosOnVpcd*>(context)->lines_;
+    }
+
+    std::string pin_;
+    uint64_t lines_ = 0;
+    SecurityApi::CallBackContainer callbacks_;
+    SecurityApi::HeapObjectPtr<SecurityApi::PcscCardReaderManager> manager_;
+    SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> reader_;
+    std::unique_ptr<SecurityApi::SeccosCard> medium_;
+};
+
+} // namespace SeccosBench

@@ -1,0 +1,7 @@
+#include "SeccosCard/SeccosExternalBankKeyStore.h"
+
+namespace SecurityApi {
+
+SeccosExternalBankKeyStore::~SeccosExternalBankKeyStore() = default;
+
+} // namespace SecurityApi
