@@ -19,6 +19,10 @@
 #include "support/ExceptionMessage.h"
 #include "support/HbciPeer.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,56 @@ TEST_F(Rdh1Signing, EqualsHbci4JavaByteForByteAndCountsEachSignatureOnce)
     }
     reopen();
     EXPECT_EQ(counter(), expected);
+}
+
+// A key file is replaced by renaming a new file over it: the folder's
+// rename events count the replacements. The creations of the new files are
+// watched too, so that two renames in a row are not merged into one event.
+class Replacements {
+public:
+    explicit Replacements(const std::filesystem::path& folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    }
+    Replacements(const Replacements&) = delete;
+    Replacements& operator=(const Replacements&) = delete;
+    ~Replacements() { close(fd_); }
+
+    // The renames onto `name` since the last call.
+    int of(const std::string& name)
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = read(fd_, buffer, sizeof buffer);
+            if (length <= 0) {
+                return count;
+            }
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name) {
+                    ++count;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(Rdh1Signing, EachSignatureReplacesTheFileOnce)
+{
+    open();
+    Replacements replacements(dir_.path());
+    for (int i = 1; i <= 3; ++i) {
+        factory_->getSigner()->signHashValueDefault(*keyOf(KeyType::UserSigning), ByteArray(20, 7));
+        EXPECT_EQ(replacements.of(path().filename().string()), 1) << i;
+    }
+    EXPECT_EQ(counter(), 3);
 }
 
 TEST_F(Rdh1Signing, TheHashValueFormSignsTheSameAsTheDataForm)
