@@ -12,6 +12,7 @@
 #include "Pkcs12File/Pkcs12FileFactory.h"
 #include "Pkcs12File2/Pkcs12File2Factory.h"
 #include "Rdh10Disk/Rdh10DiskFactory.h"
+#include "Rdh1Disk/Rdh1DiskFactory.h"
 #include "Rdh2Disk/Rdh2DiskFactory.h"
 #include "Rdh2DiskEbics/Rdh2DiskEbicsFactory.h"
 
@@ -107,12 +108,33 @@ Pkcs12Issuer readPkcs12Issuer()
     return issuer;
 }
 
-// The RDH-1 medium is not part of this build: an RDH-1 file is refused
-// before it is opened or created.
-FactoryPtr makeRdh1DiskFactory(const std::u16string&, const SecurityApi::CallBackContainer&)
+SecurityApi::ByteArray readRdh1MacKeyConstant()
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(kSource,
-                                                           "RDH-1 key files are not supported");
+    std::string text = machineSetting(Rdh1MacKeyConstant::Setting, "");
+    SecurityApi::ByteArray constant;
+    constant.setSensitive();
+    if (text.size() == 2 * Rdh1MacKeyConstant::Length &&
+        text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+        SecurityApi::ByteArray parsed = SecurityApi::ByteArray::fromHex(text);
+        parsed.setSensitive();
+        constant = parsed;
+    }
+    wipe(text);
+    if (constant.size() != Rdh1MacKeyConstant::Length) {
+        SecurityApi::raise<SecurityApi::SecurityFileException>(
+            kSource,
+            "The machine-wide setting Rdh1MacKeyConstant is missing or not 32 hex digits.");
+    }
+    return constant;
+}
+
+// Rdh1DiskFactory(path, callbacks, MAC-key constant).
+FactoryPtr makeRdh1DiskFactory(const std::u16string& path,
+                               const SecurityApi::CallBackContainer& callbacks)
+{
+    const SecurityApi::ByteArray constant = readRdh1MacKeyConstant();
+    SecurityApi::CallBackContainer copy = callbacks;
+    return SecurityApi::Rdh1DiskFactory::create(path, copy, constant);
 }
 
 // Rdh2DiskFactory(path, callbacks, rawSignatureValue, relaxedPassword).

@@ -90,10 +90,25 @@ Pkcs12Issuer readPkcs12Issuer();
 SecurityApi::HeapObjectPtr<SecurityApi::Pkcs12RsaPrivateKey>
 loadIssuerKey(const std::string& base64);
 
+// The deployment's 16 bytes from which the MAC key of every RDH-1 file is
+// derived: a machine-wide setting under the product key, never built in and
+// never traced. Every installation that opens the same files must use the
+// same constant.
+struct Rdh1MacKeyConstant {
+    static constexpr const char* Setting = "Rdh1MacKeyConstant";
+    static constexpr uint32_t Length = 16;
+};
+
+// The constant as 32 hex digits from the setting. SecurityFileException
+// naming the setting when it is missing or malformed; read before any file
+// is touched or any password asked.
+SecurityApi::ByteArray readRdh1MacKeyConstant();
+
 // The makers of the security library's key-file media. A kind whose medium
 // this build does not carry raises NotSupportedException naming the medium,
-// before any file is touched. The PKCS#12 maker reads the issuer settings
-// (readPkcs12Issuer) each time, also before any file is touched.
+// before any file is touched. The RDH-1 maker reads the MAC-key constant
+// (readRdh1MacKeyConstant) each time, before any file is touched. The PKCS#12 maker reads the
+// issuer settings (readPkcs12Issuer) each time, also before any file is touched.
 const KeyFileMediaFactories& libraryKeyFileMediaFactories();
 
 // One function per medium kind; libraryKeyFileMediaFactories hands them out.

@@ -7,13 +7,19 @@
 #include "Common/Media/KeyStateManager.h"
 #include "Common/Media/PublicKeyStore.h"
 #include "Common/Media/SignatureCountManager.h"
+#include "Core/MalformedPinException.h"
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
 #include "RdhDisk/KeyFilePasswordRule.h"
 #include "SecurityBox/UnsupportedOperationException.h"
+#include "platform/TextConversion.h"
+
+#include <openssl/crypto.h>
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -30,6 +36,30 @@ constexpr SecurityApi::ErrorSource kHeaderSource{"pluginbasis\\SoftSecurityBox"}
 constexpr int32_t kMediumUserNameRequest = 11;
 
 constexpr int32_t kPkcs12MediaType = 16;
+
+// The medium kind of an RDH-1 file (MediumKind::Rdh1).
+constexpr int32_t kRdh1Kind = 0;
+
+// Converts a zero-terminated UTF-8 password to Windows-1252 in place: the
+// bytes never grow, and what is left behind the new end is wiped. A
+// character Windows-1252 lacks is refused with the buffer wiped.
+void toRdh1TextInPlace(char* text)
+{
+    const size_t length = std::strlen(text);
+    SecurityApi::ByteArray utf8(text, static_cast<uint32_t>(length), true);
+    const std::optional<SecurityApi::ByteArray> converted = SoftSecurityBox::toRdh1Text(utf8);
+    if (!converted) {
+        OPENSSL_cleanse(text, length);
+        throw MalformedPinException(
+            "The password holds a character that RDH-1 key files cannot store.",
+            MalformedPinException::SignaturePin, __LINE__, kHeaderSource.text());
+    }
+    OPENSSL_cleanse(text, length);
+    if (converted->size() > 0) {
+        std::memcpy(text, converted->get(), converted->size());
+    }
+    text[converted->size()] = '\0';
+}
 
 // A password must hold one of these.
 // A bank key read under the old bank access, empty when the file has none.
@@ -227,15 +257,44 @@ bool SoftSecurityBox::isDigitalPinNumeric()
     SecurityApi::raise<UnsupportedOperationException>(kHeaderSource, "Not implemented.");
 }
 
+std::optional<SecurityBox::ByteArray> SoftSecurityBox::toRdh1Text(const ByteArray& utf8)
+{
+    std::string text(reinterpret_cast<const char*>(utf8.get()), utf8.size());
+    std::string ansi = Platform::utf8ToAnsi(text);
+    std::string back = Platform::ansiToUtf8(ansi);
+    std::optional<ByteArray> result;
+    if (Platform::isValidUtf8(text) && back == text) {
+        result = ByteArray(ansi.data(), static_cast<uint32_t>(ansi.size()), true);
+    }
+    for (std::string* secret : {&text, &ansi, &back}) {
+        OPENSSL_cleanse(secret->data(), secret->size());
+    }
+    return result;
+}
+
 int32_t SoftSecurityBox::secapiGetPINCallback(void* context, int32_t request,
                                               CallBackContainer::PinAllocator allocate, char** pin)
 {
-    if (request != kMediumUserNameRequest) {
-        return SecurityBox::secapiGetPINCallback(context, request, allocate, pin);
-    }
     const auto& box = static_cast<const SoftSecurityBox&>(*static_cast<SecurityBox*>(context));
+    const bool rdh1 = box.diskKind_ == kRdh1Kind;
+    if (request != kMediumUserNameRequest) {
+        const int32_t result = SecurityBox::secapiGetPINCallback(context, request, allocate, pin);
+        if (rdh1 && result == 0 && *pin != nullptr) {
+            toRdh1TextInPlace(*pin);
+        }
+        return result;
+    }
     ByteArray name =
         box.mediumUserId_.empty() ? ByteArray(defaultRdh1UserName()) : box.mediumUserId_;
+    if (rdh1) {
+        std::optional<ByteArray> converted = toRdh1Text(name);
+        if (!converted) {
+            throw MalformedPinException(
+                "The user id holds a character that RDH-1 key files cannot store.",
+                MalformedPinException::SignaturePin, __LINE__, kHeaderSource.text());
+        }
+        name = *converted;
+    }
     const size_t length = name.size();
     auto* buffer = static_cast<char*>(allocate(length + 1));
     if (buffer == nullptr) {

@@ -5,6 +5,7 @@
 #include "SecurityBox/SecurityBox.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -99,8 +100,16 @@ public:
     // The key-file box's PIN handler: request 11, the RDH-1 name request, is
     // answered with the medium user id (the default name while it is empty),
     // zero-terminated; every other request goes to the medium box's handler.
+    // RDH-1 files hold password and user id as Windows-1252 bytes while the
+    // page gives UTF-8: for an RDH-1 box both are handed over converted, and
+    // a character that Windows-1252 lacks is refused (MalformedPinException)
+    // rather than turned into '?'.
     static int32_t secapiGetPINCallback(void* context, int32_t request,
                                         CallBackContainer::PinAllocator allocate, char** pin);
+
+    // The Windows-1252 bytes of a UTF-8 text, in a sensitive array; nothing
+    // when the text is not UTF-8 or holds a character Windows-1252 lacks.
+    static std::optional<ByteArray> toRdh1Text(const ByteArray& utf8);
 
 protected:
     // The arguments in the order the key-file box factories pass them;

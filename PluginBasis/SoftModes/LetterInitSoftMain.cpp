@@ -11,12 +11,15 @@
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "SecurityBox/BaseSecurityBox.h"
+#include "SecurityBox/SoftSecurityBox.h"
+#include "SecurityBox/SoftSecurityBoxHBCI.h"
 #include "Signing/IniLetter.h"
 #include "Signing/SignProcessor.h"
 #include "Signing/VerifyProcessor.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -150,8 +153,24 @@ void LetterInitSoftMain::onExistingFilePassword()
 {
     guarded([this] {
         createdSecurityBox()->setPin(getEditBoxBytes());
+        // A file whose run ended before its first bank access holds no user
+        // key ring, so nothing tells the user id it was made with: ask for it
+        // rather than open the file with the default name.
+        if (getMediumKind() == kMediumKindRdh1 && !rdh1FileNamesUserId()) {
+            rdh1UserIdForExistingFile_ = true;
+            invokeAction(InitStep::create(this, &LetterInitSoftMain::askForRdh1UserId));
+            return;
+        }
         invokeAction(InitStep::create(this, &LetterInitSoftMain::verifyInitSignature));
     });
+}
+
+bool LetterInitSoftMain::rdh1FileNamesUserId() const
+{
+    SecurityApi::ByteArray content =
+        openDiskFile(getKeyFilePath()).read(SecurityApi::DiskFile::kMaxKeyFileSize);
+    content.setSensitive();
+    return SoftSecurityBoxHBCI::readRdh1MediumUserId(content).has_value();
 }
 
 void LetterInitSoftMain::onNewPassword()
@@ -204,7 +223,10 @@ void LetterInitSoftMain::onRdh1UserId()
 {
     guarded([this] {
         const std::string userId = getEditBoxText();
-        if (userId.empty() || userId.size() > kMaxRdh1UserIdBytes) {
+        // The file keeps the user id as Windows-1252 bytes.
+        const std::optional<SecurityApi::ByteArray> stored =
+            SoftSecurityBox::toRdh1Text(SecurityApi::ByteArray(userId));
+        if (!stored || stored->empty() || stored->size() > kMaxRdh1UserIdBytes) {
             const std::string label = getUserIdLabel().getText().value_or("");
             displayPage(Msg::forId(MsgId::ErrorDiskInvalidUserIdForRdh1Disk,
                                    MsgParams().userIdLabel(label)),
@@ -214,7 +236,9 @@ void LetterInitSoftMain::onRdh1UserId()
             return;
         }
         createdSecurityBox()->setMediumUserId(SecurityApi::ByteArray(userId));
-        invokeAction(InitStep::create(this, &LetterInitSoftMain::createNewMedium));
+        invokeAction(rdh1UserIdForExistingFile_
+                         ? InitStep::create(this, &LetterInitSoftMain::verifyInitSignature)
+                         : InitStep::create(this, &LetterInitSoftMain::createNewMedium));
     });
 }
 

@@ -32,6 +32,9 @@ public:
     void onRepeatedPassword();
     void askForRdh1UserId();
     void onRdh1UserId();
+    // Whether the existing RDH-1 file holds a user key ring, which names
+    // its user id.
+    bool rdh1FileNamesUserId() const;
     void createNewMedium();
     // The steps on the open medium.
     void verifyInitSignature();
@@ -50,6 +53,9 @@ private:
 
     Optional<Msg> progressMessage_;
     SecurityApi::ByteArray newPassword_;
+    // The user-id page was shown for an existing RDH-1 file that names no
+    // user id yet; the run goes on by opening that file.
+    bool rdh1UserIdForExistingFile_ = false;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -50,6 +50,11 @@ BankKeyUpdate::ModulusBounds bankKeyBounds(int32_t mediumKind)
     if (mediumKind == MediumKind::Rdh10) {
         return {192, 512};
     }
+    if (mediumKind == MediumKind::Rdh1) {
+        // An RDH-1 bank-key record holds at most 128 modulus bytes; RDH-1
+        // bank keys have 768 bits.
+        return {96, 128};
+    }
     return {128, 512};
 }
 

@@ -11,6 +11,11 @@
 //                                          derives both file keys and checks the
 //                                          file MAC, every ring MAC, every
 //                                          key-pair checksum and private key
+//   HbciPeer iso9796p1-sign P Q DP DQ QINV HEX
+//                                          HBCI4Java's "ISO9796p1" signature with
+//                                          RIPEMD-160 under the CRT key
+//   HbciPeer iso9796p1-verify N E HEX SIGNATURE
+//                                          "true" or "false"; exit code 0 for true
 //
 // Results go to standard output as upper-case hex or as "name=value" lines;
 // the exit code is 0 when every check holds.
@@ -20,13 +25,18 @@ import java.math.BigInteger;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.security.MessageDigest;
+import java.security.KeyFactory;
 import java.security.Security;
+import java.security.Signature;
+import java.security.spec.RSAPublicKeySpec;
 import java.util.Arrays;
 import javax.crypto.Cipher;
 import javax.crypto.spec.IvParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
 import org.kapott.cryptalgs.CryptAlgs4JavaProvider;
+import org.kapott.cryptalgs.RSAPrivateCrtKey2;
 import org.kapott.cryptalgs.RetailMAC;
+import org.kapott.cryptalgs.SignatureParamSpec;
 
 public final class HbciPeer {
     private static boolean allOk = true;
@@ -50,10 +60,49 @@ public final class HbciPeer {
             checkRdh1File(Files.readAllBytes(Paths.get(args[1])), args[2].getBytes("ISO-8859-1"),
                           unhex(args[3]), unhex(args[4]));
             break;
+        case "iso9796p1-sign":
+            System.out.println(hex(iso9796p1Sign(
+                new RSAPrivateCrtKey2(number(args[1]), number(args[2]), number(args[3]),
+                                      number(args[4]), number(args[5])),
+                unhex(args[6]))));
+            break;
+        case "iso9796p1-verify": {
+            boolean ok = iso9796p1Verify(number(args[1]), number(args[2]), unhex(args[3]),
+                                         unhex(args[4]));
+            System.out.println(ok);
+            allOk = ok;
+            break;
+        }
         default:
             throw new IllegalArgumentException("unknown command " + args[0]);
         }
         System.exit(allOk ? 0 : 1);
+    }
+
+    static BigInteger number(String hexText) {
+        return new BigInteger(1, unhex(hexText));
+    }
+
+    static Signature iso9796p1() throws Exception {
+        Signature signature = Signature.getInstance("ISO9796p1", "CryptAlgs4Java");
+        signature.setParameter(new SignatureParamSpec("RIPEMD160", "CryptAlgs4Java"));
+        return signature;
+    }
+
+    static byte[] iso9796p1Sign(RSAPrivateCrtKey2 key, byte[] data) throws Exception {
+        Signature signature = iso9796p1();
+        signature.initSign(key);
+        signature.update(data);
+        return signature.sign();
+    }
+
+    static boolean iso9796p1Verify(BigInteger modulus, BigInteger exponent, byte[] data,
+                                   byte[] value) throws Exception {
+        Signature signature = iso9796p1();
+        signature.initVerify(
+            KeyFactory.getInstance("RSA").generatePublic(new RSAPublicKeySpec(modulus, exponent)));
+        signature.update(data);
+        return signature.verify(value);
     }
 
     static byte[] mdc2(byte[] data) throws Exception {

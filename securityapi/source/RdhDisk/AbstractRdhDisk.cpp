@@ -1,14 +1,10 @@
 #include "RdhDisk/AbstractRdhDisk.h"
 
 #include "Common/Crypto/RandomGenerator.h"
-#include "Common/Exceptions/FileIoException.h"
 #include "Common/Exceptions/InitMediaException.h"
-#include "Common/Exceptions/PasswordInvalidException.h"
 #include "Common/Exceptions/Raise.h"
-#include "Common/Exceptions/UserBreakException.h"
 #include "Common/Exceptions/VerificationException.h"
 #include "Common/Values/MediaCodes.h"
-#include "RdhDisk/KeyFilePasswordRule.h"
 
 #include <openssl/crypto.h>
 
@@ -27,7 +23,7 @@ constexpr int32_t kUnknownTries = 255;
 AbstractRdhDisk::AbstractRdhDisk(const DiskFile& file, const CallBackContainer& callbacks,
                                  bool relaxedPassword, int32_t mediaType, std::string idName,
                                  RdhKeyDerivation::Variant variant, FrameRecords records)
-    : Media(callbacks), file_(file), mediaType_(mediaType), relaxedPassword_(relaxedPassword),
+    : KeyFileDisk(file, callbacks, relaxedPassword), mediaType_(mediaType),
       idName_(std::move(idName)), derivation_(variant), records_(std::move(records))
 {
 }
@@ -41,7 +37,7 @@ int32_t AbstractRdhDisk::getMediaType() const
 
 void AbstractRdhDisk::start()
 {
-    if (started_) {
+    if (isStarted()) {
         raise<InitMediaException>(kSource, MessageId::MediumAlreadyStarted);
     }
     readFile();
@@ -50,20 +46,15 @@ void AbstractRdhDisk::start()
     verifyMediaPassword(PinRequest::CurrentPin);
     setStatus(MediaStatus::VerifyEnd);
     decodeRecords();
-    started_ = true;
+    setStarted();
 }
 
 void AbstractRdhDisk::create()
 {
-    setMediaId(ByteArray(std::string("newly generated ") + idName_ + file_.getFileName()));
+    setMediaId(ByteArray(std::string("newly generated ") + idName_ + file().getFileName()));
     deriveKeys(PinRequest::NewPin);
     unlocked_ = true;
     writeFile();
-}
-
-bool AbstractRdhDisk::isPinChangeSupported() const
-{
-    return true;
 }
 
 void AbstractRdhDisk::changePin()
@@ -82,62 +73,14 @@ void AbstractRdhDisk::changePin()
     }
 }
 
-int32_t AbstractRdhDisk::getMaxPinLength() const
-{
-    return kMaxPasswordLength;
-}
-
-int32_t AbstractRdhDisk::getMinPinLength() const
-{
-    return relaxedPassword_ ? kMinRelaxedPasswordLength : kMinPasswordLength;
-}
-
-bool AbstractRdhDisk::isPinNumeric() const
-{
-    return false;
-}
-
-bool AbstractRdhDisk::isPinValid(const ByteArray& pin) const
-{
-    if (relaxedPassword_) {
-        return true;
-    }
-    return KeyFilePasswordRule::hasSpecialCharacter(pin);
-}
-
-bool AbstractRdhDisk::hasKeypad() const
-{
-    return false;
-}
-
-bool AbstractRdhDisk::hasDisplay() const
-{
-    return false;
-}
-
-bool AbstractRdhDisk::isPinEntryOnKeypad() const
-{
-    return false;
-}
-
-bool AbstractRdhDisk::isDisplayUsed() const
-{
-    return false;
-}
-
-std::string AbstractRdhDisk::getFileName() const
-{
-    return file_.getFileName();
-}
-
 ByteArray AbstractRdhDisk::readMediaId()
 {
-    return ByteArray(idName_ + file_.getFileName());
+    return ByteArray(idName_ + file().getFileName());
 }
 
 void AbstractRdhDisk::verifyMediaPassword(int32_t request)
 {
-    if (started_) {
+    if (isStarted()) {
         verifyGivenPassword(request);
         return;
     }
@@ -152,24 +95,22 @@ void AbstractRdhDisk::verifyMediaPassword(int32_t request)
 
 void AbstractRdhDisk::writeFile()
 {
-    makeSureTheFileIsOurs();
+    guardWrite();
     const ByteArray bytes = RdhDiskFileLayout::write(
         records_.header->encode(), encodeBankConnections(keys_.cipherKey), encodeBankKeys(),
         records_.date->encode(), keys_.macKey, derivation_);
-    file_.write(bytes);
-    rawFile_ = bytes;
+    replaceFile(bytes);
 }
 
 bool AbstractRdhDisk::verifyFileMac() const
 {
-    return RdhDiskFileLayout::macMatches(rawFile_, parts_.mac.value, keys_.macKey, derivation_);
+    return RdhDiskFileLayout::macMatches(fileContent(), parts_.mac.value, keys_.macKey,
+                                         derivation_);
 }
 
 void AbstractRdhDisk::readFile()
 {
-    ByteArray bytes = file_.read(DiskFile::kMaxKeyFileSize);
-    parts_ = RdhDiskFileLayout::split(bytes, *records_.header);
-    rawFile_ = std::move(bytes);
+    parts_ = RdhDiskFileLayout::split(readWholeFile(), *records_.header);
 }
 
 void AbstractRdhDisk::decodeRecords()
@@ -216,61 +157,12 @@ void AbstractRdhDisk::verifyGivenPassword(int32_t request)
     }
 }
 
-ByteArray AbstractRdhDisk::askNewPassword()
-{
-    ByteArray password = getPin(PinRequest::NewPin);
-    if (!isPinValid(password)) {
-        password.clear();
-        // The rule is not asked again here: a host that answers from a stored
-        // value would be asked for ever.
-        raise<PasswordInvalidException>(
-            kSource,
-            "The new password needs one of the characters . > < ( ) + - & ? * ; , % : ' \\ = \".");
-    }
-    return password;
-}
-
 AbstractRdhDisk::FileKeys AbstractRdhDisk::derive(const ByteArray& password)
 {
     salt_ = records_.header->getSalt();
     RdhKeyDerivation::FileKeys derived =
         derivation_.deriveKeys(password, salt_, records_.header->getIterationCount());
     return {std::move(derived.cipherKey), std::move(derived.macKey)};
-}
-
-void AbstractRdhDisk::makeSureTheFileIsOurs()
-{
-    if (started_) {
-        if (file_.read(DiskFile::kMaxKeyFileSize) == rawFile_) {
-            return;
-        }
-        getMedia(PinRequest::MediumStillMissing);
-        if (file_.read(DiskFile::kMaxKeyFileSize) == rawFile_) {
-            return;
-        }
-    } else {
-        if (!pathIsTaken()) {
-            return;
-        }
-        getMedia(PinRequest::MediumStillMissing);
-        if (!pathIsTaken()) {
-            return;
-        }
-    }
-    // The host said the file is back, but it is not: asking again would
-    // never end.
-    raise<UserBreakException>(kSource, MessageId::UserCancelledInsertionMedium);
-}
-
-bool AbstractRdhDisk::pathIsTaken() const
-{
-    try {
-        return !file_.read(DiskFile::kMaxKeyFileSize).empty();
-    } catch (const FileIoException&) {
-        // Nothing there, or nothing this medium could read; a file too
-        // large to read is still someone's file.
-        return file_.exists();
-    }
 }
 
 } // namespace SecurityApi

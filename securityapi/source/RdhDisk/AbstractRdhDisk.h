@@ -2,8 +2,8 @@
 
 #include "Common/Files/DiskFile.h"
 #include "Common/Media/CallBackContainer.h"
-#include "Common/Media/Media.h"
 #include "Common/Values/ByteArray.h"
+#include "RdhDisk/KeyFileDisk.h"
 #include "RdhDisk/RdhDiskFileDate.h"
 #include "RdhDisk/RdhDiskFileHeader.h"
 #include "RdhDisk/RdhDiskFileLayout.h"
@@ -21,19 +21,15 @@ namespace SecurityApi {
 // A password-protected RDH key file as a medium. The whole file is read on
 // start, its MAC checked under the key derived from the password and its
 // records decoded; after every change the companions call writeFile, which
-// writes the whole file again. A file whose content changed on disk since it
-// was read is never overwritten, nor is a file at the path of a new medium.
+// writes the whole file again behind the key files' write guard.
 //
 // The RDH-2 and RDH-10 media differ only in their records, their key
 // derivation, their type code and the name in their medium id.
-class AbstractRdhDisk : public Media {
+class AbstractRdhDisk : public KeyFileDisk {
 public:
     // Counts above this are refused before anything is derived, so that a
     // crafted file cannot make opening it take hours.
     static constexpr uint32_t kMaxIterationCount = 10'000'000;
-    static constexpr int32_t kMaxPasswordLength = 255;
-    static constexpr int32_t kMinPasswordLength = 8;
-    static constexpr int32_t kMinRelaxedPasswordLength = 4;
 
     // The records that frame the variant's file.
     struct FrameRecords {
@@ -53,22 +49,9 @@ public:
     // A new file: asks for a password (request 3), makes a salt and writes
     // the file without records. The medium is unlocked but not started.
     void create() override;
-    bool isPinChangeSupported() const override;
     // Asks for the new password (request 3) and rewrites the file under it,
     // with salt and iteration count unchanged.
     void changePin() override;
-    int32_t getMaxPinLength() const override;
-    int32_t getMinPinLength() const override;
-    bool isPinNumeric() const override;
-    // Whether a new password is acceptable: with the relaxed rule always
-    // (the length is the PIN callback's), else when it holds one of the
-    // special characters . > < ( ) + - & ? * ; , % : ' \ = or ".
-    bool isPinValid(const ByteArray& pin) const override;
-    bool hasKeypad() const override;
-    bool hasDisplay() const override;
-    bool isPinEntryOnKeypad() const override;
-    bool isDisplayUsed() const override;
-    std::string getFileName() const override;
     ByteArray readMediaId() override;
     // Derives the keys from the password asked with `request` (unless the
     // medium is unlocked) and checks the file MAC under them. On a started
@@ -76,15 +59,8 @@ public:
     // which stay as they are.
     void verifyMediaPassword(int32_t request) override;
 
-    // Writes the whole file from the records. For a started medium the file
-    // on disk must still hold what was read or last written; for a new one
-    // the path must be free (an empty file counts as free: it is a name
-    // reserved for the new file). Otherwise the medium callback is asked with
-    // code 10 once; when the file is still not as it should be, the write is
-    // refused with UserBreakException 519 and the file left alone.
-    virtual void writeFile();
-
-    bool isStarted() const noexcept { return started_; }
+    // Writes the whole file from the records, behind the write guard.
+    void writeFile() override;
 
 protected:
     AbstractRdhDisk(const DiskFile& file, const CallBackContainer& callbacks, bool relaxedPassword,
@@ -108,33 +84,24 @@ protected:
     virtual std::vector<ByteArray> encodeBankConnections(const ByteArray& cipherKey) const = 0;
     virtual std::vector<ByteArray> encodeBankKeys() const = 0;
 
-    const DiskFile& file() const noexcept { return file_; }
-
 private:
     struct FileKeys {
         ByteArray cipherKey;
         ByteArray macKey;
     };
 
-    ByteArray askNewPassword();
     // VerificationException 296 unless the password asked with `request`
     // is the one of the open file.
     void verifyGivenPassword(int32_t request);
     FileKeys derive(const ByteArray& password);
-    void makeSureTheFileIsOurs();
-    bool pathIsTaken() const;
 
-    DiskFile file_;
     int32_t mediaType_;
-    bool relaxedPassword_;
     std::string idName_;
     RdhKeyDerivation derivation_;
     FrameRecords records_;
-    bool started_ = false;
     bool unlocked_ = false;
     FileKeys keys_;
     ByteArray salt_;
-    ByteArray rawFile_;
     RdhDiskFileLayout::Parts parts_;
 };
 

@@ -13,7 +13,7 @@
 #include "Common/Media/SignatureCountManager.h"
 #include "Common/Media/SignatureVerifier.h"
 #include "Common/Media/Signer.h"
-#include "RdhDisk/AbstractRdhDisk.h"
+#include "RdhDisk/KeyFileDisk.h"
 
 #include <memory>
 
@@ -54,7 +54,7 @@ protected:
     // leaves the first one's context in place.
     void takeContext(CallBackContainer& callbacks);
 
-    std::unique_ptr<AbstractRdhDisk> medium_;
+    std::unique_ptr<KeyFileDisk> medium_;
     std::unique_ptr<BankManager> bankManager_;
     std::unique_ptr<KeyManager> keyManager_;
     std::unique_ptr<HybridEncrypter> hybridEncrypter_;

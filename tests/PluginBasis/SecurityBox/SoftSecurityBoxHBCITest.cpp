@@ -3,7 +3,12 @@
 
 #include "Common/Exceptions/SecurityFileException.h"
 #include "Core/DigitalSignatureNotSupportedException.h"
+#include "Core/MalformedPinException.h"
+#include "SecurityBox/KeyFileMediaFactories.h"
 #include "SecurityBox/SoftSecurityMethodCheckerHBCI.h"
+#include "support/HbciPeer.h"
+#include "support/Rdh1KeyFileMaker.h"
+#include "support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +293,84 @@ TEST_F(SoftSecurityBoxHBCITest, HasNoDigitalSignature)
     EXPECT_TRUE(box->isValidSecurityMethod("RDH10"));
     EXPECT_FALSE(box->isValidSecurityMethod("X002/A005"));
     EXPECT_EQ(box->parseSecurityMethod("rdh9").toString(), "RDH9");
+}
+
+// The library's RDH-1 maker with the deployment's constant in the
+// machine-wide settings.
+class Rdh1LibraryBoxTest : public SoftSecurityBoxHBCITest {
+protected:
+    Ptr<SoftSecurityBoxHBCI> rdh1Box(const std::filesystem::path& path)
+    {
+        ZeroradaRudazazUdozar::KeyFileMediaFactories factories = makers();
+        factories.rdh1 = &makeRdh1DiskFactory;
+        return SecurityApi::makeHeapObject<SoftSecurityBoxHBCI>(
+            SecurityMethod(), SignatureKindAuthentication, nullptr, path.string(), logger,
+            MediumKind::Rdh1, false, nullptr, true, factories);
+    }
+
+    void setConstant(const std::string& line) const
+    {
+        settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\n" + line + "\n");
+    }
+
+    SettingsSandbox settings;
+};
+
+// Without a well-formed constant no medium is made, before any file is
+// touched or any password asked.
+TEST_F(Rdh1LibraryBoxTest, AMissingOrMalformedConstantIsNamed)
+{
+    const std::string constant = rdh1TestMacKeyConstant().toHexString();
+    for (const std::string& line : {std::string(), "Rdh1MacKeyConstant=" + constant.substr(2),
+                                    "Rdh1MacKeyConstant=" + constant + "00",
+                                    "Rdh1MacKeyConstant=" + constant.substr(2) + "G0"}) {
+        SCOPED_TRACE(line);
+        setConstant(line);
+        SecurityApi::CallBackContainer none;
+        try {
+            makeRdh1DiskFactory((dir.path() / "new.key").u16string(), none);
+            ADD_FAILURE() << "no exception";
+        } catch (const SecurityApi::SecurityFileException& e) {
+            EXPECT_NE(e.getMessage().find("Rdh1MacKeyConstant"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.key"));
+}
+
+// The page gives password and user id as UTF-8; the file holds them as
+// Windows-1252 bytes, as RDH-1 files from other hosts do.
+TEST_F(Rdh1LibraryBoxTest, PasswordAndUserIdReachTheFileAsWindows1252)
+{
+    setConstant("Rdh1MacKeyConstant=" + rdh1TestMacKeyConstant().toHexString());
+    const std::filesystem::path path = dir.path() / "new.key";
+    const Ptr<SoftSecurityBoxHBCI> box = rdh1Box(path);
+    box->setNewPin(ByteArray(std::string_view("pässwort.1")));
+    box->setMediumUserId(ByteArray(std::string_view("Jürgen")));
+    box->createMedium();
+    const HbciPeer::Rdh1Check check = HbciPeer::checkRdh1File(
+        path, "pässwort.1", ByteArray(std::string_view("J\xFCrgen")), rdh1TestMacKeyConstant());
+    EXPECT_TRUE(check.allOk);
+    EXPECT_EQ(check.values.at("keyName"), "JVRGEN");
+
+    const Ptr<SoftSecurityBoxHBCI> reopened = rdh1Box(path);
+    reopened->setPin(ByteArray(std::string_view("pässwort.1")));
+    reopened->setMediumUserId(ByteArray(std::string_view("Jürgen")));
+    reopened->initMedium();
+}
+
+TEST_F(Rdh1LibraryBoxTest, ACharacterWindows1252LacksIsRefused)
+{
+    setConstant("Rdh1MacKeyConstant=" + rdh1TestMacKeyConstant().toHexString());
+    const std::filesystem::path path = dir.path() / "new.key";
+    for (const auto& [password, userId] :
+         {std::pair<std::string, std::string>{"pas\u0142word.", "Anna"},
+          std::pair<std::string, std::string>{"password.", "\u0141ukasz"}}) {
+        const Ptr<SoftSecurityBoxHBCI> box = rdh1Box(path);
+        box->setNewPin(ByteArray(password));
+        box->setMediumUserId(ByteArray(userId));
+        EXPECT_THROW(box->createMedium(), MalformedPinException) << userId;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace

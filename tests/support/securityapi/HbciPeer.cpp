@@ -54,6 +54,22 @@ ByteArray tripleDesDecrypt(const ByteArray& key, const ByteArray& data)
     return hexResult({"tdes-decrypt", key.toHexString(), data.toHexString()});
 }
 
+ByteArray iso9796p1Sign(const SecurityApi::RsaPrivateKey& key, const ByteArray& data)
+{
+    return hexResult({"iso9796p1-sign", key.getPrime1().toHexString(),
+                      key.getPrime2().toHexString(), key.getExponent1().toHexString(),
+                      key.getExponent2().toHexString(), key.getCoefficient().toHexString(),
+                      data.toHexString()});
+}
+
+bool iso9796p1Verify(const ByteArray& modulus, const ByteArray& exponent, const ByteArray& data,
+                     const ByteArray& signature)
+{
+    const Run result = run({"iso9796p1-verify", modulus.toHexString(), exponent.toHexString(),
+                            data.toHexString(), signature.toHexString()});
+    return result.exitCode == 0 && result.output.rfind("true", 0) == 0;
+}
+
 Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& password,
                         const ByteArray& userId, const ByteArray& macKeyConstant)
 {

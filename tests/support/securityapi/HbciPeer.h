@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Values/ByteArray.h"
+#include "RdhDisk/RsaPrivateKey.h"
 
 #include <filesystem>
 #include <map>
@@ -28,6 +29,13 @@ SecurityApi::ByteArray tripleDesEncrypt(const SecurityApi::ByteArray& key,
                                         const SecurityApi::ByteArray& data);
 SecurityApi::ByteArray tripleDesDecrypt(const SecurityApi::ByteArray& key,
                                         const SecurityApi::ByteArray& data);
+
+// HBCI4Java's "ISO9796p1" signature of the data with RIPEMD-160 under the
+// CRT parts of the key, and its check of a signature with a public key.
+SecurityApi::ByteArray iso9796p1Sign(const SecurityApi::RsaPrivateKey& key,
+                                     const SecurityApi::ByteArray& data);
+bool iso9796p1Verify(const SecurityApi::ByteArray& modulus, const SecurityApi::ByteArray& exponent,
+                     const SecurityApi::ByteArray& data, const SecurityApi::ByteArray& signature);
 
 // What the peer found in an RDH-1 key file: its "name=value" lines by name
 // ("keyName", "fileMac", "ring 1 mac", "ring 1 key 0 checksum", ...) and

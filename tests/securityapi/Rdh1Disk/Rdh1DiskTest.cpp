@@ -1,0 +1,194 @@
+#include "Rdh1MediumFixture.h"
+
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Exceptions/PasswordInvalidException.h"
+#include "Common/Exceptions/UserBreakException.h"
+#include "Common/Exceptions/VerificationException.h"
+#include "Common/Messages/Messages.h"
+#include "Common/Values/KeyTypes.h"
+#include "Common/Values/MediaCodes.h"
+#include "Rdh1Disk/Rdh1DiskFileLayout.h"
+#include "support/ExceptionMessage.h"
+#include "support/HbciPeer.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace SecurityApi;
+using ZsTest::messageOf;
+
+namespace {
+
+using Requests = std::vector<int32_t>;
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(Rdh1MediumTest, StartsWithPasswordAndUserIdAndReadsTheRecords)
+{
+    open();
+    EXPECT_EQ(host_.pinRequests(), (Requests{PinRequest::CurrentPin, Rdh1Disk::kUserIdRequest}));
+    EXPECT_EQ(host_.statuses(), (Requests{MediaStatus::VerifyBegin, MediaStatus::VerifyEnd}));
+    EXPECT_EQ(medium().getMediaType(), 6);
+    EXPECT_EQ(medium().getBankConnections().count(), 1);
+    EXPECT_EQ(medium().getUserKeyRings().count(), 1);
+    EXPECT_EQ(medium().getBankKeys().count(), 2);
+    // The id is the MDC-2 digest of the F1 value as read; a medium made from
+    // a path has no narrow file name.
+    const ByteArray bytes(fileBytes());
+    EXPECT_EQ(medium().getMediaId(), mdc2(bytes.subArray(3, bytes.size() - 3)));
+    EXPECT_EQ(medium().getFileName(), "");
+}
+
+TEST_F(Rdh1MediumTest, ASecondStartIsRefusedAndChangesNothing)
+{
+    open();
+    EXPECT_EQ(messageOf<InitMediaException>([&] { medium().start(); }),
+              formatMessage(MessageId::MediumAlreadyStarted));
+    EXPECT_EQ(host_.pinRequests().size(), 2u);
+    EXPECT_EQ(medium().getBankConnections().count(), 1);
+}
+
+struct WrongKeysCase {
+    const char* name;
+    std::string password;
+    std::string userId;
+};
+
+class Rdh1WrongKeys : public Rdh1MediumTest, public testing::WithParamInterface<WrongKeysCase> {};
+
+// A wrong password, or the right one with a user id whose key name differs,
+// fails the file MAC; the medium asks again with request 1 and opens with
+// the right pair.
+TEST_P(Rdh1WrongKeys, FailTheMacAndAreAskedAgain)
+{
+    file_ = ZsTest::writeRdh1KeyFile(path());
+    make();
+    answerKeys(GetParam().password, GetParam().userId);
+    answerKeys(file_.options.password, file_.options.userId.toStdString());
+    medium().start();
+    EXPECT_EQ(host_.pinRequests(),
+              (Requests{PinRequest::CurrentPin, Rdh1Disk::kUserIdRequest,
+                        PinRequest::CurrentPinAgain, Rdh1Disk::kUserIdRequest}));
+    EXPECT_TRUE(medium().isStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Rdh1WrongKeys,
+    testing::Values(WrongKeysCase{"WrongPassword", "secret.word+2", "userid42"},
+                    WrongKeysCase{"OtherUserId", "secret.word+1", "userid4X"},
+                    WrongKeysCase{"ShorterUserId", "secret.word+1", "userid4"}),
+    [](const testing::TestParamInfo<WrongKeysCase>& shown) { return shown.param.name; });
+
+TEST_F(Rdh1MediumTest, AUserIdThatGivesTheSameKeyNameOpensTheFile)
+{
+    // Digits and punctuation all become "V": the key name is what counts.
+    file_ = ZsTest::writeRdh1KeyFile(path());
+    make();
+    answerKeys(file_.options.password, "USERID.!");
+    medium().start();
+    EXPECT_TRUE(medium().isStarted());
+}
+
+TEST_F(Rdh1MediumTest, AWrongPasswordOnAnOpenMediumIsRefused)
+{
+    open();
+    answerKeys("secret.word+2", file_.options.userId.toStdString());
+    EXPECT_EQ(messageOf<VerificationException>(
+                  [&] { medium().verifyMediaPassword(PinRequest::CurrentPin); }),
+              formatMessage(MessageId::DiskMacInvalid));
+    answerKeys(file_.options.password, file_.options.userId.toStdString());
+    medium().verifyMediaPassword(PinRequest::CurrentPin);
+}
+
+TEST_F(Rdh1MediumTest, AFileChangedOnDiskIsNotOverwritten)
+{
+    open();
+    const std::string changed = fileBytes() + "x";
+    writeBytes(path(), changed);
+    host_.answerMedia(0);
+    EXPECT_EQ(messageOf<UserBreakException>([&] {
+                  factory_->getSignatureCountManager()->setSignatureCounter(
+                      *keyOf(KeyType::UserSigning), 5);
+              }),
+              formatMessage(MessageId::UserCancelledInsertionMedium));
+    EXPECT_EQ(host_.mediaRequests(), (Requests{PinRequest::MediumStillMissing}));
+    EXPECT_EQ(fileBytes(), changed);
+    // The refused change is not kept either.
+    EXPECT_EQ(
+        factory_->getSignatureCountManager()->getSignatureCounter(*keyOf(KeyType::UserSigning)), 0);
+}
+
+TEST_F(Rdh1MediumTest, AFileBroughtBackWhileAskedForIsWritten)
+{
+    open();
+    const std::string original = fileBytes();
+    writeBytes(path(), "someone else's");
+    host_.answerMediaAfter([&] { writeBytes(path(), original); }, 0);
+    factory_->getSignatureCountManager()->setSignatureCounter(*keyOf(KeyType::UserSigning), 5);
+    EXPECT_NE(fileBytes(), original);
+    reopen();
+    EXPECT_EQ(
+        factory_->getSignatureCountManager()->getSignatureCounter(*keyOf(KeyType::UserSigning)), 5);
+}
+
+TEST_F(Rdh1MediumTest, ANewFileHoldsNoRecordsAndOpensWithoutAskingAgain)
+{
+    make();
+    answerKeys("new.password1", "Jürgen");
+    medium().create();
+    EXPECT_EQ(medium().getMediaId(), ByteArray(std::string("newly generated Rdh1 Disk File::")));
+    EXPECT_EQ(host_.pinRequests(), (Requests{PinRequest::NewPin, Rdh1Disk::kUserIdRequest}));
+    const Rdh1DiskFileLayout::Parts parts = Rdh1DiskFileLayout::split(ByteArray(fileBytes()));
+    EXPECT_EQ(parts.userKeyRings.size() + parts.bankConnections.size() + parts.bankKeys.size(), 0u);
+    medium().start();
+    EXPECT_EQ(host_.pinRequests().size(), 2u);
+    // The Java peer derives the same keys from password and user id.
+    const HbciPeer::Rdh1Check check =
+        HbciPeer::checkRdh1File(path(), "new.password1", ByteArray(std::string("Jürgen")),
+                                ZsTest::rdh1TestMacKeyConstant());
+    EXPECT_TRUE(check.allOk);
+}
+
+TEST_F(Rdh1MediumTest, ANewFileIsNotWrittenOverAnExistingOne)
+{
+    writeBytes(path(), "taken");
+    make();
+    answerKeys("new.password1", "user");
+    host_.answerMedia(0);
+    EXPECT_EQ(messageOf<UserBreakException>([&] { medium().create(); }),
+              formatMessage(MessageId::UserCancelledInsertionMedium));
+    EXPECT_EQ(host_.mediaRequests(), (Requests{PinRequest::MediumStillMissing}));
+    EXPECT_EQ(fileBytes(), "taken");
+}
+
+TEST_F(Rdh1MediumTest, AChangedPasswordOpensTheFileAndTheOldOneNoLonger)
+{
+    open();
+    host_.answerPin("changed=pass");
+    medium().changePin();
+    make();
+    answerKeys(file_.options.password, file_.options.userId.toStdString());
+    host_.cancelPin();
+    EXPECT_ANY_THROW(medium().start());
+    EXPECT_EQ(host_.pinRequests().back(), PinRequest::CurrentPinAgain);
+    make();
+    answerKeys("changed=pass", file_.options.userId.toStdString());
+    medium().start();
+    EXPECT_EQ(medium().getUserKeyRings().count(), 1);
+}
+
+TEST_F(Rdh1MediumTest, ANewPasswordWithoutASpecialCharacterIsRefused)
+{
+    open();
+    const std::string before = fileBytes();
+    host_.answerPin("plainpassword");
+    EXPECT_THROW(medium().changePin(), PasswordInvalidException);
+    EXPECT_EQ(fileBytes(), before);
+}
+
+} // namespace
