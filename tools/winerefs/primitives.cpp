@@ -5,8 +5,10 @@
 // pixels show what Windows' GDI makes of them. Built with MinGW-w64 and run
 // under Wine by make-references; not part of the build.
 
-#include <gdiplus.h>
 #include <windows.h>
+
+// GDI+ needs the declarations of windows.h first.
+#include <gdiplus.h>
 
 #include <stdio.h>
 #include <vector>
