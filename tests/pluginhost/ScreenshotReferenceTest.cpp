@@ -77,12 +77,15 @@ std::string pngOf(int32_t width, int32_t height, unsigned char r, unsigned char 
 // Look parameters with the three part images of a plain button.
 HeapObjectPtr<InputParameters> withButtonParts()
 {
+    static const std::string left = "LeftButtonPart.png";
+    static const std::string middle = "MiddleButtonPart.png";
+    static const std::string right = "RightButtonPart.png";
     std::vector<ZsTest::ZipEntry> entries;
-    entries.emplace_back("LeftButtonPart.png", pngOf(3, 14, 40, 60, 160, 255));
+    entries.reserve(3);
+    entries.emplace_back(left, pngOf(3, 14, 40, 60, 160, 255));
     entries.emplace_back(
-        "MiddleButtonPart.png",
-        ZsTest::readTestFile(std::filesystem::path(ZS_DRAWN_TEST_DATA) / "rgba-9x9.png"));
-    entries.emplace_back("RightButtonPart.png", pngOf(3, 12, 40, 60, 160, 128));
+        middle, ZsTest::readTestFile(std::filesystem::path(ZS_DRAWN_TEST_DATA) / "rgba-9x9.png"));
+    entries.emplace_back(right, pngOf(3, 12, 40, 60, 160, 128));
     const std::string zip = ZsTest::makeZip(entries);
     auto parameters = makeHeapObject<InputParameters>();
     parameters->set("PluginGui", base64Encode(zip));

@@ -157,7 +157,10 @@ bool inScaledImage(int x, int y)
 
 std::string pixelText(const uint8_t* p)
 {
-    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+    std::ostringstream text;
+    text << static_cast<int>(p[0]) << "," << static_cast<int>(p[1]) << ","
+         << static_cast<int>(p[2]);
+    return text.str();
 }
 
 // Every primitive equals the pixels Windows' GDI drew under Wine; the image
@@ -185,16 +188,17 @@ TEST(WinePrimitives, TheTableEqualsTheReferencePixels)
                 maximumScaledDifference = std::max(maximumScaledDifference, difference);
             }
             if (difference > allowed) {
-                differences.push_back("(" + std::to_string(x) + ", " + std::to_string(y) +
-                                      "): " + pixelText(a) + " for " + pixelText(e));
+                std::ostringstream line;
+                line << "(" << x << ", " << y << "): " << pixelText(a) << " for " << pixelText(e);
+                differences.push_back(line.str());
             }
         }
     }
-    std::string listed;
+    std::ostringstream listed;
     for (size_t i = 0; i < differences.size() && i < 20; ++i) {
-        listed += differences[i] + "\n";
+        listed << differences[i] << "\n";
     }
-    EXPECT_TRUE(differences.empty()) << differences.size() << " pixels differ:\n" << listed;
+    EXPECT_TRUE(differences.empty()) << differences.size() << " pixels differ:\n" << listed.str();
     EXPECT_LE(maximumScaledDifference, 2);
 }
 
