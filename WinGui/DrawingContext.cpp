@@ -38,9 +38,15 @@ DrawingContext::DrawingContext(SecurityApi::HeapObjectPtr<WinHandle> window,
 
 DrawingContext::~DrawingContext()
 {
+    gdiplus_.release();
     if (fromWindow_) {
         Platform::releaseWindowDeviceContext(window_->get(), deviceContext_);
     }
+}
+
+void DrawingContext::startGdiplus()
+{
+    gdiplus_.start();
 }
 
 void DrawingContext::selectFont(const SecurityApi::HeapObjectPtr<Font>& font)

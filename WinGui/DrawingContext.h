@@ -3,6 +3,7 @@
 #include "Common/Objects/HeapObject.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Font.h"
+#include "GdiplusHolder.h"
 #include "Region.h"
 #include "platform/GdiText.h"
 
@@ -39,6 +40,11 @@ public:
     // "Error in GetTextExtentPoint32 (errorCode=<n>)" on failure.
     Platform::DeviceSize getTextExtent(const std::string& text) const;
 
+    // Starts GDI+ for drawing on this context unless it runs for it
+    // already; it runs until the context goes.
+    void startGdiplus();
+    bool isGdiplusStarted() const noexcept { return gdiplus_.isHeld(); }
+
     // A copy of the clip region; empty when the context has none.
     // SimpleException "Error in GetClipRgn (errorCode=<n>)" on failure.
     SecurityApi::HeapObjectPtr<Region> getClipRegion() const;
@@ -50,6 +56,7 @@ public:
     void setClipRegion(const SecurityApi::HeapObjectPtr<Region>& region);
 
 private:
+    GdiplusHolder gdiplus_;
     SecurityApi::HeapObjectPtr<WinHandle> window_;
     Platform::DeviceContext* deviceContext_;
     bool fromWindow_ = false;

@@ -2,6 +2,7 @@
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Exceptions/SimpleException.h"
+#include "platform/GdiAnsiText.h"
 #include "platform/TextConversion.h"
 
 namespace ZeroradaRudazazUdozar::UnicodeWrapper {
@@ -126,12 +127,18 @@ std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
 bool getTextExtentPoint32(Platform::DeviceContext* deviceContext, std::u16string_view text,
                           Platform::DeviceSize& size)
 {
-    return Platform::getTextExtentPoint32(deviceContext, text, size);
+    if (isUnicodeAvailable()) {
+        return Platform::getTextExtentPoint32(deviceContext, text, size);
+    }
+    return Platform::getTextExtentPoint32A(deviceContext, Platform::utf16ToAnsi(text), size);
 }
 
 bool textOut(Platform::DeviceContext* deviceContext, int32_t x, int32_t y, std::u16string_view text)
 {
-    return Platform::textOut(deviceContext, x, y, text);
+    if (isUnicodeAvailable()) {
+        return Platform::textOut(deviceContext, x, y, text);
+    }
+    return Platform::textOutA(deviceContext, x, y, Platform::utf16ToAnsi(text));
 }
 
 } // namespace ZeroradaRudazazUdozar::UnicodeWrapper

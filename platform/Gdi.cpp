@@ -6,11 +6,14 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace Platform {
 
@@ -47,6 +50,8 @@ struct GdiTableData {
     std::map<uintptr_t, GdiValue> objects;
     uintptr_t nextId = 0x20000;
     std::map<DeviceContext*, std::unique_ptr<RasterDeviceContext>> contexts;
+    std::set<GdiplusToken> gdiplusTokens;
+    GdiplusToken nextGdiplusToken = 1;
 };
 
 GdiTableData& data()
@@ -497,6 +502,97 @@ bool drawScaledPixels(DeviceContext* deviceContext, const DeviceRect& target,
     }
     dc->drawScaled(target, pixels, width, height, stride);
     return true;
+}
+
+int32_t gdiplusStartup(GdiplusToken& token, const GdiplusStartupInput& input)
+{
+    if (input.version != 1) {
+        return GdiplusUnsupportedVersion;
+    }
+    GdiTableData& d = data();
+    const std::lock_guard lock(d.mutex);
+    token = d.nextGdiplusToken++;
+    d.gdiplusTokens.insert(token);
+    return GdiplusOk;
+}
+
+void gdiplusShutdown(GdiplusToken token)
+{
+    GdiTableData& d = data();
+    const std::lock_guard lock(d.mutex);
+    d.gdiplusTokens.erase(token);
+}
+
+int32_t gdiplusTokenCount()
+{
+    GdiTableData& d = data();
+    const std::lock_guard lock(d.mutex);
+    return static_cast<int32_t>(d.gdiplusTokens.size());
+}
+
+int32_t gdiplusDrawScaledPixels(DeviceContext* deviceContext, const DeviceRect& target,
+                                const ColourRef* pixels, int32_t width, int32_t height,
+                                int32_t stride)
+{
+    if (gdiplusTokenCount() == 0) {
+        return GdiplusNotInitialized;
+    }
+    const int32_t targetWidth = target.right - target.left;
+    const int32_t targetHeight = target.bottom - target.top;
+    if (pixels == nullptr || width <= 0 || height <= 0 || stride < width || targetWidth <= 0 ||
+        targetHeight <= 0 || targetWidth > MaximumBitmapSide || targetHeight > MaximumBitmapSide) {
+        return GdiplusInvalidParameter;
+    }
+    // GDI+'s default: target pixel (i, j) samples the source bilinearly at
+    // (i, j) x the scale; beyond the last row and column the source is
+    // transparent, so the far edges blend with what lies below.
+    const double scaleX = static_cast<double>(width) / targetWidth;
+    const double scaleY = static_cast<double>(height) / targetHeight;
+    std::vector<ColourRef> result(static_cast<size_t>(targetWidth) *
+                                  static_cast<size_t>(targetHeight));
+    for (int32_t row = 0; row < targetHeight; ++row) {
+        const double fy = row * scaleY;
+        const int32_t y0 = static_cast<int32_t>(fy);
+        const double wy = fy - y0;
+        for (int32_t column = 0; column < targetWidth; ++column) {
+            const double fx = column * scaleX;
+            const int32_t x0 = static_cast<int32_t>(fx);
+            const double wx = fx - x0;
+            double channels[3] = {0, 0, 0};
+            double coverage = 0;
+            const auto add = [&](int32_t sx, int32_t sy, double weight) {
+                if (weight <= 0 || sx >= width || sy >= height) {
+                    return;
+                }
+                const ColourRef c = pixels[static_cast<size_t>(sy) * static_cast<size_t>(stride) +
+                                           static_cast<size_t>(sx)];
+                channels[0] += redOf(c) * weight;
+                channels[1] += greenOf(c) * weight;
+                channels[2] += blueOf(c) * weight;
+                coverage += weight;
+            };
+            add(x0, y0, (1 - wx) * (1 - wy));
+            add(x0 + 1, y0, wx * (1 - wy));
+            add(x0, y0 + 1, (1 - wx) * wy);
+            add(x0 + 1, y0 + 1, wx * wy);
+            ColourRef below = getPixel(deviceContext, target.left + column, target.top + row);
+            if (below == ColourInvalid) {
+                below = 0;
+            }
+            const auto mix = [&](double value, uint8_t under) {
+                return static_cast<uint8_t>(
+                    std::clamp(std::lround(value + (1 - coverage) * under), 0L, 255L));
+            };
+            result[static_cast<size_t>(row) * static_cast<size_t>(targetWidth) +
+                   static_cast<size_t>(column)] =
+                rgbColour(mix(channels[0], redOf(below)), mix(channels[1], greenOf(below)),
+                          mix(channels[2], blueOf(below)));
+        }
+    }
+    return drawScaledPixels(deviceContext, target, result.data(), targetWidth, targetHeight,
+                            targetWidth)
+               ? GdiplusOk
+               : GdiplusInvalidParameter;
 }
 
 GdiObject createRectRegion(int32_t left, int32_t top, int32_t right, int32_t bottom)

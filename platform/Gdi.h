@@ -126,6 +126,32 @@ bool bitBlt(DeviceContext* target, int32_t x, int32_t y, int32_t width, int32_t 
 bool drawScaledPixels(DeviceContext* deviceContext, const DeviceRect& target,
                       const ColourRef* pixels, int32_t width, int32_t height, int32_t stride);
 
+// GDI+ as the drawn dialog uses it: started and shut down by token, it
+// draws pixels scaled (drawScaledPixels) and fails with
+// GdiplusNotInitialized while no token is held.
+using GdiplusToken = uintptr_t;
+inline constexpr int32_t GdiplusOk = 0;
+inline constexpr int32_t GdiplusInvalidParameter = 2;
+inline constexpr int32_t GdiplusUnsupportedVersion = 17;
+inline constexpr int32_t GdiplusNotInitialized = 18;
+
+struct GdiplusStartupInput {
+    uint32_t version = 1;
+    void* debugEventCallback = nullptr;
+    bool suppressBackgroundThread = false;
+    bool suppressExternalCodecs = false;
+};
+
+// A token other than 0 with GdiplusOk; only version 1 is known.
+int32_t gdiplusStartup(GdiplusToken& token, const GdiplusStartupInput& input);
+// An unknown token is ignored.
+void gdiplusShutdown(GdiplusToken token);
+// How many tokens are held in the process.
+int32_t gdiplusTokenCount();
+int32_t gdiplusDrawScaledPixels(DeviceContext* deviceContext, const DeviceRect& target,
+                                const ColourRef* pixels, int32_t width, int32_t height,
+                                int32_t stride);
+
 GdiObject createRectRegion(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // The region's type with its bounding box.
 int32_t getRegionBox(GdiObject region, DeviceRect& box);

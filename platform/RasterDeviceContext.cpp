@@ -246,6 +246,9 @@ void RasterDeviceContext::fillRect(const DeviceRect& rect, ColourRef colour)
 void RasterDeviceContext::line(DevicePoint from, DevicePoint to, ColourRef colour)
 {
     // Bresenham's walk from the start point, leaving out the end point.
+    // Where the ideal line passes halfway between two pixels, GDI takes the
+    // one with the smaller minor coordinate, in whichever direction the
+    // line runs.
     const int32_t dx = std::abs(to.x - from.x);
     const int32_t dy = std::abs(to.y - from.y);
     const int32_t sx = from.x < to.x ? 1 : -1;
@@ -256,7 +259,7 @@ void RasterDeviceContext::line(DevicePoint from, DevicePoint to, ColourRef colou
         int32_t error = 2 * dy - dx;
         for (int32_t i = 0; i < dx; ++i) {
             plot(x, y, colour);
-            if (error > 0) {
+            if (error > 0 || (error == 0 && sy < 0)) {
                 y += sy;
                 error -= 2 * dx;
             }
@@ -267,7 +270,7 @@ void RasterDeviceContext::line(DevicePoint from, DevicePoint to, ColourRef colou
         int32_t error = 2 * dx - dy;
         for (int32_t i = 0; i < dy; ++i) {
             plot(x, y, colour);
-            if (error > 0) {
+            if (error > 0 || (error == 0 && sx < 0)) {
                 x += sx;
                 error -= 2 * dy;
             }

@@ -21,10 +21,30 @@ int32_t leadingNumber(const std::string& text)
     return static_cast<int32_t>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
-GuiCoreData::GuiCoreData(SecurityApi::HeapObjectPtr<InputParameters> inputParameters)
-    : inputParameters_(std::move(inputParameters))
+GuiCoreData::GuiCoreData(SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+                         SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory)
+    : inputParameters_(std::move(inputParameters)),
+      textDrawerFactory_(std::move(textDrawerFactory)),
+      guiParameters_(inputParameters_ ? createGuiParameters(*inputParameters_)
+                                      : SecurityApi::makeHeapObject<GuiParameters>()),
+      buttonImageComposer_(SecurityApi::makeHeapObject<ButtonImageComposer>(guiParameters_))
 {
     applyLookParameters();
+}
+
+void GuiCoreData::setLogger(SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger)
+{
+    guiParameters_->setLogger(logger);
+    buttonImageComposer_->setLogger(logger);
+    SecurityApi::Logger::Invoker::setLogger(std::move(logger));
+}
+
+SecurityApi::HeapObjectPtr<GuiTextDrawerImpl> GuiCoreData::createTextDrawerImpl() const
+{
+    if (textDrawerFactory_) {
+        return textDrawerFactory_->create();
+    }
+    return SecurityApi::makeHeapObject<GuiTextDrawerImplFactory>(nullptr)->create();
 }
 
 GuiCoreData::~GuiCoreData() = default;

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ButtonImageComposer.h"
+#include "Common/Media/Logger.h"
 #include "Common/Objects/HeapObject.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Dialog/FontAttributes.h"
+#include "Dialog/GuiParameters.h"
 #include "GuiColour.h"
 #include "GuiColourMap.h"
+#include "GuiTextDrawerImpl.h"
+#include "GuiTextDrawerImplFactory.h"
 
 #include <cstdint>
 #include <string>
@@ -13,12 +18,32 @@
 namespace ZeroradaRudazazUdozar {
 
 // What every element of one drawn dialog shares: the colour table and the
-// dialog fonts, taken from the run's plug-in parameters when it is made.
-class GuiCoreData : public SecurityApi::HeapObject {
+// dialog fonts, taken from the run's plug-in parameters when it is made,
+// the text drawers of the window, the look parameters of "PluginGui" and
+// the button pictures made of them.
+class GuiCoreData : public SecurityApi::HeapObject, public SecurityApi::Logger::Invoker {
 public:
-    // Without parameters the defaults stay.
-    explicit GuiCoreData(SecurityApi::HeapObjectPtr<InputParameters> inputParameters);
+    // Without parameters the defaults stay and there are no look
+    // parameters.
+    explicit GuiCoreData(
+        SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+        SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory = nullptr);
     ~GuiCoreData() override;
+
+    // The look parameters and the button pictures log through it too.
+    void setLogger(SecurityApi::HeapObjectPtr<SecurityApi::Logger> logger) override;
+
+    // A text drawer of the window; without a factory there is no window,
+    // and SimpleException "Error in GetDC (errorCode=<n>)" follows.
+    SecurityApi::HeapObjectPtr<GuiTextDrawerImpl> createTextDrawerImpl() const;
+    const SecurityApi::HeapObjectPtr<GuiParameters>& getGuiParameters() const noexcept
+    {
+        return guiParameters_;
+    }
+    const SecurityApi::HeapObjectPtr<ButtonImageComposer>& getButtonImageComposer() const noexcept
+    {
+        return buttonImageComposer_;
+    }
 
     // The colour of the id; black when the table has none.
     GuiColour getColour(int32_t id) const;
@@ -40,6 +65,9 @@ private:
     std::string fontName_;
     std::string fixedFontName_;
     FontAttributes fontAttributes_;
+    SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory_;
+    SecurityApi::HeapObjectPtr<GuiParameters> guiParameters_;
+    SecurityApi::HeapObjectPtr<ButtonImageComposer> buttonImageComposer_;
 };
 
 // The number at the start of the text as atoi reads it: blanks, a sign,

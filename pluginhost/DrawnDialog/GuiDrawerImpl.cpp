@@ -197,7 +197,8 @@ void GuiDrawerImpl::drawImage(const SecurityApi::HeapObjectPtr<PngImage>& image,
     }
     Platform::DeviceContext* dc = drawingContext_->get();
     if (scale != 1.0) {
-        // Scaled by the platform's bilinear draw, standing in for GDI+.
+        // GDI+ scales; it runs until the context goes.
+        drawingContext_->startGdiplus();
         std::vector<Platform::ColourRef> colours(static_cast<size_t>(width) *
                                                  static_cast<size_t>(height));
         for (int32_t row = 0; row < height; ++row) {
@@ -209,9 +210,9 @@ void GuiDrawerImpl::drawImage(const SecurityApi::HeapObjectPtr<PngImage>& image,
         }
         const int32_t scaledWidth = static_cast<int32_t>(width * scale + 0.5);
         const int32_t scaledHeight = static_cast<int32_t>(height * scale + 0.5);
-        Platform::drawScaledPixels(dc,
-                                   Platform::DeviceRect{x, y, x + scaledWidth, y + scaledHeight},
-                                   colours.data(), width, height, width);
+        Platform::gdiplusDrawScaledPixels(
+            dc, Platform::DeviceRect{x, y, x + scaledWidth, y + scaledHeight}, colours.data(),
+            width, height, width);
         return;
     }
     Platform::BitmapInfoHeader header;

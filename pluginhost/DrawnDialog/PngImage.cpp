@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZeroradaRudazazUdozar {
@@ -76,7 +77,7 @@ struct Decoded {
 
 // The steps that libpng may leave by a jump; true on success. Every object
 // touched after the jump point lives in the reader or the caller.
-bool readImage(PngReader& reader, Decoded& decoded, std::vector<png_byte>& pixels,
+bool readImage(PngReader& reader, Decoded& decoded, SecurityApi::ByteArray& pixels,
                std::vector<png_bytep>& rows)
 {
     png_structp png = reader.png;
@@ -122,10 +123,12 @@ bool readImage(PngReader& reader, Decoded& decoded, std::vector<png_byte>& pixel
     decoded.rowSize = png_get_rowbytes(png, info);
     decoded.channels = png_get_channels(png, info);
     // Sizes in size_t: with the side limit they stay far below its range.
-    pixels.resize(static_cast<size_t>(decoded.height) * decoded.rowSize);
+    // The rows are read straight into the image's own bytes.
+    pixels = SecurityApi::ByteArray(
+        static_cast<uint32_t>(static_cast<size_t>(decoded.height) * decoded.rowSize), 0);
     rows.resize(static_cast<size_t>(decoded.height));
     for (size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = pixels.data() + y * decoded.rowSize;
+        rows[y] = pixels.get() + y * decoded.rowSize;
     }
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
@@ -153,7 +156,7 @@ SecurityApi::HeapObjectPtr<PngImage> PngImage::decode(const SecurityApi::ByteArr
         SecurityApi::raise<PngAccessException>(kSource, "Calling png_create_info_struct failed");
     }
     Decoded decoded;
-    std::vector<png_byte> pixels;
+    SecurityApi::ByteArray pixels;
     std::vector<png_bytep> rows;
     if (!readImage(reader, decoded, pixels, rows)) {
         SecurityApi::raise<PngAccessException>(kSource, reader.failure);
@@ -161,9 +164,8 @@ SecurityApi::HeapObjectPtr<PngImage> PngImage::decode(const SecurityApi::ByteArr
     if (decoded.channels != 4 || decoded.rowSize != static_cast<size_t>(decoded.width) * 4) {
         SecurityApi::raise<PngAccessException>(kSource, "Unexpected pixel layout");
     }
-    auto image = SecurityApi::makeHeapObject<PngImage>(
-        decoded.width, decoded.height,
-        SecurityApi::ByteArray(pixels.data(), static_cast<uint32_t>(pixels.size())));
+    auto image =
+        SecurityApi::makeHeapObject<PngImage>(decoded.width, decoded.height, std::move(pixels));
     image->encoded_ = bytes;
     return image;
 }

@@ -90,6 +90,12 @@ TEST(Gdi, LinesLeaveOutTheirEndPoint)
         {{0, 0}, {0, 3}, {"#.....", "#.....", "#.....", "......"}},
         {{2, 2}, {2, 2}, {"......", "......", "......", "......"}},
         {{0, 0}, {3, 3}, {"#.....", ".#....", "..#...", "......"}},
+        // Halfway between two pixels the smaller minor coordinate wins,
+        // whichever way the line runs.
+        {{0, 3}, {4, 1}, {"......", "...#..", ".##...", "#....."}},
+        {{4, 1}, {0, 3}, {"......", "...##.", ".##...", "......"}},
+        {{5, 0}, {3, 4}, {".....#", "....#.", "....#.", "...#.."}},
+        {{3, 4}, {5, 0}, {"......", "....#.", "....#.", "...#.."}},
     };
     for (const Case& c : cases) {
         MemoryCanvas canvas(6, 4);
@@ -243,6 +249,34 @@ TEST(Gdi, ScaledPixelsCoverTheTargetAndBlendNeighbours)
     EXPECT_EQ(getPixel(canvas.dc(), 4, 0), rgbColour(200, 100, 50));
     EXPECT_EQ(getPixel(canvas.dc(), 5, 0), White);
     EXPECT_EQ(getPixel(canvas.dc(), 1, 1), White);
+}
+
+TEST(Gdi, GdiplusDrawsOnlyWhileStartedAndBlendsItsFarEdges)
+{
+    MemoryCanvas canvas(4, 2);
+    const ColourRef source[2] = {Red, Red};
+    const DeviceRect target{0, 0, 4, 1};
+    EXPECT_EQ(gdiplusDrawScaledPixels(canvas.dc(), target, source, 2, 1, 2), GdiplusNotInitialized);
+    EXPECT_EQ(canvas.picture(White), (std::vector<std::string>{"####", "####"}));
+
+    GdiplusToken unknown = 0;
+    GdiplusStartupInput input;
+    input.version = 2;
+    EXPECT_EQ(gdiplusStartup(unknown, input), GdiplusUnsupportedVersion);
+    input.version = 1;
+    GdiplusToken token = 0;
+    ASSERT_EQ(gdiplusStartup(token, input), GdiplusOk);
+    EXPECT_NE(token, 0u);
+    EXPECT_EQ(gdiplusDrawScaledPixels(canvas.dc(), target, source, 2, 1, 2), GdiplusOk);
+    // Samples at 0, 0.5, 1 and 1.5 of the source; past its last pixel it is
+    // transparent over the white below.
+    EXPECT_EQ(getPixel(canvas.dc(), 0, 0), Red);
+    EXPECT_EQ(getPixel(canvas.dc(), 2, 0), Red);
+    EXPECT_EQ(getPixel(canvas.dc(), 3, 0), rgbColour(255, 128, 128));
+    EXPECT_EQ(getPixel(canvas.dc(), 0, 1), White);
+    gdiplusShutdown(token);
+    gdiplusShutdown(token); // an unknown token changes nothing
+    EXPECT_EQ(gdiplusDrawScaledPixels(canvas.dc(), target, source, 2, 1, 2), GdiplusNotInitialized);
 }
 
 TEST(Gdi, APrinterContextIsNoRasterContext)

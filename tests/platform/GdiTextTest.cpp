@@ -1,5 +1,6 @@
 #include "platform/GdiText.h"
 #include "platform/Gdi.h"
+#include "platform/GdiAnsiText.h"
 
 #include "support/DejaVuFonts.h"
 
@@ -196,6 +197,29 @@ TEST_F(GdiText, WithUpdateCpEachOutputContinuesWhereTheLastEnded)
     DevicePoint position;
     getCurrentPosition(dc_, position);
     EXPECT_EQ(position, (DevicePoint{3 + size.cx, 4}));
+}
+
+TEST_F(GdiText, AnsiTextIsMeasuredAndDrawnAsItsUtf16Form)
+{
+    use(font(u"DejaVu Sans", 18));
+    setTextColour(dc_, Black);
+    textOut(dc_, 3, 4, u"\u00c4rger \u20ac5");
+    const std::vector<ColourRef> wide = pixels();
+    DeviceSize wideSize;
+    getTextExtentPoint32(dc_, u"\u00c4rger \u20ac5", wideSize);
+
+    fillRect(dc_, DeviceRect{0, 0, Width, Height}, getStockObject(StockWhiteBrush));
+    // Windows-1252: C4 is the A with diaeresis, 80 the euro sign.
+    EXPECT_TRUE(textOutA(dc_, 3, 4,
+                         "\xc4rger \x80"
+                         "5"));
+    EXPECT_EQ(pixels(), wide);
+    DeviceSize ansiSize;
+    EXPECT_TRUE(getTextExtentPoint32A(dc_,
+                                      "\xc4rger \x80"
+                                      "5",
+                                      ansiSize));
+    EXPECT_EQ(ansiSize, wideSize);
 }
 
 TEST_F(GdiText, TwoThreadsMeasureAtOnce)

@@ -193,11 +193,37 @@ TEST(GuiDrawerImpl, AScaledImageCoversTheRoundedSize)
     Paint paint(20, 10);
     paint.impl().drawImage(image, 2, 1, 1.5, GuiColour{});
     const GuiColour white{255, 255, 255};
-    EXPECT_EQ(paint.count(white), 15 * 8);
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 10; ++y) {
+        for (int32_t x = 0; x < 20; ++x) {
+            covered += paint.at(x, y) != 0u ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(covered, 15 * 8);
     EXPECT_EQ(paint.at(2, 1), white.toColourRef());
-    EXPECT_EQ(paint.at(16, 8), white.toColourRef());
+    EXPECT_EQ(paint.at(15, 7), white.toColourRef());
+    // The far edges blend with what lies below, as GDI+ draws them.
+    EXPECT_NE(paint.at(16, 8), 0u);
+    EXPECT_NE(paint.at(16, 8), white.toColourRef());
     EXPECT_EQ(paint.at(17, 8), 0u);
     EXPECT_EQ(paint.at(16, 9), 0u);
+}
+
+TEST(GuiDrawerImpl, OnlyAScaledImageStartsGdiplusAndItRunsUntilTheContextGoes)
+{
+    auto image = makeHeapObject<PngImage>(4, 2, ByteArray(4 * 2 * 4, 255));
+    const int32_t before = Platform::gdiplusTokenCount();
+    {
+        Paint paint(20, 10);
+        paint.impl().drawImage(image, 0, 0, 1.0, GuiColour{});
+        EXPECT_FALSE(paint.offscreen().isGdiplusStarted());
+        EXPECT_EQ(Platform::gdiplusTokenCount(), before);
+        paint.impl().drawImage(image, 0, 0, 1.5, GuiColour{});
+        paint.impl().drawImage(image, 8, 0, 2.0, GuiColour{});
+        EXPECT_TRUE(paint.offscreen().isGdiplusStarted());
+        EXPECT_EQ(Platform::gdiplusTokenCount(), before + 1);
+    }
+    EXPECT_EQ(Platform::gdiplusTokenCount(), before);
 }
 
 TEST(GuiDrawerImpl, ClipsArePushedAndPoppedInPairs)

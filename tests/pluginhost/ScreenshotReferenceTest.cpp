@@ -1,20 +1,28 @@
+#include "DrawnDialog/GuiBox.h"
 #include "DrawnDialog/GuiColourMap.h"
 #include "DrawnDialog/GuiCoreData.h"
 #include "DrawnDialog/GuiDrawer.h"
 #include "DrawnDialog/GuiDrawerImpl.h"
-#include "DrawnDialog/GuiTextDrawerImpl.h"
+#include "DrawnDialog/GuiLabel.h"
+#include "DrawnDialog/GuiTextDrawer.h"
+#include "DrawnDialog/GuiTextDrawerImplFactory.h"
 #include "DrawnDialog/OffscreenDrawingContext.h"
 #include "DrawnDialog/PngImage.h"
 
+#include "Core/InputParameters.h"
+#include "Core/Tools.h"
 #include "platform/WindowSystem.h"
 #include "support/DejaVuFonts.h"
 #include "support/TestPaths.h"
+#include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
@@ -41,34 +49,53 @@ HeapObjectPtr<PngImage> decodeFile(const std::filesystem::path& path)
     return PngImage::decode(ByteArray(ZsTest::readTestFile(path)));
 }
 
-HeapObjectPtr<PngImage> solid(int32_t width, int32_t height, unsigned char r, unsigned char g,
-                              unsigned char b, unsigned char a)
+// A PNG file of width x height pixels of one colour.
+std::string pngOf(int32_t width, int32_t height, unsigned char r, unsigned char g, unsigned char b,
+                  unsigned char a)
 {
-    ByteArray pixels(static_cast<uint32_t>(width * height * 4), 0);
+    std::vector<unsigned char> rgba;
+    rgba.reserve(static_cast<size_t>(width * height * 4));
     for (int32_t i = 0; i < width * height; ++i) {
-        pixels.get()[4 * i] = r;
-        pixels.get()[4 * i + 1] = g;
-        pixels.get()[4 * i + 2] = b;
-        pixels.get()[4 * i + 3] = a;
+        rgba.push_back(r);
+        rgba.push_back(g);
+        rgba.push_back(b);
+        rgba.push_back(a);
     }
-    return makeHeapObject<PngImage>(width, height, pixels);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr);
+    std::string file(size, '\0');
+    png_image_write_to_memory(&image, file.data(), &size, 0, rgba.data(), 0, nullptr);
+    file.resize(size);
+    return file;
+}
+
+// Look parameters with the three part images of a plain button.
+HeapObjectPtr<InputParameters> withButtonParts()
+{
+    static const std::string left = "LeftButtonPart.png";
+    static const std::string middle = "MiddleButtonPart.png";
+    static const std::string right = "RightButtonPart.png";
+    std::vector<ZsTest::ZipEntry> entries;
+    entries.reserve(3);
+    entries.emplace_back(left, pngOf(3, 14, 40, 60, 160, 255));
+    entries.emplace_back(
+        middle, ZsTest::readTestFile(std::filesystem::path(ZS_DRAWN_TEST_DATA) / "rgba-9x9.png"));
+    entries.emplace_back(right, pngOf(3, 12, 40, 60, 160, 128));
+    const std::string zip = ZsTest::makeZip(entries);
+    auto parameters = makeHeapObject<InputParameters>();
+    parameters->set("PluginGui", base64Encode(zip));
+    return parameters;
 }
 
 class ScreenshotReference : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ZsTest::useDejaVuFontsOnly(); }
 };
-
-// A text drawer of the window with a font and a text.
-HeapObjectPtr<GuiTextDrawerImpl> textOf(const HeapObjectPtr<WinHandle>& window,
-                                        const std::string& faces, int32_t kind, int32_t height,
-                                        const std::string& text)
-{
-    auto impl = makeHeapObject<GuiTextDrawerImpl>(makeHeapObject<DrawingContext>(window, nullptr));
-    impl->ensureFont(faces, kind, height);
-    impl->setText(text);
-    return impl;
-}
 
 TEST_F(ScreenshotReference, APaintedDialogEqualsItsReference)
 {
@@ -83,50 +110,69 @@ TEST_F(ScreenshotReference, APaintedDialogEqualsItsReference)
     Platform::showWindow(window->get(), Platform::ShowShow);
     Platform::bringWindowToTop(window->get());
 
-    auto core = makeHeapObject<GuiCoreData>(nullptr);
+    auto core = makeHeapObject<GuiCoreData>(withButtonParts(),
+                                            makeHeapObject<GuiTextDrawerImplFactory>(window));
+    ASSERT_FALSE(core->getGuiParameters()->getErrorText());
+
+    // The tree: a raised box with a label in the dialog font, a sunken box
+    // with a label in the fixed font, a disabled label and a frame of
+    // arrows.
+    auto root = makeHeapObject<GuiBox>(core);
+    root->setBounds(0, 0, Width, Height);
+    auto raised = GuiBox::create(GuiElementRef(root));
+    raised->setStyle(GuiBox::Raised);
+    raised->setColour(GuiColourId::ButtonFace);
+    raised->setBounds(6, 6, 104, 26);
+    auto caption = GuiLabel::create(GuiElementRef(raised));
+    caption->setText("Zantrel-Sign");
+    caption->setIndent(6);
+    caption->setTextColour(GuiColourId::ButtonText);
+    caption->setBounds(0, 0, 104, 26);
+    auto sunken = GuiBox::create(GuiElementRef(root));
+    sunken->setStyle(GuiBox::Sunken);
+    sunken->setColour(GuiColourId::FieldBackground);
+    sunken->setBounds(114, 6, 100, 26);
+    auto fixed = GuiLabel::create(GuiElementRef(sunken));
+    fixed->getTextDrawer().setFontKind(1, 14);
+    fixed->setText("0123 ABC");
+    fixed->setIndent(5);
+    fixed->setTextColour(GuiColourId::FieldText);
+    fixed->setBounds(1, 3, 98, 22);
+    auto disabled = GuiLabel::create(GuiElementRef(root));
+    disabled->setText("gesperrt");
+    disabled->setBackgroundColour(GuiColourId::ScrollTrack);
+    disabled->setDisabled(true);
+    disabled->setBounds(140, 100, disabled->getPreferredWidth(), disabled->getPreferredHeight());
+
     {
         auto target = makeHeapObject<DrawingContext>(window, nullptr);
         auto offscreen = makeHeapObject<OffscreenDrawingContext>(target, Width, Height);
-        auto impl = makeHeapObject<GuiDrawerImpl>(offscreen);
-        auto drawer = makeHeapObject<GuiDrawer>(impl);
+        auto drawer = makeHeapObject<GuiDrawer>(makeHeapObject<GuiDrawerImpl>(offscreen));
         drawer->setCoreData(core);
+        root->paintTree(*drawer);
 
-        drawer->fillRect(0, 0, Width, Height, GuiColourId::Background);
-        drawer->drawRaisedInset(6, 6, 90, 26, GuiColourId::ButtonFace, GuiColourId::DarkEdge,
-                                GuiColourId::BrightEdge);
-        drawer->drawSunkenInset(104, 6, 110, 26, GuiColourId::FieldBackground,
-                                GuiColourId::DarkEdge, GuiColourId::BrightEdge);
         drawer->drawArrow(GuiDrawer::Direction::Up, 190, 40, 9, 6, GuiColourId::DarkEdge);
         drawer->drawArrow(GuiDrawer::Direction::Down, 204, 40, 9, 6, GuiColourId::DarkEdge);
 
-        // Labels in both font kinds, and a text with a selection.
-        textOf(window, "DejaVu Sans", 0, 16, "Zantrel-Sign")
-            ->drawText(12, 11, impl, core->getColour(GuiColourId::ButtonText),
-                       core->getColour(GuiColourId::SelectionText),
-                       core->getColour(GuiColourId::SelectionBackground), -1, -1);
-        textOf(window, "", 1, 14, "0123 ABC")
-            ->drawText(110, 12, impl, core->getColour(GuiColourId::FieldText),
-                       core->getColour(GuiColourId::SelectionText),
-                       core->getColour(GuiColourId::SelectionBackground), -1, -1);
-        textOf(window, "DejaVu Sans", 0, 18, "Auswahl \xc3\xa4ndern")
-            ->drawText(8, 40, impl, core->getColour(GuiColourId::Text),
-                       core->getColour(GuiColourId::SelectionText),
-                       core->getColour(GuiColourId::SelectionBackground), 2, 9);
+        // A text with a selection.
+        GuiTextDrawer selected(core, core->createTextDrawerImpl());
+        selected.setFontSize(18);
+        selected.setText("Auswahl \xc3\xa4ndern");
+        selected.setSelection(9, 2);
+        selected.drawText(8, 40, *drawer, GuiColourId::Text);
 
-        // A composed button: left part, three middle parts, right part,
-        // at zoom 1 and 1.5, over the background behind it.
-        auto button = solid(3, 14, 40, 60, 160, 255);
-        ASSERT_TRUE(button->appendRight(
-            decodeFile(std::filesystem::path(ZS_DRAWN_TEST_DATA) / "rgba-9x9.png"), 3));
-        ASSERT_TRUE(button->appendRight(solid(3, 12, 40, 60, 160, 128), 1));
-        drawer->drawImage(button, 8, 70, 1.0, GuiColourId::Background);
-        drawer->drawImage(button, 60, 70, 1.5, GuiColourId::Background);
+        // A composed button at zoom 1 and 1.5, over the background behind
+        // it.
+        const ComposedButtonImage button =
+            core->getButtonImageComposer()->compose(ButtonType::Ok, false, false, 27);
+        ASSERT_TRUE(button.image);
+        drawer->drawImage(button.image, 8, 70, 1.0, GuiColourId::Background);
+        drawer->drawImage(button.image, 60, 70, 1.5, GuiColourId::Background);
 
         drawer->pushClip(140, 70, 30, 20);
-        drawer->drawFrame(130, 64, 60, 40, GuiColourId::DarkEdge);
+        drawer->drawFrame(145, 75, 60, 40, GuiColourId::DarkEdge);
         drawer->fillRect(150, 80, 60, 40, GuiColourId::SelectionBackground);
         drawer->popClip();
-        drawer->drawFrame(180, 96, 30, 26, GuiColourId::Disabled);
         offscreen->copyToTarget();
     }
 
