@@ -37,6 +37,16 @@ std::string hexOf(const SecoderSim::Bytes& bytes)
     return ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
 }
 
+// Message 452 with the explanation of the status word (appended, which g++
+// 12 at -O2 does not take for an overflowing copy).
+std::string transmissionFailed(uint16_t statusWord)
+{
+    std::string text = formatMessage(MessageId::TransmissionSecoderCommandCardReaderFailed);
+    text.append(" ");
+    text.append(getStatusWordText(statusWord));
+    return text;
+}
+
 ByteArray challenge25()
 {
     return ChipTanChallenge::build(4, "1234567", "ABCDEFGHIJKLMNOP", "", "");
@@ -118,10 +128,7 @@ TEST(SecoderPcsc, ReaderAnswersThatEndTheProcedureOnBothRoutes)
     } cases[] = {
         {"cancelled", "6F01", challenge25(),
          formatMessage(MessageId::TransactionIstCancelledDuringSecoderVisualisation), true},
-        {"wrong control digit", "", wrongXor,
-         formatMessage(MessageId::TransmissionSecoderCommandCardReaderFailed) + " " +
-             getStatusWordText(0x6A80),
-         false},
+        {"wrong control digit", "", wrongXor, transmissionFailed(0x6A80), false},
         {"short answer", "041234567802009000", challenge25(),
          formatMessage(MessageId::AnswerSecoderTransmitHHdUCInvalid), false},
     };
@@ -188,6 +195,41 @@ TEST(SecoderPcsc, Hbci4JavaGetsTheTanOnBothRoutes)
             EXPECT_EQ(hexOf(tanCommand),
                       "2076000000001A0000000001000012" + challenge.toHexString() + "0000");
             EXPECT_EQ(model.commands().back()[1], 0x77);
+        });
+    }
+}
+
+// Below specification 1.2.0 the reader's own chipTAN probe decides, once
+// per reader: the tunnel takes the probe's TAN command, the card behind a
+// reader-direct route does not.
+TEST(SecoderPcsc, OlderSecodersGetChipTanFromTheReadersProbeOnce)
+{
+    SecoderSim::SecoderInfo older = SecoderSim::SecoderInfo::secoder();
+    older.versions = {"1.1.2"};
+    SecoderSim::Bytes answer = older.encode();
+    answer.push_back(0x90);
+    answer.push_back(0x00);
+    const struct {
+        const char* route;
+        bool chipTan;
+    } cases[] = {{"chiptan", true}, {"chiptandirect", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        SecoderOnPcsc s(c.route);
+        s.withModel([&](SecoderSim::SecoderModel& model) {
+            // The tunnel's probe is an info command too.
+            for (int i = 0; i < 3; ++i) {
+                model.scriptAnswer(0x70, answer);
+            }
+        });
+        EXPECT_EQ(s.application->isChipTanSupported(), c.chipTan);
+        EXPECT_TRUE(s.application->isSecoder2Supported());
+        auto second = SecoderBaseApplication::create(s.rig.reader(), s.rig.host.container());
+        EXPECT_EQ(second->isChipTanSupported(), c.chipTan);
+        s.withModel([&](SecoderSim::SecoderModel& model) {
+            EXPECT_EQ(std::count_if(model.commands().begin(), model.commands().end(),
+                                    [](const auto& command) { return command[1] == 0x76; }),
+                      c.chipTan ? 1 : 0);
         });
     }
 }

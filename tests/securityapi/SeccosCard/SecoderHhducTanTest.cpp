@@ -40,6 +40,16 @@ std::string hexOf(const SecoderSim::Bytes& bytes)
     return ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
 }
 
+// Message 452 with the explanation of the status word (appended, which g++
+// 12 at -O2 does not take for an overflowing copy).
+std::string transmissionFailed(uint16_t statusWord)
+{
+    std::string text = formatMessage(MessageId::TransmissionSecoderCommandCardReaderFailed);
+    text.append(" ");
+    text.append(getStatusWordText(statusWord));
+    return text;
+}
+
 // The HHD 1.4 challenge of 25 bytes.
 ByteArray challenge25()
 {
@@ -159,7 +169,7 @@ TEST(SecoderHhducTan, ReaderAnswersThatEndTheProcedure)
         }
         std::string expected = formatMessage(c.message);
         if (c.status) {
-            expected += " " + getStatusWordText(*c.status);
+            expected = transmissionFailed(*c.status);
         }
         EXPECT_EQ(message, expected);
         EXPECT_EQ(status, c.status);
@@ -175,8 +185,7 @@ TEST(SecoderHhducTan, FinalisingClosesTheReaderAlsoOnFailure)
     rig.model->scriptAnswer(0x77, {0x6A, 0x80});
     EXPECT_EQ(ZsTest::exactMessageOf<SecoderCommandException>(
                   [&] { rig.application->finalizeHhducTAN(false); }),
-              formatMessage(MessageId::TransmissionSecoderCommandCardReaderFailed) + " " +
-                  getStatusWordText(0x6A80));
+              transmissionFailed(0x6A80));
     EXPECT_FALSE(rig.reader->isInitialised());
     rig.reader->initializeOnce();
     rig.model->scriptAnswer(0x77, {0xAB, 0x91, 0x00});
@@ -242,8 +251,7 @@ TEST(SecoderHhducTan, ModelRefusesChallengesWithWrongControlDigits)
     challenge.at(challenge.size() - 1) ^= 0x01; // XOR digit
     EXPECT_EQ(ZsTest::exactMessageOf<SecoderCommandException>(
                   [&] { rig.application->computeHhducTAN(challenge); }),
-              formatMessage(MessageId::TransmissionSecoderCommandCardReaderFailed) + " " +
-                  getStatusWordText(0x6A80));
+              transmissionFailed(0x6A80));
     for (int version = 1; version <= 4; ++version) {
         SCOPED_TRACE(version);
         rig.reader->initializeOnce();
