@@ -10,7 +10,9 @@
 // the ratio application time / bare time is reported ("ratio"). Each
 // application asks its reader for the description once, before the timed
 // runs. Finalising closes the connection to the reader, so every procedure
-// of the application side connects anew.
+// of the application side connects anew; the second pair's bare side does
+// the same (context, connection, the two commands, disconnection), which
+// shows how much of the difference the new connection is.
 #include "CardCommon/AbstractCardReader.h"
 #include "Common/Media/CallBackContainer.h"
 #include "PcscReader/PcscCardReaderManager.h"
@@ -140,13 +142,9 @@ private:
 // on one connection.
 class BareSide {
 public:
-    explicit BareSide(int slot)
+    BareSide(int slot, bool reconnecting) : name_(peer().names[slot]), reconnecting_(reconnecting)
     {
-        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
-        DWORD protocol = 0;
-        SCardConnect(context_, peer().names[slot].c_str(), SCARD_SHARE_EXCLUSIVE,
-                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol);
-        pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+        open();
         const ByteArray& data = challenge();
         const uint32_t length = data.size() + 8;
         tan_ = {0xFF,
@@ -170,11 +168,7 @@ public:
         finalize_ = {0xFF, 0x91, 0x07, 0x00, 0x00, 0x00, 0x06, 0x00,
                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     }
-    ~BareSide()
-    {
-        SCardDisconnect(card_, SCARD_RESET_CARD);
-        SCardReleaseContext(context_);
-    }
+    ~BareSide() { close(); }
     BareSide(const BareSide&) = delete;
     BareSide& operator=(const BareSide&) = delete;
 
@@ -182,16 +176,46 @@ public:
     {
         unsigned char answer[265];
         for (int i = 0; i < count; ++i) {
+            if (reconnecting_) {
+                open();
+            }
             for (const std::vector<unsigned char>* command : {&tan_, &finalize_}) {
                 DWORD length = sizeof answer;
                 benchmark::DoNotOptimize(SCardTransmit(card_, pci_, command->data(),
                                                        static_cast<DWORD>(command->size()), nullptr,
                                                        answer, &length));
             }
+            if (reconnecting_) {
+                close();
+            }
         }
     }
 
 private:
+    void open()
+    {
+        if (card_ != 0) {
+            return;
+        }
+        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
+        DWORD protocol = 0;
+        SCardConnect(context_, name_.c_str(), SCARD_SHARE_EXCLUSIVE,
+                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol);
+        pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
+    }
+    void close()
+    {
+        if (card_ == 0) {
+            return;
+        }
+        SCardDisconnect(card_, SCARD_RESET_CARD);
+        SCardReleaseContext(context_);
+        card_ = 0;
+        context_ = 0;
+    }
+
+    std::string name_;
+    bool reconnecting_;
     SCARDCONTEXT context_ = 0;
     SCARDHANDLE card_ = 0;
     const SCARD_IO_REQUEST* pci_ = nullptr;
@@ -213,7 +237,7 @@ double median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void BM_HhducTanPaired(benchmark::State& state)
+void paired(benchmark::State& state, bool reconnecting)
 {
     peer();
     std::vector<double> applicationMs;
@@ -227,7 +251,7 @@ void BM_HhducTanPaired(benchmark::State& state)
         double bareTime = 0;
         {
             ApplicationSide application(slot);
-            BareSide bare(1 - slot);
+            BareSide bare(1 - slot, reconnecting);
             for (int block = 0; block < kProcedures / kBlock; ++block) {
                 if (block % 2 == 0) {
                     applicationTime += timedRun(application, kBlock);
@@ -252,9 +276,22 @@ void BM_HhducTanPaired(benchmark::State& state)
     state.counters["trace_lines"] = static_cast<double>(traceLines);
 }
 
+void BM_HhducTanPaired(benchmark::State& state)
+{
+    paired(state, false);
+}
+void BM_HhducTanPairedReconnecting(benchmark::State& state)
+{
+    paired(state, true);
+}
+
 } // namespace
 
 // An odd count of pairs, so that the median ratio is one measured pair.
 BENCHMARK(BM_HhducTanPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_HhducTanPairedReconnecting)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 
 BENCHMARK_MAIN();
