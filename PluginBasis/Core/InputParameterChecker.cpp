@@ -11,6 +11,7 @@
 #include "SecurityBox/SecurityBoxFactory.h"
 
 #include "Common/Text/StringTokenizer.h"
+#include "SeccosCard/SecoderDisplayText.h"
 
 #include <array>
 #include <utility>
@@ -49,47 +50,6 @@ std::string quoted(std::string_view name)
 bool hasEntries(const std::string& list)
 {
     return SecurityApi::StringTokenizer(list, ',').hasMoreTokens();
-}
-
-// Whether a Secoder reader can show every byte of the text (Windows-1252):
-// printable ASCII without $ [ \ ] ^ { | } ~, and the euro and pound signs
-// and the German umlauts and sharp s.
-bool isSecoderDisplayText(std::string_view text)
-{
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte <= 126) {
-            switch (byte) {
-            case '$':
-            case '[':
-            case '\\':
-            case ']':
-            case '^':
-            case '{':
-            case '|':
-            case '}':
-            case '~':
-                return false;
-            default:
-                continue;
-            }
-        }
-        switch (byte) {
-        case 0x80: // euro sign
-        case 0xA3: // pound sign
-        case 0xC4:
-        case 0xD6:
-        case 0xDC:
-        case 0xE4:
-        case 0xF6:
-        case 0xFC:
-        case 0xDF:
-            continue;
-        default:
-            return false;
-        }
-    }
-    return true;
 }
 
 struct SizeRule {
@@ -347,7 +307,7 @@ void InputParameterChecker::checkSecoderTransactionDescription() const
     while (lines.hasMoreTokens()) {
         const std::string line = lines.nextToken();
         ++count;
-        if (!isSecoderDisplayText(line)) {
+        if (!SecurityApi::isSecoderDisplayText(line)) {
             invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
                           " contains invalid character(s) in line " + std::to_string(count));
         }

@@ -16,6 +16,12 @@
 //                                          RIPEMD-160 under the CRT key
 //   HbciPeer iso9796p1-verify N E HEX SIGNATURE
 //                                          "true" or "false"; exit code 0 for true
+//   HbciPeer flicker VERSION START DE1 DE2 [DE3]
+//                                          the chipTAN challenge that HBCI4Java's
+//                                          FlickerCode renders (VERSION 1.3 or 1.4)
+//   HbciPeer chiptan-tan READER CHALLENGEHEX
+//                                          the TAN that HBCI4Java's ChipTanCardService
+//                                          gets from the PC/SC reader (pcsc-lite)
 //
 // Results go to standard output as upper-case hex or as "name=value" lines;
 // the exit code is 0 when every check holds.
@@ -30,6 +36,7 @@ import java.security.Security;
 import java.security.Signature;
 import java.security.spec.RSAPublicKeySpec;
 import java.util.Arrays;
+import java.util.Properties;
 import javax.crypto.Cipher;
 import javax.crypto.spec.IvParameterSpec;
 import javax.crypto.spec.SecretKeySpec;
@@ -37,6 +44,11 @@ import org.kapott.cryptalgs.CryptAlgs4JavaProvider;
 import org.kapott.cryptalgs.RSAPrivateCrtKey2;
 import org.kapott.cryptalgs.RetailMAC;
 import org.kapott.cryptalgs.SignatureParamSpec;
+import org.kapott.hbci.callback.HBCICallbackConsole;
+import org.kapott.hbci.manager.FlickerCode;
+import org.kapott.hbci.manager.HBCIUtils;
+import org.kapott.hbci.smartcardio.ChipTanCardService;
+import org.kapott.hbci.smartcardio.SmartCardService;
 
 public final class HbciPeer {
     private static boolean allOk = true;
@@ -73,6 +85,18 @@ public final class HbciPeer {
             allOk = ok;
             break;
         }
+        case "flicker":
+            System.out.println(flicker(args));
+            break;
+        case "chiptan-tan":
+            try {
+                System.out.println(chipTanTan(args[1], args[2]));
+            } catch (Exception e) {
+                // The suites capture standard output only.
+                e.printStackTrace(System.out);
+                allOk = false;
+            }
+            break;
         default:
             throw new IllegalArgumentException("unknown command " + args[0]);
         }
@@ -103,6 +127,35 @@ public final class HbciPeer {
             KeyFactory.getInstance("RSA").generatePublic(new RSAPublicKeySpec(modulus, exponent)));
         signature.update(data);
         return signature.verify(value);
+    }
+
+    static String flicker(String[] args) {
+        FlickerCode code = new FlickerCode();
+        boolean hhd14 = args[1].equals("1.4");
+        code.version = hhd14 ? FlickerCode.HHDVersion.HHD14 : FlickerCode.HHDVersion.HHD13;
+        code.startCode.data = args[2];
+        if (hhd14) {
+            code.startCode.controlBytes.add(1);
+        }
+        code.de1.data = args[3];
+        code.de2.data = args[4];
+        code.de3.data = args.length > 5 && !args[5].isEmpty() ? args[5] : null;
+        return code.render();
+    }
+
+    static String chipTanTan(String reader, String challenge) {
+        System.setProperty("sun.security.smartcardio.library", "libpcsclite.so.1");
+        // The card services log through HBCIUtils, which needs its settings;
+        // level 0 keeps the log off standard output.
+        Properties settings = new Properties();
+        settings.setProperty("log.loglevel.default", "0");
+        HBCIUtils.init(settings, new HBCICallbackConsole());
+        ChipTanCardService service = SmartCardService.createInstance(ChipTanCardService.class, reader);
+        try {
+            return service.getTan(challenge);
+        } finally {
+            service.close();
+        }
     }
 
     static byte[] mdc2(byte[] data) throws Exception {

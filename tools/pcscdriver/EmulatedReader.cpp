@@ -34,7 +34,30 @@ void appendCode(Bytes& out, uint8_t tag, uint32_t code)
 
 } // namespace
 
-EmulatedReader::EmulatedReader(const ReaderProfile& profile) : profile_(profile) {}
+EmulatedReader::EmulatedReader(const ReaderProfile& profile) : profile_(profile)
+{
+    if (profile_.secoder) {
+        secoder_.emplace(*profile_.secoder);
+    }
+}
+
+bool EmulatedReader::withSecoder(const std::function<void(SecoderSim::SecoderModel&)>& use)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!secoder_) {
+        return false;
+    }
+    use(*secoder_);
+    return true;
+}
+
+Bytes EmulatedReader::secoderCommand(const Bytes& command)
+{
+    if (!secoder_) {
+        return statusWord(0x6D00);
+    }
+    return secoder_->answer(command, slot_.isCardPresent() ? slot_.card()->identity() : "");
+}
 
 void EmulatedReader::insert(std::shared_ptr<CardSim::SimulatedCard> card)
 {
@@ -322,19 +345,21 @@ Bytes EmulatedReader::tunnel(const Bytes& command)
         }
         return enter(*structure, nextEntry());
     }
-    switch (function) {
-    case 0x00: // reader information
-    case 0x01: // application selection
-        return statusWord(0x9000);
-    case 0x06: // TAN
-        return statusWord(profile_.tanAnswer);
-    default:
-        return statusWord(0x6D00);
+    // FF 91 <low half of INS> P2 ...: the Secoder command 20 7x 00 P2 ...
+    Bytes secoder = command;
+    secoder[0] = 0x20;
+    secoder[1] = static_cast<uint8_t>(0x70 | (function & 0x0F));
+    if (secoder.size() > 2) {
+        secoder[2] = 0x00;
     }
+    return secoderCommand(secoder);
 }
 
-Bytes EmulatedReader::terminalCommand(const Bytes& command) const
+Bytes EmulatedReader::terminalCommand(const Bytes& command)
 {
+    if (command.size() >= 2 && command[0] == 0x20 && (command[1] & 0xF0) == 0x70) {
+        return secoderCommand(command);
+    }
     // CT-BCS GET STATUS (20 13 00 46: manufacturer, 20 13 00 81: units).
     if (command.size() >= 4 && command[0] == 0x20 && command[1] == 0x13 && command[2] == 0x00) {
         Bytes out;

@@ -5,9 +5,11 @@
 #include "pcscdriver/ReaderProfile.h"
 
 #include "cardsim/CardSlot.h"
+#include "secodersim/SecoderModel.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,9 @@ public:
     void scriptKeypad(KeypadEntry entry);
     // A keypad that answers "no key yet" to every poll from now on.
     void keepKeysSilent(bool silent);
+    // Runs `use` on the Secoder model of a Secoder profile (under the
+    // reader's lock); false for a reader without one.
+    bool withSecoder(const std::function<void(SecoderSim::SecoderModel&)>& use);
     // The keys the next start/finish entry reports to GET_KEY_PRESSED, in
     // place of those its keypad entry makes (one phase: 00, 2B per digit,
     // 0D).
@@ -64,7 +69,9 @@ private:
     int32_t control(uint32_t code, const Bytes& input, Bytes& answer);
     Bytes transmit(const Bytes& command);
     Bytes tunnel(const Bytes& command);
-    Bytes terminalCommand(const Bytes& command) const;
+    Bytes terminalCommand(const Bytes& command);
+    // A Secoder command (class 20) for the model; 6D 00 without one.
+    Bytes secoderCommand(const Bytes& command);
     Bytes featureList() const;
     // The outcome of a PIN entry on the structure: the card's answer or the
     // reader's status word.
@@ -83,6 +90,7 @@ private:
     std::vector<Bytes> structures_;
     std::vector<uint32_t> controlCodes_;
     std::vector<Bytes> keypadCommands_;
+    std::optional<SecoderSim::SecoderModel> secoder_;
 };
 
 } // namespace PcscDriver

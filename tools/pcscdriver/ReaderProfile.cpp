@@ -47,7 +47,7 @@ const std::vector<ReaderProfile>& readerProfiles()
         tunnel.name = "tunnel";
         tunnel.friendlyName = "Secoder Tunnel Reader";
         tunnel.tunnel = true;
-        tunnel.tanAnswer = 0x9000;
+        tunnel.secoder = SecoderSim::SecoderInfo::secoder();
         all.push_back(tunnel);
 
         ReaderProfile t0;
@@ -56,6 +56,20 @@ const std::vector<ReaderProfile>& readerProfiles()
         t0.features = {kVerifyPinDirect, kModifyPinDirect};
         t0.t0Only = true;
         all.push_back(t0);
+
+        ReaderProfile chipTan;
+        chipTan.name = "chiptan";
+        chipTan.friendlyName = "Secoder chipTAN Tunnel Reader";
+        chipTan.tunnel = true;
+        chipTan.secoder = SecoderSim::SecoderInfo::tanGenerator();
+        all.push_back(chipTan);
+
+        ReaderProfile chipTanDirect;
+        chipTanDirect.name = "chiptandirect";
+        chipTanDirect.friendlyName = "Secoder chipTAN Direct Reader";
+        chipTanDirect.features = {kMctReaderDirect};
+        chipTanDirect.secoder = SecoderSim::SecoderInfo::tanGenerator();
+        all.push_back(chipTanDirect);
         return all;
     }();
     return profiles;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "secodersim/SecoderInfo.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,8 +40,9 @@ struct ReaderProfile {
     // Secoder readers: PIN structures and terminal commands in FF 91
     // commands of SCardTransmit.
     bool tunnel = false;
-    // Answer of a tunnelled TAN command (the chipTAN probe).
-    uint16_t tanAnswer = 0x6D00;
+    // Secoder readers: what the Secoder model answers to the info command;
+    // its commands come tunnelled (FF 91) or by MCT_READERDIRECT.
+    std::optional<SecoderSim::SecoderInfo> secoder;
     // KOBIL readers put the PIN digits at the insertion offset of a change
     // itself, where others add the PIN position of bmFormatString.
     bool digitsAtInsertionOffset = false;
@@ -54,7 +57,9 @@ struct ReaderProfile {
 // Every profile: "direct" (direct PIN features with display and
 // MCT_READERDIRECT), "kobil" (direct, no display, no MCT_READERDIRECT),
 // "startfinish" (start/finish with GET_KEY_PRESSED), "nokey" (start/finish
-// without it), "tunnel" (Secoder FF 91 tunnel), "t0" (direct, T=0 only).
+// without it), "tunnel" (Secoder FF 91 tunnel), "t0" (direct, T=0 only),
+// "chiptan" (a TAN generator, Secoder commands in the FF 91 tunnel),
+// "chiptandirect" (a TAN generator, Secoder commands by MCT_READERDIRECT).
 const std::vector<ReaderProfile>& readerProfiles();
 // Null for a name no profile has.
 const ReaderProfile* findProfile(const std::string& name);

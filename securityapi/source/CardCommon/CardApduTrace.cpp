@@ -18,6 +18,7 @@ constexpr unsigned char kInsResetRetryCounter = 0x2C;
 constexpr unsigned char kInsGetChallenge = 0x84;
 constexpr unsigned char kInsInternalAuthenticate = 0x88;
 constexpr unsigned char kInsPerformSecurityOperation = 0x2A;
+constexpr unsigned char kInsHhducTan = 0x76;
 
 // The tunnel command of a keypad PIN entry: FF 91, 00 (verify) or 01
 // (modify), 01, two zero bytes and the length of the structure behind it.
@@ -33,6 +34,16 @@ bool isDesInternalAuthenticate(const ByteArray& command)
 {
     return command.size() >= kHeaderBytes && command.at(1) == kInsInternalAuthenticate &&
            command.at(2) == 0x00 && (command.at(3) & 0xF0) == 0x80;
+}
+
+// The HHD-UC TAN command of a Secoder (20 76, tunnelled FF 91 06): its
+// answer holds the TAN.
+bool isHhducTan(const ByteArray& command)
+{
+    return command.size() >= kHeaderBytes &&
+           ((command.at(0) == kClaTerminal && command.at(1) == kInsHhducTan) ||
+            (command.at(0) == kClaTunnel && command.at(1) == kInsTunnel &&
+             command.at(2) == (kInsHhducTan & 0x0F)));
 }
 
 bool isPsoDecipher(const ByteArray& command)
@@ -160,7 +171,7 @@ bool hidesResponseData(const ByteArray& command)
         return true;
     }
     return (command.isSensitive() && expectsData(command)) || command.at(1) == kInsGetChallenge ||
-           isPsoDecipher(command) || isDesInternalAuthenticate(command);
+           isPsoDecipher(command) || isDesInternalAuthenticate(command) || isHhducTan(command);
 }
 
 std::string describeCommand(const ByteArray& command)

@@ -14,8 +14,9 @@
 // header and the header of the command they carry, and so do the tunnel
 // commands that carry them. Answers to GET CHALLENGE (message-key
 // material), PSO DECIPHER (a deciphered key), DES INTERNAL AUTHENTICATE and
-// commands held in sensitive byte arrays that ask for data (carry Le) show
-// their length and status word only. Everything else is written in
+// commands held in sensitive byte arrays that ask for data (carry Le) and
+// the Secoder's HHD-UC TAN command (20 76, tunnelled FF 91 06: its answer
+// holds the TAN) show their length and status word only. Everything else is written in
 // hexadecimal.
 namespace SecurityApi::CardApduTrace {
 

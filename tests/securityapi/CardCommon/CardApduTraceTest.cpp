@@ -55,6 +55,15 @@ TEST(CardApduTrace, AnswersCarryingKeysShowLengthAndStatusOnly)
         {"readBinary", Apdu::readBinaryApdu(0, 8), "A1A2A3A4A5A6A7A89000"},
         {"authenticateLe", Apdu::internalAuthenticateLeApdu(ByteArray(8, 1)),
          "A1A2A3A4A5A6A7A89000"},
+        // The HHD-UC answer holds the TAN, sent directly or tunnelled.
+        {"hhducTan", ByteArray::fromHex("207600000000090000000001000001050000"),
+         "(8 bytes hidden) 9000"},
+        {"hhducTanTunnelled", ByteArray::fromHex("FF9106000000090000000001000001050000"),
+         "(8 bytes hidden) 9000"},
+        {"hhducFinalize", ByteArray::fromHex("207700000000060000000000000000"),
+         "A1A2A3A4A5A6A7A89000"},
+        {"secoderInfo", ByteArray::fromHex("20700000000001000000"), "A1A2A3A4A5A6A7A89000"},
+        {"tunnelledSelect", ByteArray::fromHex("FF910100000001000000"), "A1A2A3A4A5A6A7A89000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CardApduTrace::describeResponse(c.command, answer), c.shown) << c.name;

@@ -88,4 +88,16 @@ Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& pa
     return check;
 }
 
+std::string flickerCode(const std::string& version, const std::string& startCode,
+                        const std::string& data1, const std::string& data2,
+                        const std::string& data3)
+{
+    return firstLine(run({"flicker", version, startCode, data1, data2, data3}));
+}
+
+Run chipTanTan(const std::string& reader, const ByteArray& challenge)
+{
+    return run({"chiptan-tan", reader, challenge.toHexString()});
+}
+
 } // namespace HbciPeer

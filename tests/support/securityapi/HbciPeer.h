@@ -50,4 +50,13 @@ Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& pa
                         const SecurityApi::ByteArray& userId,
                         const SecurityApi::ByteArray& macKeyConstant);
 
+// The chipTAN challenge HBCI4Java renders for HHD "1.3" or "1.4" (upper-case
+// hexadecimal).
+std::string flickerCode(const std::string& version, const std::string& startCode,
+                        const std::string& data1, const std::string& data2,
+                        const std::string& data3);
+// HBCI4Java's ChipTanCardService asks the PC/SC reader of this name for the
+// TAN of the challenge (through the pcscd that the test process sees).
+Run chipTanTan(const std::string& reader, const SecurityApi::ByteArray& challenge);
+
 } // namespace HbciPeer

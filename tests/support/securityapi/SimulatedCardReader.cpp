@@ -156,6 +156,18 @@ CardResponse SimulatedCardReader::sendRawTerminalCommand(unsigned char /*destina
             ByteArray::fromHex(slot_.isCardPresent() ? "8001059000" : "8001009000");
         return CardResponse(answer, 1);
     }
+    if (secoder_ && command.size() >= 2 && command.at(0) == 0x20 &&
+        (command.at(1) & 0xF0) == 0x70) {
+        const CardSim::Bytes answer =
+            secoder_->answer(CardSim::Bytes(command.get(), command.get() + command.size()),
+                             slot_.isCardPresent() ? slot_.card()->identity() : std::string());
+        const CardResponse response(ByteArray(answer.data(), static_cast<uint32_t>(answer.size()),
+                                              CardApduTrace::hidesResponseData(command)),
+                                    1);
+        logDebug(caller +
+                 " terminal answer: " + CardApduTrace::describeResponse(command, response));
+        return response;
+    }
     if (!terminalAnswers_.empty()) {
         const uint16_t statusWord = terminalAnswers_.front();
         terminalAnswers_.pop_front();

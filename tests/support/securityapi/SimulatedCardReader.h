@@ -4,6 +4,7 @@
 #include "Common/Objects/HeapObjectPtr.h"
 
 #include "cardsim/CardSlot.h"
+#include "secodersim/SecoderModel.h"
 #include "support/CardReaderRig.h"
 #include "support/RecordingLogger.h"
 
@@ -43,6 +44,11 @@ public:
     void scriptReaderAnswer(const SecurityApi::ByteArray& prefix, uint16_t statusWord)
     {
         readerAnswers_.push_back({prefix, statusWord});
+    }
+    // Secoder commands (class 20, instructions 70 to 7F) go to the model.
+    void attachSecoder(std::shared_ptr<SecoderSim::SecoderModel> secoder)
+    {
+        secoder_ = std::move(secoder);
     }
     size_t pendingKeypadOutcomes() const noexcept { return keypad_.size(); }
     // The message indices of every keypad entry so far, one list per entry.
@@ -104,6 +110,7 @@ private:
         uint16_t statusWord;
     };
     std::deque<ReaderAnswer> readerAnswers_;
+    std::shared_ptr<SecoderSim::SecoderModel> secoder_;
     // The slot's change count when the card was last reset or connected.
     std::optional<uint32_t> session_;
     SecurityApi::CardMedia* media_ = nullptr;
