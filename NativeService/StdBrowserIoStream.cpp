@@ -5,11 +5,14 @@
 
 #include "platform/PipeSignalGuard.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -42,9 +45,33 @@ bool waitUntilReady(int fd, short events)
     }
 }
 
+// Lets a pipe hold more of what is written to it before the writer has to
+// wait: a large message goes out in many frames, and with the usual 64 KiB
+// the host would stop at every few of them until the browser has read. The
+// largest size the system grants is taken, up to 1 MiB; a pipe that stays
+// as it was works all the same, only with more waits.
+void enlargePipe(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        return;
+    }
+    constexpr int kLargest = 1 << 20;
+    constexpr int kUsual = 1 << 16;
+    const int current = ::fcntl(fd, F_GETPIPE_SZ);
+    for (int size = kLargest; size > std::max(current, kUsual); size /= 2) {
+        if (::fcntl(fd, F_SETPIPE_SZ, size) >= 0) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
-StdBrowserIoStream::StdBrowserIoStream() : StdBrowserIoStream(STDIN_FILENO, STDOUT_FILENO) {}
+StdBrowserIoStream::StdBrowserIoStream() : StdBrowserIoStream(STDIN_FILENO, STDOUT_FILENO)
+{
+    enlargePipe(outputFd_);
+}
 
 StdBrowserIoStream::StdBrowserIoStream(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd)

@@ -22,7 +22,9 @@ public:
     static constexpr uint32_t kMaximumMessageLength = 1048576;
 
     // Works on standard input and standard output. Linux passes bytes
-    // unchanged, so no binary mode needs to be switched on.
+    // unchanged, so no binary mode needs to be switched on. A pipe on
+    // standard output is enlarged where the system allows (up to 1 MiB),
+    // so that a message of many frames waits less on the browser.
     StdBrowserIoStream();
     // Works on the given descriptors instead (pipes of a test, a helper
     // process); they stay open when the stream goes.
