@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Dialog/Task.h"
 #include "MessageService.h"
-#include "Task.h"
 
 #include "Common/Media/Callback.h"
 #include "Common/Objects/HeapObjectPtr.h"

@@ -1,11 +1,16 @@
 #include "platform/WindowSystem.h"
 
 #include "platform/GdiTable.h"
+#include "platform/WindowClock.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -28,7 +33,19 @@ struct Window {
     WindowProcedure procedure = nullptr;
     std::thread::id thread;
     uint32_t threadId = 0;
+    // Bounds of what is to be painted, in window coordinates.
+    std::optional<DeviceRect> updateRect;
 };
+
+struct Timer {
+    TimerProcedure procedure = nullptr;
+    uint32_t period = 0;
+    uint64_t due = 0;
+    std::thread::id thread;
+};
+
+// A timer is known by its window (0 for a thread timer) and its id.
+using TimerKey = std::pair<uintptr_t, uintptr_t>;
 
 // Everything the window functions share. Window procedures are always called
 // without the lock, since they call back into these functions.
@@ -37,6 +54,11 @@ struct WindowTable {
     std::map<std::u16string, WindowClass> classes;
     std::map<uintptr_t, Window> windows;
     std::map<std::thread::id, std::deque<WindowMessage>> queues;
+    std::map<TimerKey, Timer> timers;
+    // Notified whenever a thread may have a message it had not before.
+    std::condition_variable messageChanged;
+    std::shared_ptr<WindowClock> clock = std::make_shared<SteadyWindowClock>();
+    uintptr_t nextThreadTimerId = 0x7FF0;
     uintptr_t nextId = 0x10010;
     uint64_t nextStackStamp = 1;
     uintptr_t foreground = 0;
@@ -77,7 +99,84 @@ Window* find(WindowTable& t, WindowHandle window)
     return &it->second;
 }
 
+// The next message of the thread, with the table locked: posted messages
+// first, then paint, then the earliest due timer.
+bool nextMessage(WindowTable& t, std::thread::id thread, WindowMessage& message, bool remove)
+{
+    const auto queue = t.queues.find(thread);
+    if (queue != t.queues.end() && !queue->second.empty()) {
+        message = queue->second.front();
+        if (remove) {
+            queue->second.pop_front();
+            if (queue->second.empty()) {
+                t.queues.erase(queue); // no queue outlives its last message
+            }
+        }
+        return true;
+    }
+    for (const auto& [id, window] : t.windows) {
+        if (window.thread == thread && window.updateRect) {
+            message = WindowMessage{handleOf(id), MessagePaint, 0, 0};
+            return true;
+        }
+    }
+    const uint64_t now = t.clock->now();
+    Timer* earliest = nullptr;
+    TimerKey earliestKey;
+    for (auto& [key, timer] : t.timers) {
+        if (timer.thread == thread && timer.due <= now &&
+            (earliest == nullptr || timer.due < earliest->due)) {
+            earliest = &timer;
+            earliestKey = key;
+        }
+    }
+    if (earliest == nullptr) {
+        return false;
+    }
+    message = WindowMessage{handleOf(earliestKey.first), MessageTimer, earliestKey.second,
+                            reinterpret_cast<intptr_t>(earliest->procedure)};
+    if (remove) {
+        earliest->due = now + earliest->period;
+    }
+    return true;
+}
+
+// When the thread's next timer falls due; WindowClockNever without one.
+uint64_t nextTimerDue(const WindowTable& t, std::thread::id thread)
+{
+    uint64_t due = WindowClockNever;
+    for (const auto& [key, timer] : t.timers) {
+        if (timer.thread == thread) {
+            due = std::min(due, timer.due);
+        }
+    }
+    return due;
+}
+
 } // namespace
+
+std::shared_ptr<WindowClock> setWindowClock(std::shared_ptr<WindowClock> clock)
+{
+    WindowTable& t = table();
+    std::shared_ptr<WindowClock> previous;
+    {
+        std::lock_guard lock(t.mutex);
+        previous = std::exchange(t.clock,
+                                 clock ? std::move(clock) : std::make_shared<SteadyWindowClock>());
+    }
+    t.messageChanged.notify_all();
+    return previous;
+}
+
+void notifyWindowClockMoved()
+{
+    WindowTable& t = table();
+    // Taking the lock orders the notice after a waiter's check of the clock.
+    {
+        std::lock_guard lock(t.mutex);
+    }
+    t.messageChanged.notify_all();
+}
 
 bool registerWindowClass(const WindowClass& windowClass)
 {
@@ -147,10 +246,12 @@ bool destroyWindow(WindowHandle window)
     if (t.foreground == idOf(window)) {
         t.foreground = 0;
     }
-    // Messages still queued for it are dropped.
+    // Messages still queued for it are dropped, and its timers with them.
     for (auto& [thread, queue] : t.queues) {
         std::erase_if(queue, [window](const WindowMessage& m) { return m.window == window; });
     }
+    std::erase_if(t.timers,
+                  [window](const auto& entry) { return entry.first.first == idOf(window); });
     return true;
 }
 
@@ -282,39 +383,66 @@ intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, in
 bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
+    {
+        std::lock_guard lock(t.mutex);
+        const Window* w = find(t, window);
+        if (w == nullptr) {
+            return false;
+        }
+        t.queues[w->thread].push_back(WindowMessage{window, message, wParam, lParam});
     }
-    t.queues[w->thread].push_back(WindowMessage{window, message, wParam, lParam});
+    t.messageChanged.notify_all();
     return true;
 }
 
 void postQuitMessage(int32_t exitCode)
 {
     WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    t.queues[std::this_thread::get_id()].push_back(
-        WindowMessage{nullptr, MessageQuit, static_cast<uintptr_t>(exitCode), 0});
+    {
+        std::lock_guard lock(t.mutex);
+        t.queues[std::this_thread::get_id()].push_back(
+            WindowMessage{nullptr, MessageQuit, static_cast<uintptr_t>(exitCode), 0});
+    }
+    t.messageChanged.notify_all();
 }
 
 bool peekMessage(WindowMessage& message, bool remove)
 {
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
-    const auto it = t.queues.find(std::this_thread::get_id());
-    if (it == t.queues.end() || it->second.empty()) {
-        return false;
+    return nextMessage(t, std::this_thread::get_id(), message, remove);
+}
+
+bool waitMessage(uint32_t timeoutMilliseconds)
+{
+    WindowTable& t = table();
+    const std::thread::id thread = std::this_thread::get_id();
+    std::unique_lock lock(t.mutex);
+    // The clock may be replaced while waiting; the time-out runs on the one
+    // the wait began with.
+    const std::shared_ptr<WindowClock> clock = t.clock;
+    const uint64_t end =
+        timeoutMilliseconds == WaitInfinite ? WindowClockNever : clock->now() + timeoutMilliseconds;
+    for (;;) {
+        WindowMessage message;
+        if (nextMessage(t, thread, message, false)) {
+            return true;
+        }
+        if (end != WindowClockNever && clock->now() >= end) {
+            return false;
+        }
+        clock->waitUntil(t.messageChanged, lock, std::min(end, nextTimerDue(t, thread)));
     }
-    message = it->second.front();
-    if (remove) {
-        it->second.pop_front();
-        if (it->second.empty()) {
-            t.queues.erase(it); // no queue outlives its last message
+}
+
+bool getMessage(WindowMessage& message)
+{
+    for (;;) {
+        waitMessage(WaitInfinite);
+        if (peekMessage(message, true)) {
+            return message.message != MessageQuit;
         }
     }
-    return true;
 }
 
 bool translateMessage(const WindowMessage& message)
@@ -324,6 +452,22 @@ bool translateMessage(const WindowMessage& message)
 
 intptr_t dispatchMessage(const WindowMessage& message)
 {
+    if (message.message == MessageTimer && message.lParam != 0) {
+        const auto procedure = reinterpret_cast<TimerProcedure>(message.lParam);
+        uint32_t tickCount = 0;
+        {
+            WindowTable& t = table();
+            std::lock_guard lock(t.mutex);
+            // The timer may have been killed since its message was taken.
+            const auto timer = t.timers.find(TimerKey{idOf(message.window), message.wParam});
+            if (timer == t.timers.end() || timer->second.procedure != procedure) {
+                return 0;
+            }
+            tickCount = static_cast<uint32_t>(t.clock->now());
+        }
+        procedure(message.window, MessageTimer, message.wParam, tickCount);
+        return 0;
+    }
     if (message.window == nullptr) {
         return 0;
     }
@@ -335,8 +479,107 @@ intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
 {
     if (message == MessageClose) {
         destroyWindow(window);
+    } else if (message == MessagePaint) {
+        validateRect(window);
     }
     return 0;
+}
+
+uintptr_t setTimer(WindowHandle window, uintptr_t timerId, uint32_t period,
+                   TimerProcedure procedure)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        Timer timer;
+        if (window != nullptr) {
+            const Window* w = find(t, window);
+            if (w == nullptr) {
+                return 0;
+            }
+            timer.thread = w->thread;
+        } else {
+            timer.thread = std::this_thread::get_id();
+            timerId = t.nextThreadTimerId++;
+        }
+        timer.procedure = procedure;
+        timer.period = std::max(period, TimerMinimumPeriod);
+        timer.due = t.clock->now() + timer.period;
+        t.timers.insert_or_assign(TimerKey{idOf(window), timerId}, timer);
+    }
+    t.messageChanged.notify_all();
+    return timerId;
+}
+
+bool killTimer(WindowHandle window, uintptr_t timerId)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    if (t.timers.erase(TimerKey{idOf(window), timerId}) == 0) {
+        lastError = WindowErrorInvalidParameter;
+        return false;
+    }
+    return true;
+}
+
+bool invalidateRect(WindowHandle window, const DeviceRect* rect, bool erase)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        Window* w = find(t, window);
+        if (w == nullptr) {
+            return false;
+        }
+        const DeviceRect client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        DeviceRect added = client;
+        if (rect != nullptr) {
+            added = DeviceRect{std::max(rect->left, client.left), std::max(rect->top, client.top),
+                               std::min(rect->right, client.right),
+                               std::min(rect->bottom, client.bottom)};
+        }
+        if (added.left >= added.right || added.top >= added.bottom) {
+            return true;
+        }
+        if (w->updateRect) {
+            const DeviceRect& had = *w->updateRect;
+            added =
+                DeviceRect{std::min(had.left, added.left), std::min(had.top, added.top),
+                           std::max(had.right, added.right), std::max(had.bottom, added.bottom)};
+        }
+        w->updateRect = added;
+    }
+    t.messageChanged.notify_all();
+    return true;
+}
+
+bool validateRect(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    w->updateRect.reset();
+    return true;
+}
+
+bool getUpdateRect(WindowHandle window, DeviceRect& rect)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr || !w->updateRect) {
+        return false;
+    }
+    rect = *w->updateRect;
+    return true;
+}
+
+uint32_t getDoubleClickTime()
+{
+    return 500;
 }
 
 bool getWindowRect(WindowHandle window, DeviceRect& rect)

@@ -27,11 +27,23 @@ using WindowHandle = WindowTag*;
 
 using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uintptr_t wParam,
                                      intptr_t lParam);
+// Called for a timer's message: the window (null for a thread timer), the
+// timer message, the timer's id and the clock's tick count in milliseconds.
+using TimerProcedure = void (*)(WindowHandle window, uint32_t message, uintptr_t timerId,
+                                uint32_t tickCount);
 
 // Messages.
 inline constexpr uint32_t MessageDestroy = 0x0002;
+inline constexpr uint32_t MessagePaint = 0x000F;
 inline constexpr uint32_t MessageClose = 0x0010;
 inline constexpr uint32_t MessageQuit = 0x0012;
+inline constexpr uint32_t MessageTimer = 0x0113;
+inline constexpr uint32_t MessageUser = 0x0400;
+
+// Time-out of a wait that waits until a message comes.
+inline constexpr uint32_t WaitInfinite = 0xFFFFFFFFu;
+// Shorter timer periods are raised to this one, as on Windows.
+inline constexpr uint32_t TimerMinimumPeriod = 10;
 
 // Window styles.
 inline constexpr uint32_t WindowStylePopup = 0x80000000u;
@@ -100,14 +112,49 @@ intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, in
 bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Queues MessageQuit with the exit code for the calling thread.
 void postQuitMessage(int32_t exitCode);
-// The next message of the calling thread's queue, if any.
+// The next message of the calling thread's queue, if any. As on Windows, a
+// window with an update region gives MessagePaint and a timer that is due
+// gives MessageTimer only when no posted message waits, and both are made
+// at the time the queue is read: a killed timer or a validated window gives
+// none. Taking a timer's message starts its next period.
 bool peekMessage(WindowMessage& message, bool remove);
+// Waits until the calling thread's queue gives a message (true) or the
+// time-out in milliseconds of the window clock has passed (false).
+bool waitMessage(uint32_t timeoutMilliseconds);
+// Waits for the next message and removes it; false for MessageQuit.
+bool getMessage(WindowMessage& message);
 bool translateMessage(const WindowMessage& message);
-// Hands the message to its window's procedure; 0 for thread messages.
+// Hands the message to its window's procedure; 0 for thread messages. A
+// timer message carrying a timer procedure calls that procedure instead,
+// and only while the timer is still set.
 intptr_t dispatchMessage(const WindowMessage& message);
-// The default handling: MessageClose destroys the window; all else is 0.
+// The default handling: MessageClose destroys the window, MessagePaint
+// validates it; all else is 0.
 intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
+
+// Sets a timer of the window (its id as given) or, for a null window, a
+// thread timer of the calling thread (a new id) that falls due every period
+// milliseconds of the window clock. Setting a timer with the window and id
+// of a set one restarts it with the new period and procedure. Returns the
+// id; 0 (WindowErrorInvalidHandle) for a handle of no living window.
+uintptr_t setTimer(WindowHandle window, uintptr_t timerId, uint32_t period,
+                   TimerProcedure procedure);
+// Removes the timer; false when the window has no timer of that id.
+bool killTimer(WindowHandle window, uintptr_t timerId);
+
+// Adds the rectangle (null: the whole window) to the window's update region,
+// so that the window's thread is given MessagePaint. The erase flag is kept
+// for the callers' sake; nothing here paints a background.
+bool invalidateRect(WindowHandle window, const DeviceRect* rect, bool erase);
+// Empties the window's update region.
+bool validateRect(WindowHandle window);
+// The bounds of the update region in window coordinates; false when it is
+// empty or the window is not living.
+bool getUpdateRect(WindowHandle window, DeviceRect& rect);
+
+// The longest time in milliseconds between the clicks of a double click.
+uint32_t getDoubleClickTime();
 
 // The window's place on the screen; a window made with WindowUseDefault
 // for its position lies at (0, 0), for its size is 400 x 300.

@@ -1,4 +1,4 @@
-#include "Task.h"
+#include "Dialog/Task.h"
 
 #include <utility>
 

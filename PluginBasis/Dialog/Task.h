@@ -6,8 +6,9 @@
 
 namespace ZeroradaRudazazUdozar {
 
-// A counted unit of work that a dialog hands to its task runner. The native
-// host's runner runs it at once on the calling thread.
+// A counted unit of work that a dialog hands to its task runner: the native
+// host's runner runs it at once on the calling thread, a drawn dialog's
+// runner on the thread of its window.
 class Task : public SecurityApi::HeapObject {
 public:
     using Body = SecurityApi::HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>>;
