@@ -231,6 +231,13 @@ bool SimulatedCard::isVerified(uint8_t reference) const
     return it != verified_.end() && it->second;
 }
 
+void SimulatedCard::forgetVerification(uint8_t reference)
+{
+    if (const auto key = findPin(reference, currentDf_)) {
+        verified_[*key] = false;
+    }
+}
+
 Bytes SimulatedCard::transparentContent(uint16_t fid) const
 {
     for (const auto& [key, file] : efs_) {

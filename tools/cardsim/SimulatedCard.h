@@ -103,6 +103,9 @@ public:
     bool isTransport(uint8_t reference, std::optional<uint16_t> df = std::nullopt) const;
     // Whether the PIN that `reference` finds in the current DF is verified.
     bool isVerified(uint8_t reference) const;
+    // Ends the verified state of the PIN that `reference` finds in the
+    // current DF (an applet whose command uses a PIN up).
+    void forgetVerification(uint8_t reference);
     // The first transparent file with this identifier, in any DF.
     Bytes transparentContent(uint16_t fid) const;
     uint16_t currentFile() const noexcept { return currentEf_ ? *currentEf_ : currentDf_; }

@@ -2,6 +2,7 @@
 
 #include "CardCommon/CardMedia.h"
 #include "Common/Values/ByteArray.h"
+#include "Common/Values/RsaPublicKey.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,34 @@ public:
     virtual void verifyTanPinClassII();
 
     uint16_t getTanPinRetryCounter();
+
+    // The key operations of DF_SIG. Padding codes: 0 PSS, 1 PKCS#1 v1.5,
+    // 2 ISO 9796-2; hash codes: 0 SHA-1, 1 SHA-256, 2 RIPEMD-160. The data
+    // of an authentication signature go to the card as given (a PKCS#1
+    // caller prepends the DigestInfo prefix).
+    virtual ByteArray computeAutSignature(unsigned char keyNumber, unsigned char keyVersion,
+                                          const ByteArray& data, int32_t padding, int32_t hash);
+    ByteArray computeAutSignature(unsigned char keyNumber, unsigned char keyVersion,
+                                  const ByteArray& data);
+    // Verifies the signature PIN anew: the card takes it for one signature.
+    virtual ByteArray computeDigSignature(unsigned char keyNumber, unsigned char keyVersion,
+                                          const ByteArray& hashValue, int32_t padding,
+                                          int32_t hash);
+    ByteArray computeDigSignature(unsigned char keyNumber, unsigned char keyVersion,
+                                  const ByteArray& hashValue);
+    virtual void putHashValue(const ByteArray& hashValue, int32_t hash);
+    virtual ByteArray decypher(unsigned char keyNumber, unsigned char keyVersion,
+                               const ByteArray& cryptogram);
+    // PKCS#1 v1.5 encryption in software; no card command.
+    virtual ByteArray encypher(const RsaPublicKey& publicKey, const ByteArray& data);
+
+    // The identifiers of MANAGE SECURITY ENVIRONMENT and the DigestInfo
+    // prefix of a PKCS#1 signature; NotSupportedException 493 for a
+    // combination the card does not know.
+    static ByteArray getAuthenticationAlgorithmId(int32_t padding, int32_t hash);
+    static ByteArray getSignatureAlgorithmId(int32_t padding, int32_t hash);
+    static ByteArray getHashAlgorithmId(int32_t hash);
+    static ByteArray getDigestInfoPrefix(int32_t padding, int32_t hash);
     void setCardPinMessageIndex(unsigned char index) noexcept { cardPinMessageIndex_ = index; }
     void setSignaturePinMessageIndex(unsigned char index) noexcept
     {

@@ -2,6 +2,8 @@
 
 #include "support/CertificateMaker.h"
 
+#include "seccosapplet/SeccosApplet.h"
+
 #include <openssl/obj_mac.h>
 
 #include <stdexcept>
@@ -112,15 +114,38 @@ void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id
     card.setTransportState(kCardPinReference, options.transportCardPin);
 }
 
+// The key commands, with the private halves of the card's keys; the DS
+// counter of EF_KEYD is the one the applet counts down.
+std::shared_ptr<CardSim::SeccosApplet> addApplet(SimulatedCard& card, const Options& options)
+{
+    const Keys made = keys();
+    auto applet = std::make_shared<CardSim::SeccosApplet>(
+        CardSim::SeccosApplet::Pins{kCardPinReference, kSignaturePinReference});
+    applet->addKey(kAutKeyNumber, kKeyVersion, made.aut->openssl.get());
+    applet->addKey(kDsKeyNumber, kKeyVersion, made.ds->openssl.get());
+    if (options.keyExchangeKey) {
+        applet->addKey(kKeKeyNumber, kKeyVersion, made.ke->openssl.get());
+    }
+    applet->setSignatureCounter(options.dsCounterStored);
+    CardSim::SeccosApplet::install(card, applet);
+    return applet;
+}
+
 void addSignatureApplication(SimulatedCard& card, const Options& options)
 {
     const Keys made = keys();
     card.addDedicatedFile(SimulatedCard::kMasterFile, kDfSig, aid("D27600006601"));
-    card.addRecordFile(kDfSig, 0x0013, 0,
-                       {keyDescriptor(0x8E, 0x0100, options.dsCounterStored, std::nullopt),
-                        keyDescriptor(0x82, 0x0200, options.autCounterStored, std::nullopt),
-                        keyDescriptor(0x83, 0x0300, std::nullopt,
-                                      static_cast<uint8_t>(options.keyExchangeKey ? 0x01 : 0x00))});
+    const std::shared_ptr<const CardSim::SeccosApplet> applet = addApplet(card, options);
+    const uint16_t autCounter = options.autCounterStored;
+    const bool keyExchangeKey = options.keyExchangeKey;
+    card.addComputedRecordFile(
+        kDfSig, 0x0013, 0, [applet, autCounter, keyExchangeKey](const SimulatedCard&) {
+            return std::vector<Bytes>{
+                keyDescriptor(0x8E, 0x0100, applet->signatureCounter(), std::nullopt),
+                keyDescriptor(0x82, 0x0200, autCounter, std::nullopt),
+                keyDescriptor(0x83, 0x0300, std::nullopt,
+                              static_cast<uint8_t>(keyExchangeKey ? 0x01 : 0x00))};
+        });
     card.addComputedRecordFile(kDfSig, 0x0016, 0, liveCounters({{kSignaturePinReference, kDfSig}}));
     card.addRecordFile(kDfSig, 0x0035, 0, {options.signaturePukRecord});
     card.addTransparentFile(kDfSig, 0x0E02, 0, publicKeyFile(*made.aut));

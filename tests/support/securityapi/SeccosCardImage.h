@@ -24,6 +24,9 @@ namespace ZsTest {
 //   the public keys EF_PK_CH_AUT/KE/DS (0E02-0E04), the certificates
 //   EF_C_X509_CH_AUT/KE/DS (C500, C200, C000) and the signature PIN 81
 //   (format 2, with its PUK);
+// - the key commands of the SECCOS applet with the private keys AUT 02 FF,
+//   DS 04 FF and KE 03 FF (when there is a KE key); EF_KEYD shows the DS
+//   counter the digital signatures count down;
 // - DF_TAN (EF_FBZ record 1 the automatic TAN PIN 81, record 2 the user TAN
 //   PIN 80) and DF_BANKING_20 when asked for.
 // The medium id holds the card number as BCD digits in bytes 3 to 8 and the
@@ -40,6 +43,11 @@ inline constexpr uint8_t kAutoTanPinReference = 0x81;
 inline constexpr uint8_t kMediumIdSfi = 0x19;
 inline constexpr uint8_t kNotepadSfi = 0x1A;
 inline constexpr uint16_t kNotepad = 0xA611;
+// The private keys of the key commands, each of version FF.
+inline constexpr uint8_t kAutKeyNumber = 0x02;
+inline constexpr uint8_t kKeKeyNumber = 0x03;
+inline constexpr uint8_t kDsKeyNumber = 0x04;
+inline constexpr uint8_t kKeyVersion = 0xFF;
 
 struct Options {
     // Byte 23 of EF_ID: 5, 6 or 7 (any other value is taken as it is).

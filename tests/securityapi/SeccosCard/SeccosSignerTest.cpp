@@ -1,0 +1,206 @@
+#include "support/CardSignatureCheck.h"
+#include "support/ExceptionMessage.h"
+
+#include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Messages/Messages.h"
+#include "SeccosCard/SeccosCard.h"
+#include "SeccosCard/SeccosPublicKeyStore.h"
+#include "SeccosCard/SeccosSigner.h"
+
+#include "SeccosCardTestBase.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace SecurityApi;
+using namespace ZsTest;
+
+namespace {
+
+CardSim::Bytes bytesOf(const ByteArray& array)
+{
+    return CardSim::Bytes(array.get(), array.get() + array.size());
+}
+
+class SeccosSignerTest : public SeccosCardTest {
+protected:
+    void startCard(const Image::Options& options)
+    {
+        signer.reset();
+        publicKeys.reset();
+        medium = startOn(options);
+        publicKeys = std::make_unique<SeccosPublicKeyStore>(medium.get());
+        signer = std::make_unique<SeccosSigner>(medium.get(), publicKeys.get());
+    }
+    static HeapObjectPtr<KeyIdentifier> keyOfType(int32_t type)
+    {
+        return KeyIdentifier::create(type, BankingAccount());
+    }
+    // The IA or CDS command of the last signature, in hexadecimal.
+    std::string signingCommand() const
+    {
+        for (const std::string& line : log()) {
+            if (line.rfind("00880082", 0) == 0 || line.rfind("002A90A0", 0) == 0) {
+                return line;
+            }
+        }
+        return "";
+    }
+
+    std::unique_ptr<SeccosCard> medium;
+    std::unique_ptr<SeccosPublicKeyStore> publicKeys;
+    std::unique_ptr<SeccosSigner> signer;
+};
+
+Image::Options generation(uint8_t value, bool certificates = true)
+{
+    Image::Options options;
+    options.generation = value;
+    options.certificates = certificates;
+    return options;
+}
+
+} // namespace
+
+TEST_F(SeccosSignerTest, DefaultSignaturesOfEveryGenerationVerifyWithOpenssl)
+{
+    const ByteArray data{std::string("the order of the day")};
+    const Image::Keys keys = Image::keys();
+    ByteArray pkcs1Sha1 = SeccosCard::getDigestInfoPrefix(1, 0);
+    pkcs1Sha1.append(sha1(data));
+    const struct {
+        const char* name;
+        Image::Options options;
+        int32_t mediaType;
+        int32_t keyType;
+        ByteArray signedValue;
+        SignatureCheck check;
+        // What the card receives: the IA data or the PSO HASH data.
+        std::string sent;
+    } cases[] = {
+        {"SECCOS 5, AUT", generation(5), 3, 0, pkcs1Sha1, SignatureCheck::Pkcs1Raw,
+         "0088008223" + pkcs1Sha1.toHexString() + "00"},
+        {"SECCOS 5, DS", generation(5), 3, 6, ripemd160(data), SignatureCheck::Iso9796Ripemd,
+         "002A90A0169014" + ripemd160(data).toHexString()},
+        {"SECCOS 5 without keys, DS", generation(5, false), 8, 6, ripemd160(data),
+         SignatureCheck::Iso9796Ripemd, "002A90A0169014" + ripemd160(data).toHexString()},
+        {"SECCOS 6, AUT", generation(6), 12, 0, sha256(data), SignatureCheck::PssOverData,
+         "0088008220" + sha256(data).toHexString() + "00"},
+        {"SECCOS 6, DS", generation(6), 12, 6, sha256(data), SignatureCheck::PssOverHash,
+         "002A90A0229020" + sha256(data).toHexString()},
+        {"SECCOS 7, AUT", generation(7), 18, 0, sha256(data), SignatureCheck::PssOverData,
+         "0088008220" + sha256(data).toHexString() + "00"},
+        {"SECCOS 7 without certificates, DS", generation(7, false), 19, 6, sha256(data),
+         SignatureCheck::PssOverHash, "002A90A0229020" + sha256(data).toHexString()},
+        {"SECCOS 7, DS", generation(7), 18, 6, sha256(data), SignatureCheck::PssOverHash,
+         "002A90A0229020" + sha256(data).toHexString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCard(c.options);
+        ASSERT_EQ(medium->getMediaType(), c.mediaType);
+        const auto key = keyOfType(c.keyType);
+        const TestRsaKey& made = c.keyType == 0 ? *keys.aut : *keys.ds;
+        const std::function<ByteArray()> forms[] = {
+            [&] { return signer->signDataDefault(*key, data); },
+            [&] { return signer->signHashValueDefault(*key, signer->hashData(*key, data)); },
+        };
+        for (const auto& form : forms) {
+            host.answerPin("card1234");
+            host.answerPin("246810");
+            card->clearLog();
+            const ByteArray signature = form();
+            EXPECT_EQ(signature.size(), made.publicKey.getModulus().size());
+            EXPECT_TRUE(signatureVerifies(made.openssl.get(), c.check, bytesOf(c.signedValue),
+                                          bytesOf(signature)));
+            EXPECT_EQ(signingCommand(), c.sent);
+        }
+    }
+}
+
+TEST_F(SeccosSignerTest, RefusalsComeBeforeAnyCommand)
+{
+    startCard({});
+    const ByteArray data{std::string("x")};
+    const struct {
+        const char* name;
+        std::function<std::string()> call;
+        MessageId message;
+    } cases[] = {
+        {"key type 1",
+         [&] {
+             return messageOf<ParameterException>(
+                 [&] { signer->signDataDefault(*keyOfType(1), data); });
+         },
+         MessageId::InvalidKeyTypePassed},
+        {"key type 3 hash",
+         [&] {
+             return messageOf<ParameterException>([&] { signer->hashData(*keyOfType(3), data); });
+         },
+         MessageId::InvalidKeyTypePassed},
+        {"key type 2 hash value",
+         [&] {
+             return messageOf<ParameterException>(
+                 [&] { signer->signHashValueDefault(*keyOfType(2), data); });
+         },
+         MessageId::InvalidKeyTypePassed},
+        {"hash 7",
+         [&] {
+             return messageOf<NotSupportedException>(
+                 [&] { signer->signData(*keyOfType(0), data, 0, 7); });
+         },
+         MessageId::InvalidParameterSignature},
+        {"PKCS#1 with RIPEMD-160",
+         [&] {
+             return messageOf<NotSupportedException>(
+                 [&] { signer->signData(*keyOfType(0), data, 1, 2); });
+         },
+         MessageId::InvalidParameterSignature},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), formatMessage(c.message)) << c.name;
+    }
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(SeccosSignerTest, ShortAnswersArePaddedToTheModulusAndLongOnesRefused)
+{
+    startCard(generation(5));
+    const auto key = keyOfType(0);
+    const uint32_t modulus = Image::keys().aut->publicKey.getModulus().size();
+    host.answerPin("card1234");
+    // The first signature reads the modulus length; the scripted answers
+    // then stand for the card's.
+    (void)signer->signDataDefault(*key, ByteArray(std::string("warm")));
+    const struct {
+        const char* name;
+        size_t answerLength;
+        bool refused;
+    } cases[] = {{"one byte short", modulus - 1, false},
+                 {"as long", modulus, false},
+                 {"one byte long", modulus + 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        card->scriptAnswer(hex("00880082"), {CardSim::Bytes(c.answerLength, 0x5A), 0x9000});
+        card->clearLog();
+        if (c.refused) {
+            EXPECT_EQ(messageOf<ParameterException>(
+                          [&] { signer->signDataDefault(*key, ByteArray(std::string("data"))); }),
+                      formatMessage(MessageId::ByteArrayAlreadyLongerThanSize));
+            continue;
+        }
+        const ByteArray signature = signer->signDataDefault(*key, ByteArray(std::string("data")));
+        ASSERT_EQ(signature.size(), modulus);
+        EXPECT_EQ(signature.at(0), c.answerLength < modulus ? 0x00 : 0x5A);
+        EXPECT_EQ(signature.at(modulus - 1), 0x5A);
+        // DF_SIG is current and the modulus length is known: MSE and
+        // INTERNAL AUTHENTICATE only.
+        EXPECT_EQ(log().size(), 2u);
+    }
+}
