@@ -13,11 +13,18 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
 
 namespace {
+
+// A member of `object` by name, or null: jsoncpp takes the name's bounds.
+const Json::Value* findMember(const Json::Value& object, std::string_view name) noexcept
+{
+    return object.find(name.data(), name.data() + name.size());
+}
 
 constexpr SecurityApi::ErrorSource kSource{"NativeService/ChunkedMessageService"};
 
@@ -130,7 +137,7 @@ void wipeContent(const Json::Value& chunk) noexcept
     if (!chunk.isObject()) {
         return;
     }
-    const Json::Value* content = chunk.find("content", "content" + 7);
+    const Json::Value* content = findMember(chunk, "content");
     const char* begin = nullptr;
     const char* end = nullptr;
     if (content != nullptr && content->isString() && content->getString(&begin, &end)) {

@@ -2,6 +2,7 @@
 
 #include "MessageService.h"
 
+#include <string_view>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -14,16 +15,26 @@ Json::Value makeEventMessage(const std::string& name, Json::Value data)
     return message;
 }
 
+namespace {
+
+// A member of `object` by name, or null: jsoncpp takes the name's bounds.
+const Json::Value* findMember(const Json::Value& object, std::string_view name) noexcept
+{
+    return object.find(name.data(), name.data() + name.size());
+}
+
+} // namespace
+
 void wipeTypedInput(Json::Value& message) noexcept
 {
     if (!message.isObject()) {
         return;
     }
-    const Json::Value* data = message.find("eventData", "eventData" + 9);
+    const Json::Value* data = findMember(message, "eventData");
     if (data == nullptr || !data->isObject()) {
         return;
     }
-    const Json::Value* typed = data->find("editBoxText", "editBoxText" + 11);
+    const Json::Value* typed = findMember(*data, "editBoxText");
     const char* begin = nullptr;
     const char* end = nullptr;
     if (typed != nullptr && typed->isString() && typed->getString(&begin, &end)) {
