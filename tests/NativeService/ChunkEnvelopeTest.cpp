@@ -133,7 +133,9 @@ TEST(ChunkEnvelope, QuotesEveryByteAsTheJsonWriterDoes)
     for (int byte = 0; byte < 256; ++byte) {
         // Long enough for the scans that pass over whole words.
         const std::string run(9, static_cast<char>(byte));
-        const std::string text = run + "ab" + run + "0123456789abcdef" + run;
+        std::string text;
+        text.reserve(3 * run.size() + 18);
+        text.append(run).append("ab").append(run).append("0123456789abcdef").append(run);
         std::string quoted;
         ChunkEnvelope::appendQuoted(quoted, text);
         EXPECT_EQ(quoted, MessageService::serialize(Json::Value(text))) << byte;
