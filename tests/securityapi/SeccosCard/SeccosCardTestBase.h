@@ -49,6 +49,18 @@ inline SecurityApi::ByteArray arrayOf(const CardSim::Bytes& bytes)
     return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
+// A "002" bank entry of bank code 10020030 with the key state byte
+// `stateHex` (04: both bank keys validated).
+inline CardSim::Bytes bankEntryWithKeyState(const std::string& stateHex)
+{
+    return hex(tlv(
+        "F0",
+        tlv("C0", text("002")) +
+            tlv("E1", tlv("C2", text("280")) + tlv("C3", text("10020030")) + tlv("C5", stateHex)) +
+            tlv("E2", tlv("C6", "02") + tlv("C7", text("hbci.bank.de"))) +
+            tlv("E3", tlv("C8", text("USER1")) + tlv("CA", text("007001007001007001")))));
+}
+
 // A SECCOS card image in the in-process reader (host PIN entry) and the
 // medium on it.
 class SeccosCardTest : public ::testing::Test {

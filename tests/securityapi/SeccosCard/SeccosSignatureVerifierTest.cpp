@@ -27,17 +27,6 @@ using namespace ZsTest;
 
 namespace {
 
-// A "002" bank entry with the key state byte `stateHex`.
-CardSim::Bytes entry(const std::string& stateHex)
-{
-    return hex(tlv(
-        "F0",
-        tlv("C0", text("002")) +
-            tlv("E1", tlv("C2", text("280")) + tlv("C3", text("10020030")) + tlv("C5", stateHex)) +
-            tlv("E2", tlv("C6", "02") + tlv("C7", text("hbci.bank.de"))) +
-            tlv("E3", tlv("C8", text("USER1")) + tlv("CA", text("007001007001007001")))));
-}
-
 // A PKCS#1 v1.5 SHA-1 signature by OpenSSL.
 ByteArray opensslSignSha1(const TestRsaKey& key, const ByteArray& data)
 {
@@ -56,7 +45,7 @@ protected:
     {
         Image::Options options;
         options.generation = generation;
-        options.notepadContent = {{1, entry(stateHex)}};
+        options.notepadContent = {{1, bankEntryWithKeyState(stateHex)}};
         medium = startOn(options);
         host.answerPin("card1234");
         medium->verify();
