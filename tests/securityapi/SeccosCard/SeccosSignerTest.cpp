@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -202,5 +203,57 @@ TEST_F(SeccosSignerTest, ShortAnswersArePaddedToTheModulusAndLongOnesRefused)
         // DF_SIG is current and the modulus length is known: MSE and
         // INTERNAL AUTHENTICATE only.
         EXPECT_EQ(log().size(), 2u);
+    }
+}
+
+TEST_F(SeccosSignerTest, NamedMethodsReachTheCardAsNamedOnEveryGeneration)
+{
+    const ByteArray data{std::string("a named method")};
+    const Image::Keys keys = Image::keys();
+    const auto withPrefix = [](int32_t hash, const ByteArray& value) {
+        ByteArray input = SeccosCard::getDigestInfoPrefix(1, hash);
+        input.append(value);
+        return input;
+    };
+    const struct {
+        const char* name;
+        int32_t keyType;
+        int32_t padding;
+        int32_t hash;
+        ByteArray signedValue;
+        SignatureCheck check;
+        // The identifier of the key's MSE command.
+        std::string identifier;
+    } cases[] = {
+        {"AUT PKCS#1 SHA-1", 0, 1, 0, withPrefix(0, sha1(data)), SignatureCheck::Pkcs1Raw,
+         "89022313"},
+        {"AUT PKCS#1 SHA-256", 0, 1, 1, withPrefix(1, sha256(data)), SignatureCheck::Pkcs1Raw,
+         "89022313"},
+        {"AUT PSS SHA-256", 0, 0, 1, sha256(data), SignatureCheck::PssOverData, "8903235330"},
+        {"DS PSS SHA-256", 6, 0, 1, sha256(data), SignatureCheck::PssOverHash, "8903133330"},
+        {"DS PKCS#1 SHA-256", 6, 1, 1, sha256(data), SignatureCheck::Pkcs1Sha256, "8903132330"},
+        {"DS 9796-2 RIPEMD-160", 6, 2, 2, ripemd160(data), SignatureCheck::Iso9796Ripemd,
+         "8903131320"},
+    };
+    for (const uint8_t value : {uint8_t{5}, uint8_t{7}}) {
+        startCard(generation(value));
+        host.alwaysAnswerPin("246810");
+        host.answerPin("card1234");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "SECCOS " << int{value} << ", " << c.name);
+            card->clearLog();
+            const ByteArray signature =
+                signer->signData(*keyOfType(c.keyType), data, c.padding, c.hash);
+            const TestRsaKey& made = c.keyType == 0 ? *keys.aut : *keys.ds;
+            EXPECT_TRUE(signatureVerifies(made.openssl.get(), c.check, bytesOf(c.signedValue),
+                                          bytesOf(signature)));
+            const std::vector<std::string> sent = log();
+            const std::string mse = c.keyType == 0 ? "002241A4" : "002241B6";
+            const auto found = std::find_if(sent.begin(), sent.end(), [&](const std::string& line) {
+                return line.rfind(mse, 0) == 0;
+            });
+            ASSERT_NE(found, sent.end());
+            EXPECT_EQ(found->substr(found->size() - c.identifier.size()), c.identifier);
+        }
     }
 }
