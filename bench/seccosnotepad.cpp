@@ -16,6 +16,7 @@
 #include "pcscd/PcscDaemon.h"
 #include "support/SeccosCardImage.h"
 
+#include "BareReplay.h"
 #include "PairedReplay.h"
 #include "SeccosOnVpcd.h"
 
@@ -124,50 +125,13 @@ private:
 
 // The reference: the card PIN verified once, then the APDUs of the card
 // side's run replayed by SCardTransmit on the caller's thread.
-class BareSide {
-public:
-    BareSide(int slot, std::vector<Bytes> apdus) : apdus_(std::move(apdus))
-    {
-        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
-        DWORD protocol = 0;
-        SCardConnect(context_, PcscDaemon::readerName(slot).c_str(), SCARD_SHARE_EXCLUSIVE,
-                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol);
-        pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-        const ByteArray verify =
-            CardBaseFunctions::verifyApdu(0x03, ByteArray(std::string_view(kCardPin)));
-        transmit(Bytes(verify.get(), verify.get() + verify.size()));
-    }
-    ~BareSide()
-    {
-        SCardDisconnect(card_, SCARD_RESET_CARD);
-        SCardReleaseContext(context_);
-    }
-    BareSide(const BareSide&) = delete;
-    BareSide& operator=(const BareSide&) = delete;
-
-    void run(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            for (const Bytes& apdu : apdus_) {
-                transmit(apdu);
-            }
-        }
-    }
-
-private:
-    void transmit(const Bytes& apdu)
-    {
-        unsigned char answer[265];
-        DWORD length = sizeof answer;
-        benchmark::DoNotOptimize(SCardTransmit(
-            card_, pci_, apdu.data(), static_cast<DWORD>(apdu.size()), nullptr, answer, &length));
-    }
-
-    std::vector<Bytes> apdus_;
-    SCARDCONTEXT context_ = 0;
-    SCARDHANDLE card_ = 0;
-    const SCARD_IO_REQUEST* pci_ = nullptr;
-};
+std::unique_ptr<SeccosBench::BareReplay> bareSide(int slot, const std::vector<Bytes>& apdus)
+{
+    const ByteArray verify =
+        CardBaseFunctions::verifyApdu(0x03, ByteArray(std::string_view(kCardPin)));
+    return std::make_unique<SeccosBench::BareReplay>(
+        slot, std::vector<Bytes>{Bytes(verify.get(), verify.get() + verify.size())}, apdus);
+}
 
 // The APDUs of one run, as the card saw them.
 std::vector<Bytes> recordedApdus()
@@ -184,7 +148,7 @@ void BM_SeccosNotepadPaired(benchmark::State& state)
     const std::vector<Bytes> apdus = recordedApdus();
     PairedReplay::runPaired(
         state, "card_ms", kRuns, kBlock, [](int slot) { return std::make_unique<CardSide>(slot); },
-        [&apdus](int slot) { return std::make_unique<BareSide>(slot, apdus); });
+        [&apdus](int slot) { return bareSide(slot, apdus); });
     state.counters["apdus"] = static_cast<double>(apdus.size());
 }
 
