@@ -486,3 +486,16 @@ TEST(SecoderSigning, TanPinOfTheCounter)
         }
     }
 }
+
+TEST(SecoderSigning, WithDfSigCurrentAnAutSignatureIsFourCommands)
+{
+    ConfirmedRig rig;
+    rig.application->computeSignature(1, nullptr);
+    rig.card->clearLog();
+    const size_t transmits = rig.secoderCommands(0x74).size();
+    const size_t own = rig.model->ownCardCommands().size();
+    rig.application->computeSignature(1, hasherWith(HashAlgorithmSha256, CardSim::Bytes(64, 1)));
+    // MSE AA, MSE A4 and 10 2A to the card, then 20 74 to the Secoder.
+    EXPECT_EQ(rig.card->log().size() - (rig.model->ownCardCommands().size() - own), 3u);
+    EXPECT_EQ(rig.secoderCommands(0x74).size(), transmits + 1);
+}
