@@ -56,7 +56,7 @@ Bytes EmulatedReader::secoderCommand(const Bytes& command)
     if (!secoder_) {
         return statusWord(0x6D00);
     }
-    return secoder_->answer(command, slot_.isCardPresent() ? slot_.card()->identity() : "");
+    return secoder_->answer(command, slot_.isCardPresent() ? slot_.card().get() : nullptr);
 }
 
 void EmulatedReader::insert(std::shared_ptr<CardSim::SimulatedCard> card)
@@ -322,6 +322,10 @@ Bytes EmulatedReader::transmit(const Bytes& command)
 {
     if (profile_.tunnel && command.size() >= 2 && command[0] == 0xFF && command[1] == 0x91) {
         return tunnel(command);
+    }
+    // A Secoder sees the card commands on their way.
+    if (secoder_) {
+        return secoder_->toCard(*slot_.card(), command);
     }
     return slot_.card()->transmit(command).bytes();
 }

@@ -1,11 +1,14 @@
 #include "seccosapplet/SeccosApplet.h"
 
+#include "secodersim/ChainedHash.h"
+
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace CardSim {
 
@@ -190,10 +193,20 @@ void SeccosApplet::install(SimulatedCard& card, const std::shared_ptr<SeccosAppl
     for (const uint8_t ins : {uint8_t{0x22}, uint8_t{0x88}, uint8_t{0x2A}}) {
         card.setCommandHook(0x00, ins, hook);
     }
+    card.setCommandHook(0x10, 0x2A, hook);
+    card.setCommandHook(0x80, 0xA8, hook);
+    card.setCommandHook(0x80, 0xAE, hook);
 }
 
 Response SeccosApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
 {
+    if (apdu.cla == 0x10) {
+        return apdu.p1 == 0x90 && apdu.p2 == 0xA0 ? beginChainedHash(apdu)
+                                                  : Response{{}, kWrongParameters};
+    }
+    if (apdu.cla == 0x80) {
+        return apdu.ins == 0xA8 ? getProcessingOptions(card, apdu) : generateAc(card, apdu);
+    }
     switch (apdu.ins) {
     case 0x22:
         return manageSecurityEnvironment(apdu);
@@ -261,7 +274,7 @@ EVP_PKEY* SeccosApplet::keyOf(const Environment& environment) const
 
 Response SeccosApplet::internalAuthenticate(SimulatedCard& card, const CommandApdu& apdu)
 {
-    if (apdu.p1 != 0x00 || apdu.p2 != 0x82) {
+    if (apdu.p1 != 0x00 || (apdu.p2 != 0x82 && apdu.p2 != 0x00)) {
         return {{}, kWrongParameters};
     }
     if (!card.isVerified(pins_.cardPin)) {
@@ -272,6 +285,26 @@ Response SeccosApplet::internalAuthenticate(SimulatedCard& card, const CommandAp
         return {{}, kConditionsNotSatisfied};
     }
     EVP_PKEY* key = keyOf(environment->second);
+    if (apdu.p2 == 0x00) {
+        // The Secoder built the data around the digest of a hash begun
+        // on the PC and finished here.
+        if (chainedDigest_) {
+            const Bytes digest = hashValue_.value_or(Bytes());
+            chainedDigest_ = false;
+            hashValue_.reset();
+            if (apdu.data.size() < digest.size() ||
+                !std::equal(digest.begin(), digest.end(),
+                            apdu.data.end() - static_cast<long>(digest.size()))) {
+                return {{}, kWrongData};
+            }
+        }
+        if (environment->second.algorithm == kAutPss) {
+            return apdu.data.size() == kSha256Length
+                       ? answerOf(privateOperation(key, Padding::Pss, apdu.data))
+                       : Response{{}, kWrongLength};
+        }
+        return answerOf(privateOperation(key, Padding::Pkcs1, apdu.data));
+    }
     if (environment->second.algorithm == kAutPss) {
         Bytes digest(kSha256Length);
         SHA256(apdu.data.data(), apdu.data.size(), digest.data());
@@ -287,6 +320,26 @@ Response SeccosApplet::putHash(const CommandApdu& apdu)
         return {{}, kConditionsNotSatisfied};
     }
     const Bytes& data = apdu.data;
+    if (chained_ && !data.empty() && data[0] == 0x80) {
+        // The last part of a chained hash: 80 L (or 80 81 L) and the rest.
+        const size_t header = data.size() > 2 && data[1] == 0x81 ? 3 : 2;
+        if (data.size() < header || data[header - 1] != data.size() - header) {
+            return {{}, kWrongData};
+        }
+        const auto kind = SecoderSim::hashKindOf(chained_->first);
+        const std::optional<Bytes> digest =
+            kind ? SecoderSim::continueHash(
+                       *kind, chained_->second,
+                       Bytes(data.begin() + static_cast<long>(header), data.end()))
+                 : std::nullopt;
+        chained_.reset();
+        if (!digest) {
+            return {{}, kWrongData};
+        }
+        hashValue_ = *digest;
+        chainedDigest_ = true;
+        return {{}, kOk};
+    }
     if (data.size() < 2 || data[0] != 0x90 || data[1] != data.size() - 2) {
         return {{}, kWrongData};
     }
@@ -295,6 +348,74 @@ Response SeccosApplet::putHash(const CommandApdu& apdu)
     }
     hashValue_ = Bytes(data.begin() + 2, data.end());
     return {{}, kOk};
+}
+
+Response SeccosApplet::beginChainedHash(const CommandApdu& apdu)
+{
+    const auto environment = environments_.find(kHash);
+    if (environment == environments_.end()) {
+        return {{}, kConditionsNotSatisfied};
+    }
+    const Bytes& data = apdu.data;
+    if (data.size() < 2 || data[0] != 0x90 || data[1] != data.size() - 2) {
+        return {{}, kWrongData};
+    }
+    const Bytes state(data.begin() + 2, data.end());
+    const size_t length = hashLengthOf(environment->second.algorithm);
+    if (!state.empty() && state.size() != length + 8) {
+        return {{}, kWrongLength};
+    }
+    chained_ = std::make_pair(environment->second.algorithm, state);
+    chainedDigest_ = false;
+    hashValue_.reset();
+    return {{}, kOk};
+}
+
+Response SeccosApplet::getProcessingOptions(SimulatedCard& card, const CommandApdu& apdu)
+{
+    if (pins_.tanApplication == 0 || card.currentDedicatedFile() != pins_.tanApplication) {
+        return {{}, kConditionsNotSatisfied};
+    }
+    if (apdu.p1 != 0x00 || apdu.p2 != 0x00 || apdu.data != Bytes{0x83, 0x00}) {
+        return {{}, kWrongData};
+    }
+    processingOptions_ = true;
+    // Format 1: the interchange profile and one file locator.
+    return {{0x80, 0x06, 0x19, 0x80, 0x08, 0x01, 0x01, 0x00}, kOk};
+}
+
+Bytes SeccosApplet::macOf(uint16_t atc, const Bytes& data)
+{
+    static const std::string key = "zantrel-seccos-tan-mac";
+    Bytes input(key.begin(), key.end());
+    input.push_back(static_cast<uint8_t>(atc >> 8));
+    input.push_back(static_cast<uint8_t>(atc & 0xFF));
+    input.insert(input.end(), data.begin(), data.end());
+    Bytes digest(kSha256Length);
+    SHA256(input.data(), input.size(), digest.data());
+    digest.resize(8);
+    return digest;
+}
+
+Response SeccosApplet::generateAc(SimulatedCard& card, const CommandApdu& apdu)
+{
+    if (apdu.ins != 0xAE || apdu.p1 != 0x00 || apdu.p2 != 0x00) {
+        return {{}, kWrongParameters};
+    }
+    if (pins_.tanApplication == 0 || card.currentDedicatedFile() != pins_.tanApplication ||
+        !processingOptions_) {
+        return {{}, kConditionsNotSatisfied};
+    }
+    if (!card.isVerified(pins_.tanPin) && !card.isVerified(pins_.autoTanPin)) {
+        return {{}, kSecurityNotSatisfied};
+    }
+    processingOptions_ = false;
+    const uint16_t atc = atc_++;
+    // Format 1: cryptogram information, counter, cryptogram.
+    Bytes out{0x80, 0x0B, 0x80, static_cast<uint8_t>(atc >> 8), static_cast<uint8_t>(atc & 0xFF)};
+    const Bytes mac = macOf(atc, apdu.data);
+    out.insert(out.end(), mac.begin(), mac.end());
+    return {out, kOk};
 }
 
 Response SeccosApplet::computeDigitalSignature(SimulatedCard& card)
@@ -329,6 +450,7 @@ Response SeccosApplet::computeDigitalSignature(SimulatedCard& card)
     // The signature PIN and the hash value serve one signature.
     card.forgetVerification(pins_.signaturePin);
     hashValue_.reset();
+    chainedDigest_ = false;
     --signatureCounter_;
     return {*signature, kOk};
 }

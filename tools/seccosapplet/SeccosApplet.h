@@ -23,11 +23,26 @@ namespace CardSim {
 // (23 53 30 and 13 33 30) uses SHA-256, MGF1-SHA-256 and a 32-byte salt:
 // INTERNAL AUTHENTICATE takes its data as the message, PSO COMPUTE DIGITAL
 // SIGNATURE the hash value as the message hash.
+//
+// Behind a Secoder: the hash can be begun on the PC and finished on the card
+// (chained PSO HASH: 10 2A 90 A0 with the chaining value and bit count, then
+// 00 2A 90 A0 80 L with the rest), INTERNAL AUTHENTICATE with P2 00 signs its
+// data as the Secoder built it (PKCS#1 over the data as given, PSS with the
+// data as the message hash; after a chained hash the data must end in its
+// digest), and in the TAN application GET PROCESSING OPTIONS and GENERATE
+// AC (short and extended) answer a MAC over the AC data, keyed by the
+// card, with the application transaction counter, which counts up. GENERATE
+// AC needs GET PROCESSING OPTIONS before it (69 85) and a verified TAN PIN
+// (69 82).
 class SeccosApplet {
 public:
     struct Pins {
         uint8_t cardPin = 0x03;
         uint8_t signaturePin = 0x81;
+        // The TAN application (0: none) and its two TAN PINs.
+        uint16_t tanApplication = 0;
+        uint8_t tanPin = 0x80;
+        uint8_t autoTanPin = 0x81;
     };
 
     explicit SeccosApplet(Pins pins);
@@ -40,8 +55,13 @@ public:
     void addKey(uint8_t number, uint8_t version, EVP_PKEY* key);
     void setSignatureCounter(uint16_t counter) noexcept { signatureCounter_ = counter; }
     uint16_t signatureCounter() const noexcept { return signatureCounter_; }
+    // The counter of the next GENERATE AC.
+    uint16_t transactionCounter() const noexcept { return atc_; }
+    // The MAC a GENERATE AC answers for the counter and the data.
+    static Bytes macOf(uint16_t atc, const Bytes& data);
 
-    // Answers classes 00 and instructions 22, 88 and 2A of the card.
+    // Answers instructions 22, 88 and 2A of class 00, 2A of class 10 and
+    // A8 and AE of class 80.
     static void install(SimulatedCard& card, const std::shared_ptr<SeccosApplet>& applet);
 
     Response answer(SimulatedCard& card, const CommandApdu& apdu);
@@ -61,6 +81,9 @@ private:
     Response manageSecurityEnvironment(const CommandApdu& apdu);
     Response internalAuthenticate(SimulatedCard& card, const CommandApdu& apdu);
     Response putHash(const CommandApdu& apdu);
+    Response beginChainedHash(const CommandApdu& apdu);
+    Response getProcessingOptions(SimulatedCard& card, const CommandApdu& apdu);
+    Response generateAc(SimulatedCard& card, const CommandApdu& apdu);
     Response computeDigitalSignature(SimulatedCard& card);
     Response decipher(const CommandApdu& apdu);
     EVP_PKEY* keyOf(const Environment& environment) const;
@@ -69,6 +92,11 @@ private:
     std::map<KeyReference, KeyPtr> keys_;
     std::map<uint8_t, Environment> environments_;
     std::optional<Bytes> hashValue_;
+    // A hash begun on the PC: the function's identifier and its state.
+    std::optional<std::pair<Bytes, Bytes>> chained_;
+    bool chainedDigest_ = false;
+    bool processingOptions_ = false;
+    uint16_t atc_ = 1;
     uint16_t signatureCounter_ = 0xFFFF;
 };
 

@@ -1,5 +1,6 @@
 #include "secodersim/SecoderModel.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace SecoderSim {
@@ -9,6 +10,11 @@ namespace {
 constexpr uint8_t kClaSecoder = 0x20;
 constexpr uint8_t kInsInfo = 0x70;
 constexpr uint8_t kInsSelect = 0x71;
+constexpr uint8_t kInsConfirm = 0x73;
+constexpr uint8_t kInsTransmit = 0x74;
+// Handle, 00 and the card command's length before the card command.
+constexpr size_t kTransmitHeader = 6;
+constexpr size_t kHandleLength = 4;
 constexpr uint8_t kInsHhducTan = 0x76;
 constexpr uint8_t kInsFinalize = 0x77;
 constexpr size_t kTanDigits = 7;
@@ -71,7 +77,55 @@ void SecoderModel::scriptAnswer(uint8_t ins, Bytes answer)
     scripted_[ins].push_back(std::move(answer));
 }
 
+void SecoderModel::scriptSuccessStatus(uint8_t ins, uint16_t statusWord)
+{
+    successStatus_[ins].push_back(statusWord);
+}
+
+void SecoderModel::scriptHashRest(Bytes rest)
+{
+    scriptedRest_ = std::move(rest);
+}
+
 Bytes SecoderModel::answer(const Bytes& command, const std::string& card)
+{
+    return answerFor(command, card, nullptr);
+}
+
+Bytes SecoderModel::answer(const Bytes& command, CardSim::SimulatedCard* card)
+{
+    return answerFor(command, card != nullptr ? card->identity() : std::string(), card);
+}
+
+Bytes SecoderModel::toCard(CardSim::SimulatedCard& card, const Bytes& command)
+{
+    const Bytes answer = card.transmit(command).bytes();
+    const bool ok = answer.size() >= 2 && answer[answer.size() - 2] == 0x90 &&
+                    answer[answer.size() - 1] == 0x00;
+    const std::optional<CardSim::CommandApdu> apdu = CardSim::CommandApdu::parse(command);
+    if (!ok || !apdu) {
+        return answer;
+    }
+    const Bytes& data = apdu->data;
+    if (apdu->cla == 0x00 && apdu->ins == 0x22 && apdu->p1 == 0x41 && apdu->p2 == 0xAA &&
+        data.size() >= 2 && data[0] == 0x89) {
+        hashKind_ = hashKindOf(Bytes(data.begin() + 2, data.end()));
+        begun_.reset();
+    } else if (apdu->cla == 0x10 && apdu->ins == 0x2A && apdu->p1 == 0x90 && apdu->p2 == 0xA0 &&
+               hashKind_ && data.size() >= 2 && data[0] == 0x90) {
+        begun_ = BegunHash{*hashKind_, Bytes(data.begin() + 2, data.end())};
+    }
+    return answer;
+}
+
+Bytes SecoderModel::sendOwn(CardSim::SimulatedCard& card, const Bytes& command)
+{
+    ownCardCommands_.push_back(command);
+    return card.transmit(command).bytes();
+}
+
+Bytes SecoderModel::answerFor(const Bytes& command, const std::string& card,
+                              CardSim::SimulatedCard* slotCard)
 {
     commands_.push_back(command);
     if (command.size() < 4 || command[0] != kClaSecoder) {
@@ -88,22 +142,111 @@ Bytes SecoderModel::answer(const Bytes& command, const std::string& card)
     if (!data) {
         return status(0x6700);
     }
+    Bytes out;
     switch (ins) {
     case kInsInfo:
-        return withStatus(info_.encode(), 0x9000);
+        out = withStatus(info_.encode(), 0x9000);
+        break;
     case kInsSelect: {
         const uint32_t handle = nextHandle_++;
-        return withStatus({static_cast<uint8_t>(handle >> 24), static_cast<uint8_t>(handle >> 16),
-                           static_cast<uint8_t>(handle >> 8), static_cast<uint8_t>(handle)},
-                          0x9000);
+        handle_ = handle;
+        out = withStatus({static_cast<uint8_t>(handle >> 24), static_cast<uint8_t>(handle >> 16),
+                          static_cast<uint8_t>(handle >> 8), static_cast<uint8_t>(handle)},
+                         0x9000);
+        break;
     }
+    case kInsConfirm:
+        visualisations_.push_back(*data);
+        out = status(0x9000);
+        break;
+    case kInsTransmit:
+        out = transmitAnswer(*data, slotCard);
+        break;
     case kInsHhducTan:
-        return tanAnswer(*data, card);
+        out = tanAnswer(*data, card);
+        break;
     case kInsFinalize:
-        return status(data->size() == 6 ? 0x9000 : 0x6700);
+        out = status(data->size() == 6 ? 0x9000 : 0x6700);
+        break;
     default:
-        return status(0x6D00);
+        out = status(0x6D00);
+        break;
     }
+    auto success = successStatus_.find(ins);
+    if (success != successStatus_.end() && !success->second.empty() && out.size() >= 2 &&
+        out[out.size() - 2] == 0x90 && out[out.size() - 1] == 0x00) {
+        out[out.size() - 2] = static_cast<uint8_t>(success->second.front() >> 8);
+        out[out.size() - 1] = static_cast<uint8_t>(success->second.front() & 0xFF);
+        success->second.pop_front();
+    }
+    return out;
+}
+
+Bytes SecoderModel::transmitAnswer(const Bytes& data, CardSim::SimulatedCard* card)
+{
+    if (data.size() < kTransmitHeader || data[4] != 0x00) {
+        return status(0x6A80);
+    }
+    const size_t length = data[5];
+    const size_t rest = data.size() - kTransmitHeader;
+    if (rest != length && rest != length + 2) {
+        return status(0x6A80);
+    }
+    const uint32_t handle = static_cast<uint32_t>(data[0]) << 24 |
+                            static_cast<uint32_t>(data[1]) << 16 |
+                            static_cast<uint32_t>(data[2]) << 8 | data[3];
+    if (!handle_ || handle != *handle_) {
+        return status(0x6A88);
+    }
+    if (card == nullptr) {
+        return status(0x6F0A);
+    }
+    Bytes cardCommand(data.begin() + kTransmitHeader,
+                      data.begin() + static_cast<std::ptrdiff_t>(kTransmitHeader + length));
+    if (begun_) {
+        const Bytes hashRest =
+            scriptedRest_.value_or(visualisations_.empty() ? Bytes() : visualisations_.back());
+        scriptedRest_.reset();
+        const std::optional<Bytes> digest = continueHash(begun_->kind, begun_->state, hashRest);
+        begun_.reset();
+        if (!digest || hashRest.size() > 0xFF - 3) {
+            return status(0x6A80);
+        }
+        // The rest as the last part of the chained hash: 80 L rest.
+        Bytes part{0x00, 0x2A, 0x90, 0xA0};
+        const bool longForm = hashRest.size() >= 0x80;
+        part.push_back(static_cast<uint8_t>(hashRest.size() + (longForm ? 3 : 2)));
+        part.push_back(0x80);
+        if (longForm) {
+            part.push_back(0x81);
+        }
+        part.push_back(static_cast<uint8_t>(hashRest.size()));
+        part.insert(part.end(), hashRest.begin(), hashRest.end());
+        const Bytes hashed = sendOwn(*card, part);
+        if (hashed != status(0x9000)) {
+            return hashed;
+        }
+        lastRest_ = hashRest;
+        lastDigest_ = *digest;
+    }
+    if (rest == length + 2) {
+        if (!lastDigest_) {
+            return status(0x6985);
+        }
+        // The offset counts from the command's data: behind Lc, or behind
+        // the three length bytes of the extended form.
+        const bool extended = cardCommand.size() > 7 && cardCommand[4] == 0x00;
+        const size_t dataAt = extended ? 7 : 5;
+        const size_t offset = data[kTransmitHeader + length];
+        const size_t count =
+            std::min<size_t>(data[kTransmitHeader + length + 1], lastDigest_->size());
+        if (dataAt + offset + count > cardCommand.size()) {
+            return status(0x6A80);
+        }
+        std::copy(lastDigest_->begin(), lastDigest_->begin() + static_cast<std::ptrdiff_t>(count),
+                  cardCommand.begin() + static_cast<std::ptrdiff_t>(dataAt + offset));
+    }
+    return sendOwn(*card, cardCommand);
 }
 
 Bytes SecoderModel::tanAnswer(const Bytes& data, const std::string& card)

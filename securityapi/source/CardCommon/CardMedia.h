@@ -97,6 +97,8 @@ public:
                                    int32_t messageIndex);
 
     void setRetryPolicy(CardRetryPolicy policy) { retryPolicy_ = std::move(policy); }
+    // Callers that repeat a command of this medium bound it alike.
+    const CardRetryPolicy& getRetryPolicy() const noexcept { return retryPolicy_; }
     const HeapObjectPtr<AbstractCardReader>& getReader() const noexcept { return reader_; }
     const std::string& getCardPinPrompt() const noexcept { return cardPinPrompt_; }
     const std::string& getSignaturePinPrompt() const noexcept { return signaturePinPrompt_; }

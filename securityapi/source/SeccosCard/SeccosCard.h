@@ -155,6 +155,10 @@ private:
     // `again` after each wrong PIN, status `end` after success.
     void verifyLoop(int32_t begin, int32_t end, int32_t first, int32_t again, int32_t kind,
                     const std::function<void(int32_t)>& once);
+    struct HostVerification;
+    // One verification with a PIN from the host: the selection, the VERIFY
+    // (a format-2 block or the bytes as typed) and its answers.
+    void verifyOnHost(const HostVerification& verification, const ByteArray& pin);
     struct KeypadVerification;
     void verifyOnKeypad(const KeypadVerification& verification,
                         const std::function<void(const TimeoutException&)>& timedOut);

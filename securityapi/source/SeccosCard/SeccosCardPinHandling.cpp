@@ -102,6 +102,12 @@ template <class Exception>
                                response, line, kSource.text());
 }
 
+[[noreturn]] void raiseTanPinInitial(uint16_t statusWord)
+{
+    raiseWithStatusText<CardCommandOrTanPinException>(
+        kSource, MessageId::CardProbablyStillUsesInitialTanPin, statusWord);
+}
+
 // Runs `operation` and gives the four PIN exceptions that leave it the kind.
 void withPinKind(int32_t kind, const std::function<void()>& operation)
 {
@@ -200,6 +206,43 @@ void SeccosCard::verifyLoop(int32_t begin, int32_t end, int32_t first, int32_t a
     setStatus(end);
 }
 
+// What a verification of one PIN with the host's PIN sends and how its
+// answers end: the four PINs differ only in these.
+struct SeccosCard::HostVerification {
+    unsigned char reference;
+    // Null: the PIN is found from every application.
+    void (SeccosCard::*select)();
+    bool block;
+    const char* operation;
+    // 64 00: the PIN is still in its transport state.
+    std::function<void(uint16_t)> transportState;
+    // 6A 80 is a wrong PIN of this kind; 0: just a refusal.
+    int32_t wrongDataKind;
+    std::function<void(const CardResponse&)> refused;
+};
+
+void SeccosCard::verifyOnHost(const HostVerification& v, const ByteArray& pin)
+{
+    const ByteArray data = v.block ? CardBaseFunctions::format2PinBlock(viewOf(pin)) : pin;
+    if (v.select != nullptr) {
+        (this->*v.select)();
+    }
+    const CardResponse response =
+        sendCommand(CardBaseFunctions::verifyApdu(v.reference, data), v.operation);
+    const uint16_t statusWord = response.getStatusWord();
+    if (statusWord == StatusWords::kOk) {
+        return;
+    }
+    if (statusWord == kTransportState) {
+        v.transportState(statusWord);
+    }
+    if (statusWord == kWrongData && v.wrongDataKind != 0) {
+        raiseWithKind<PasswordInvalidException>(MessageId::VerificationPinFailed, statusWord,
+                                                v.wrongDataKind, __LINE__);
+    }
+    v.refused(response);
+}
+
 // What a keypad verification of one PIN hands the reader and how its
 // answers end.
 struct SeccosCard::KeypadVerification {
@@ -265,23 +308,18 @@ void SeccosCard::verifyMediaPassword(int32_t request)
 
 void SeccosCard::verifyPinClassI(int32_t request)
 {
-    const ByteArray pin = getPinWithin(4, 8, request);
-    const CardResponse response =
-        sendCommand(CardBaseFunctions::verifyApdu(kCardPin, pin), "SeccosCard::verifyPinClassI");
-    const uint16_t statusWord = response.getStatusWord();
-    if (statusWord == StatusWords::kOk) {
-        return;
-    }
-    if (statusWord == kTransportState) {
-        raiseWithStatusText<CardCommandOrCardPinException>(
-            kSource, MessageId::CardProbablyStillUsesInitialPin, statusWord);
-    }
-    if (statusWord == kWrongData) {
-        raiseWithKind<PasswordInvalidException>(MessageId::VerificationPinFailed, statusWord,
-                                                CardPinKind, __LINE__);
-    }
-    raiseWithStatusText<CardCommandOrCardPinException>(
-        kSource, MessageId::VerificationPinCardClassReaderFailed, statusWord, "SECCOS", "1");
+    verifyOnHost({kCardPin, nullptr, false, "SeccosCard::verifyPinClassI",
+                  [](uint16_t statusWord) {
+                      raiseWithStatusText<CardCommandOrCardPinException>(
+                          kSource, MessageId::CardProbablyStillUsesInitialPin, statusWord);
+                  },
+                  CardPinKind,
+                  [](const CardResponse& response) {
+                      raiseWithStatusText<CardCommandOrCardPinException>(
+                          kSource, MessageId::VerificationPinCardClassReaderFailed,
+                          response.getStatusWord(), "SECCOS", "1");
+                  }},
+                 getPinWithin(4, 8, request));
 }
 
 void SeccosCard::verifyPinClassII()
@@ -372,24 +410,18 @@ void SeccosCard::verifyDigitalPassword(int32_t request)
 
 void SeccosCard::verifyDigitalPinClassI(int32_t request)
 {
-    const ByteArray pin = getDigitalPin(request);
-    const ByteArray block = CardBaseFunctions::format2PinBlock(viewOf(pin));
-    selectDF_SIG();
-    const CardResponse response = sendCommand(CardBaseFunctions::verifyApdu(kSignaturePin, block),
-                                              "SeccosCard::verifyDigitalPinClassI");
-    const uint16_t statusWord = response.getStatusWord();
-    if (statusWord == StatusWords::kOk) {
-        return;
-    }
-    if (statusWord == kTransportState) {
-        raiseWithStatusText<CardCommandOrSigPinException>(
-            kSource, MessageId::CardProbablyStillUsesInitialSignaturePin, statusWord);
-    }
-    if (statusWord == kWrongData) {
-        raiseWithKind<PasswordInvalidException>(MessageId::VerificationPinFailed, statusWord,
-                                                SignaturePinKind, __LINE__);
-    }
-    raiseCommand(MessageId::VerificationSignaturePinCardUsingClassReader, response, "1", __LINE__);
+    verifyOnHost({kSignaturePin, &SeccosCard::selectDF_SIG, true,
+                  "SeccosCard::verifyDigitalPinClassI",
+                  [](uint16_t statusWord) {
+                      raiseWithStatusText<CardCommandOrSigPinException>(
+                          kSource, MessageId::CardProbablyStillUsesInitialSignaturePin, statusWord);
+                  },
+                  SignaturePinKind,
+                  [](const CardResponse& response) {
+                      raiseCommand(MessageId::VerificationSignaturePinCardUsingClassReader,
+                                   response, "1", __LINE__);
+                  }},
+                 getDigitalPin(request));
 }
 
 void SeccosCard::verifyDigitalPinClassII()
@@ -549,20 +581,13 @@ void SeccosCard::verifyTanPassword(int32_t request)
 
 void SeccosCard::verifyTanPinClassI(int32_t request)
 {
-    const ByteArray pin = getTanPin(request);
-    const ByteArray block = CardBaseFunctions::format2PinBlock(viewOf(pin));
-    selectDF_TAN();
-    const CardResponse response = sendCommand(CardBaseFunctions::verifyApdu(kTanPin, block),
-                                              "SeccosCard::verifyTanPinClassI");
-    const uint16_t statusWord = response.getStatusWord();
-    if (statusWord == StatusWords::kOk) {
-        return;
-    }
-    if (statusWord == kTransportState) {
-        raiseWithStatusText<CardCommandOrTanPinException>(
-            kSource, MessageId::CardProbablyStillUsesInitialTanPin, statusWord);
-    }
-    raiseCommand(MessageId::VerificationUserTanPinCardUsingClass, response, "1", __LINE__);
+    verifyOnHost({kTanPin, &SeccosCard::selectDF_TAN, true, "SeccosCard::verifyTanPinClassI",
+                  raiseTanPinInitial, 0,
+                  [](const CardResponse& response) {
+                      raiseCommand(MessageId::VerificationUserTanPinCardUsingClass, response, "1",
+                                   __LINE__);
+                  }},
+                 getTanPin(request));
 }
 
 void SeccosCard::verifyTanPinClassII()
@@ -587,19 +612,13 @@ void SeccosCard::verifyAutoTanPin()
         digits.at(2 * i) = static_cast<unsigned char>(0x30 + (byte >> 4));
         digits.at(2 * i + 1) = static_cast<unsigned char>(0x30 + (byte & 0x0F));
     }
-    const ByteArray block = CardBaseFunctions::format2PinBlock(viewOf(digits));
-    selectDF_TAN();
-    const CardResponse response = sendCommand(CardBaseFunctions::verifyApdu(kAutoTanPin, block),
-                                              "SeccosCard::verifyAutoTanPin");
-    const uint16_t statusWord = response.getStatusWord();
-    if (statusWord == StatusWords::kOk) {
-        return;
-    }
-    if (statusWord == kTransportState) {
-        raiseWithStatusText<CardCommandOrTanPinException>(
-            kSource, MessageId::CardProbablyStillUsesInitialTanPin, statusWord);
-    }
-    raiseCommand(MessageId::VerificationAutoTanPinCardUsingClass, response, "1", __LINE__);
+    verifyOnHost({kAutoTanPin, &SeccosCard::selectDF_TAN, true, "SeccosCard::verifyAutoTanPin",
+                  raiseTanPinInitial, 0,
+                  [](const CardResponse& response) {
+                      raiseCommand(MessageId::VerificationAutoTanPinCardUsingClass, response, "1",
+                                   __LINE__);
+                  }},
+                 digits);
 }
 
 } // namespace SecurityApi

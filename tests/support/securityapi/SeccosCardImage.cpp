@@ -119,8 +119,9 @@ void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id
 std::shared_ptr<CardSim::SeccosApplet> addApplet(SimulatedCard& card, const Options& options)
 {
     const Keys made = keys();
-    auto applet = std::make_shared<CardSim::SeccosApplet>(
-        CardSim::SeccosApplet::Pins{kCardPinReference, kSignaturePinReference});
+    auto applet = std::make_shared<CardSim::SeccosApplet>(CardSim::SeccosApplet::Pins{
+        kCardPinReference, kSignaturePinReference, options.dfTan ? kDfTan : uint16_t{0},
+        kTanPinReference, kAutoTanPinReference});
     applet->addKey(kAutKeyNumber, kKeyVersion, made.aut->openssl.get());
     applet->addKey(kDsKeyNumber, kKeyVersion, made.ds->openssl.get());
     if (options.keyExchangeKey) {
@@ -165,9 +166,16 @@ void addSignatureApplication(SimulatedCard& card, const Options& options)
 void addTanApplication(SimulatedCard& card, const Options& options)
 {
     card.addDedicatedFile(SimulatedCard::kMasterFile, kDfTan, aid("D27600002554440100"));
-    card.addComputedRecordFile(
-        kDfTan, 0x0016, 0,
-        liveCounters({{kAutoTanPinReference, kDfTan}, {kTanPinReference, kDfTan}}));
+    SimulatedCard::RecordSource counters =
+        liveCounters({{kAutoTanPinReference, kDfTan}, {kTanPinReference, kDfTan}});
+    if (options.tanCounterShown) {
+        counters = [counters, shown = *options.tanCounterShown](const SimulatedCard& target) {
+            std::vector<Bytes> records = counters(target);
+            records[1][1] = shown;
+            return records;
+        };
+    }
+    card.addComputedRecordFile(kDfTan, 0x0016, 0, counters);
     card.addLocalPin(kDfTan, kTanPinReference,
                      {bytesOf(options.tanPin), true, options.tries, options.tries, {}});
     card.addLocalPin(kDfTan, kAutoTanPinReference,

@@ -82,6 +82,9 @@ struct Options {
     std::string signaturePuk = "13579024";
     std::string tanPin = "5678";
     uint8_t tries = 3;
+    // The count record 2 of DF_TAN's EF_FBZ shows, when not the tries left
+    // of the user TAN PIN.
+    std::optional<uint8_t> tanCounterShown;
     std::optional<CardSim::Bytes> atr;
     uint32_t seed = 1;
     // The notepad EF_NP of the standard application (A611, SFI 1A), read

@@ -122,7 +122,9 @@ CardResponse SimulatedCardReader::exchange(const ByteArray& command, const std::
             return response;
         }
     }
-    const CardSim::Bytes answer = slot_.card()->transmit(toBytes(command)).bytes();
+    // A Secoder sees the card commands on their way.
+    const CardSim::Bytes answer = secoder_ ? secoder_->toCard(*slot_.card(), toBytes(command))
+                                           : slot_.card()->transmit(toBytes(command)).bytes();
     CardResponse response(ByteArray(answer.data(), static_cast<uint32_t>(answer.size())), 0);
     logDebug(caller + " answer: " + CardApduTrace::describeResponse(command, response));
     return response;
@@ -160,7 +162,7 @@ CardResponse SimulatedCardReader::sendRawTerminalCommand(unsigned char /*destina
         (command.at(1) & 0xF0) == 0x70) {
         const CardSim::Bytes answer =
             secoder_->answer(CardSim::Bytes(command.get(), command.get() + command.size()),
-                             slot_.isCardPresent() ? slot_.card()->identity() : std::string());
+                             slot_.isCardPresent() ? slot_.card().get() : nullptr);
         const CardResponse response(ByteArray(answer.data(), static_cast<uint32_t>(answer.size()),
                                               CardApduTrace::hidesResponseData(command)),
                                     1);

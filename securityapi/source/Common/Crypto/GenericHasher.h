@@ -82,6 +82,8 @@ public:
 
     bool hasProcessedData() const override { return Impl::bitCount(context_) != 0; }
 
+    uint32_t getPendingLength() const override { return static_cast<uint32_t>(pendingLength_); }
+
     void reset() override
     {
         pendingLength_ = 0;

@@ -35,6 +35,9 @@ public:
     // The number of bits that reached the chaining value, 8 bytes big-endian.
     virtual ByteArray getProcessedBitCount() const = 0;
     virtual bool hasProcessedData() const = 0;
+    // The bytes given that wait for their block to fill (fewer than the
+    // block size).
+    virtual uint32_t getPendingLength() const = 0;
     virtual void reset() = 0;
 };
 
