@@ -248,18 +248,38 @@ bool DesktopSystemDialogs::setClipboardData(WindowHandle owner, uint32_t format,
                                             const std::string& bytes)
 {
     const std::string xclip = findExecutable("xclip");
-    if (format != ClipboardFormatText || !hasDesktopDisplay() || xclip.empty()) {
+    if ((format != ClipboardFormatText && format != ClipboardFormatUnicodeText) ||
+        !hasDesktopDisplay() || xclip.empty()) {
         return false;
     }
-    std::string text = bytes;
-    while (!text.empty() && text.back() == '\0') {
-        text.pop_back(); // the terminating zero of the clipboard format
-    }
+    // Up to the terminating zero of the clipboard format.
+    const std::string text = format == ClipboardFormatText
+                                 ? std::string(bytes.c_str())
+                                 : utf16ToUtf8(unicodeClipboardText(bytes));
     // xclip stays in the background to serve the clipboard; its output is
     // not read, so waiting ends when its first process has taken the text.
     const ChildProcessResult result =
         runChildProcess({xclip, "-selection", "clipboard", "-in"}, text, false);
     return result.started && result.exitCode == 0;
+}
+
+std::optional<std::string> DesktopSystemDialogs::getClipboardData(WindowHandle, uint32_t format)
+{
+    const std::string xclip = findExecutable("xclip");
+    if ((format != ClipboardFormatText && format != ClipboardFormatUnicodeText) ||
+        !hasDesktopDisplay() || xclip.empty()) {
+        return std::nullopt;
+    }
+    // Fails when no program offers text on the clipboard.
+    const ChildProcessResult result = runChildProcess(
+        {xclip, "-selection", "clipboard", "-out", "-target", "UTF8_STRING"}, "", true);
+    if (!result.started || result.exitCode != 0) {
+        return std::nullopt;
+    }
+    if (format == ClipboardFormatText) {
+        return result.output + '\0';
+    }
+    return unicodeClipboardBlock(utf8ToUtf16(result.output));
 }
 
 } // namespace Platform

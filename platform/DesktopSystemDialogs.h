@@ -4,7 +4,9 @@
 
 // The system dialogs of a Linux desktop, made with the desktop's own tools:
 // "zenity" shows the file chooser and the lists of certificates and
-// printers, "xclip" takes the clipboard, "lpstat" names the printers.
+// printers, "xclip" takes and gives the clipboard, "lpstat" names the
+// printers. The desktop's clipboard holds one text, in UTF-8: Unicode text
+// is converted both ways, plain text passes as it is.
 // Without a display or without the tool, a dialog ends as cancelled by the
 // user and the clipboard stays as it is.
 namespace Platform {
@@ -18,6 +20,7 @@ public:
     std::optional<size_t> chooseCertificate(const CertificateDialogRequest& request) override;
     PrintDialogReply choosePrinter(const PrintDialogRequest& request) override;
     bool setClipboardData(WindowHandle owner, uint32_t format, const std::string& bytes) override;
+    std::optional<std::string> getClipboardData(WindowHandle owner, uint32_t format) override;
 };
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The system dialogs and the clipboard, in place of the Windows common
@@ -34,8 +35,16 @@ inline constexpr uint32_t PrintDialogNoSelection = 0x00000004;
 inline constexpr uint32_t PrintDialogReturnDc = 0x00000100;
 inline constexpr uint32_t PrintDialogNoWarning = 0x00000080;
 
-// Clipboard formats.
+// Clipboard formats: plain text is its bytes and a terminating zero byte;
+// Unicode text is UTF-16 code units, each as two bytes low byte first, and
+// a terminating zero unit.
 inline constexpr uint32_t ClipboardFormatText = 1;
+inline constexpr uint32_t ClipboardFormatUnicodeText = 13;
+
+// A Unicode clipboard block of the text, and the text of a block up to its
+// terminating zero unit (an odd last byte is ignored).
+std::string unicodeClipboardBlock(std::u16string_view text);
+std::u16string unicodeClipboardText(std::string_view block);
 
 struct FileDialogRequest {
     WindowHandle owner = nullptr;
@@ -89,6 +98,9 @@ public:
     // when the clipboard cannot be opened (nothing changes then).
     virtual bool setClipboardData(WindowHandle owner, uint32_t format,
                                   const std::string& bytes) = 0;
+    // The clipboard's content in the format; nothing when the clipboard
+    // cannot be opened or holds nothing that gives that format.
+    virtual std::optional<std::string> getClipboardData(WindowHandle owner, uint32_t format) = 0;
 };
 
 // The desktop implementation, shared by the whole process.

@@ -1,6 +1,7 @@
 #include "Dialog/Clipboard.h"
 
 #include "Core/Tools.h"
+#include "platform/TextConversion.h"
 
 #include <utility>
 
@@ -23,6 +24,26 @@ void Clipboard::setData(uint32_t format, const void* bytes, uint32_t count)
 {
     dialogs_->setClipboardData(owner_ ? owner_->get() : nullptr, format,
                                std::string(static_cast<const char*>(bytes), count));
+}
+
+void Clipboard::setText(const std::string& text)
+{
+    const std::string block =
+        Platform::unicodeClipboardBlock(Platform::utf8ToUtf16(Tools::toCrLf(text)));
+    setData(Platform::ClipboardFormatUnicodeText, block.data(),
+            static_cast<uint32_t>(block.size()));
+}
+
+std::string Clipboard::getText() const
+{
+    const std::optional<std::string> block = dialogs_->getClipboardData(
+        owner_ ? owner_->get() : nullptr, Platform::ClipboardFormatUnicodeText);
+    return block ? Platform::utf16ToUtf8(Platform::unicodeClipboardText(*block)) : std::string();
+}
+
+std::string Clipboard::getSelectionText() const
+{
+    return {};
 }
 
 } // namespace ZeroradaRudazazUdozar

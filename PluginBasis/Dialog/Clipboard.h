@@ -11,9 +11,9 @@
 
 namespace ZeroradaRudazazUdozar {
 
-// Puts data on the clipboard for the owner window. Nothing fails loudly:
-// when the clipboard cannot be opened (another program holds it), it stays
-// as it is.
+// Puts data on the clipboard for the owner window and reads its text.
+// Nothing fails loudly: when the clipboard cannot be opened (another
+// program holds it), it stays as it is and reads as empty.
 class Clipboard : public SecurityApi::HeapObject {
 public:
     Clipboard(SecurityApi::HeapObjectPtr<WinHandle> owner,
@@ -23,6 +23,14 @@ public:
     // terminating zero byte; the bytes are not converted.
     void copyText(const std::string& text);
     void setData(uint32_t format, const void* bytes, uint32_t count);
+    // The UTF-8 text with every line end as CR LF, as Unicode text.
+    void setText(const std::string& text);
+    // The clipboard's Unicode text in UTF-8, up to its terminating zero;
+    // empty when there is none.
+    std::string getText() const;
+    // The text of the platform's selection buffer, which Windows does not
+    // have: always empty.
+    std::string getSelectionText() const;
 
 private:
     SecurityApi::HeapObjectPtr<WinHandle> owner_;

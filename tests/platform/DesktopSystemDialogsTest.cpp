@@ -215,4 +215,32 @@ TEST_F(DesktopDialogs, TextGoesToTheClipboardToolWithoutItsTerminatingZero)
     EXPECT_FALSE(dialogs.setClipboardData(nullptr, ClipboardFormatText, std::string("c\0", 2)));
 }
 
+TEST_F(DesktopDialogs, UnicodeTextGoesToTheClipboardToolInUtf8)
+{
+    tools.install("xclip", "");
+    EXPECT_TRUE(dialogs.setClipboardData(nullptr, ClipboardFormatUnicodeText,
+                                         unicodeClipboardBlock(u"\u00e4\U0001F600\r\nb")));
+    EXPECT_EQ(tools.input("xclip"), "\xc3\xa4\xf0\x9f\x98\x80\r\nb");
+    EXPECT_FALSE(dialogs.setClipboardData(nullptr, 2, "x"));
+}
+
+TEST_F(DesktopDialogs, TheClipboardToolGivesTheClipboardsText)
+{
+    tools.install("xclip", "\xc3\xa4 \xf0\x9f\x98\x80");
+    const std::optional<std::string> unicode =
+        dialogs.getClipboardData(nullptr, ClipboardFormatUnicodeText);
+    ASSERT_TRUE(unicode);
+    EXPECT_EQ(*unicode, unicodeClipboardBlock(u"\u00e4 \U0001F600"));
+    EXPECT_EQ(tools.arguments("xclip"), "-selection\nclipboard\n-out\n-target\nUTF8_STRING\n");
+    EXPECT_EQ(dialogs.getClipboardData(nullptr, ClipboardFormatText),
+              "\xc3\xa4 \xf0\x9f\x98\x80\0"s);
+
+    // Nothing offers text on the clipboard.
+    tools.install("xclip", "", 1);
+    EXPECT_FALSE(dialogs.getClipboardData(nullptr, ClipboardFormatUnicodeText));
+    ScopedEnvironment noDisplay("DISPLAY", std::nullopt);
+    tools.install("xclip", "text");
+    EXPECT_FALSE(dialogs.getClipboardData(nullptr, ClipboardFormatUnicodeText));
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/ScriptedSystemDialogs.h"
 
+#include "platform/TextConversion.h"
+
 #include <utility>
 
 namespace Platform {
@@ -62,6 +64,41 @@ std::optional<std::pair<uint32_t, std::string>> ScriptedSystemDialogs::clipboard
 {
     std::lock_guard lock(mutex_);
     return clipboard_;
+}
+
+void ScriptedSystemDialogs::putClipboardText(const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    clipboard_ =
+        std::make_pair(ClipboardFormatUnicodeText, unicodeClipboardBlock(utf8ToUtf16(text)));
+}
+
+std::optional<std::string> ScriptedSystemDialogs::clipboardText() const
+{
+    std::lock_guard lock(mutex_);
+    const std::optional<std::string> block = clipboardIn(ClipboardFormatUnicodeText);
+    if (!block) {
+        return std::nullopt;
+    }
+    return utf16ToUtf8(unicodeClipboardText(*block));
+}
+
+std::optional<std::string> ScriptedSystemDialogs::clipboardIn(uint32_t format) const
+{
+    if (!clipboard_) {
+        return std::nullopt;
+    }
+    const auto& [held, bytes] = *clipboard_;
+    if (held == format) {
+        return bytes;
+    }
+    if (held == ClipboardFormatText && format == ClipboardFormatUnicodeText) {
+        return unicodeClipboardBlock(ansiToUtf16(bytes.c_str()));
+    }
+    if (held == ClipboardFormatUnicodeText && format == ClipboardFormatText) {
+        return utf16ToAnsi(unicodeClipboardText(bytes)) + '\0';
+    }
+    return std::nullopt;
 }
 
 std::vector<FileDialogRequest> ScriptedSystemDialogs::fileRequests() const
@@ -168,6 +205,15 @@ bool ScriptedSystemDialogs::setClipboardData(WindowHandle owner, uint32_t format
     }
     clipboard_ = std::make_pair(format, bytes);
     return true;
+}
+
+std::optional<std::string> ScriptedSystemDialogs::getClipboardData(WindowHandle, uint32_t format)
+{
+    std::lock_guard lock(mutex_);
+    if (clipboardBusy_) {
+        return std::nullopt;
+    }
+    return clipboardIn(format);
 }
 
 } // namespace Platform

@@ -39,7 +39,12 @@ public:
 
     // While busy, the clipboard cannot be opened (another program holds it).
     void setClipboardBusy(bool busy);
+    // What was put on the clipboard last, in the format it was put there.
     std::optional<std::pair<uint32_t, std::string>> clipboard() const;
+    // Another program puts the text (UTF-8) on the clipboard as Unicode text.
+    void putClipboardText(const std::string& text);
+    // The clipboard as Unicode text in UTF-8, as a reader gets it.
+    std::optional<std::string> clipboardText() const;
 
     std::vector<FileDialogRequest> fileRequests() const;
     std::vector<CertificateDialogRequest> certificateRequests() const;
@@ -51,8 +56,12 @@ public:
     std::optional<size_t> chooseCertificate(const CertificateDialogRequest& request) override;
     PrintDialogReply choosePrinter(const PrintDialogRequest& request) override;
     bool setClipboardData(WindowHandle owner, uint32_t format, const std::string& bytes) override;
+    // As Windows does, plain and Unicode text each give the other format.
+    std::optional<std::string> getClipboardData(WindowHandle owner, uint32_t format) override;
 
 private:
+    std::optional<std::string> clipboardIn(uint32_t format) const;
+
     struct FileAnswer {
         bool chosen = false;
         std::u16string path;
