@@ -22,8 +22,13 @@ int32_t leadingNumber(const std::string& text)
 }
 
 GuiCoreData::GuiCoreData(SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
-                         SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory)
-    : inputParameters_(std::move(inputParameters)),
+                         SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory,
+                         SecurityApi::HeapObjectPtr<Clipboard> clipboard,
+                         SecurityApi::HeapObjectPtr<TimerFactory> timerFactory)
+    : inputParameters_(std::move(inputParameters)), clipboard_(std::move(clipboard)),
+      timerFactory_(timerFactory
+                        ? std::move(timerFactory)
+                        : SecurityApi::makeHeapObject<TimerFactory>(nullptr, nullptr, nullptr)),
       textDrawerFactory_(std::move(textDrawerFactory)),
       guiParameters_(inputParameters_ ? createGuiParameters(*inputParameters_)
                                       : SecurityApi::makeHeapObject<GuiParameters>()),

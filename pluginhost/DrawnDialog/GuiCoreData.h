@@ -5,12 +5,14 @@
 #include "Common/Objects/HeapObject.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
+#include "Dialog/Clipboard.h"
 #include "Dialog/FontAttributes.h"
 #include "Dialog/GuiParameters.h"
 #include "GuiColour.h"
 #include "GuiColourMap.h"
 #include "GuiTextDrawerImpl.h"
 #include "GuiTextDrawerImplFactory.h"
+#include "TimerFactory.h"
 
 #include <cstdint>
 #include <string>
@@ -24,10 +26,13 @@ namespace ZeroradaRudazazUdozar {
 class GuiCoreData : public SecurityApi::HeapObject, public SecurityApi::Logger::Invoker {
 public:
     // Without parameters the defaults stay and there are no look
-    // parameters.
+    // parameters; without a timer factory the elements' timers never fire,
+    // without a clipboard nothing is copied or pasted.
     explicit GuiCoreData(
         SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
-        SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory = nullptr);
+        SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory = nullptr,
+        SecurityApi::HeapObjectPtr<Clipboard> clipboard = nullptr,
+        SecurityApi::HeapObjectPtr<TimerFactory> timerFactory = nullptr);
     ~GuiCoreData() override;
 
     // The look parameters and the button pictures log through it too.
@@ -51,6 +56,16 @@ public:
     {
         return colourMap_;
     }
+    // Never null.
+    const SecurityApi::HeapObjectPtr<TimerFactory>& getTimerFactory() const noexcept
+    {
+        return timerFactory_;
+    }
+    // Null when the dialog has no clipboard.
+    const SecurityApi::HeapObjectPtr<Clipboard>& getClipboard() const noexcept
+    {
+        return clipboard_;
+    }
     int32_t getFontSize() const noexcept { return fontSize_; }
     const std::string& getFontName() const noexcept { return fontName_; }
     const std::string& getFixedFontName() const noexcept { return fixedFontName_; }
@@ -65,6 +80,8 @@ private:
     std::string fontName_;
     std::string fixedFontName_;
     FontAttributes fontAttributes_;
+    SecurityApi::HeapObjectPtr<Clipboard> clipboard_;
+    SecurityApi::HeapObjectPtr<TimerFactory> timerFactory_;
     SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory_;
     SecurityApi::HeapObjectPtr<GuiParameters> guiParameters_;
     SecurityApi::HeapObjectPtr<ButtonImageComposer> buttonImageComposer_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
@@ -43,6 +44,22 @@ TEST(Task, ABodyMayDropTheLastReferenceToItsTaskWhileItRuns)
     Task* const task = held.get();
     task->run();
     EXPECT_EQ(steps, (std::vector<int>{1, 2}));
+}
+
+TEST(Task, AnArgumentTaskHandsEachRunACopyOfTheArgumentItWasMadeWith)
+{
+    std::vector<std::string> seen;
+    using Impl = Task::Impl1<std::string>;
+    const HeapObjectPtr<Task> task = SecurityApi::makeHeapObject<Impl>(
+        Impl::Body(new FunctionCallback<std::string>([&](std::string text) {
+            seen.push_back(text);
+            text = "changed by the body";
+        })),
+        "request");
+    task->run();
+    task->run();
+    EXPECT_EQ(seen, (std::vector<std::string>{"request", "request"}));
+    SecurityApi::makeHeapObject<Impl>(Impl::Body(), "nobody")->run();
 }
 
 } // namespace
