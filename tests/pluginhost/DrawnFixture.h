@@ -9,6 +9,7 @@
 
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
+#include "WindowThreadRig.h"
 #include "platform/Gdi.h"
 #include "platform/WindowSystem.h"
 #include "support/DejaVuFonts.h"
@@ -48,6 +49,17 @@ inline std::string pngFile(int32_t width, int32_t height, unsigned char r, unsig
     return file;
 }
 
+// The archive entry of a button part image: the prefix ("", "Focused"),
+// the part ("Left", "Middle", "Right") and the button type's name. The name
+// is built by appending, which g++ 12 at -O2 does not take for an
+// out-of-bounds copy.
+inline ZipEntry buttonPart(const char* prefix, const char* part, const char* type, std::string data)
+{
+    std::string name(prefix);
+    name.append(part).append(type).append("ButtonPart.png");
+    return ZipEntry(std::move(name), std::move(data));
+}
+
 // The "PluginGui" parameter of an archive of these entries.
 inline std::string lookArchive(const std::vector<ZipEntry>& entries)
 {
@@ -72,12 +84,8 @@ protected:
         using namespace ZeroradaRudazazUdozar;
         root_ = nullptr;
         core_ = nullptr;
-        Platform::registerWindowClass(
-            Platform::WindowClass{u"zs-drawn", Platform::defaultWindowProcedure, true});
-        window_ = SecurityApi::makeHeapObject<WinHandle>(
-            Platform::createWindow(u"zs-drawn", u"d", Platform::WindowStylePopup, 0, 900, Width,
-                                   Height, nullptr),
-            true);
+        rig_.reset();
+        rig_ = std::make_unique<WindowThreadRig>();
         auto parameters = SecurityApi::makeHeapObject<InputParameters>();
         for (const auto& [name, value] : given) {
             parameters->set(name, value);
@@ -86,7 +94,8 @@ protected:
         parameters->set("GuiFixedFontName", "DejaVu Sans Mono");
         parameters->set("FontSize", "16");
         core_ = SecurityApi::makeHeapObject<GuiCoreData>(
-            parameters, SecurityApi::makeHeapObject<GuiTextDrawerImplFactory>(window_));
+            parameters, SecurityApi::makeHeapObject<GuiTextDrawerImplFactory>(rig_->window()),
+            nullptr, rig_->timerFactory());
         root_ = SecurityApi::makeHeapObject<GuiBox>(core_);
         root_->setBounds(0, 0, Width, Height);
         root_->setColour(GuiColourId::Background);
@@ -101,7 +110,7 @@ protected:
     {
         root_ = nullptr;
         core_ = nullptr;
-        window_ = nullptr;
+        rig_ = nullptr;
         Platform::selectObject(dc_, previous_);
         Platform::deleteObject(bitmap_);
         Platform::deleteDc(dc_);
@@ -130,7 +139,7 @@ protected:
         return n;
     }
 
-    SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::WinHandle> window_;
+    std::unique_ptr<WindowThreadRig> rig_;
     SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::GuiCoreData> core_;
     SecurityApi::HeapObjectPtr<ZeroradaRudazazUdozar::GuiBox> root_;
     Platform::DeviceContext* dc_ = nullptr;
