@@ -24,12 +24,16 @@ int32_t leadingNumber(const std::string& text)
 GuiCoreData::GuiCoreData(SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
                          SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory,
                          SecurityApi::HeapObjectPtr<Clipboard> clipboard,
-                         SecurityApi::HeapObjectPtr<TimerFactory> timerFactory)
+                         SecurityApi::HeapObjectPtr<TimerFactory> timerFactory,
+                         SecurityApi::HeapObjectPtr<MsgResolver> msgResolver)
     : inputParameters_(std::move(inputParameters)), clipboard_(std::move(clipboard)),
       timerFactory_(timerFactory
                         ? std::move(timerFactory)
                         : SecurityApi::makeHeapObject<TimerFactory>(nullptr, nullptr, nullptr)),
       textDrawerFactory_(std::move(textDrawerFactory)),
+      msgResolver_(msgResolver ? std::move(msgResolver)
+                               : MsgResolver::create(Language::English, std::string(),
+                                                     std::string(), std::string(), std::string())),
       guiParameters_(inputParameters_ ? createGuiParameters(*inputParameters_)
                                       : SecurityApi::makeHeapObject<GuiParameters>()),
       buttonImageComposer_(SecurityApi::makeHeapObject<ButtonImageComposer>(guiParameters_))

@@ -8,6 +8,7 @@
 #include "Dialog/Clipboard.h"
 #include "Dialog/FontAttributes.h"
 #include "Dialog/GuiParameters.h"
+#include "Dialog/MsgResolver.h"
 #include "GuiColour.h"
 #include "GuiColourMap.h"
 #include "GuiTextDrawerImpl.h"
@@ -32,7 +33,8 @@ public:
         SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
         SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory = nullptr,
         SecurityApi::HeapObjectPtr<Clipboard> clipboard = nullptr,
-        SecurityApi::HeapObjectPtr<TimerFactory> timerFactory = nullptr);
+        SecurityApi::HeapObjectPtr<TimerFactory> timerFactory = nullptr,
+        SecurityApi::HeapObjectPtr<MsgResolver> msgResolver = nullptr);
     ~GuiCoreData() override;
 
     // The look parameters and the button pictures log through it too.
@@ -66,6 +68,11 @@ public:
     {
         return clipboard_;
     }
+    // The dialog's texts; without one given, English built-in texts.
+    const SecurityApi::HeapObjectPtr<MsgResolver>& getMsgResolver() const noexcept
+    {
+        return msgResolver_;
+    }
     int32_t getFontSize() const noexcept { return fontSize_; }
     const std::string& getFontName() const noexcept { return fontName_; }
     const std::string& getFixedFontName() const noexcept { return fixedFontName_; }
@@ -83,6 +90,7 @@ private:
     SecurityApi::HeapObjectPtr<Clipboard> clipboard_;
     SecurityApi::HeapObjectPtr<TimerFactory> timerFactory_;
     SecurityApi::HeapObjectPtr<GuiTextDrawerImplFactory> textDrawerFactory_;
+    SecurityApi::HeapObjectPtr<MsgResolver> msgResolver_;
     SecurityApi::HeapObjectPtr<GuiParameters> guiParameters_;
     SecurityApi::HeapObjectPtr<ButtonImageComposer> buttonImageComposer_;
 };
