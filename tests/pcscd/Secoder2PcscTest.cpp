@@ -10,6 +10,7 @@
 #include "Common/Exceptions/SecoderUserbreakException.h"
 #include "Common/Messages/Messages.h"
 #include "Common/Values/MediaCodes.h"
+#include "SeccosCard/ChipTanChallenge.h"
 #include "SeccosCard/SeccosCard.h"
 #include "SeccosCard/SecoderApplication.h"
 
@@ -291,4 +292,20 @@ TEST(Secoder2Pcsc, APulledCardIsAskedForABoundedNumberOfTimes)
     s.withModel(
         [&](SecoderSim::SecoderModel& model) { confirmed = !model.visualisations().empty(); });
     EXPECT_FALSE(confirmed);
+}
+
+TEST(Secoder2Pcsc, TheTanThroughTheCardStaysOutOfTheTrace)
+{
+    Secoder2OnPcsc s;
+    s.application->selectTanApplication();
+    const ByteArray challenge =
+        ChipTanChallenge::build(4, "1234567", "DE12500105170648489890", "150,00", "");
+    std::string tan;
+    s.withModel([&](SecoderSim::SecoderModel& model) { tan = model.tanOf(bytesOf(challenge)); });
+    EXPECT_EQ(s.application->computeHhducTAN(challenge).getTan(), tan);
+    s.application->finalizeHhducTAN(false);
+    for (const std::string& line : s.allTraceLines()) {
+        EXPECT_EQ(line.find(tan), std::string::npos) << line;
+        EXPECT_EQ(line.find(s.options.cardPin), std::string::npos) << line;
+    }
 }

@@ -12,6 +12,7 @@
 #include "SeccosCard/SecoderApplicationSupport.h"
 #include "SeccosCard/SecoderDisplayText.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace SecurityApi {
