@@ -13,7 +13,6 @@
 #include "SeccosCard/SeccosBankManager.h"
 
 #include "cardsim/SimulatedCard.h"
-#include "pcscd/PcscDaemon.h"
 #include "support/SeccosCardImage.h"
 
 #include "PairedReplay.h"
@@ -21,18 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <winscard.h>
-
-#include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 using namespace SecurityApi;
 using CardSim::Bytes;
-using PcscFixture::PcscDaemon;
 
 namespace {
 
@@ -126,62 +120,28 @@ private:
 // side's run replayed by SCardTransmit on the caller's thread.
 class BareSide {
 public:
-    BareSide(int slot, std::vector<Bytes> apdus) : apdus_(std::move(apdus))
+    BareSide(int slot, std::vector<Bytes> apdus) : connection_(slot), apdus_(std::move(apdus))
     {
-        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
-        DWORD protocol = 0;
-        SCardConnect(context_, PcscDaemon::readerName(slot).c_str(), SCARD_SHARE_EXCLUSIVE,
-                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol);
-        pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
         const ByteArray verify =
             CardBaseFunctions::verifyApdu(0x03, ByteArray(std::string_view(kCardPin)));
-        transmit(Bytes(verify.get(), verify.get() + verify.size()));
+        connection_.transmit(Bytes(verify.get(), verify.get() + verify.size()));
     }
-    ~BareSide()
-    {
-        SCardDisconnect(card_, SCARD_RESET_CARD);
-        SCardReleaseContext(context_);
-    }
-    BareSide(const BareSide&) = delete;
-    BareSide& operator=(const BareSide&) = delete;
 
     void run(int count)
     {
         for (int i = 0; i < count; ++i) {
-            for (const Bytes& apdu : apdus_) {
-                transmit(apdu);
-            }
+            connection_.transmitAll(apdus_);
         }
     }
 
 private:
-    void transmit(const Bytes& apdu)
-    {
-        unsigned char answer[265];
-        DWORD length = sizeof answer;
-        benchmark::DoNotOptimize(SCardTransmit(
-            card_, pci_, apdu.data(), static_cast<DWORD>(apdu.size()), nullptr, answer, &length));
-    }
-
+    SeccosBench::BareConnection connection_;
     std::vector<Bytes> apdus_;
-    SCARDCONTEXT context_ = 0;
-    SCARDHANDLE card_ = 0;
-    const SCARD_IO_REQUEST* pci_ = nullptr;
 };
-
-// The APDUs of one run, as the card saw them.
-std::vector<Bytes> recordedApdus()
-{
-    SeccosBench::TwoVpcdCards& p = peer();
-    CardSide card(0);
-    p.cards[0]->clearLog();
-    card.run(1);
-    return p.cards[0]->log();
-}
 
 void BM_SeccosNotepadPaired(benchmark::State& state)
 {
-    const std::vector<Bytes> apdus = recordedApdus();
+    const std::vector<Bytes> apdus = SeccosBench::recordedApdus<CardSide>(peer());
     PairedReplay::runPaired(
         state, "card_ms", kRuns, kBlock, [](int slot) { return std::make_unique<CardSide>(slot); },
         [&apdus](int slot) { return std::make_unique<BareSide>(slot, apdus); });
