@@ -9,11 +9,16 @@
 #include "pcscd/PcscDaemon.h"
 #include "pcscd/VpcdCard.h"
 
+#include <benchmark/benchmark.h>
+
+#include <winscard.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace SeccosBench {
 
@@ -84,5 +89,61 @@ private:
     SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> reader_;
     std::unique_ptr<SecurityApi::SeccosCard> medium_;
 };
+
+// The reference side's own connection to one vpcd reader: exclusive, on the
+// caller's thread, with nothing of the PC/SC reader in between.
+class BareConnection {
+public:
+    explicit BareConnection(int slot)
+    {
+        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
+        SCardConnect(context_, PcscFixture::PcscDaemon::readerName(slot).c_str(),
+                     SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_,
+                     &protocol_);
+    }
+    ~BareConnection()
+    {
+        SCardDisconnect(card_, SCARD_RESET_CARD);
+        SCardReleaseContext(context_);
+    }
+    BareConnection(const BareConnection&) = delete;
+    BareConnection& operator=(const BareConnection&) = delete;
+
+    // A card reset, as the reader's reset makes it.
+    void reset()
+    {
+        SCardReconnect(card_, SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
+                       SCARD_RESET_CARD, &protocol_);
+    }
+    void transmit(const CardSim::Bytes& apdu)
+    {
+        unsigned char answer[265];
+        DWORD length = sizeof answer;
+        benchmark::DoNotOptimize(
+            SCardTransmit(card_, protocol_ == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1,
+                          apdu.data(), static_cast<DWORD>(apdu.size()), nullptr, answer, &length));
+    }
+    void transmitAll(const std::vector<CardSim::Bytes>& apdus)
+    {
+        for (const CardSim::Bytes& apdu : apdus) {
+            transmit(apdu);
+        }
+    }
+
+private:
+    SCARDCONTEXT context_ = 0;
+    SCARDHANDLE card_ = 0;
+    DWORD protocol_ = 0;
+};
+
+// The APDUs one run of the measured side sends, as the first reader's card
+// saw them: the side is made (and run once) on that reader first.
+template <class Side> std::vector<CardSim::Bytes> recordedApdus(TwoVpcdCards& peer)
+{
+    Side side(0);
+    peer.cards[0]->clearLog();
+    side.run(1);
+    return peer.cards[0]->log();
+}
 
 } // namespace SeccosBench

@@ -13,7 +13,6 @@
 #include "SeccosCard/SeccosBankManager.h"
 
 #include "cardsim/SimulatedCard.h"
-#include "pcscd/PcscDaemon.h"
 #include "support/SeccosCardImage.h"
 
 #include "BareReplay.h"
@@ -22,18 +21,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <winscard.h>
-
-#include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 using namespace SecurityApi;
 using CardSim::Bytes;
-using PcscFixture::PcscDaemon;
 
 namespace {
 
@@ -133,19 +127,9 @@ std::unique_ptr<SeccosBench::BareReplay> bareSide(int slot, const std::vector<By
         slot, std::vector<Bytes>{Bytes(verify.get(), verify.get() + verify.size())}, apdus);
 }
 
-// The APDUs of one run, as the card saw them.
-std::vector<Bytes> recordedApdus()
-{
-    SeccosBench::TwoVpcdCards& p = peer();
-    CardSide card(0);
-    p.cards[0]->clearLog();
-    card.run(1);
-    return p.cards[0]->log();
-}
-
 void BM_SeccosNotepadPaired(benchmark::State& state)
 {
-    const std::vector<Bytes> apdus = recordedApdus();
+    const std::vector<Bytes> apdus = SeccosBench::recordedApdus<CardSide>(peer());
     PairedReplay::runPaired(
         state, "card_ms", kRuns, kBlock, [](int slot) { return std::make_unique<CardSide>(slot); },
         [&apdus](int slot) { return bareSide(slot, apdus); });

@@ -10,14 +10,11 @@
 // is reported ("ratio").
 
 #include "cardsim/SimulatedCard.h"
-#include "pcscd/PcscDaemon.h"
 
 #include "PairedReplay.h"
 #include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
-
-#include <winscard.h>
 
 #include <cstring>
 #include <memory>
@@ -25,7 +22,6 @@
 
 using namespace SecurityApi;
 using CardSim::Bytes;
-using PcscFixture::PcscDaemon;
 
 namespace {
 
@@ -91,57 +87,24 @@ private:
 // SCardReconnect and SCardTransmit on the caller's thread.
 class BareSide {
 public:
-    BareSide(int slot, std::vector<Bytes> apdus) : apdus_(std::move(apdus))
-    {
-        SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
-        SCardConnect(context_, PcscDaemon::readerName(slot).c_str(), SCARD_SHARE_EXCLUSIVE,
-                     SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol_);
-    }
-    ~BareSide()
-    {
-        SCardDisconnect(card_, SCARD_RESET_CARD);
-        SCardReleaseContext(context_);
-    }
-    BareSide(const BareSide&) = delete;
-    BareSide& operator=(const BareSide&) = delete;
+    BareSide(int slot, std::vector<Bytes> apdus) : connection_(slot), apdus_(std::move(apdus)) {}
 
     void run(int count)
     {
-        unsigned char answer[265];
         for (int i = 0; i < count; ++i) {
-            SCardReconnect(card_, SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                           SCARD_RESET_CARD, &protocol_);
-            const SCARD_IO_REQUEST* pci =
-                protocol_ == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-            for (const Bytes& apdu : apdus_) {
-                DWORD length = sizeof answer;
-                benchmark::DoNotOptimize(SCardTransmit(card_, pci, apdu.data(),
-                                                       static_cast<DWORD>(apdu.size()), nullptr,
-                                                       answer, &length));
-            }
+            connection_.reset();
+            connection_.transmitAll(apdus_);
         }
     }
 
 private:
+    SeccosBench::BareConnection connection_;
     std::vector<Bytes> apdus_;
-    SCARDCONTEXT context_ = 0;
-    SCARDHANDLE card_ = 0;
-    DWORD protocol_ = 0;
 };
-
-// The APDUs of one start and verification, as the card saw them.
-std::vector<Bytes> recordedApdus()
-{
-    SeccosBench::TwoVpcdCards& p = peer();
-    CardSide card(0);
-    p.cards[0]->clearLog();
-    card.run(1);
-    return p.cards[0]->log();
-}
 
 void BM_SeccosStartAndVerifyPaired(benchmark::State& state)
 {
-    const std::vector<Bytes> apdus = recordedApdus();
+    const std::vector<Bytes> apdus = SeccosBench::recordedApdus<CardSide>(peer());
     PairedReplay::runPaired(
         state, "card_ms", kStarts, kBlock,
         [](int slot) { return std::make_unique<CardSide>(slot); },

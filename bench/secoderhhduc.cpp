@@ -12,7 +12,10 @@
 // runs. Finalising closes the connection to the reader, so every procedure
 // of the application side connects anew; the second pair's bare side does
 // the same (context, connection, the two commands, disconnection), which
-// shows how much of the difference the new connection is.
+// shows how much of the difference the new connection is. The third pair's
+// bare side reconnects as the reader does: after connecting it reads the
+// card's ATR by SCardStatus, which the reader traces and checks at every
+// connection (two more messages to pcscd).
 #include "CardCommon/AbstractCardReader.h"
 #include "Common/Media/CallBackContainer.h"
 #include "PcscReader/PcscCardReaderManager.h"
@@ -138,11 +141,17 @@ private:
     HeapObjectPtr<SecoderBaseApplication> application_;
 };
 
+// How the bare side connects: once, anew for every procedure, or anew with
+// the ATR read as the reader reads it.
+enum class Reconnect { Never, Connect, ConnectAndReadAtr };
+
 // The reference: the tunnelled TAN and finalise commands by SCardTransmit
 // on one connection.
 class BareSide {
 public:
-    BareSide(int slot, bool reconnecting) : name_(peer().names[slot]), reconnecting_(reconnecting)
+    BareSide(int slot, Reconnect mode)
+        : name_(peer().names[slot]), reconnecting_(mode != Reconnect::Never),
+          readsAtr_(mode == Reconnect::ConnectAndReadAtr)
     {
         open();
         const ByteArray& data = challenge();
@@ -201,6 +210,14 @@ private:
         DWORD protocol = 0;
         SCardConnect(context_, name_.c_str(), SCARD_SHARE_EXCLUSIVE,
                      SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol);
+        if (readsAtr_) {
+            char reader[265];
+            DWORD readerLength = sizeof reader;
+            unsigned char atr[265];
+            DWORD atrLength = sizeof atr;
+            benchmark::DoNotOptimize(
+                SCardStatus(card_, reader, &readerLength, nullptr, &protocol, atr, &atrLength));
+        }
         pci_ = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
     }
     void close()
@@ -216,6 +233,7 @@ private:
 
     std::string name_;
     bool reconnecting_;
+    bool readsAtr_;
     SCARDCONTEXT context_ = 0;
     SCARDHANDLE card_ = 0;
     const SCARD_IO_REQUEST* pci_ = nullptr;
@@ -237,7 +255,7 @@ double median(std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void paired(benchmark::State& state, bool reconnecting)
+void paired(benchmark::State& state, Reconnect mode)
 {
     peer();
     std::vector<double> applicationMs;
@@ -251,7 +269,7 @@ void paired(benchmark::State& state, bool reconnecting)
         double bareTime = 0;
         {
             ApplicationSide application(slot);
-            BareSide bare(1 - slot, reconnecting);
+            BareSide bare(1 - slot, mode);
             for (int block = 0; block < kProcedures / kBlock; ++block) {
                 if (block % 2 == 0) {
                     applicationTime += timedRun(application, kBlock);
@@ -278,11 +296,15 @@ void paired(benchmark::State& state, bool reconnecting)
 
 void BM_HhducTanPaired(benchmark::State& state)
 {
-    paired(state, false);
+    paired(state, Reconnect::Never);
 }
 void BM_HhducTanPairedReconnecting(benchmark::State& state)
 {
-    paired(state, true);
+    paired(state, Reconnect::Connect);
+}
+void BM_HhducTanPairedReconnectingWithAtr(benchmark::State& state)
+{
+    paired(state, Reconnect::ConnectAndReadAtr);
 }
 
 } // namespace
@@ -290,6 +312,10 @@ void BM_HhducTanPairedReconnecting(benchmark::State& state)
 // An odd count of pairs, so that the median ratio is one measured pair.
 BENCHMARK(BM_HhducTanPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_HhducTanPairedReconnecting)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
+BENCHMARK(BM_HhducTanPairedReconnectingWithAtr)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(15);

@@ -180,6 +180,58 @@ std::string pathWithoutLp(const std::filesystem::path& stubs)
     return path;
 }
 
+std::string buttonNamed(const Json::Value& page, const std::string& name)
+{
+    for (const char* button : {"button1", "button2", "button3"}) {
+        if (page.isMember(button) && page[button]["visible"].asBool() &&
+            page[button]["name"].asString() == name) {
+            return button;
+        }
+    }
+    return "";
+}
+
+std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> keyFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".key") {
+            keyFiles.push_back(entry.path());
+        }
+    }
+    return keyFiles;
+}
+
+PagedHostTest::PagedHostTest()
+{
+    const std::filesystem::path zenity = tools.path() / "zenity";
+    // The print chooser answers with its first row, the PostScript file.
+    std::ofstream(zenity) << "#!/bin/sh\nwhile read -r line; do :; done\necho 1\n";
+    std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+}
+
+PagedRunEnd PagedHostTest::run(const std::function<Answer(const Json::Value&)>& answer)
+{
+    std::unique_ptr<ZsTools::NativeMessagingDriver> driver = startHost(settings);
+    driver->send(startPluginEvent(parameters));
+    PagedRunEnd end;
+    static_cast<RunEnd&>(end) = readRun(*driver, [&](const Json::Value& page) {
+        if (!page["button1"]["visible"].asBool()) {
+            return true; // a status page
+        }
+        end.pages.push_back(page);
+        const Answer a = answer(page);
+        const std::string button = a.button.empty() ? "" : buttonNamed(page, a.button);
+        if (button.empty()) {
+            return false;
+        }
+        driver->send(buttonClick(button, a.typed));
+        return true;
+    });
+    finishHost(*driver);
+    return end;
+}
+
 std::string digest(const EVP_MD* md, const std::string& data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];

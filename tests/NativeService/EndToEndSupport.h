@@ -8,6 +8,7 @@
 
 #include "Common/Values/ByteArray.h"
 #include "support/RsaKeyMaker.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
 
@@ -90,16 +91,53 @@ protected:
     std::map<std::string, std::string> parameters;
 };
 
+// The stub folder, then the folders of PATH that hold no `lp`: the host's
+// print chooser then offers only the PostScript file.
+std::string pathWithoutLp(const std::filesystem::path& stubs);
+
+// The button of the page with that type name ("button1" ...), empty when
+// none.
+std::string buttonNamed(const Json::Value& page, const std::string& name);
+
+// What the user does on a page: the button to press (by its type name) and
+// what is typed; an empty button waits for the next page.
+struct Answer {
+    std::string button;
+    std::string typed;
+};
+
+// How a run ended, with the pages it showed that have buttons, in order.
+struct PagedRunEnd : RunEnd {
+    std::vector<Json::Value> pages;
+};
+
+// The key files (".key") in the folder.
+std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder);
+
+// Runs of the shipped host that answer its pages as a user does, with the
+// print chooser (zenity) stubbed on PATH to pick the PostScript file
+// `printFile`, no `lp` and a display named.
+class PagedHostTest : public HostTest {
+protected:
+    PagedHostTest();
+
+    // Starts the host with the page and answers every page that has
+    // buttons, until the result is posted or no answer is known.
+    PagedRunEnd run(const std::function<Answer(const Json::Value&)>& answer);
+
+    ZsTest::TempDir tools;
+    ZsTest::ScopedEnvironment path{"PATH", pathWithoutLp(tools.path())};
+    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
+    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
+    std::filesystem::path printFile = dir.path() / "print.ps";
+};
+
 std::string b64(const std::string& bytes);
 std::string b64(const SecurityApi::ByteArray& bytes);
 std::string unb64(const std::string& text);
 
 // Writes the bytes to the file, replacing it, and gives its path.
 std::string writeFile(const std::filesystem::path& path, const std::string& bytes);
-
-// The stub folder, then the folders of PATH that hold no `lp`: the host's
-// print chooser then offers only the PostScript file.
-std::string pathWithoutLp(const std::filesystem::path& stubs);
 
 std::string digest(const EVP_MD* md, const std::string& data);
 std::string sha256(const std::string& data);

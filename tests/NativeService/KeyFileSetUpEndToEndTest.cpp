@@ -95,58 +95,14 @@ std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& 
            "\nPkcs12IssuerName=" + name + "\nPkcs12IssuerEmail=ca@example.org\n";
 }
 
-// The button of the page with that name ("button1" ...), empty when none.
-std::string buttonNamed(const Json::Value& page, const std::string& name)
-{
-    for (const char* button : {"button1", "button2", "button3"}) {
-        if (page.isMember(button) && page[button]["visible"].asBool() &&
-            page[button]["name"].asString() == name) {
-            return button;
-        }
-    }
-    return "";
-}
-
-// What the user does on a page: the button to press (by its type name) and
-// what is typed; an empty button waits for the next page.
-struct Answer {
-    std::string button;
-    std::string typed;
-};
-
-// How a run ended, with the pages it showed that have buttons, in order.
-struct PagedRunEnd : RunEnd {
-    std::vector<Json::Value> pages;
-};
-
 // The page that stopped a run, for the failure message.
 std::string lastPage(const PagedRunEnd& end)
 {
     return end.pages.empty() ? std::string("no page") : end.pages.back().toStyledString();
 }
 
-// The key files in the folder.
-std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::filesystem::path> keyFiles;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".key") {
-            keyFiles.push_back(entry.path());
-        }
-    }
-    return keyFiles;
-}
-
-class KeyFileSetUpHost : public HostTest {
+class KeyFileSetUpHost : public PagedHostTest {
 protected:
-    KeyFileSetUpHost()
-    {
-        const std::filesystem::path zenity = tools.path() / "zenity";
-        // The print chooser answers with its first row, the PostScript file.
-        std::ofstream(zenity) << "#!/bin/sh\nwhile read -r line; do :; done\necho 1\n";
-        std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
-    }
-
     void writeSettings(const std::string& keyFilePath)
     {
         writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\nRdhDiskPath=" +
@@ -183,31 +139,6 @@ protected:
             ebics ? x002Signature(pem, text)
                   : iso9796Signature(pem, bank.publicKey.getModulus().size(), text);
         parameters["BankSignature"] = b64(signature);
-    }
-
-    // Starts the host with the page and answers every page that has
-    // buttons, until the result is posted or no answer is known.
-    PagedRunEnd run(const std::function<Answer(const Json::Value&)>& answer)
-    {
-        driver = startHost(settings);
-        driver->send(startPluginEvent(parameters));
-
-        PagedRunEnd end;
-        static_cast<RunEnd&>(end) = readRun(*driver, [&](const Json::Value& page) {
-            if (!page["button1"]["visible"].asBool()) {
-                return true; // a status page
-            }
-            end.pages.push_back(page);
-            const Answer a = answer(page);
-            const std::string button = a.button.empty() ? "" : buttonNamed(page, a.button);
-            if (button.empty()) {
-                return false;
-            }
-            driver->send(buttonClick(button, a.typed));
-            return true;
-        });
-        finishHost(*driver);
-        return end;
     }
 
     // Answers of the set-up and init pages: the chosen road, the password,
@@ -267,13 +198,6 @@ protected:
             return {entry == 3 ? "Change" : "Next", entry == 1 ? from : to};
         });
     }
-
-    ZsTest::TempDir tools;
-    ZsTest::ScopedEnvironment path{"PATH", pathWithoutLp(tools.path())};
-    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
-    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
-    std::filesystem::path printFile = dir.path() / "print.ps";
-    std::unique_ptr<NativeMessagingDriver> driver;
 };
 
 } // namespace

@@ -44,35 +44,6 @@ const std::string kPassword = "secret.word";
 const std::string kNewPassword = "fresh+secret";
 const std::string kType = "application/x-quenor-sealkit-hbci-software";
 
-// The stub folder, then the folders of PATH that hold no `lp`: the print
-// chooser then offers only the PostScript file.
-std::string pathWithoutLp(const std::filesystem::path& stubs)
-{
-    std::string path = stubs.string();
-    const char* original = std::getenv("PATH");
-    std::istringstream folders(original != nullptr ? original : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        std::error_code error;
-        if (!folder.empty() &&
-            !std::filesystem::exists(std::filesystem::path(folder) / "lp", error)) {
-            path += ":" + folder;
-        }
-    }
-    return path;
-}
-
-// The button of the page with that name ("button1" ...), empty when none.
-std::string buttonNamed(const Json::Value& page, const std::string& name)
-{
-    for (const char* button : {"button1", "button2", "button3"}) {
-        if (page.isMember(button) && page[button]["visible"].asBool() &&
-            page[button]["name"].asString() == name) {
-            return button;
-        }
-    }
-    return "";
-}
-
 std::string editBoxOf(const Json::Value& page)
 {
     return page["editBox"]["visible"].asBool() ? page["editBox"]["name"].asString() : "";
@@ -101,23 +72,10 @@ std::string squeezed(const std::string& text)
     return out;
 }
 
-struct Answer {
-    std::string button;
-    std::string typed;
-};
-
-struct PagedRunEnd : RunEnd {
-    std::vector<Json::Value> pages;
-};
-
-class Rdh1Host : public HostTest {
+class Rdh1Host : public PagedHostTest {
 protected:
     Rdh1Host()
     {
-        const std::filesystem::path zenity = tools.path() / "zenity";
-        // The print chooser answers with its first row, the PostScript file.
-        std::ofstream(zenity) << "#!/bin/sh\nwhile read -r line; do :; done\necho 1\n";
-        std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
         settings.writeMachineFile("[Software\\Quenor\\Zantrel-Sign]\nRdh1MacKeyConstant=" +
                                   ZsTest::rdh1TestMacKeyConstant().toHexString() + "\n");
         writeUserSettings(settings, "TraceFile=" + traceFile.string() +
@@ -139,28 +97,6 @@ protected:
             init ? initSignedParameterText(parameters) : signedParameterText(parameters);
         parameters["BankSignature"] = b64(HbciPeer::iso9796p1Sign(
             (signing != nullptr ? *signing : bank).privateKey, ByteArray(text)));
-    }
-
-    PagedRunEnd run(const std::function<Answer(const Json::Value&)>& answer)
-    {
-        std::unique_ptr<NativeMessagingDriver> driver = startHost(settings);
-        driver->send(startPluginEvent(parameters));
-        PagedRunEnd end;
-        static_cast<RunEnd&>(end) = readRun(*driver, [&](const Json::Value& shown) {
-            if (!shown["button1"]["visible"].asBool()) {
-                return true; // a status page
-            }
-            end.pages.push_back(shown);
-            const Answer a = answer(shown);
-            const std::string button = a.button.empty() ? "" : buttonNamed(shown, a.button);
-            if (button.empty()) {
-                return false;
-            }
-            driver->send(buttonClick(button, a.typed));
-            return true;
-        });
-        finishHost(*driver);
-        return end;
     }
 
     // Letter init: on a new file the new password twice, on an existing one
@@ -235,21 +171,12 @@ protected:
 
     std::filesystem::path keyFile() const
     {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().extension() == ".key") {
-                return entry.path();
-            }
-        }
-        return {};
+        const std::vector<std::filesystem::path> found = keyFilesIn(dir.path());
+        return found.empty() ? std::filesystem::path() : found.front();
     }
 
     const ZsTest::TestRsaKey& bank = ZsTest::rsaTestKey(768);
-    ZsTest::TempDir tools;
-    ZsTest::ScopedEnvironment path{"PATH", pathWithoutLp(tools.path())};
-    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
-    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
     std::filesystem::path remembered = dir.path() / "bank.key";
-    std::filesystem::path printFile = dir.path() / "print.ps";
 };
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/InitMediaException.h"
+#include "Common/Messages/Messages.h"
 #include "PcscReader/PCSCCardReader.h"
 #include "PcscReader/PcscCardReaderManager.h"
 #include "PcscReader/WinscardLib.h"
 
 #include "VpcdRig.h"
 #include "pcscd/FaultPcscScript.h"
+#include "support/ExceptionMessage.h"
 #include "support/RecordingLogger.h"
 #include "support/TestCardMedia.h"
 
@@ -361,4 +364,37 @@ TEST(PcscFaultLibrary, ConnectAfterAnExitWaitsForTheOldDisconnect)
     EXPECT_EQ(connectsBeside, 0u);
     r.reader->ctExit();
     expectEachClosedOnce(r.fault);
+}
+
+// Connecting reads the card's ATR by SCardStatus, traces it and returns it,
+// and a card gone by then fails the connection itself, before any command
+// reaches the card: the ATR is read at every connection, not when someone
+// asks for it.
+TEST(PcscFaultLibrary, ConnectingReadsTracesAndChecksTheAtr)
+{
+    FaultLibrary fault{ZS_FAULT_PCSC};
+    ZsTest::VpcdRig rig{false};
+    const auto card = ZsTest::TestCard::make("CARD-A");
+    rig.insert(card);
+    ZsTest::ScriptedCallbacks host;
+    auto manager = PcscCardReaderManager::create(host.container(), 1);
+    manager->libraryPath = fault.path();
+    auto reader = manager->getCardReader(PcscDaemon::readerName(0));
+    auto* pcsc = dynamic_cast<PCSCCardReader*>(reader.get());
+    ASSERT_NE(pcsc, nullptr);
+    const CardSim::Bytes bytes = card->atr();
+    const ByteArray atr(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    pcsc->initializeOnce();
+    EXPECT_EQ(pcsc->connect(), atr);
+    EXPECT_TRUE(anyLine(host.traceLines(), "ATR:  " + atr.toHexString()));
+    pcsc->ctExit();
+
+    pcsc->initializeOnce();
+    card->clearLog();
+    fault.failNextStatus(SCARD_W_REMOVED_CARD, false);
+    EXPECT_EQ(ZsTest::messageOf<InitMediaException>([&] { pcsc->connect(); }),
+              formatMessage(MessageId::SCardConnectNoChipcardInserted));
+    EXPECT_TRUE(anyLine(host.traceLines(), "SCardStatus: no chipcard inserted."));
+    EXPECT_TRUE(card->log().empty());
+    pcsc->ctExit();
 }

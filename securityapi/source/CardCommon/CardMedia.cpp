@@ -218,6 +218,16 @@ ByteArray CardMedia::sendCommandExpectOk(const ByteArray& command, const std::st
     return dataOrRaise(sendCommand(command, operation), message);
 }
 
+ByteArray CardMedia::sendCommandExpectOk(const ByteArray& command, const std::string& operation,
+                                         MessageId messageId, const std::string& name)
+{
+    const CardResponse response = sendCommand(command, operation);
+    if (response.getStatusWord() != kOk) {
+        return dataOrRaise(response, formatMessage(messageId, name));
+    }
+    return response.getData();
+}
+
 CardResponse CardMedia::sendTerminalCommand(const ByteArray& command, const std::string& operation)
 {
     setStatus(MediaStatus::PinEntryAtReader);

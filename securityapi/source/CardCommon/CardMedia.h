@@ -4,6 +4,7 @@
 #include "CardCommon/CardRetryPolicy.h"
 #include "Common/Media/CallBackContainer.h"
 #include "Common/Media/Media.h"
+#include "Common/Messages/MessageId.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Common/Values/ByteArray.h"
 #include "Common/Values/CardResponse.h"
@@ -53,6 +54,10 @@ public:
     // the status-word explanation otherwise.
     virtual ByteArray sendCommandExpectOk(const ByteArray& command, const std::string& operation,
                                           const std::string& message);
+    // The same, the message being message `messageId` about `name`; it is
+    // made only when the card refuses, as reading records makes many calls.
+    ByteArray sendCommandExpectOk(const ByteArray& command, const std::string& operation,
+                                  MessageId messageId, const std::string& name);
     // A terminal command, with the keypad's answers turned into exceptions.
     virtual CardResponse sendTerminalCommand(const ByteArray& command,
                                              const std::string& operation);

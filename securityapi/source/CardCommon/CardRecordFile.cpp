@@ -48,31 +48,29 @@ void CardRecordFile::selectByIdentifier(const std::string& operation)
 ByteArray CardRecordFile::read(unsigned char recordNumber)
 {
     selectParent();
-    const std::string message = formatMessage(MessageId::ErrorReadingFile, name_);
     if (bySfi_ != 0) {
         return card_->sendCommandExpectOk(
             CardBaseFunctions::readRecordApdu(shortId_, recordNumber, recordLength_),
-            kReadOperation, message);
+            kReadOperation, MessageId::ErrorReadingFile, name_);
     }
     selectByIdentifier(kReadOperation);
     return card_->sendCommandExpectOk(
         CardBaseFunctions::readRecordNumberApdu(recordNumber, recordLength_), kReadOperation,
-        message);
+        MessageId::ErrorReadingFile, name_);
 }
 
 void CardRecordFile::update(unsigned char recordNumber, const ByteArray& data)
 {
     selectParent();
-    const std::string message = formatMessage(MessageId::ErrorUpdatingFile, name_);
     if (bySfi_ != 0) {
         card_->sendCommandExpectOk(
             CardBaseFunctions::updateRecordApdu(shortId_, recordNumber, data), kUpdateOperation,
-            message);
+            MessageId::ErrorUpdatingFile, name_);
         return;
     }
     selectByIdentifier(kUpdateOperation);
     card_->sendCommandExpectOk(CardBaseFunctions::updateRecordCurrentApdu(recordNumber, data),
-                               kUpdateOperation, message);
+                               kUpdateOperation, MessageId::ErrorUpdatingFile, name_);
 }
 
 bool CardRecordFile::fileExists()

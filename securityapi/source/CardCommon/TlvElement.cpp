@@ -1,7 +1,12 @@
 #include "CardCommon/TlvElement.h"
 
+#include <utility>
+
 namespace SecurityApi {
 
-TlvElement::TlvElement(const ByteArray& tag, const ByteArray& value) : value_(value), tag_(tag) {}
+TlvElement::TlvElement(ByteArray tag, ByteArray value)
+    : value_(std::move(value)), tag_(std::move(tag))
+{
+}
 
 } // namespace SecurityApi

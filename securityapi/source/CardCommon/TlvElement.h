@@ -9,10 +9,10 @@ namespace SecurityApi {
 // One tag-length-value element of card data: the tag bytes and the value.
 class TlvElement {
 public:
-    TlvElement(const ByteArray& tag, const ByteArray& value);
+    TlvElement(ByteArray tag, ByteArray value);
 
-    ByteArray getTag() const { return tag_; }
-    ByteArray getValue() const { return value_; }
+    const ByteArray& getTag() const noexcept { return tag_; }
+    const ByteArray& getValue() const noexcept { return value_; }
 
 private:
     ByteArray value_;

@@ -4,6 +4,7 @@
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace SecurityApi {
@@ -49,16 +50,18 @@ TlvElementList TlvParserAndGenerator::findAll(const ByteArray& data, const ByteA
     const uint32_t width = tag.empty() ? 1 : tag.size();
     uint64_t position = 0;
     while (position + width + 1 <= data.size()) {
-        const ByteArray elementTag = data.subArray(static_cast<uint32_t>(position), width);
+        const uint32_t tagPosition = static_cast<uint32_t>(position);
         position += width;
         const LengthField field = readLength(data, static_cast<uint32_t>(position));
         position += field.size;
-        if (tag.empty() || tag == elementTag) {
+        // Records hold many elements of other tags: they are compared where
+        // they stand, and only the wanted ones are copied out.
+        if (tag.empty() || std::equal(tag.get(), tag.get() + width, data.get() + tagPosition)) {
             if (position + field.length > data.size()) {
                 raise<ContentException>(kSource, MessageId::SizeTlvBlockExceeded);
             }
             if (field.length != 0) {
-                found.emplace_back(elementTag,
+                found.emplace_back(data.subArray(tagPosition, width),
                                    data.subArray(static_cast<uint32_t>(position), field.length));
             }
         }

@@ -88,6 +88,12 @@ void SeccosCardDF_NOTEPAD_EF_NP::clearRecord(unsigned char recordNumber)
 
 SeccosCardEF_NP_Record SeccosCardDF_NOTEPAD_EF_NP::parseRecord(const ByteArray& bytes)
 {
+    return parseRecord(bytes, card_->getMediaType());
+}
+
+SeccosCardEF_NP_Record SeccosCardDF_NOTEPAD_EF_NP::parseRecord(const ByteArray& bytes,
+                                                               int32_t mediaType)
+{
     SeccosCardEF_NP_Record record;
     record.setValid(false);
     record.setFree(true);
@@ -117,8 +123,7 @@ SeccosCardEF_NP_Record SeccosCardDF_NOTEPAD_EF_NP::parseRecord(const ByteArray& 
                                 versions.front().getValue().toStdString());
     }
     if (versions.empty()) {
-        const int32_t type = card_->getMediaType();
-        record.setVersion(type == 3 || type == 8 ? version001() : version002());
+        record.setVersion(mediaType == 3 || mediaType == 8 ? version001() : version002());
     } else {
         const ByteArray version = versions.front().getValue();
         record.setVersion(version);

@@ -30,6 +30,10 @@ public:
     virtual ByteArray buildRecord(const SeccosCardEF_NP_Record& record);
     // The entry of record bytes, as readRecord reads them.
     virtual SeccosCardEF_NP_Record parseRecord(const ByteArray& bytes);
+    // The same on a card of the media type, which decides the version of an
+    // entry that names none; it needs no card, so record bytes from
+    // elsewhere can be read too.
+    SeccosCardEF_NP_Record parseRecord(const ByteArray& bytes, int32_t mediaType);
 
     virtual void readBankParameterBlock(const ByteArray& value, SeccosCardEF_NP_Record& record);
     virtual void readCommunicationParameterBlocks(const TlvElementList& blocks,

@@ -119,9 +119,10 @@ TEST(SeccosCardImage, RetryCountersAreLiveAndOptionsShapeTheCard)
               0x9000);
     EXPECT_EQ(card->transmit(hex("0020008108261234FFFFFFFFFF")).statusWord, 0x63C2);
     EXPECT_EQ(card->transmit(hex("00A4020C020016")).statusWord, 0x9000);
-    EXPECT_EQ(card->transmit(hex("00B2010400")).data, (Bytes{0x00, 0x02}));
+    // The initial count, then the count left.
+    EXPECT_EQ(card->transmit(hex("00B2010400")).data, (Bytes{0x03, 0x02}));
     EXPECT_EQ(card->transmit(hex("002000810826246810FFFFFFFF")).statusWord, 0x9000);
-    EXPECT_EQ(card->transmit(hex("00B2010400")).data, (Bytes{0x00, 0x03}));
+    EXPECT_EQ(card->transmit(hex("00B2010400")).data, (Bytes{0x03, 0x03}));
     EXPECT_EQ(readSigFile(*card, 0x0E04).size(), 8u);
     EXPECT_EQ(
         card->transmit(withData({0x00, 0xA4, 0x04, 0x0C}, hex("D27600002554440100"))).statusWord,

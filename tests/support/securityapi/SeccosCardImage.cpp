@@ -77,15 +77,16 @@ Bytes certificateFile(const TestRsaKey& key, bool present)
     return content;
 }
 
-// Retry counters as EF_FBZ shows them: one record per PIN, the count in
-// byte 1.
+// Retry counters as EF_FBZ shows them: one record per PIN, the initial
+// count in byte 0 and the count left in byte 1 (other programs take a
+// difference for a failed try behind the PIN).
 SimulatedCard::RecordSource
-liveCounters(std::vector<std::pair<uint8_t, std::optional<uint16_t>>> pins)
+liveCounters(uint8_t initial, std::vector<std::pair<uint8_t, std::optional<uint16_t>>> pins)
 {
-    return [pins](const SimulatedCard& card) {
+    return [initial, pins](const SimulatedCard& card) {
         std::vector<Bytes> records;
         for (const auto& [reference, df] : pins) {
-            records.push_back({0x00, card.triesLeft(reference, df)});
+            records.push_back({initial, card.triesLeft(reference, df)});
         }
         return records;
     };
@@ -100,7 +101,8 @@ void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id
         pwdd.push_back({0x83, 0x02, kCardPinReference, 0x01, 0x89, 0x02, 0x21, 0x60});
     }
     card.addRecordFile(mf, 0x0015, 0, pwdd);
-    card.addComputedRecordFile(mf, 0x0016, 0, liveCounters({{kCardPinReference, std::nullopt}}));
+    card.addComputedRecordFile(mf, 0x0016, 0,
+                               liveCounters(options.tries, {{kCardPinReference, std::nullopt}}));
     card.addRecordFile(mf, 0x0035, 0, {options.cardPukRecord});
     if (options.pwdState) {
         card.addRecordFile(mf, 0x0037, 0, {{0x00}});
@@ -147,7 +149,8 @@ void addSignatureApplication(SimulatedCard& card, const Options& options)
                 keyDescriptor(0x83, 0x0300, std::nullopt,
                               static_cast<uint8_t>(keyExchangeKey ? 0x01 : 0x00))};
         });
-    card.addComputedRecordFile(kDfSig, 0x0016, 0, liveCounters({{kSignaturePinReference, kDfSig}}));
+    card.addComputedRecordFile(kDfSig, 0x0016, 0,
+                               liveCounters(options.tries, {{kSignaturePinReference, kDfSig}}));
     card.addRecordFile(kDfSig, 0x0035, 0, {options.signaturePukRecord});
     card.addTransparentFile(kDfSig, 0x0E02, 0, publicKeyFile(*made.aut));
     card.addTransparentFile(kDfSig, 0x0E03, 0, publicKeyFile(*made.ke));
@@ -167,7 +170,7 @@ void addTanApplication(SimulatedCard& card, const Options& options)
 {
     card.addDedicatedFile(SimulatedCard::kMasterFile, kDfTan, aid("D27600002554440100"));
     SimulatedCard::RecordSource counters =
-        liveCounters({{kAutoTanPinReference, kDfTan}, {kTanPinReference, kDfTan}});
+        liveCounters(options.tries, {{kAutoTanPinReference, kDfTan}, {kTanPinReference, kDfTan}});
     if (options.tanCounterShown) {
         counters = [counters, shown = *options.tanCounterShown](const SimulatedCard& target) {
             std::vector<Bytes> records = counters(target);

@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace SecurityApi {
 
@@ -16,7 +16,9 @@ constexpr size_t kMaxFormatted = 1024;
 
 std::atomic<int32_t> g_language{0};
 
-using MessageMap = std::map<int32_t, const char*>;
+// Every trace line of a card command looks its text up: a hash map, not a
+// tree of a thousand entries.
+using MessageMap = std::unordered_map<int32_t, const char*>;
 
 bool isGerman(int32_t language)
 {
@@ -32,6 +34,7 @@ const MessageMap& mapFor(int32_t language)
     const bool inGerman = isGerman(language);
     MessageMap& map = inGerman ? german : english;
     std::call_once(inGerman ? germanOnce : englishOnce, [&] {
+        map.reserve(messageTable().size());
         for (const MessageEntry& entry : messageTable()) {
             map.emplace(entry.id, inGerman ? entry.german : entry.english);
         }
