@@ -13,7 +13,6 @@
 #include "SeccosCard/SeccosBankManager.h"
 
 #include "cardsim/SimulatedCard.h"
-#include "pcscd/PcscDaemon.h"
 #include "support/SeccosCardImage.h"
 
 #include "BareReplay.h"
@@ -22,9 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <winscard.h>
-
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -33,7 +29,6 @@
 
 using namespace SecurityApi;
 using CardSim::Bytes;
-using PcscFixture::PcscDaemon;
 
 namespace {
 

@@ -235,7 +235,7 @@ TEST_F(SeccosSignerTest, NamedMethodsReachTheCardAsNamedOnEveryGeneration)
         {"DS 9796-2 RIPEMD-160", 6, 2, 2, ripemd160(data), SignatureCheck::Iso9796Ripemd,
          "8903131320"},
     };
-    for (const uint8_t value : {uint8_t{5}, uint8_t{7}}) {
+    for (const uint8_t value : {uint8_t{5}, uint8_t{6}, uint8_t{7}}) {
         startCard(generation(value));
         host.alwaysAnswerPin("246810");
         host.answerPin("card1234");
