@@ -257,3 +257,17 @@ TEST_F(SeccosSignerTest, NamedMethodsReachTheCardAsNamedOnEveryGeneration)
         }
     }
 }
+
+TEST_F(SeccosSignerTest, ADigitalSignatureOf127BytesForA1024BitKeyComesBackAs128)
+{
+    startCard(generation(7));
+    const auto key = keyOfType(6);
+    ASSERT_EQ(Image::keys().ds->publicKey.getModulus().size(), 128u);
+    host.answerPin("card1234");
+    host.answerPin("246810");
+    card->scriptAnswer(hex("002A9E9A"), {CardSim::Bytes(127, 0x6B), 0x9000});
+    const ByteArray signature = signer->signDataDefault(*key, ByteArray(std::string("short")));
+    ASSERT_EQ(signature.size(), 128u);
+    EXPECT_EQ(signature.at(0), 0x00);
+    EXPECT_EQ(signature.subArray(1, 127), ByteArray(127, 0x6B));
+}
