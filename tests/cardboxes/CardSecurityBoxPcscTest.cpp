@@ -1,6 +1,7 @@
 #include "support/CardFrontEnd.h"
 #include "support/CardSignatureCli.h"
 #include "support/CtApiCardRig.h"
+#include "support/FakeMedia.h"
 #include "support/SeccosCardImage.h"
 #include "support/SettingsSandbox.h"
 
@@ -261,6 +262,27 @@ TEST(CardSecurityBoxSearch, CtApiTerminalOnlyWhenNoPcscReaderPassesAndNeverShare
     }
 }
 
+TEST(CardSecurityBoxSearch, ATanGeneratorLeavesNoCount)
+{
+    ZsTest::CardFrontEnd front({"chiptandirect"});
+    // The reader refuses the card's commands as a class it does not serve.
+    const auto refused = card(7);
+    for (int i = 0; i < 20; ++i) {
+        refused->scriptAnswer({}, {{}, 0x6E00});
+    }
+    front.insertInto("chiptandirect", refused);
+    BoxRun run;
+    try {
+        run.box->initCardReader(nullptr);
+        ADD_FAILURE() << "found";
+    } catch (const SecurityApi::InitMediaException& e) {
+        // Had the TAN generator been counted, its card would have been.
+        EXPECT_EQ(e.getMessage(), "No card inserted");
+    }
+    EXPECT_NE(run.trace().find("card reader is only tan generator"), std::string::npos);
+    EXPECT_NE(run.trace().find("No chipcards found"), std::string::npos);
+}
+
 TEST(CardSecurityBoxStart, StartTable)
 {
     ZsTest::CardFrontEnd front;
@@ -401,6 +423,26 @@ TEST(CardSecurityBoxQueries, PinRulesCountersAndRelease)
     } catch (const SecurityApi::SimpleException& e) {
         EXPECT_EQ(e.getMessage(), "internal error: cardReader is invalid");
     }
+}
+
+TEST(CardSecurityBoxQueries, ACardOtherThanSeccosIsNeitherAskedNorTraced)
+{
+    ZsTest::CardFrontEnd front;
+    front.insert(0, card(7));
+    BoxRun run;
+    run.box->initCardReader(nullptr);
+    auto& box = dynamic_cast<CardSecurityBox&>(*run.box);
+    box.setStartedCard(
+        {makeHeapObject<ZsTest::FakeMediaFactory>(SecurityApi::CallBackContainer()), 3, true});
+    EXPECT_EQ(run.box->getCardType(), "BDB");
+    EXPECT_TRUE(run.box->isBdbCard());
+    EXPECT_FALSE(run.box->isSeccosCard());
+    const size_t before = run.trace().size();
+    EXPECT_EQ(run.box->isPinBlocked(), 0);
+    EXPECT_EQ(run.box->isDigitalPinBlocked(), 0);
+    EXPECT_FALSE(run.box->isPinResetSupported());
+    EXPECT_FALSE(run.box->hasUserSignKeyCertificate());
+    EXPECT_EQ(run.trace().substr(before).find("retry counter"), std::string::npos);
 }
 
 TEST(CardSecurityBoxQueries, Seccos6OffersThePinReset)
