@@ -265,7 +265,10 @@ void CardSecurityBox::searchReaders(const CardInitAccessCallbackPtr& statusCallb
     setHeldReader(checker->getCardReader());
     if (cardReader_->isPcscCardReader()) {
         trace("Storing card reader configuration in registry");
-        registry_.setLastCardReader(cardReader_->getName());
+        // A repeated search through the remembered reader rewrites nothing.
+        if (cardReader_->getName() != lastName) {
+            registry_.setLastCardReader(cardReader_->getName());
+        }
     }
     setStartedCard(checker->getCardStartResult());
 }
