@@ -9,8 +9,7 @@ namespace ZeroradaRudazazUdozar {
 class CardSecurityBoxFactoryHBCI final
     : public FamilySecurityBoxFactory<CardSecurityBoxFactory, ProtocolFamily::HBCI> {
 public:
-    // The box of this variant joins with the chip-card boxes; until then
-    // creating one raises NotSupportedException.
+    // A new CardSecurityBoxHBCI made from the arguments.
     SecurityApi::HeapObjectPtr<BaseSecurityBox>
     createSecurityBox(const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
                       int32_t notepadDisabled,

@@ -64,4 +64,37 @@ void logSecurityApiTrace(const SecurityApi::HeapObjectPtr<Logger>& logger,
     }
 }
 
+CallBackContainer::CallBackContainer(SecurityApi::HeapObjectPtr<Logger> logger)
+    : logger_(std::move(logger)), callbacks_(this, &status, &media, &pin, &log)
+{
+    callbacks_.setOwner(this);
+}
+
+CallBackContainer::~CallBackContainer() = default;
+
+void CallBackContainer::status(void* /*context*/, int32_t /*status*/) {}
+
+int32_t CallBackContainer::media(void* /*context*/, int32_t /*request*/)
+{
+    return 0;
+}
+
+int32_t CallBackContainer::pin(void* /*context*/, int32_t /*request*/,
+                               SecurityApi::CallBackContainer::PinAllocator /*allocate*/,
+                               char** text)
+{
+    if (text != nullptr) {
+        *text = nullptr;
+    }
+    return 0;
+}
+
+void CallBackContainer::log(void* context,
+                            const SecurityApi::CallBackContainer::TraceRecord& record)
+{
+    if (context != nullptr) {
+        logSecurityApiTrace(static_cast<CallBackContainer*>(context)->logger_, record);
+    }
+}
+
 } // namespace ZeroradaRudazazUdozar::SecurityApiUtil

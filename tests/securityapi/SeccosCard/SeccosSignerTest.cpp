@@ -235,7 +235,7 @@ TEST_F(SeccosSignerTest, NamedMethodsReachTheCardAsNamedOnEveryGeneration)
         {"DS 9796-2 RIPEMD-160", 6, 2, 2, ripemd160(data), SignatureCheck::Iso9796Ripemd,
          "8903131320"},
     };
-    for (const uint8_t value : {uint8_t{5}, uint8_t{7}}) {
+    for (const uint8_t value : {uint8_t{5}, uint8_t{6}, uint8_t{7}}) {
         startCard(generation(value));
         host.alwaysAnswerPin("246810");
         host.answerPin("card1234");
@@ -256,4 +256,18 @@ TEST_F(SeccosSignerTest, NamedMethodsReachTheCardAsNamedOnEveryGeneration)
             EXPECT_EQ(found->substr(found->size() - c.identifier.size()), c.identifier);
         }
     }
+}
+
+TEST_F(SeccosSignerTest, ADigitalSignatureOf127BytesForA1024BitKeyComesBackAs128)
+{
+    startCard(generation(7));
+    const auto key = keyOfType(6);
+    ASSERT_EQ(Image::keys().ds->publicKey.getModulus().size(), 128u);
+    host.answerPin("card1234");
+    host.answerPin("246810");
+    card->scriptAnswer(hex("002A9E9A"), {CardSim::Bytes(127, 0x6B), 0x9000});
+    const ByteArray signature = signer->signDataDefault(*key, ByteArray(std::string("short")));
+    ASSERT_EQ(signature.size(), 128u);
+    EXPECT_EQ(signature.at(0), 0x00);
+    EXPECT_EQ(signature.subArray(1, 127), ByteArray(127, 0x6B));
 }

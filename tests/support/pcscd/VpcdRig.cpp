@@ -1,4 +1,4 @@
-#include "VpcdRig.h"
+#include "support/VpcdRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "KeypadRig.h"
+#include "support/KeypadRig.h"
 
 #include <gtest/gtest.h>
 
