@@ -4,6 +4,7 @@
 #include "platform/WindowClock.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -35,6 +36,20 @@ struct Window {
     uint32_t threadId = 0;
     // Bounds of what is to be painted, in window coordinates.
     std::optional<DeviceRect> updateRect;
+    bool eraseRequested = false;
+    uintptr_t parent = 0; // 0 for a top-level window
+    void* instance = nullptr;
+    std::map<std::u16string, void*, std::less<>> properties;
+};
+
+// Per virtual key: 0x80 while down, 0x01 toggled by each press.
+using KeyStates = std::array<uint8_t, 256>;
+
+// A queued message; an input message carries the key state it leaves
+// behind, which becomes the thread's state when the thread takes it.
+struct QueuedMessage {
+    WindowMessage message;
+    std::shared_ptr<const KeyStates> keys;
 };
 
 struct Timer {
@@ -53,7 +68,7 @@ struct WindowTable {
     std::mutex mutex;
     std::map<std::u16string, WindowClass> classes;
     std::map<uintptr_t, Window> windows;
-    std::map<std::thread::id, std::deque<WindowMessage>> queues;
+    std::map<std::thread::id, std::deque<QueuedMessage>> queues;
     std::map<TimerKey, Timer> timers;
     // Notified whenever a thread may have a message it had not before.
     std::condition_variable messageChanged;
@@ -64,6 +79,12 @@ struct WindowTable {
     uintptr_t foreground = 0;
     // Pairs (from, to) of threads whose input is attached.
     std::set<std::pair<uint32_t, uint32_t>> attachedInputs;
+    uintptr_t focus = 0;
+    uintptr_t capture = 0;
+    // The window that asked for MessageMouseLeave; 0 for none.
+    uintptr_t trackedLeave = 0;
+    DevicePoint cursor{-1, -1};
+    KeyStates asyncKeys{};
 };
 
 WindowTable& table()
@@ -73,6 +94,7 @@ WindowTable& table()
 }
 
 thread_local uint32_t lastError = 0;
+thread_local KeyStates threadKeys{};
 
 constexpr int32_t DefaultWidth = 400;
 constexpr int32_t DefaultHeight = 300;
@@ -105,8 +127,11 @@ bool nextMessage(WindowTable& t, std::thread::id thread, WindowMessage& message,
 {
     const auto queue = t.queues.find(thread);
     if (queue != t.queues.end() && !queue->second.empty()) {
-        message = queue->second.front();
+        message = queue->second.front().message;
         if (remove) {
+            if (queue->second.front().keys) {
+                threadKeys = *queue->second.front().keys;
+            }
             queue->second.pop_front();
             if (queue->second.empty()) {
                 t.queues.erase(queue); // no queue outlives its last message
@@ -153,6 +178,108 @@ uint64_t nextTimerDue(const WindowTable& t, std::thread::id thread)
     return due;
 }
 
+Window* findId(WindowTable& t, uintptr_t id)
+{
+    const auto it = t.windows.find(id);
+    return it != t.windows.end() ? &it->second : nullptr;
+}
+
+// The window's place on the screen: its own rectangle is in its parent's
+// client coordinates.
+DeviceRect screenRect(WindowTable& t, const Window& window)
+{
+    DeviceRect rect = window.rect;
+    for (const Window* p = findId(t, window.parent); p != nullptr; p = findId(t, p->parent)) {
+        rect = DeviceRect{rect.left + p->rect.left, rect.top + p->rect.top,
+                          rect.right + p->rect.left, rect.bottom + p->rect.top};
+    }
+    return rect;
+}
+
+bool shownWithAncestors(WindowTable& t, const Window& window)
+{
+    for (const Window* w = &window; w != nullptr; w = findId(t, w->parent)) {
+        if (!w->visible) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const Window& topLevelOf(WindowTable& t, const Window& window)
+{
+    const Window* w = &window;
+    while (const Window* p = findId(t, w->parent)) {
+        w = p;
+    }
+    return *w;
+}
+
+// What of the window can be seen, in screen coordinates.
+RectRegion visibleRegion(WindowTable& t, const Window& window)
+{
+    if (!shownWithAncestors(t, window)) {
+        return RectRegion();
+    }
+    RectRegion visible(screenRect(t, window));
+    visible.intersect(DeviceRect{0, 0, ScreenWidth, ScreenHeight});
+    for (const Window* p = findId(t, window.parent); p != nullptr; p = findId(t, p->parent)) {
+        visible.intersect(screenRect(t, *p));
+    }
+    const Window& top = topLevelOf(t, window);
+    for (const auto& [id, other] : t.windows) {
+        if (other.parent == 0 && other.visible && other.stackStamp > top.stackStamp) {
+            visible.subtract(other.rect);
+        }
+    }
+    return visible;
+}
+
+bool inside(const DeviceRect& rect, const DevicePoint& point)
+{
+    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+           point.y < rect.bottom;
+}
+
+// The shown window whose shown part holds the screen point: the topmost
+// top-level one, then its topmost child there, and so on; 0 for none.
+uintptr_t windowAt(WindowTable& t, const DevicePoint& point)
+{
+    uintptr_t found = 0;
+    for (;;) {
+        uintptr_t best = 0;
+        uint64_t stamp = 0;
+        for (const auto& [id, w] : t.windows) {
+            if (w.parent == found && w.visible && w.stackStamp >= stamp &&
+                inside(screenRect(t, w), point)) {
+                best = id;
+                stamp = w.stackStamp;
+            }
+        }
+        if (best == 0) {
+            return found;
+        }
+        found = best;
+    }
+}
+
+// The window and all below it, each before its own children.
+void collectSubtree(const WindowTable& t, uintptr_t id, std::vector<uintptr_t>& out)
+{
+    out.push_back(id);
+    for (const auto& [child, w] : t.windows) {
+        if (w.parent == id) {
+            collectSubtree(t, child, out);
+        }
+    }
+}
+
+intptr_t packPoint(int32_t x, int32_t y)
+{
+    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) |
+                                 ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+
 } // namespace
 
 std::shared_ptr<WindowClock> setWindowClock(std::shared_ptr<WindowClock> clock)
@@ -192,6 +319,13 @@ bool registerWindowClass(const WindowClass& windowClass)
 WindowHandle createWindow(std::u16string_view className, std::u16string_view title, uint32_t style,
                           int32_t x, int32_t y, int32_t width, int32_t height, WindowHandle parent)
 {
+    return createWindowEx(className, title, style, x, y, width, height, parent, nullptr, nullptr);
+}
+
+WindowHandle createWindowEx(std::u16string_view className, std::u16string_view title,
+                            uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
+                            WindowHandle parent, void* instance, void* parameter)
+{
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
     const auto cls = t.classes.find(std::u16string(className));
@@ -202,7 +336,18 @@ WindowHandle createWindow(std::u16string_view className, std::u16string_view tit
     if (parent != nullptr && find(t, parent) == nullptr) {
         return nullptr;
     }
+    const bool child = (style & WindowStyleChild) != 0;
+    if (child && parent == nullptr) {
+        lastError = WindowErrorTopLevelChild;
+        return nullptr;
+    }
     Window window;
+    window.parent = child ? idOf(parent) : 0;
+    window.instance = instance != nullptr ? instance : cls->second.instance;
+    window.visible = (style & WindowStyleVisible) != 0;
+    if (window.visible) {
+        window.updateRect = DeviceRect{0, 0, 0, 0}; // set below, once the size is known
+    }
     window.className = className;
     window.title = title;
     window.style = style;
@@ -211,6 +356,13 @@ WindowHandle createWindow(std::u16string_view className, std::u16string_view tit
     const int32_t w = width == WindowUseDefault ? DefaultWidth : std::max(width, 0);
     const int32_t h = height == WindowUseDefault ? DefaultHeight : std::max(height, 0);
     window.rect = DeviceRect{left, top, left + w, top + h};
+    if (window.updateRect) {
+        window.updateRect = DeviceRect{0, 0, w, h};
+        window.eraseRequested = true;
+        if (w == 0 || h == 0) {
+            window.updateRect.reset();
+        }
+    }
     window.unicode = cls->second.unicode;
     window.procedure = cls->second.procedure;
     window.thread = std::this_thread::get_id();
@@ -224,34 +376,55 @@ WindowHandle createWindow(std::u16string_view className, std::u16string_view tit
 
 bool destroyWindow(WindowHandle window)
 {
-    WindowProcedure procedure = nullptr;
+    std::vector<uintptr_t> doomed;
     {
         WindowTable& t = table();
         std::lock_guard lock(t.mutex);
-        Window* w = find(t, window);
-        if (w == nullptr) {
+        if (find(t, window) == nullptr) {
             return false;
         }
-        procedure = w->procedure;
+        collectSubtree(t, idOf(window), doomed);
     }
-    if (procedure != nullptr) {
-        procedure(window, MessageDestroy, 0, 0);
+    for (const uintptr_t id : doomed) {
+        WindowProcedure procedure = nullptr;
+        {
+            WindowTable& t = table();
+            std::lock_guard lock(t.mutex);
+            const Window* w = findId(t, id);
+            if (w == nullptr) {
+                continue; // a procedure destroyed it already
+            }
+            procedure = w->procedure;
+        }
+        if (procedure != nullptr) {
+            procedure(handleOf(id), MessageDestroy, 0, 0);
+        }
     }
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
-    // The procedure may have destroyed the window itself.
-    if (t.windows.erase(idOf(window)) == 0) {
-        return true;
+    // Children a procedure made meanwhile go with their parent as well.
+    for (size_t i = 0; i < doomed.size(); ++i) {
+        for (const auto& [id, w] : t.windows) {
+            if (w.parent == doomed[i] &&
+                std::find(doomed.begin(), doomed.end(), id) == doomed.end()) {
+                doomed.push_back(id);
+            }
+        }
     }
-    if (t.foreground == idOf(window)) {
-        t.foreground = 0;
+    for (const uintptr_t id : doomed) {
+        t.windows.erase(id);
+        for (uintptr_t* held : {&t.foreground, &t.focus, &t.capture, &t.trackedLeave}) {
+            if (*held == id) {
+                *held = 0;
+            }
+        }
+        // Messages still queued for it are dropped, and its timers with them.
+        for (auto& [thread, queue] : t.queues) {
+            std::erase_if(queue,
+                          [id](const QueuedMessage& m) { return idOf(m.message.window) == id; });
+        }
+        std::erase_if(t.timers, [id](const auto& entry) { return entry.first.first == id; });
     }
-    // Messages still queued for it are dropped, and its timers with them.
-    for (auto& [thread, queue] : t.queues) {
-        std::erase_if(queue, [window](const WindowMessage& m) { return m.window == window; });
-    }
-    std::erase_if(t.timers,
-                  [window](const auto& entry) { return entry.first.first == idOf(window); });
     return true;
 }
 
@@ -272,6 +445,11 @@ bool showWindow(WindowHandle window, int32_t command)
     }
     const bool wasVisible = w->visible;
     w->visible = command != ShowHide;
+    if (w->visible && !wasVisible && w->rect.right > w->rect.left && w->rect.bottom > w->rect.top) {
+        w->updateRect =
+            DeviceRect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        w->eraseRequested = true;
+    }
     return wasVisible;
 }
 
@@ -280,7 +458,7 @@ bool isWindowVisible(WindowHandle window)
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
     const Window* w = find(t, window);
-    return w != nullptr && w->visible;
+    return w != nullptr && shownWithAncestors(t, *w);
 }
 
 bool isWindowUnicode(WindowHandle window)
@@ -389,7 +567,7 @@ bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr
         if (w == nullptr) {
             return false;
         }
-        t.queues[w->thread].push_back(WindowMessage{window, message, wParam, lParam});
+        t.queues[w->thread].push_back(QueuedMessage{{window, message, wParam, lParam}, nullptr});
     }
     t.messageChanged.notify_all();
     return true;
@@ -401,7 +579,7 @@ void postQuitMessage(int32_t exitCode)
     {
         std::lock_guard lock(t.mutex);
         t.queues[std::this_thread::get_id()].push_back(
-            WindowMessage{nullptr, MessageQuit, static_cast<uintptr_t>(exitCode), 0});
+            QueuedMessage{{nullptr, MessageQuit, static_cast<uintptr_t>(exitCode), 0}, nullptr});
     }
     t.messageChanged.notify_all();
 }
@@ -481,6 +659,8 @@ intptr_t defaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t
         destroyWindow(window);
     } else if (message == MessagePaint) {
         validateRect(window);
+    } else if (message == MessageEraseBackground) {
+        return 1;
     }
     return 0;
 }
@@ -548,6 +728,7 @@ bool invalidateRect(WindowHandle window, const DeviceRect* rect, bool erase)
                            std::max(had.right, added.right), std::max(had.bottom, added.bottom)};
         }
         w->updateRect = added;
+        w->eraseRequested = w->eraseRequested || erase;
     }
     t.messageChanged.notify_all();
     return true;
@@ -562,6 +743,7 @@ bool validateRect(WindowHandle window)
         return false;
     }
     w->updateRect.reset();
+    w->eraseRequested = false;
     return true;
 }
 
@@ -590,7 +772,7 @@ bool getWindowRect(WindowHandle window, DeviceRect& rect)
     if (w == nullptr) {
         return false;
     }
-    rect = w->rect;
+    rect = screenRect(t, *w);
     return true;
 }
 
@@ -617,15 +799,8 @@ DeviceContext* getWindowDeviceContext(WindowHandle window)
         if (w == nullptr) {
             return nullptr;
         }
-        rect = w->rect;
-        if (w->visible) {
-            visible = RectRegion(rect);
-            for (const auto& [id, other] : t.windows) {
-                if (other.visible && other.stackStamp > w->stackStamp) {
-                    visible.subtract(other.rect);
-                }
-            }
-        }
+        rect = screenRect(t, *w);
+        visible = visibleRegion(t, *w);
     }
     return addDeviceContext(std::make_unique<RasterDeviceContext>(
         screenSurface(), DevicePoint{rect.left, rect.top}, std::move(visible), false));
@@ -729,6 +904,507 @@ bool isThreadInputAttached(uint32_t from, uint32_t to)
     WindowTable& t = table();
     std::lock_guard lock(t.mutex);
     return t.attachedInputs.count({from, to}) != 0;
+}
+
+void* getWindowInstance(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr ? w->instance : nullptr;
+}
+
+WindowHandle getParent(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    lastError = 0;
+    return handleOf(w->parent);
+}
+
+WindowProcedure getWindowProcedure(WindowHandle window)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    return w != nullptr ? w->procedure : nullptr;
+}
+
+intptr_t callWindowProcedure(WindowProcedure procedure, WindowHandle window, uint32_t message,
+                             uintptr_t wParam, intptr_t lParam)
+{
+    return procedure != nullptr ? procedure(window, message, wParam, lParam)
+                                : defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+bool setWindowProperty(WindowHandle window, std::u16string_view name, void* value)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    w->properties.insert_or_assign(std::u16string(name), value);
+    return true;
+}
+
+void* getWindowProperty(WindowHandle window, std::u16string_view name)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    const auto it = w->properties.find(name);
+    return it != w->properties.end() ? it->second : nullptr;
+}
+
+void* removeWindowProperty(WindowHandle window, std::u16string_view name)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    const auto it = w->properties.find(name);
+    if (it == w->properties.end()) {
+        return nullptr;
+    }
+    void* value = it->second;
+    w->properties.erase(it);
+    return value;
+}
+
+bool getClientRect(WindowHandle window, DeviceRect& rect)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    rect = DeviceRect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    return true;
+}
+
+bool screenToClient(WindowHandle window, DevicePoint& point)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    const DeviceRect rect = screenRect(t, *w);
+    point = DevicePoint{point.x - rect.left, point.y - rect.top};
+    return true;
+}
+
+bool clientToScreen(WindowHandle window, DevicePoint& point)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = find(t, window);
+    if (w == nullptr) {
+        return false;
+    }
+    const DeviceRect rect = screenRect(t, *w);
+    point = DevicePoint{point.x + rect.left, point.y + rect.top};
+    return true;
+}
+
+bool setWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx,
+                  int32_t cy, uint32_t flags)
+{
+    WindowPos changed;
+    WindowProcedure procedure = nullptr;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        Window* w = find(t, window);
+        if (w == nullptr) {
+            return false;
+        }
+        if ((flags & WindowPosShowWindow) != 0 && (flags & WindowPosHideWindow) != 0) {
+            lastError = WindowErrorInvalidParameter;
+            return false;
+        }
+        const int32_t oldWidth = w->rect.right - w->rect.left;
+        const int32_t oldHeight = w->rect.bottom - w->rect.top;
+        const int32_t left = (flags & WindowPosNoMove) != 0 ? w->rect.left : x;
+        const int32_t top = (flags & WindowPosNoMove) != 0 ? w->rect.top : y;
+        const int32_t width = (flags & WindowPosNoSize) != 0 ? oldWidth : std::max(cx, 0);
+        const int32_t height = (flags & WindowPosNoSize) != 0 ? oldHeight : std::max(cy, 0);
+        w->rect = DeviceRect{left, top, left + width, top + height};
+        if ((flags & WindowPosNoZOrder) == 0) {
+            w->stackStamp = t.nextStackStamp++;
+        }
+        const bool wasVisible = w->visible;
+        if ((flags & WindowPosShowWindow) != 0) {
+            w->visible = true;
+        } else if ((flags & WindowPosHideWindow) != 0) {
+            w->visible = false;
+        }
+        // What was not on the screen before must be painted: all of it, as
+        // no pixels of the old place are kept.
+        const bool exposed = w->visible && (!wasVisible || width > oldWidth || height > oldHeight);
+        if (exposed && width > 0 && height > 0) {
+            w->updateRect = DeviceRect{0, 0, width, height};
+            w->eraseRequested = true;
+        } else if (w->updateRect) {
+            w->updateRect = intersectRects(*w->updateRect, DeviceRect{0, 0, width, height});
+            if (isEmptyRect(*w->updateRect)) {
+                w->updateRect.reset();
+            }
+        }
+        changed = WindowPos{window, insertAfter, left, top, width, height, flags};
+        procedure = w->procedure;
+    }
+    table().messageChanged.notify_all();
+    callWindowProcedure(procedure, window, MessageWindowPosChanged, 0,
+                        reinterpret_cast<intptr_t>(&changed));
+    return true;
+}
+
+DeviceContext* beginPaint(WindowHandle window, PaintInfo& info)
+{
+    info = PaintInfo();
+    DeviceRect rect;
+    RectRegion area;
+    bool erase = false;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        Window* w = find(t, window);
+        if (w == nullptr) {
+            return nullptr;
+        }
+        rect = screenRect(t, *w);
+        if (w->updateRect) {
+            info.paintRect = *w->updateRect;
+            area = visibleRegion(t, *w);
+            area.intersect(
+                DeviceRect{rect.left + info.paintRect.left, rect.top + info.paintRect.top,
+                           rect.left + info.paintRect.right, rect.top + info.paintRect.bottom});
+        }
+        erase = w->eraseRequested;
+        w->updateRect.reset();
+        w->eraseRequested = false;
+    }
+    info.deviceContext = addDeviceContext(std::make_unique<RasterDeviceContext>(
+        screenSurface(), DevicePoint{rect.left, rect.top}, std::move(area), false));
+    if (erase) {
+        // Still to be erased by the caller when the window did not erase.
+        info.erase = sendMessage(window, MessageEraseBackground,
+                                 reinterpret_cast<uintptr_t>(info.deviceContext), 0) == 0;
+    }
+    return info.deviceContext;
+}
+
+bool endPaint(WindowHandle window, const PaintInfo& info)
+{
+    return info.deviceContext != nullptr && removeDeviceContext(info.deviceContext, false);
+}
+
+WindowHandle setFocus(WindowHandle window)
+{
+    uintptr_t previous = 0;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        if (window != nullptr && find(t, window) == nullptr) {
+            return nullptr;
+        }
+        previous = std::exchange(t.focus, idOf(window));
+    }
+    if (previous == idOf(window)) {
+        return window;
+    }
+    if (previous != 0) {
+        sendMessage(handleOf(previous), MessageKillFocus, idOf(window), 0);
+    }
+    if (window != nullptr) {
+        sendMessage(window, MessageSetFocus, previous, 0);
+    }
+    return handleOf(previous);
+}
+
+WindowHandle getFocus()
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    const Window* w = findId(t, t.focus);
+    if (w == nullptr) {
+        return nullptr;
+    }
+    const uint32_t self = currentThreadId();
+    const bool shared = w->threadId == self || t.attachedInputs.count({self, w->threadId}) != 0 ||
+                        t.attachedInputs.count({w->threadId, self}) != 0;
+    return shared ? handleOf(t.focus) : nullptr;
+}
+
+namespace {
+
+// Sets the capture (0 releases it) and tells the window that lost it.
+uintptr_t changeCapture(uintptr_t capture)
+{
+    uintptr_t previous = 0;
+    {
+        WindowTable& t = table();
+        std::lock_guard lock(t.mutex);
+        previous = std::exchange(t.capture, capture);
+    }
+    if (previous != 0 && previous != capture) {
+        sendMessage(handleOf(previous), MessageCaptureChanged, 0, static_cast<intptr_t>(capture));
+    }
+    return previous;
+}
+
+} // namespace
+
+WindowHandle setCapture(WindowHandle window)
+{
+    if (!isWindow(window)) {
+        lastError = WindowErrorInvalidHandle;
+        return nullptr;
+    }
+    return handleOf(changeCapture(idOf(window)));
+}
+
+bool releaseCapture()
+{
+    changeCapture(0);
+    return true;
+}
+
+WindowHandle getCapture()
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return handleOf(t.capture);
+}
+
+bool trackMouseEvent(const TrackMouseRequest& request)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        if ((request.flags & ~(TrackMouseLeave | TrackMouseCancel)) != 0 ||
+            (request.flags & TrackMouseLeave) == 0) {
+            lastError = WindowErrorInvalidParameter;
+            return false;
+        }
+        const Window* w = find(t, request.window);
+        if (w == nullptr) {
+            return false;
+        }
+        const uintptr_t id = idOf(request.window);
+        if ((request.flags & TrackMouseCancel) != 0) {
+            if (t.trackedLeave == id) {
+                t.trackedLeave = 0;
+            }
+            return true;
+        }
+        if (windowAt(t, t.cursor) == id) {
+            t.trackedLeave = id;
+            return true;
+        }
+        // Not over the window now: it has left already.
+        t.queues[w->thread].push_back(
+            QueuedMessage{{request.window, MessageMouseLeave, 0, 0}, nullptr});
+    }
+    t.messageChanged.notify_all();
+    return true;
+}
+
+namespace {
+
+int16_t keyStateOf(const KeyStates& keys, uint32_t virtualKey)
+{
+    if (virtualKey >= keys.size()) {
+        return 0;
+    }
+    const uint8_t state = keys[virtualKey];
+    return static_cast<int16_t>(((state & 0x80) != 0 ? 0xFF80 : 0) | (state & 0x01));
+}
+
+bool isDown(const KeyStates& keys, uint32_t virtualKey)
+{
+    return (keys[virtualKey] & 0x80) != 0;
+}
+
+// The character a key press types, by the keys held with it; 0 for none.
+char16_t typedCharacter(const KeyStates& keys, uint32_t virtualKey)
+{
+    if (isDown(keys, KeyAlt)) {
+        return 0;
+    }
+    const bool control = isDown(keys, KeyControl);
+    if (virtualKey >= 'A' && virtualKey <= 'Z') {
+        if (control) {
+            return static_cast<char16_t>(virtualKey - 'A' + 1);
+        }
+        return static_cast<char16_t>(isDown(keys, KeyShift) ? virtualKey : virtualKey + 0x20);
+    }
+    if (control) {
+        return 0;
+    }
+    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == KeySpace ||
+        virtualKey == KeyBackspace || virtualKey == KeyTab || virtualKey == KeyReturn ||
+        virtualKey == KeyEscape) {
+        return static_cast<char16_t>(virtualKey);
+    }
+    return 0;
+}
+
+// The window keyboard input goes to, with the table locked; 0 for none.
+uintptr_t keyboardTarget(WindowTable& t)
+{
+    if (findId(t, t.focus) != nullptr) {
+        return t.focus;
+    }
+    return findId(t, t.foreground) != nullptr ? t.foreground : 0;
+}
+
+// Queues the input messages for their window's thread, all carrying the
+// key state as it is now.
+void postInput(WindowTable& t, std::initializer_list<WindowMessage> messages)
+{
+    const auto keys = std::make_shared<const KeyStates>(t.asyncKeys);
+    for (const WindowMessage& message : messages) {
+        const Window* w = findId(t, idOf(message.window));
+        t.queues[w->thread].push_back(QueuedMessage{message, keys});
+    }
+}
+
+uintptr_t mouseKeyFlags(const KeyStates& keys)
+{
+    return (isDown(keys, KeyLeftButton) ? MouseFlagLeftButton : 0) |
+           (isDown(keys, KeyShift) ? MouseFlagShift : 0) |
+           (isDown(keys, KeyControl) ? MouseFlagControl : 0);
+}
+
+} // namespace
+
+int16_t getKeyState(uint32_t virtualKey)
+{
+    return keyStateOf(threadKeys, virtualKey);
+}
+
+int16_t getAsyncKeyState(uint32_t virtualKey)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return keyStateOf(t.asyncKeys, virtualKey);
+}
+
+bool inputKey(uint32_t virtualKey, bool down)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        const uintptr_t target = keyboardTarget(t);
+        if (target == 0 || virtualKey == 0 || virtualKey >= t.asyncKeys.size()) {
+            lastError = WindowErrorInvalidParameter;
+            return false;
+        }
+        uint8_t& state = t.asyncKeys[virtualKey];
+        const bool wasDown = (state & 0x80) != 0;
+        // Repeat count 1; bit 30 the state before, bit 31 set for a release.
+        const intptr_t lParam =
+            1 | (wasDown ? (1 << 30) : 0) | (down ? 0 : static_cast<intptr_t>(0x80000000u));
+        if (down) {
+            state = static_cast<uint8_t>(0x80 | (wasDown ? (state & 0x01) : ((state & 0x01) ^ 1)));
+            const char16_t character = typedCharacter(t.asyncKeys, virtualKey);
+            if (character != 0) {
+                postInput(t, {{handleOf(target), MessageKeyDown, virtualKey, lParam},
+                              {handleOf(target), MessageChar, character, lParam}});
+            } else {
+                postInput(t, {{handleOf(target), MessageKeyDown, virtualKey, lParam}});
+            }
+        } else {
+            state = static_cast<uint8_t>(state & 0x01);
+            postInput(t, {{handleOf(target), MessageKeyUp, virtualKey, lParam}});
+        }
+    }
+    t.messageChanged.notify_all();
+    return true;
+}
+
+bool inputText(std::u16string_view text)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        const uintptr_t target = keyboardTarget(t);
+        if (target == 0) {
+            lastError = WindowErrorInvalidParameter;
+            return false;
+        }
+        const WindowHandle window = handleOf(target);
+        for (const char16_t unit : text) {
+            postInput(t,
+                      {{window, MessageKeyDown, KeyPacket, 1},
+                       {window, MessageChar, unit, 1},
+                       {window, MessageKeyUp, KeyPacket, 1 | static_cast<intptr_t>(0xC0000000u)}});
+        }
+    }
+    t.messageChanged.notify_all();
+    return true;
+}
+
+bool inputMouse(MouseAction action, int32_t screenX, int32_t screenY, int32_t wheelDelta)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        const DevicePoint point{screenX, screenY};
+        const uintptr_t under = windowAt(t, point);
+        uintptr_t target = findId(t, t.capture) != nullptr ? t.capture : under;
+        if (action == MouseAction::Wheel && findId(t, t.focus) != nullptr) {
+            target = t.focus;
+        }
+        // The mouse moves whether or not a window takes the action.
+        t.cursor = point;
+        if (t.trackedLeave != 0 && t.trackedLeave != under) {
+            postInput(t, {{handleOf(t.trackedLeave), MessageMouseLeave, 0, 0}});
+            t.trackedLeave = 0;
+        }
+        if (target == 0) {
+            t.messageChanged.notify_all();
+            lastError = WindowErrorInvalidParameter;
+            return false;
+        }
+        uint8_t& button = t.asyncKeys[KeyLeftButton];
+        if (action == MouseAction::LeftDown) {
+            button = static_cast<uint8_t>(0x80 | ((button & 0x01) ^ 1));
+        } else if (action == MouseAction::LeftUp) {
+            button = static_cast<uint8_t>(button & 0x01);
+        }
+        const WindowHandle window = handleOf(target);
+        const uintptr_t flags = mouseKeyFlags(t.asyncKeys);
+        if (action == MouseAction::Wheel) {
+            const uintptr_t delta = static_cast<uint16_t>(static_cast<int16_t>(wheelDelta));
+            postInput(t, {{window, MessageMouseWheel, (delta << 16) | flags,
+                           packPoint(screenX, screenY)}});
+        } else {
+            const DeviceRect rect = screenRect(t, *findId(t, target));
+            const intptr_t at = packPoint(screenX - rect.left, screenY - rect.top);
+            const uint32_t message = action == MouseAction::Move       ? MessageMouseMove
+                                     : action == MouseAction::LeftDown ? MessageLeftButtonDown
+                                                                       : MessageLeftButtonUp;
+            postInput(t, {{window, message, flags, at}});
+        }
+    }
+    t.messageChanged.notify_all();
+    return true;
 }
 
 uint32_t getLastWindowError()
