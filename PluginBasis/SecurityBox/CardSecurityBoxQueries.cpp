@@ -15,8 +15,6 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-constexpr SecurityApi::ErrorSource kSource{"pluginbasis/CardSecurityBox"};
-
 bool isSeccosCode(int32_t mediumType)
 {
     return mediumType == CardMediumType::Seccos5 || mediumType == CardMediumType::Seccos6 ||
