@@ -1371,14 +1371,16 @@ bool inputMouse(MouseAction action, int32_t screenX, int32_t screenY, int32_t wh
         if (action == MouseAction::Wheel && findId(t, t.focus) != nullptr) {
             target = t.focus;
         }
-        if (target == 0) {
-            lastError = WindowErrorInvalidParameter;
-            return false;
-        }
+        // The mouse moves whether or not a window takes the action.
         t.cursor = point;
         if (t.trackedLeave != 0 && t.trackedLeave != under) {
             postInput(t, {{handleOf(t.trackedLeave), MessageMouseLeave, 0, 0}});
             t.trackedLeave = 0;
+        }
+        if (target == 0) {
+            t.messageChanged.notify_all();
+            lastError = WindowErrorInvalidParameter;
+            return false;
         }
         uint8_t& button = t.asyncKeys[KeyLeftButton];
         if (action == MouseAction::LeftDown) {

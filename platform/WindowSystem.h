@@ -374,7 +374,9 @@ int16_t getAsyncKeyState(uint32_t virtualKey);
 // window (else the foreground window), mouse messages to the capture
 // (else the shown window under the point), each queued for its thread
 // with the key state after the action. False (WindowErrorInvalidParameter)
-// when no window takes the input; nothing is posted then.
+// when no window takes the input: then the action is not posted and keys
+// and buttons keep their state, but the mouse still moves (a tracked
+// window it left is told).
 //
 // A key press posts MessageKeyDown and, for a key that types a character
 // (letters, digits, space, Backspace, Tab, Return, Escape; Ctrl with a
