@@ -549,6 +549,19 @@ TEST_F(Dispatcher, ItsEndUnhooksBothWindowsAndDestroysTheChild)
     EXPECT_TRUE(ran.empty());
 }
 
+TEST_F(Dispatcher, ABrowserWindowDestroyedFirstTakesTheChildAlongAndTheEndStillSucceeds)
+{
+    ASSERT_TRUE(Platform::destroyWindow(browser));
+    pump();
+    EXPECT_FALSE(Platform::isWindow(child));
+    EXPECT_THROW(dispatcher->isFullyVisible(), SecurityApi::SimpleException);
+    dispatcher->requestPaint();
+    pump();
+    EXPECT_TRUE(dialog->only("paint").empty());
+    dispatcher = nullptr;
+    EXPECT_EQ(Platform::getWindowProperty(child, EventDispatcher::InstanceProperty), nullptr);
+}
+
 TEST_F(Dispatcher, TwoTasksFromTheWorkerRunInOrderInOneBatch)
 {
     onAnotherThread([&] {
