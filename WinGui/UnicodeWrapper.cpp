@@ -124,6 +124,21 @@ std::u16string getOpenFileName(const OpenFileNameDialog& dialog, void* owner,
     }
 }
 
+Platform::WindowHandle createWindowEx(std::u16string_view className, std::u16string_view windowName,
+                                      uint32_t style, int32_t x, int32_t y, int32_t width,
+                                      int32_t height, Platform::WindowHandle parent, void* menu,
+                                      void* instance, void* parameter)
+{
+    if (isUnicodeAvailable()) {
+        return Platform::createWindowEx(className, windowName, style, x, y, width, height, parent,
+                                        instance, parameter);
+    }
+    // The narrow call sees the texts as ANSI, losing what the code page lacks.
+    return Platform::createWindowEx(Platform::ansiToUtf16(Platform::utf16ToAnsi(className)),
+                                    Platform::ansiToUtf16(Platform::utf16ToAnsi(windowName)), style,
+                                    x, y, width, height, parent, instance, parameter);
+}
+
 bool getTextExtentPoint32(Platform::DeviceContext* deviceContext, std::u16string_view text,
                           Platform::DeviceSize& size)
 {

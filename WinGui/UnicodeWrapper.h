@@ -2,6 +2,7 @@
 
 #include "platform/GdiText.h"
 #include "platform/Settings.h"
+#include "platform/WindowSystem.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,13 @@ int32_t regCreateKeyEx(Platform::SettingsHive root, std::u16string_view subKey, 
                        uint32_t access, Platform::SettingsKey& result, uint32_t* disposition);
 int32_t regSetValueEx(const Platform::SettingsKey& key, std::u16string_view valueName,
                       uint32_t type, const void* data, uint32_t dataSize);
+
+// A window of the class with extended style 0. The menu is a child
+// window's id, which nothing here asks for again; it is not kept.
+Platform::WindowHandle createWindowEx(std::u16string_view className, std::u16string_view windowName,
+                                      uint32_t style, int32_t x, int32_t y, int32_t width,
+                                      int32_t height, Platform::WindowHandle parent, void* menu,
+                                      void* instance, void* parameter);
 
 // Text measuring and output on a device context.
 bool getTextExtentPoint32(Platform::DeviceContext* deviceContext, std::u16string_view text,

@@ -1,5 +1,7 @@
 #include "WinHandle.h"
 
+#include "platform/TextConversion.h"
+
 namespace ZeroradaRudazazUdozar {
 
 WinHandle::WinHandle(Platform::WindowHandle window, bool owns)
@@ -23,6 +25,31 @@ void WinHandle::subclass(Platform::WindowProcedure procedure)
     if (previousProcedure_ == nullptr) {
         previousProcedure_ = previous;
     }
+}
+
+void* WinHandle::getInstance() const
+{
+    return Platform::getWindowInstance(window_);
+}
+
+std::u16string WinHandle::propertyName(std::string_view name) const
+{
+    return unicode_ ? Platform::utf8ToUtf16(name) : Platform::ansiToUtf16(name);
+}
+
+bool WinHandle::setProperty(std::string_view name, void* value) const
+{
+    return Platform::setWindowProperty(window_, propertyName(name), value);
+}
+
+void* WinHandle::removeProperty(std::string_view name) const
+{
+    return Platform::removeWindowProperty(window_, propertyName(name));
+}
+
+void WinHandle::setWindowProc(Platform::WindowProcedure procedure)
+{
+    subclass(procedure);
 }
 
 } // namespace ZeroradaRudazazUdozar

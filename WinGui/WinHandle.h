@@ -3,6 +3,8 @@
 #include "Common/Objects/HeapObject.h"
 #include "platform/WindowSystem.h"
 
+#include <string_view>
+
 namespace ZeroradaRudazazUdozar {
 
 // A counted window handle. An owning handle destroys its window when it is
@@ -21,7 +23,21 @@ public:
     void subclass(Platform::WindowProcedure procedure);
     Platform::WindowProcedure getPreviousProcedure() const noexcept { return previousProcedure_; }
 
+    // The module instance the window was created for.
+    void* getInstance() const;
+    // Window properties by a UTF-8 name (a narrow window's name is taken as
+    // ANSI text, as the narrow calls take it). setProperty is false for a
+    // window that is gone; removeProperty answers the value it removed.
+    bool setProperty(std::string_view name, void* value) const;
+    void* removeProperty(std::string_view name) const;
+    // The window procedure replacement; the procedure it replaces is called
+    // through getPreviousProcedure and put back on release. Replacing again
+    // keeps the first original, so the chain never leads back to itself.
+    void setWindowProc(Platform::WindowProcedure procedure);
+
 private:
+    std::u16string propertyName(std::string_view name) const;
+
     bool owns_;
     Platform::WindowHandle window_;
     bool unicode_;

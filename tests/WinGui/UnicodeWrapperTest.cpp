@@ -155,3 +155,46 @@ TEST(UnicodeWrapper, FailureRetriesOnceWithoutInitialNameAndFolder)
                  SecurityApi::SimpleException);
     EXPECT_EQ(failedEmpty.requests.size(), 1u);
 }
+
+namespace {
+
+int wrapperInstance;
+
+intptr_t wrapperProcedure(Platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                          intptr_t lParam)
+{
+    return Platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+TEST(UnicodeWrapper, CreateWindowExMakesAChildOfTheParentWithTheGivenInstance)
+{
+    Platform::registerWindowClass(
+        Platform::WindowClass{u"zs-wrapper-parent", wrapperProcedure, true, nullptr});
+    Platform::registerWindowClass(
+        Platform::WindowClass{u"ZantrelSignPluginControl", wrapperProcedure, true, nullptr});
+    const Platform::WindowHandle parent = UnicodeWrapper::createWindowEx(
+        u"zs-wrapper-parent", u"Br\u00F6wser", Platform::WindowStylePopup, 10, 20, 300, 200,
+        nullptr, nullptr, &wrapperInstance, nullptr);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(Platform::getWindowText(parent), u"Br\u00F6wser");
+
+    const Platform::WindowHandle child = UnicodeWrapper::createWindowEx(
+        u"ZantrelSignPluginControl", u"",
+        Platform::WindowStyleChild | Platform::WindowStyleVisible | 0x100, 0, 0, 300, 200, parent,
+        nullptr, &wrapperInstance, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(Platform::getParent(child), parent);
+    EXPECT_EQ(Platform::getWindowInstance(child), &wrapperInstance);
+    Platform::DeviceRect rect;
+    Platform::getWindowRect(child, rect);
+    EXPECT_EQ(rect, (Platform::DeviceRect{10, 20, 310, 220}));
+
+    EXPECT_EQ(UnicodeWrapper::createWindowEx(u"zs-no-such-class", u"", 0, 0, 0, 1, 1, nullptr,
+                                             nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(Platform::getLastWindowError(), Platform::WindowErrorClassNotFound);
+    Platform::destroyWindow(parent);
+    EXPECT_FALSE(Platform::isWindow(child));
+}
+
+} // namespace

@@ -87,3 +87,69 @@ TEST(DrawingContext, AClosedWindowGivesNoContext)
 }
 
 } // namespace
+
+namespace {
+
+int moduleInstance;
+
+TEST(WinHandle, PropertiesTakeUtf8NamesOnWideWindowsAndAnsiNamesOnNarrowOnes)
+{
+    struct Case {
+        bool unicode;
+        std::string name;
+        std::u16string platformName;
+    };
+    for (const Case& c : {Case{true, "ZantrelSign_instance", u"ZantrelSign_instance"},
+                          Case{true, "Gr\xC3\xBC\xC3\x9F", u"Gr\u00FC\u00DF"},
+                          Case{false, "Gr\xFC\xDF", u"Gr\u00FC\u00DF"}}) {
+        const Platform::WindowHandle window = newWindow(c.unicode);
+        auto handle = makeHeapObject<WinHandle>(window, true);
+        int value = 0;
+        EXPECT_TRUE(handle->setProperty(c.name, &value));
+        EXPECT_EQ(Platform::getWindowProperty(window, c.platformName), &value);
+        EXPECT_EQ(handle->removeProperty(c.name), &value);
+        EXPECT_EQ(Platform::getWindowProperty(window, c.platformName), nullptr);
+        EXPECT_EQ(handle->removeProperty(c.name), nullptr);
+    }
+}
+
+TEST(WinHandle, APropertyOfAGoneWindowFailsCleanly)
+{
+    const Platform::WindowHandle window = newWindow(true);
+    auto handle = makeHeapObject<WinHandle>(window, false);
+    Platform::destroyWindow(window);
+    int value = 0;
+    EXPECT_FALSE(handle->setProperty("p", &value));
+    EXPECT_EQ(Platform::getLastWindowError(), Platform::WindowErrorInvalidHandle);
+    EXPECT_EQ(handle->removeProperty("p"), nullptr);
+    EXPECT_EQ(handle->getInstance(), nullptr);
+}
+
+TEST(WinHandle, TheInstanceIsTheOneTheWindowWasCreatedFor)
+{
+    Platform::registerWindowClass(
+        Platform::WindowClass{u"zs-winhandle-instance", plainProcedure, true, &moduleInstance});
+    auto handle = makeHeapObject<WinHandle>(
+        Platform::createWindow(u"zs-winhandle-instance", u"", 0, 0, 0, 1, 1, nullptr), true);
+    EXPECT_EQ(handle->getInstance(), &moduleInstance);
+}
+
+TEST(WinHandle, SetWindowProcKeepsTheOriginalForTheChainAndTheRelease)
+{
+    const Platform::WindowHandle window = newWindow(true);
+    {
+        auto handle = makeHeapObject<WinHandle>(window, false);
+        handle->setWindowProc(replacement);
+        EXPECT_EQ(handle->getPreviousProcedure(), &plainProcedure);
+        handle->setWindowProc(replacement); // never chains to itself
+        EXPECT_EQ(handle->getPreviousProcedure(), &plainProcedure);
+        EXPECT_EQ(Platform::sendMessage(window, 0x400, 0, 0), 7);
+        EXPECT_EQ(Platform::callWindowProcedure(handle->getPreviousProcedure(), window,
+                                                Platform::MessageEraseBackground, 0, 0),
+                  1);
+    }
+    EXPECT_EQ(Platform::getWindowProcedure(window), &plainProcedure);
+    Platform::destroyWindow(window);
+}
+
+} // namespace
