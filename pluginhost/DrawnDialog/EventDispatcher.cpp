@@ -51,12 +51,18 @@ GuiKeyEvent keyOf(int32_t code)
     return GuiKeyEvent{code, {}};
 }
 
+const std::u16string& instancePropertyName()
+{
+    static const std::u16string name = Platform::utf8ToUtf16(EventDispatcher::InstanceProperty);
+    return name;
+}
+
 // The dispatcher whose property the window or one of its ancestors holds.
 EventDispatcher* findDispatcher(Platform::WindowHandle window)
 {
     for (Platform::WindowHandle current = window; current != nullptr;
          current = Platform::getParent(current)) {
-        if (void* value = Platform::getWindowProperty(current, EventDispatcher::InstanceProperty)) {
+        if (void* value = Platform::getWindowProperty(current, instancePropertyName())) {
             return static_cast<EventDispatcher*>(value);
         }
     }
@@ -95,7 +101,7 @@ EventDispatcher::EventDispatcher(Platform::WindowHandle parentWindow,
     const int32_t height = client.bottom - client.top;
 
     // A second plug-in in the process finds the class registered already.
-    void* instance = Platform::getWindowInstance(parentWindow);
+    void* instance = parentWindow_->getInstance();
     Platform::registerWindowClass(
         Platform::WindowClass{WindowClassName, Platform::defaultWindowProcedure, true, instance});
     window_ = SecurityApi::makeHeapObject<WinHandle>(
@@ -136,17 +142,17 @@ EventDispatcher::EventDispatcher(Platform::WindowHandle parentWindow,
         guiCalls_->resize(width, height);
     }
 
-    Platform::setWindowProperty(parentWindow_->get(), InstanceProperty, this);
-    Platform::setWindowProperty(window_->get(), InstanceProperty, this);
-    parentWindow_->subclass(&EventDispatcher::parentWindowProc);
-    window_->subclass(&EventDispatcher::windowProc);
+    parentWindow_->setProperty(InstanceProperty, this);
+    window_->setProperty(InstanceProperty, this);
+    parentWindow_->setWindowProc(&EventDispatcher::parentWindowProc);
+    window_->setWindowProc(&EventDispatcher::windowProc);
 }
 
 EventDispatcher::~EventDispatcher()
 {
     // From here on the window procedures find no dispatcher.
-    Platform::removeWindowProperty(parentWindow_->get(), InstanceProperty);
-    Platform::removeWindowProperty(window_->get(), InstanceProperty);
+    parentWindow_->removeProperty(InstanceProperty);
+    window_->removeProperty(InstanceProperty);
     clickTimer_ = nullptr;
     browserCallbacks_ = nullptr;
     taskPoster_ = nullptr;

@@ -39,7 +39,7 @@ public:
     static constexpr uint32_t MessageRunTasks = Platform::MessageUser + 1;
     static constexpr char16_t WindowClassName[] = u"ZantrelSignPluginControl";
     // On the browser's window and on the child window: the dispatcher.
-    static constexpr char16_t InstanceProperty[] = u"ZantrelSign_instance";
+    static constexpr char InstanceProperty[] = "ZantrelSign_instance";
 
     // What the dialog is made of, as the dispatcher prepares it.
     struct GuiParts {

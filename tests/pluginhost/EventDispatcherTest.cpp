@@ -242,10 +242,8 @@ TEST_F(Dispatcher, CoversTheBrowserWindowWithItsChildWindowAndSizesTheDialog)
     EXPECT_EQ(client, (Platform::DeviceRect{0, 0, kWidth, kHeight}));
     EXPECT_EQ(dialog->width, kWidth);
     EXPECT_EQ(dialog->height, kHeight);
-    EXPECT_EQ(Platform::getWindowProperty(browser, EventDispatcher::InstanceProperty),
-              dispatcher.get());
-    EXPECT_EQ(Platform::getWindowProperty(child, EventDispatcher::InstanceProperty),
-              dispatcher.get());
+    EXPECT_EQ(Platform::getWindowProperty(browser, u"ZantrelSign_instance"), dispatcher.get());
+    EXPECT_EQ(Platform::getWindowProperty(child, u"ZantrelSign_instance"), dispatcher.get());
     EXPECT_EQ(Platform::getWindowProcedure(child), &EventDispatcher::windowProc);
     EXPECT_EQ(Platform::getWindowProcedure(browser), &EventDispatcher::parentWindowProc);
 }
@@ -542,7 +540,7 @@ TEST_F(Dispatcher, ItsEndUnhooksBothWindowsAndDestroysTheChild)
     dispatcher->postTask(taskOf([&] { ran.push_back("queued"); }));
     dispatcher = nullptr;
     dialog = nullptr;
-    EXPECT_EQ(Platform::getWindowProperty(browser, EventDispatcher::InstanceProperty), nullptr);
+    EXPECT_EQ(Platform::getWindowProperty(browser, u"ZantrelSign_instance"), nullptr);
     EXPECT_EQ(Platform::getWindowProcedure(browser), &browserProcedure);
     EXPECT_FALSE(Platform::isWindow(child));
     pump();
@@ -559,7 +557,7 @@ TEST_F(Dispatcher, ABrowserWindowDestroyedFirstTakesTheChildAlongAndTheEndStillS
     pump();
     EXPECT_TRUE(dialog->only("paint").empty());
     dispatcher = nullptr;
-    EXPECT_EQ(Platform::getWindowProperty(child, EventDispatcher::InstanceProperty), nullptr);
+    EXPECT_EQ(Platform::getWindowProperty(child, u"ZantrelSign_instance"), nullptr);
 }
 
 TEST_F(Dispatcher, TwoTasksFromTheWorkerRunInOrderInOneBatch)
