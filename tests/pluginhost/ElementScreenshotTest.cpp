@@ -11,6 +11,7 @@
 
 #include "Core/InputParameters.h"
 #include "DrawnFixture.h"
+#include "ReferenceScreenshot.h"
 #include "platform/WindowSystem.h"
 #include "support/DejaVuFonts.h"
 #include "support/TestPaths.h"
@@ -29,14 +30,6 @@ using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
 
 namespace {
-
-// With ZS_REWRITE_REFERENCES=1 in the environment of a test run, the
-// screenshots become the new references instead of being compared.
-bool rewriting()
-{
-    const char* value = std::getenv("ZS_REWRITE_REFERENCES");
-    return value != nullptr && std::string(value) == "1";
-}
 
 // A window of its own per scene, its core data over the DejaVu faces and
 // the given plug-in parameters, and a root box filling it.
@@ -85,32 +78,7 @@ protected:
             }
             offscreen->copyToTarget();
         }
-        ZsTest::TempDir dir;
-        const std::filesystem::path shot = dir.path() / name;
-        ASSERT_TRUE(Platform::saveWindowScreenshot(window_->get(), shot.string()));
-        const std::filesystem::path reference =
-            std::filesystem::path(ZS_DRAWN_TEST_DATA) / "references" / name;
-        if (rewriting()) {
-            std::filesystem::copy_file(shot, reference,
-                                       std::filesystem::copy_options::overwrite_existing);
-            GTEST_SKIP() << "reference written: " << reference;
-        }
-        const auto decode = [](const std::filesystem::path& path) {
-            return PngImage::decode(ByteArray(ZsTest::readTestFile(path)));
-        };
-        const HeapObjectPtr<PngImage> actual = decode(shot);
-        const HeapObjectPtr<PngImage> expected = decode(reference);
-        ASSERT_EQ(actual->getWidth(), expected->getWidth());
-        ASSERT_EQ(actual->getHeight(), expected->getHeight());
-        int32_t differing = 0;
-        for (uint32_t i = 0; i < actual->getPixels().size(); i += 4) {
-            differing +=
-                std::equal(actual->getPixels().get() + i, actual->getPixels().get() + i + 4,
-                           expected->getPixels().get() + i)
-                    ? 0
-                    : 1;
-        }
-        EXPECT_EQ(differing, 0) << "pixels differ from " << reference;
+        ZsTest::expectScreenshotMatches(window_->get(), name);
     }
 
     int32_t width_ = 0;

@@ -11,6 +11,7 @@
 
 #include "Core/InputParameters.h"
 #include "Core/Tools.h"
+#include "ReferenceScreenshot.h"
 #include "platform/WindowSystem.h"
 #include "support/DejaVuFonts.h"
 #include "support/TestPaths.h"
@@ -30,24 +31,6 @@ using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
 
 namespace {
-
-// With ZS_REWRITE_REFERENCES=1 in the environment of a test run, the
-// screenshots become the new references instead of being compared.
-bool rewriting()
-{
-    const char* value = std::getenv("ZS_REWRITE_REFERENCES");
-    return value != nullptr && std::string(value) == "1";
-}
-
-std::filesystem::path referencePath(const std::string& name)
-{
-    return std::filesystem::path(ZS_DRAWN_TEST_DATA) / "references" / name;
-}
-
-HeapObjectPtr<PngImage> decodeFile(const std::filesystem::path& path)
-{
-    return PngImage::decode(ByteArray(ZsTest::readTestFile(path)));
-}
 
 // A PNG file of width x height pixels of one colour.
 std::string pngOf(int32_t width, int32_t height, unsigned char r, unsigned char g, unsigned char b,
@@ -176,27 +159,7 @@ TEST_F(ScreenshotReference, APaintedDialogEqualsItsReference)
         offscreen->copyToTarget();
     }
 
-    ZsTest::TempDir dir;
-    const std::filesystem::path shot = dir.path() / "dialog.png";
-    ASSERT_TRUE(Platform::saveWindowScreenshot(window->get(), shot.string()));
-    const std::filesystem::path reference = referencePath("dialog.png");
-    if (rewriting()) {
-        std::filesystem::copy_file(shot, reference,
-                                   std::filesystem::copy_options::overwrite_existing);
-        GTEST_SKIP() << "reference written: " << reference;
-    }
-    const HeapObjectPtr<PngImage> actual = decodeFile(shot);
-    const HeapObjectPtr<PngImage> expected = decodeFile(reference);
-    ASSERT_EQ(actual->getWidth(), expected->getWidth());
-    ASSERT_EQ(actual->getHeight(), expected->getHeight());
-    int32_t differing = 0;
-    for (uint32_t i = 0; i < actual->getPixels().size(); i += 4) {
-        differing += std::equal(actual->getPixels().get() + i, actual->getPixels().get() + i + 4,
-                                expected->getPixels().get() + i)
-                         ? 0
-                         : 1;
-    }
-    EXPECT_EQ(differing, 0) << "pixels differ from " << reference;
+    ZsTest::expectScreenshotMatches(window->get(), "dialog.png");
 }
 
 } // namespace
