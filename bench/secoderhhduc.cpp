@@ -26,6 +26,8 @@
 #include "pcscd/PcscDaemon.h"
 #include "pcscdriver/ReaderServer.h"
 
+#include "DriverReaders.h"
+
 #include <benchmark/benchmark.h>
 
 #include <winscard.h>
@@ -56,36 +58,16 @@ struct Host {
     }
 };
 
-std::string readerNameOf(const std::string& profile)
+std::vector<std::shared_ptr<CardSim::SimulatedCard>> benchCards()
 {
-    const std::string friendly = PcscDriver::findProfile(profile)->friendlyName;
-    for (const std::string& name : PcscDaemon::readerNames()) {
-        if (name.rfind(friendly + " ", 0) == 0) {
-            return name;
-        }
-    }
-    return {};
+    return {std::make_shared<CardSim::SimulatedCard>("BENCH", 1),
+            std::make_shared<CardSim::SimulatedCard>("BENCH", 1)};
 }
 
 struct Peer {
-    PcscDriver::ReaderServer server{kProfiles};
-    PcscDaemon daemon{35963, false};
-    std::string names[2];
-
-    Peer()
-    {
-        for (const std::string& profile : kProfiles) {
-            daemon.addReader({PcscDriver::findProfile(profile)->friendlyName,
-                              server.deviceName(profile), PcscDriver::ReaderServer::libraryPath()});
-        }
-        daemon.start();
-        for (size_t i = 0; i < kProfiles.size(); ++i) {
-            names[i] = readerNameOf(kProfiles[i]);
-            server.reader(kProfiles[i])
-                .insert(std::make_shared<CardSim::SimulatedCard>("BENCH", 1));
-            PcscDaemon::waitForCardState(names[i], true);
-        }
-    }
+    SecoderBench::DriverReaders readers{kProfiles, benchCards()};
+    std::string names[2] = {SecoderBench::readerNameOf(kProfiles[0]),
+                            SecoderBench::readerNameOf(kProfiles[1])};
 };
 
 Peer& peer()

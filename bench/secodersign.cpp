@@ -26,6 +26,7 @@
 #include "pcscdriver/ReaderServer.h"
 #include "support/SeccosCardImage.h"
 
+#include "DriverReaders.h"
 #include "PairedReplay.h"
 
 #include <benchmark/benchmark.h>
@@ -50,35 +51,11 @@ const char* const kApplicationProfile = "tunnel";
 const char* const kBareProfile = "chiptan";
 const std::vector<std::string> kProfiles = {kApplicationProfile, kBareProfile};
 
-std::string readerNameOf(const std::string& profile)
-{
-    const std::string friendly = PcscDriver::findProfile(profile)->friendlyName;
-    for (const std::string& name : PcscDaemon::readerNames()) {
-        if (name.rfind(friendly + " ", 0) == 0) {
-            return name;
-        }
-    }
-    return {};
-}
+using SecoderBench::readerNameOf;
 
 struct Peer {
-    PcscDriver::ReaderServer server{kProfiles};
-    PcscDaemon daemon{35963, false};
-    std::shared_ptr<CardSim::SimulatedCard> cards[2];
-
-    Peer()
-    {
-        for (const std::string& profile : kProfiles) {
-            daemon.addReader({PcscDriver::findProfile(profile)->friendlyName,
-                              server.deviceName(profile), PcscDriver::ReaderServer::libraryPath()});
-        }
-        daemon.start();
-        for (size_t i = 0; i < kProfiles.size(); ++i) {
-            cards[i] = Image::make();
-            server.reader(kProfiles[i]).insert(cards[i]);
-            PcscDaemon::waitForCardState(readerNameOf(kProfiles[i]), true);
-        }
-    }
+    std::shared_ptr<CardSim::SimulatedCard> cards[2] = {Image::make(), Image::make()};
+    SecoderBench::DriverReaders readers{kProfiles, {cards[0], cards[1]}};
 
     // The commands one signature sent to the reader and the card of a
     // profile: those of the card's log that the Secoder did not send itself,
@@ -86,7 +63,7 @@ struct Peer {
     size_t hostCommands(const std::string& profile, int card)
     {
         size_t count = 0;
-        server.reader(profile).withSecoder([&](SecoderSim::SecoderModel& model) {
+        readers.server.reader(profile).withSecoder([&](SecoderSim::SecoderModel& model) {
             count = cards[card]->log().size() - model.ownCardCommands().size() +
                     model.commands().size();
         });
