@@ -10,11 +10,13 @@
 #include "Dialog/WinCertSelectionOperation.h"
 #include "PcscReader/ThreadFinisher.h"
 #include "SecurityBox/HelperThreadInvoker.h"
+#include "platform/ChildProcess.h"
 #include "platform/WindowSystem.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -53,17 +55,27 @@ public:
                          ModalOperation::StepCallback before,
                          ModalOperation::StepCallback completion)
         : operation_(std::move(operation)), before_(std::move(before)),
-          completion_(std::move(completion))
+          completion_(std::move(completion)),
+          programs_(std::make_shared<Platform::ChildProcessScope>())
     {
     }
 
+    // Ends the dialog's program, which then counts as cancelled.
+    void cancel() { programs_->cancel(); }
+
 protected:
-    void run() override { operation_->start(before_, completion_); }
+    void run() override
+    {
+        const std::shared_ptr<Platform::ChildProcessScope> programs = programs_;
+        const Platform::ChildProcessScope::Entered entered(*programs);
+        operation_->start(before_, completion_);
+    }
 
 private:
     HeapObjectPtr<ModalOperation> operation_;
     ModalOperation::StepCallback before_;
     ModalOperation::StepCallback completion_;
+    std::shared_ptr<Platform::ChildProcessScope> programs_;
 };
 
 } // namespace
@@ -704,8 +716,10 @@ void PluginGui::startModalOperation()
     if (finished) {
         thread->join();
     } else {
-        // The window went while the dialog still runs: its thread is
-        // joined in the background once the dialog returns.
+        // The window went while the dialog still runs: its program is
+        // ended, so that the waiting worker gets its answer, and its
+        // thread is joined in the background.
+        thread->cancel();
         SecurityApi::ThreadFinisher::finish(thread);
     }
 }

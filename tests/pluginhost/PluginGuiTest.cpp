@@ -5,6 +5,7 @@
 #include "Core/Logger.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "WindowThreadRig.h"
+#include "platform/ChildProcess.h"
 #include "platform/WindowSystem.h"
 #include "support/DejaVuFonts.h"
 #include "support/ScriptedSystemDialogs.h"
@@ -480,5 +481,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginGuiModal,
                          ::testing::Values(ModalCase{"Chosen", true, "/tmp/order.xml"},
                                            ModalCase{"Cancelled", false, ""}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A file dialog that is a program of its own and never answers by itself.
+class EndlessFileDialog : public Platform::ScriptedSystemDialogs {
+public:
+    std::function<void()> whileOpen;
+
+    Platform::FileDialogReply chooseFile(const Platform::FileDialogRequest&) override
+    {
+        whileOpen();
+        const Platform::ChildProcessResult result =
+            Platform::runChildProcess({Platform::findExecutable("sleep"), "600"}, "", false);
+        exitCode = result.exitCode;
+        return Platform::FileDialogReply{};
+    }
+    std::atomic<int> exitCode{0};
+};
+
+TEST_F(PluginGuiTest, TheDialogsProgramEndsWhenThePluginWindowGoes)
+{
+    ASSERT_FALSE(Platform::findExecutable("sleep").empty());
+    const auto dialogs = std::make_shared<EndlessFileDialog>();
+    makeGui({}, dialogs);
+    const Platform::WindowHandle window = rig_.window()->get();
+    dialogs->whileOpen = [&] {
+        // The browser takes the window away while the dialog is open.
+        rig_.taskPoster()->invoke(
+            Task::create(HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>>(
+                new SecurityApi::FunctionCallback<SecurityApi::NullType>(
+                    [window](SecurityApi::NullType) { Platform::destroyWindow(window); }))));
+        Platform::postMessage(window, Platform::MessageUser + 1, 0, 0);
+    };
+    gui_->setModalPump(HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>>(
+        new SecurityApi::FunctionCallback<SecurityApi::NullType>(
+            [this](SecurityApi::NullType) { rig_.runTasks(); })));
+    steps_ = makeHeapObject<Steps>([this](Steps& steps) {
+        steps.result = gui_->selectFileName("", "", "*.xml", "Orders", true, "");
+    });
+    gui_->invokeAction(step(steps_.get(), &Steps::browse));
+    while (!steps_->hasRun("browse")) {
+        rig_.runTasks();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(steps_->result, "");
+    EXPECT_EQ(dialogs->exitCode, -1);
+}
 
 } // namespace
