@@ -4,6 +4,7 @@
 #include "Common/Exceptions/SimpleException.h"
 #include "Core/Logger.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "SecurityBox/HelperThreadInvoker.h"
 #include "WindowThreadRig.h"
 #include "platform/ChildProcess.h"
 #include "platform/WindowSystem.h"
@@ -481,6 +482,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginGuiModal,
                          ::testing::Values(ModalCase{"Chosen", true, "/tmp/order.xml"},
                                            ModalCase{"Cancelled", false, ""}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(PluginGuiTest, TheEndWakesTheHelperThreadsCallers)
+{
+    const HeapObjectPtr<HelperThreadInvoker> invoker = gui_->getHelperThreadInvoker();
+    EXPECT_FALSE(invoker->isTerminationRequested());
+    gui_->notifyTermination();
+    EXPECT_TRUE(invoker->isTerminationRequested());
+
+    makeGui({});
+    gui_->performExit(nullptr);
+    EXPECT_TRUE(gui_->getHelperThreadInvoker()->isTerminationRequested());
+    EXPECT_NE(trace().find("PluginGui::performExit - finished"), std::string::npos);
+    // Later calls find no page and change nothing.
+    gui_->invokeAction(step(steps_.get(), &Steps::first));
+    showTwoButtons(GuiButtonCallbackPtr());
+    gui_->resize(100, 100);
+    EXPECT_TRUE(steps_->ran().empty());
+}
 
 // A file dialog that is a program of its own and never answers by itself.
 class EndlessFileDialog : public Platform::ScriptedSystemDialogs {
