@@ -171,17 +171,11 @@ int PluginGui::getWidth()
 SecurityApi::ByteArray PluginGui::getInputBytes()
 {
     MutexLock lock(guiLock_);
-    SecurityApi::ByteArray bytes;
-    if (root_) {
-        std::string text = root_->getInputText();
-        bytes = SecurityApi::ByteArray(text);
-        // The text may be a PIN: no copy of it stays behind in the clear.
-        volatile char* wipe = text.data();
-        for (size_t i = 0; i < text.size(); ++i) {
-            wipe[i] = 0;
-        }
-    }
+    std::string text = root_ ? root_->getInputText() : std::string();
+    SecurityApi::ByteArray bytes(text);
     bytes.setSensitive();
+    // The text may be a PIN: no copy of it stays behind in the clear.
+    SecurityApi::wipeMemory(text.data(), text.size());
     return bytes;
 }
 
