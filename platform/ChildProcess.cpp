@@ -454,6 +454,38 @@ bool hasDesktopDisplay()
     return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+namespace {
+thread_local ChildProcessScope* currentScope = nullptr;
+constexpr std::chrono::milliseconds kScopePollInterval{50};
+} // namespace
+
+void ChildProcessScope::cancel()
+{
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+}
+
+bool ChildProcessScope::isCancelled() const
+{
+    std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+ChildProcessScope::Entered::Entered(ChildProcessScope& scope) : previous_(currentScope)
+{
+    currentScope = &scope;
+}
+
+ChildProcessScope::Entered::~Entered()
+{
+    currentScope = previous_;
+}
+
+ChildProcessScope* ChildProcessScope::current()
+{
+    return currentScope;
+}
+
 ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
                                    const std::string& input, bool captureOutput)
 {
@@ -473,7 +505,27 @@ ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
             // shows in its exit code.
         }
         program.closeInput();
-        const ExitStatus status = program.wait(noLimit);
+        ExitStatus status;
+        if (ChildProcessScope* scope = ChildProcessScope::current()) {
+            // Polls for the scope's cancellation; the program is killed
+            // here, by the thread that reaps it, so its pid is still its own.
+            for (;;) {
+                if (scope->isCancelled()) {
+                    status = program.kill();
+                    break;
+                }
+                try {
+                    status = program.wait(ChildProcess::Clock::now() + kScopePollInterval);
+                    break;
+                } catch (const ProcessError&) {
+                    if (program.hasEnded()) {
+                        throw;
+                    }
+                }
+            }
+        } else {
+            status = program.wait(noLimit);
+        }
         while (program.readMore(noLimit)) {
         }
         result.output = std::string(program.pending());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -138,10 +139,41 @@ struct ChildProcessResult {
     std::string output;   // its standard output, when captured
 };
 
+// Lets another thread end the programs that one thread runs through
+// runChildProcess, as a system dialog is ended when the window it belongs
+// to goes away. While a scope is entered on a thread, a program that
+// thread runs ends, killed by its process id, soon after cancel(); one
+// started after cancel() is killed at once.
+class ChildProcessScope {
+public:
+    // Any thread; stays cancelled.
+    void cancel();
+    bool isCancelled() const;
+
+    // Makes the scope the calling thread's until it goes.
+    class Entered {
+    public:
+        explicit Entered(ChildProcessScope& scope);
+        ~Entered();
+        Entered(const Entered&) = delete;
+        Entered& operator=(const Entered&) = delete;
+
+    private:
+        ChildProcessScope* previous_;
+    };
+
+    // The calling thread's scope; null outside one.
+    static ChildProcessScope* current();
+
+private:
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+};
+
 // Runs the program (arguments[0] is the full path) to its end, however long
-// that takes. The input is written to its standard input, which is then
-// closed; standard output is captured or, like standard error, sent to
-// /dev/null.
+// that takes, or until the calling thread's ChildProcessScope is cancelled. The input is written to
+// its standard input, which is then closed; standard output is captured or, like standard error,
+// sent to /dev/null.
 ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
                                    const std::string& input, bool captureOutput);
 

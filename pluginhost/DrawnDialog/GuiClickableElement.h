@@ -33,6 +33,8 @@ public:
     bool isPressed() const noexcept { return pressed_; }
     bool isButtonDown() const noexcept { return buttonDown_; }
     bool isMouseOver() const noexcept { return mouseOver_; }
+    // The mouse is taken as outside until it moves in again.
+    void clearMouseOver() noexcept { mouseOver_ = false; }
 
 private:
     void repeatTick();

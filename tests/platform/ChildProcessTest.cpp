@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 
@@ -124,6 +125,39 @@ TEST(ChildProcess, ADisplayIsNamedByXOrWayland)
         ScopedEnvironment wayland("WAYLAND_DISPLAY", "wayland-0");
         EXPECT_TRUE(hasDesktopDisplay());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ChildProcessScope, ACancelledScopeEndsTheProgramItsThreadWaitsFor)
+{
+    const std::string sleep = findExecutable("sleep");
+    ASSERT_FALSE(sleep.empty());
+    ChildProcessScope scope;
+    ChildProcessResult result;
+    std::thread runner([&] {
+        const ChildProcessScope::Entered entered(scope);
+        EXPECT_EQ(ChildProcessScope::current(), &scope);
+        result = runChildProcess({sleep, "600"}, "", false);
+    });
+    scope.cancel();
+    runner.join();
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(ChildProcessScope::current(), nullptr);
+}
+
+TEST(ChildProcessScope, AProgramInAScopeThatIsNotCancelledRunsToItsEnd)
+{
+    const std::string cat = findExecutable("cat");
+    ASSERT_FALSE(cat.empty());
+    ChildProcessScope scope;
+    const ChildProcessScope::Entered entered(scope);
+    const ChildProcessResult result = runChildProcess({cat}, "as given", true);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "as given");
 }
 
 } // namespace
