@@ -19,6 +19,7 @@
 #include "SeccosCard/SeccosCard.h"
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/CardSecurityBoxHBCI.h"
+#include "SecurityBox/CardStarter.h"
 #include "pcscd/PcscDaemon.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,19 @@ struct BoxRun {
             options.minimalClass, 2, 0);
         box->setCardReaderShared(options.shared);
     }
-    ~BoxRun() { box.release(); }
+    ~BoxRun()
+    {
+        box.release();
+        // No run traces a PIN, in text or in a command's hex, nor bytes 3
+        // to 8 of the medium id, which make the automatic TAN PIN.
+        const Image::Options card;
+        const std::string text = trace();
+        for (const std::string& secret :
+             {card.cardPin, hexOf(CardSim::Bytes(card.cardPin.begin(), card.cardPin.end())),
+              card.signaturePin, Image::autoTanPin(card)}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+        }
+    }
 
     std::string trace() const { return logger->getTraceText(); }
     static std::string lastReader()
@@ -260,6 +273,17 @@ TEST(CardSecurityBoxSearch, CtApiTerminalOnlyWhenNoPcscReaderPassesAndNeverShare
         EXPECT_EQ(BoxRun::lastReader(), "<unset>");
         run.box->releaseCardReader();
     }
+    // With a card in a PC/SC reader the terminal is not tried.
+    front.insert(1, card(7));
+    BoxRun run;
+    writeRegistryString(Platform::SettingsHive::CurrentUser, kDdbac, "CardTerminalID",
+                        ZsTest::CtApiSimulator::libraryPath());
+    writeRegistryString(Platform::SettingsHive::CurrentUser, kDdbac, "CardTerminalParameter",
+                        std::to_string(ZsTest::CtApiCardRig::kPort));
+    run.box->initCardReader(nullptr);
+    EXPECT_EQ(run.box->getCardType(), "SECCOS7");
+    EXPECT_EQ(run.trace().find("Trying to get CtApi card reader configured by DDBAC"),
+              std::string::npos);
 }
 
 TEST(CardSecurityBoxSearch, ATanGeneratorLeavesNoCount)
@@ -305,6 +329,19 @@ TEST(CardSecurityBoxStart, StartTable)
         const std::string again = run.trace().substr(trace.size());
         EXPECT_EQ(again.find("Initializing SECCOS6 card..."), again.find("Initializing SECCOS"));
         EXPECT_EQ(again.find("Initializing BDB card..."), std::string::npos);
+        // The box's starter refuses the SECCOS 6 card as a SECCOS 5 one and
+        // starts it as what it is.
+        auto& cardBox = dynamic_cast<CardSecurityBox&>(*run.box);
+        const HeapObjectPtr<CardStarter> starter =
+            cardBox.createCardStarter(cardBox.getCardReader());
+        try {
+            starter->start(4);
+            ADD_FAILURE() << "started as SECCOS5";
+        } catch (const SecurityApi::SelectCardApplicationException& e) {
+            EXPECT_EQ(e.getMessage(), "This card is not a SECCOS5-card.");
+            EXPECT_EQ(e.getStatusWord(), 0);
+        }
+        EXPECT_TRUE(starter->start(5).isStarted());
     }
     {
         BoxOptions options;
@@ -455,37 +492,35 @@ TEST(CardSecurityBoxQueries, Seccos6OffersThePinReset)
     EXPECT_TRUE(run.box->isDigitalPinResetSupported());
 }
 
-// Holds the search in its status callback until the test lets it go.
-class HoldingCallback final : public SecurityApi::Callback<CardInitAccessStatus> {
-public:
-    void invoke(CardInitAccessStatus status) override
-    {
-        if (static_cast<int32_t>(status) == 1) {
-            reached.set_value();
-            release.get_future().wait();
-        }
-    }
-    void reset() override {}
-    std::promise<void> reached;
-    std::promise<void> release;
+// Lets a held APDU go whatever way the test ends, before the search's
+// future is waited for.
+struct HeldApduRelease {
+    ZsTest::CardFrontEnd& front;
+    int slot;
+    ~HeldApduRelease() { front.releaseHeldApdu(slot); }
 };
 
-TEST(CardSecurityBoxAbort, AnAbortReturnsWhileTheSearchHoldsTheLockAndEndsItAsUserBreak)
+TEST(CardSecurityBoxAbort, AnAbortReturnsWhileTheSearchWaitsForTheCardAndEndsItAsUserBreak)
 {
     ZsTest::CardFrontEnd front;
     front.insert(0, card(7));
     BoxRun run;
-    auto holding = makeHeapObject<HoldingCallback>();
-    std::future<void> reached = holding->reached.get_future();
+    front.holdNextApdu(0);
+    std::future<void> abort;
     std::future<void> search =
-        std::async(std::launch::async, [&] { run.box->initCardReader(holding); });
-    reached.wait();
-    std::future<void> abort = std::async(std::launch::async, [&] { run.box->abortCardReader(); });
-    // The search still holds the lock and its reader.
-    EXPECT_EQ(abort.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    holding->release.set_value();
+        std::async(std::launch::async, [&] { run.box->initCardReader(nullptr); });
+    HeldApduRelease release{front, 0};
+    // The search sits in a card command that the card has not answered; it
+    // holds the box lock all the while.
+    ASSERT_TRUE(front.waitForHeldApdu(0));
+    abort = std::async(std::launch::async, [&] { run.box->abortCardReader(); });
+    ASSERT_EQ(abort.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(front.isHoldingApdu(0));
+    front.releaseHeldApdu(0);
     EXPECT_THROW(search.get(), SecurityApi::UserBreakException);
     EXPECT_FALSE(run.box->isMediumInitialized());
+    // The aborted search stored nothing.
+    EXPECT_EQ(BoxRun::lastReader(), "<unset>");
 }
 
 } // namespace
