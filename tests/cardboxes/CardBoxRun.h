@@ -6,8 +6,10 @@
 #include "Core/Logger.h"
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
+#include "SecurityBox/BaseSecurityBox.h"
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/CidChecker.h"
+#include "SecurityBox/SignatureKind.h"
 
 #include <gtest/gtest.h>
 
