@@ -1,6 +1,7 @@
 #include "support/CardFrontEnd.h"
 #include "support/CardSignatureCli.h"
 #include "support/OpensslCli.h"
+#include "support/RsaKeyMaker.h"
 #include "support/SeccosCardImage.h"
 #include "support/SettingsSandbox.h"
 #include "support/StoreCertificateMaker.h"
@@ -10,6 +11,7 @@
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/SelectCardApplicationException.h"
 #include "Common/Exceptions/SimpleException.h"
+#include "Core/InvalidSignatureException.h"
 #include "Core/Logger.h"
 #include "Core/Tools.h"
 #include "SecurityBox/CardSecurityBoxEBICS.h"
@@ -320,6 +322,35 @@ TEST(CardSecurityBoxEbicsSigning, LineEndsAndCtrlZAreLeftOutOfTheHashValue)
         const size_t calculated = part.find("Calculated hashvalue: " + base64);
         ASSERT_NE(calculated, std::string::npos);
         EXPECT_NE(part.find("Given hashvalue: " + base64, calculated), std::string::npos);
+    }
+}
+
+TEST(CardSecurityBoxEbicsSigning, BankSignaturesVerifyByTheAuthenticationVersion)
+{
+    ZsTest::CardFrontEnd front;
+    const ZsTest::TestRsaKey& bank = ZsTest::rsaTestKey(1536);
+    const ByteArray data(std::string("a bank's answer"));
+    const struct {
+        const char* method;
+        const EVP_MD* md;
+    } cases[] = {{"X001/A005", EVP_sha1()}, {"X002/A006", EVP_sha256()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        front.insert(0, Image::make(cardOptions(7)));
+        {
+            EbicsRun run(c.method);
+            // Stored, not validated: only the unchecked verification takes it.
+            run.box->setBankSignKey(bank.publicKey.getModulus(), bank.publicKey.getExponent(), 1, 1,
+                                    "");
+            const ByteArray signature = ZsTest::opensslSign(bank, data, c.md, false);
+            EXPECT_TRUE(run.box->verifySignature(data, signature, true));
+            EXPECT_THROW(
+                run.box->verifySignature(ByteArray(std::string("another answer")), signature, true),
+                InvalidSignatureException);
+            EXPECT_THROW(run.box->verifySignature(data, signature, false),
+                         SecurityApi::BaseException);
+        }
+        front.remove(0);
     }
 }
 
