@@ -267,6 +267,10 @@ TEST(CardSecurityBoxEbicsSigning, A005WithAShortDigitalKeyReachesNoSigningComman
     // The signing key signs A005.
     EXPECT_TRUE(dgstVerifies(Image::keys().aut->publicKey, "sha256", filtered(kOrderData),
                              run.box->signDig(kOrderData, std::nullopt)));
+    // The version asked for decides, not the box's: the short key signs A004.
+    EXPECT_TRUE(ZsTest::signatureVerifiesByCli(
+        Image::keys().ds->publicKey, ZsTest::SignatureCheck::Iso9796Ripemd,
+        SecurityApi::ripemd160(filtered(kOrderData)), run.box->signDigitally(kOrderData, kA004)));
 }
 
 TEST(CardSecurityBoxEbicsSigning, A006TellsTheKeyTypesApartInWhatTheCardReceives)
