@@ -164,7 +164,7 @@ bool CardSecurityBox::isSecoderBox()
     return false;
 }
 
-HeapObjectPtr<SecurityApi::SecoderBaseApplication>
+HeapObjectPtr<SecurityApi::SecoderApplication>
 CardSecurityBox::createSecoderApplication(HeapObjectPtr<AbstractCardReader> /*cardReader*/,
                                           SecurityApi::SeccosCardFactory& /*factory*/,
                                           const CallBackContainer& /*callbacks*/)
@@ -334,9 +334,12 @@ void CardSecurityBox::setStartedCard(const CardStartResult& result)
 void CardSecurityBox::deselectCardReader()
 {
     MutexLock lock(lock_);
+    // The application itself, not the box's select: the destructor comes
+    // here after the variant's part is gone, and the box's selection flags
+    // follow only the mode's selects.
     if (secoderApplication_ != nullptr) {
         try {
-            selectSecoderDefaultApplication();
+            secoderApplication_->selectDefaultApplication();
         } catch (...) {
         }
     }
