@@ -311,8 +311,16 @@ void CardSecurityBox::setStartedCard(const CardStartResult& result)
         result.mediumType == CardMediumType::Seccos7) {
         if (auto* seccos = dynamic_cast<SecurityApi::SeccosCardFactory*>(result.mediaFactory.get());
             seccos != nullptr) {
-            secoderApplication_ =
-                createSecoderApplication(cardReader_, *seccos, callBackContainer());
+            try {
+                secoderApplication_ =
+                    createSecoderApplication(cardReader_, *seccos, callBackContainer());
+            } catch (...) {
+                // A Secoder that fails to describe itself or to select its
+                // default application fails the start: no half-started card
+                // stays behind.
+                releaseMedium();
+                throw;
+            }
         }
     }
     if (reader.isPcscCardReader() && getLogger() != nullptr) {

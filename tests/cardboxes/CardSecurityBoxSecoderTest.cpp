@@ -501,9 +501,10 @@ TEST(CardSecurityBoxSecoder, AReaderFailureOtherThanNoSecoderReachesTheCardStart
         EXPECT_EQ(outcome.substr(0, failure.size()), failure);
         EXPECT_EQ(outcome.empty(), failure.empty()) << outcome;
         EXPECT_FALSE(run.box->isSecoderCardReader());
+        // A failed start leaves no card behind.
+        EXPECT_EQ(run.box->isMediumInitialized(), failure.empty());
         if (failure.empty()) {
             EXPECT_TRUE(hasLine(run.trace(), "Secoder not supported"));
-            EXPECT_TRUE(run.box->isMediumInitialized());
         }
     }
 }
