@@ -618,6 +618,12 @@ void PluginGui::processPendingAction()
     }
 }
 
+bool PluginGui::isWorkerIdle() const
+{
+    MutexLock lock(guiLock_);
+    return workerIdle_ && !pendingAction_;
+}
+
 void PluginGui::startResponseTimeout(int32_t seconds, const GuiButtonCallbackPtr& completion)
 {
     MutexLock lock(guiLock_);

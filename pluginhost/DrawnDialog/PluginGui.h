@@ -175,6 +175,8 @@ public:
     {
         return guiLock_;
     }
+    // The worker has finished its last step and none waits.
+    bool isWorkerIdle() const;
 
 private:
     void repaintTimerFired();
