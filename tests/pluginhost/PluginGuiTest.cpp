@@ -236,6 +236,15 @@ TEST_F(PluginGuiTest, RepaintRequestsWithinTenMillisecondsGiveOnePaint)
     EXPECT_EQ(paints_, before + 1);
 }
 
+TEST_F(PluginGuiTest, NoActionHandedOverWhileTheWorkerIsIdleRunsNothing)
+{
+    gui_->invokeAction(GuiButtonCallbackPtr());
+    EXPECT_TRUE(gui_->isWorkerIdle());
+    gui_->invokeAction(step(steps_.get(), &Steps::first));
+    steps_->awaitRan("first");
+    EXPECT_EQ(steps_->ran(), (std::vector<std::string>{"first"}));
+}
+
 TEST_F(PluginGuiTest, OnlyTheLastActionHandedOverDuringAStepRunsAfterIt)
 {
     gui_->invokeAction(step(steps_.get(), &Steps::block));

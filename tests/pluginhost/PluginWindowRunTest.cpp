@@ -9,9 +9,11 @@
 #include "DrawnDialog/PluginWorkerThreadContext.h"
 
 #include "../PluginBasis/Upload/DtaRecords.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Common/Threads/MutexLock.h"
 #include "Core/Tools.h"
 #include "Dialog/ButtonType.h"
+#include "Dialog/Printer.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ReferenceScreenshot.h"
 #include "Signing/VerifyProcessor.h"
@@ -480,6 +482,60 @@ TEST_F(PluginWindowRun, TheEndWithABlockedWorkerReturnsAfterItsWaitAndJoinsTheWo
     while (!released) {
         std::this_thread::yield();
     }
+}
+
+// A step of a mode that prints one line through the dialog's printer and
+// keeps what the print ended with.
+class PrintStep : public SecurityApi::HeapObject {
+public:
+    explicit PrintStep(PluginGui& gui) : gui_(gui) {}
+
+    void run()
+    {
+        const HeapObjectPtr<Printer> printer = gui_.createPrinter();
+        printer->startDocument("Dispatch note");
+        Printing::Rect cursor = printer->newPage();
+        printer->printText("Order 4711", cursor, 1.0f, 0, 10, 0);
+        std::string ended = "printed";
+        try {
+            printer->print();
+        } catch (const SecurityApi::SimpleException& e) {
+            ended = "SimpleException: " + e.getMessage();
+        } catch (const SecurityApi::BaseException& e) {
+            ended = "other: " + e.getMessage();
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = ended;
+    }
+    std::string ended()
+    {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
+private:
+    PluginGui& gui_;
+    std::mutex mutex_;
+    std::string ended_;
+};
+
+TEST_F(PluginWindowRun, APrintJobWhoseDialogFailsReachesTheStepAsItsErrorText)
+{
+    signPage();
+    signAsBank();
+    start("user.key");
+    harness->dialogs().answerPrinterError(0x1008);
+    const auto printing = makeHeapObject<PrintStep>(gui());
+    gui().invokeAction(
+        TemplateGuiButtonCallback<PrintStep>::create(printing.get(), &PrintStep::run));
+    ASSERT_TRUE(harness->runUntil([&] { return !printing->ended().empty(); }));
+    EXPECT_EQ(printing->ended(), "SimpleException: error in PrintDlg: 4104");
+    ASSERT_EQ(harness->dialogs().printRequests().size(), 1u);
+    EXPECT_EQ(harness->dialogs().printRequests()[0].owner, harness->pluginWindow());
+    // The page's buttons that have actions are on again.
+    harness->waitUntilIdle();
+    const Shown page = shown(gui());
+    EXPECT_EQ(page.disabled, std::vector<bool>(page.disabled.size(), false));
 }
 
 } // namespace
