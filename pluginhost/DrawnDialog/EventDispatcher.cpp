@@ -189,13 +189,21 @@ void EventDispatcher::postTask(SecurityApi::HeapObjectPtr<Task> task)
 
 void EventDispatcher::runTasks()
 {
-    // Held for the whole batch: a worker that queues meanwhile waits, and
-    // its wake-up message then finds the work done. The lock is re-entrant,
-    // so a task that queues on this thread extends the batch.
-    SecurityApi::MutexLock lock(taskLock_);
-    while (!tasks_.empty()) {
-        const SecurityApi::HeapObjectPtr<Task> task = std::move(tasks_.front());
-        tasks_.pop_front();
+    // The lock guards the queue only, never a running task: a task may run
+    // a system dialog with a message loop of its own for as long as the
+    // user takes, and other threads must go on queueing meanwhile (the
+    // dialog's own steps among them). Tasks queued while the batch runs,
+    // on this thread or another, still run in it.
+    for (;;) {
+        SecurityApi::HeapObjectPtr<Task> task;
+        {
+            SecurityApi::MutexLock lock(taskLock_);
+            if (tasks_.empty()) {
+                return;
+            }
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
         task->run();
     }
 }

@@ -90,8 +90,9 @@ public:
     // Any thread: appends the task and wakes the window thread.
     void postTask(SecurityApi::HeapObjectPtr<Task> task);
     // Window thread: runs the queue until it is empty, in one batch; tasks
-    // that the batch queues on this thread run in it too. A task that
-    // throws ends the batch, leaving the rest queued.
+    // queued meanwhile, by the batch or another thread, run in it too. The
+    // queue is not locked while a task runs. A task that throws ends the
+    // batch, leaving the rest queued.
     void runTasks();
     // Any thread: through the task poster, which drops the task once the
     // dispatcher is gone.

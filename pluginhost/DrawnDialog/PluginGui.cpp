@@ -122,6 +122,33 @@ PluginGui::PluginGui(HeapObjectPtr<InputParameters> inputParameters,
     worker_->start();
 }
 
+EventDispatcher::GuiMaker PluginGui::maker()
+{
+    return [](EventDispatcher::GuiParts parts) -> HeapObjectPtr<SecurityApi::HeapObject> {
+        return makeHeapObject<PluginGui>(
+            std::move(parts.inputParameters), std::move(parts.clipboard),
+            std::move(parts.timerFactory), std::move(parts.textDrawerFactory),
+            std::move(parts.operationFactory), std::move(parts.taskSubmitter),
+            std::move(parts.paintRequest), nullptr);
+    };
+}
+
+HeapObjectPtr<EventDispatcher> PluginGui::createEventDispatcher(
+    Platform::WindowHandle parentWindow, HeapObjectPtr<InputParameters> inputParameters,
+    BrowserCallbacks::HttpGetService httpGet, BrowserCallbacks::HttpPostService httpPost,
+    BrowserCallbacks::HttpPostXmlService httpPostXml,
+    std::shared_ptr<Platform::SystemDialogs> dialogs)
+{
+    return makeHeapObject<EventDispatcher>(parentWindow, std::move(inputParameters),
+                                           std::move(httpGet), std::move(httpPost),
+                                           std::move(httpPostXml), std::move(dialogs), maker());
+}
+
+HeapObjectPtr<PluginGui> PluginGui::of(const EventDispatcher& dispatcher)
+{
+    return HeapObjectPtr<PluginGui>::retain(dynamic_cast<PluginGui*>(dispatcher.getGui().get()));
+}
+
 PluginGui::~PluginGui()
 {
     stopResponseTimeout();
@@ -528,15 +555,25 @@ void PluginGui::onHiddenPress()
 
 void PluginGui::handleException()
 {
-    MutexLock lock(guiLock_);
     try {
         throw;
     } catch (const SecurityApi::BaseException& e) {
-        if (logger_) {
-            logger_->logErrorException("", e);
-        }
-        invokeAction(internalErrorCallback);
+        handleException(e);
     }
+}
+
+void PluginGui::handleException(const SecurityApi::BaseException& exception)
+{
+    MutexLock lock(guiLock_);
+    if (logger_) {
+        logger_->logErrorException("", exception);
+    }
+    invokeAction(internalErrorCallback);
+}
+
+HeapObjectPtr<SecurityApi::Logger> PluginGui::getDispatcherLogger() const
+{
+    return logger_;
 }
 
 void PluginGui::requestRepaint()
@@ -743,13 +780,25 @@ void PluginGui::enablePageButtons()
     if (pageButtonActions_[2]) {
         enableThirdButton();
     }
+    repaintIfChanged();
 }
 
 void PluginGui::disablePageButtons()
 {
+    MutexLock lock(guiLock_);
     disableButton();
     disableSecondButton();
     disableThirdButton();
+    repaintIfChanged();
+}
+
+void PluginGui::repaintIfChanged()
+{
+    // These run on the system dialog's thread, where no window message
+    // follows that would have the change painted.
+    if (root_ && root_->isDirty()) {
+        requestRepaint();
+    }
 }
 
 void PluginGui::performExit(const HeapObjectPtr<PluginWorkerThreadContext>& context)

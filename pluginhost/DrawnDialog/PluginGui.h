@@ -12,6 +12,8 @@
 #include "Dialog/ModalOperation.h"
 #include "Dialog/PrintOperation.h"
 #include "Dialog/Task.h"
+#include "EventDispatcher.h"
+#include "EventDispatcherGui.h"
 #include "GuiCoreData.h"
 #include "GuiDrawer.h"
 #include "GuiKeyEvent.h"
@@ -21,8 +23,12 @@
 #include "PluginWorkerThreadContext.h"
 #include "Timer.h"
 #include "TimerFactory.h"
+#include "platform/SystemDialogs.h"
+#include "platform/WindowSystem.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -34,7 +40,7 @@ class HelperThreadInvoker;
 // The window layer delivers paint, mouse, key, focus and size events on the
 // window thread; the mode calls the dialog operations from its steps on the
 // worker. Every access to the element tree happens under the GUI lock.
-class PluginGui : public AbstractPluginGui {
+class PluginGui : public AbstractPluginGui, public EventDispatcherGui {
 public:
     using PaintRequester = SecurityApi::HeapObjectPtr<SecurityApi::Callback<SecurityApi::NullType>>;
     using ModalPump = PaintRequester;
@@ -49,6 +55,19 @@ public:
               TaskPoster taskSubmitter, PaintRequester paintRequester,
               PluginGuiRoot::InvalidateCallback invalidateCallback);
     ~PluginGui() override;
+
+    // The dispatcher's maker of this dialog.
+    static EventDispatcher::GuiMaker maker();
+    // The window layer of a host on the browser's window, with this dialog
+    // on it; the system dialogs are the desktop's unless others are given.
+    static SecurityApi::HeapObjectPtr<EventDispatcher> createEventDispatcher(
+        Platform::WindowHandle parentWindow,
+        SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
+        BrowserCallbacks::HttpGetService httpGet, BrowserCallbacks::HttpPostService httpPost,
+        BrowserCallbacks::HttpPostXmlService httpPostXml,
+        std::shared_ptr<Platform::SystemDialogs> dialogs = Platform::desktopSystemDialogs());
+    // The dialog a dispatcher made with the maker; null for another one.
+    static SecurityApi::HeapObjectPtr<PluginGui> of(const EventDispatcher& dispatcher);
 
     // Of the dialog interface.
     SecurityApi::HeapObjectPtr<HelperThreadInvoker> getHelperThreadInvoker() override;
@@ -86,26 +105,32 @@ public:
         int monospaceMessage, int thirdButtonIsOk) override;
 
     // Window thread.
-    void resize(int32_t width, int32_t height);
+    void resize(int32_t width, int32_t height) override;
     // The whole tree, whatever the rectangle.
-    void paint(int32_t x, int32_t y, int32_t width, int32_t height, GuiDrawer& drawer);
-    void onMousePressed(int32_t x, int32_t y, int32_t clickCount);
-    void onMouseReleased(int32_t x, int32_t y, int32_t clickCount);
-    void onMouseEntered(int32_t x, int32_t y);
-    void onMouseLeft(int32_t x, int32_t y);
-    void onMouseMoved(int32_t x, int32_t y);
-    void onMouseWheel(int32_t x, int32_t y, int32_t delta);
-    void onFocusGained();
-    void onFocusLost();
-    void onKey(const GuiKeyEvent& event);
+    void paint(int32_t x, int32_t y, int32_t width, int32_t height, GuiDrawer& drawer) override;
+    void onMousePressed(int32_t x, int32_t y, int32_t clickCount) override;
+    void onMouseReleased(int32_t x, int32_t y, int32_t clickCount) override;
+    void onMouseEntered(int32_t x, int32_t y) override;
+    void onMouseLeft(int32_t x, int32_t y) override;
+    void onMouseMoved(int32_t x, int32_t y) override;
+    void onMouseWheel(int32_t x, int32_t y, int32_t delta) override;
+    void onFocusGained() override;
+    void onFocusLost() override;
+    void onKey(const GuiKeyEvent& event) override;
     // After every window message and timer tick: a repaint when the tree
     // changed, and the clicked button's action to the worker.
-    void afterEvent();
+    void afterEvent() override;
     // A press while the window is not fully visible.
-    void onHiddenPress();
+    void onHiddenPress() override;
     // Inside a catch block: a BaseException is logged and the error step
     // runs; anything else is rethrown.
     void handleException();
+    // The same for an exception the window layer caught.
+    void handleException(const SecurityApi::BaseException& exception) override;
+    // Without the GUI lock, for the window layer.
+    int32_t getWidth() const override { return width_; }
+    int32_t getHeight() const override { return height_; }
+    SecurityApi::HeapObjectPtr<SecurityApi::Logger> getDispatcherLogger() const override;
     // Requests within 10 ms give one paint.
     void requestRepaint();
     // After every step, on the worker; and on any thread that hands over
@@ -160,6 +185,8 @@ private:
     void enableThirdButton();
     void disableSecondButton();
     void disableThirdButton();
+    // With the GUI lock held.
+    void repaintIfChanged();
     void debug(const std::string& text) const;
 
     SecurityApi::HeapObjectPtr<InputParameters> inputParameters_;
@@ -170,8 +197,9 @@ private:
     TaskPoster taskSubmitter_;
     PaintRequester paintRequester_;
     PluginGuiRoot::InvalidateCallback invalidateCallback_;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
+    // Written under the GUI lock, read without it.
+    std::atomic<int32_t> width_{0};
+    std::atomic<int32_t> height_{0};
     int32_t zoomReferenceHeight_ = 0;
     int32_t zoomReferenceWidth_ = 0;
     SecurityApi::HeapObjectPtr<ButtonOrder> buttonOrder_;

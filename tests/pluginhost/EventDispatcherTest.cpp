@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -584,6 +587,32 @@ TEST_F(Dispatcher, ATaskQueuedByATaskRunsInTheSameBatch)
     }));
     dispatcher->runTasks();
     EXPECT_EQ(ran, (std::vector<std::string>{"outer", "outer done", "inner"}));
+}
+
+TEST_F(Dispatcher, AnotherThreadQueuesWhileALongTaskRunsAndItsTaskJoinsTheBatch)
+{
+    // As a system dialog's task does: it waits for another thread, which
+    // queues a task of its own before it answers.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool queued = false;
+    std::thread other;
+    dispatcher->postTask(taskOf([&] {
+        ran.push_back("dialog");
+        other = std::thread([&] {
+            dispatcher->postTask(taskOf([&] { ran.push_back("from the other thread"); }));
+            std::lock_guard lock(mutex);
+            queued = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        ran.push_back(changed.wait_for(lock, std::chrono::seconds(20), [&] { return queued; })
+                          ? "answered"
+                          : "never answered");
+    }));
+    dispatcher->runTasks();
+    other.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"dialog", "answered", "from the other thread"}));
 }
 
 TEST_F(Dispatcher, ATaskQueuedAfterTheDispatcherIsGoneDoesNothing)

@@ -1,4 +1,5 @@
 #include "DrawnDialog/PluginGui.h"
+#include "DrawnDialog/EventDispatcher.h"
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Exceptions/SimpleException.h"
@@ -9,6 +10,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/WindowSystem.h"
 #include "support/DejaVuFonts.h"
+#include "support/RecordingHttpServices.h"
 #include "support/ScriptedSystemDialogs.h"
 #include "support/SettingsSandbox.h"
 
@@ -544,6 +546,46 @@ TEST_F(PluginGuiTest, TheDialogsProgramEndsWhenThePluginWindowGoes)
     }
     EXPECT_EQ(steps_->result, "");
     EXPECT_EQ(dialogs->exitCode, -1);
+}
+
+TEST_F(PluginGuiTest, TheDispatcherMakesItAsItsDialogAndDrivesItsSizeAndTrace)
+{
+    Platform::registerWindowClass(
+        Platform::WindowClass{u"zs-plugingui-browser", Platform::defaultWindowProcedure, true});
+    const Platform::WindowHandle browser =
+        Platform::createWindowEx(u"zs-plugingui-browser", u"browser",
+                                 Platform::WindowStylePopup | Platform::WindowStyleVisible, 300, 40,
+                                 320, 120, nullptr, nullptr, nullptr);
+    ZsTest::RecordingHttpServices http;
+    auto parameters = makeHeapObject<InputParameters>();
+    parameters->set("GuiFontName", "DejaVu Sans");
+    HeapObjectPtr<EventDispatcher> dispatcher = PluginGui::createEventDispatcher(
+        browser, parameters, http.getService(), http.postService(), http.postXmlService(),
+        std::make_shared<Platform::ScriptedSystemDialogs>());
+    const HeapObjectPtr<PluginGui> gui = PluginGui::of(*dispatcher);
+    ASSERT_TRUE(gui);
+    EXPECT_EQ(gui.get(), dispatcher->getGui().get());
+    EXPECT_EQ(gui->getWidth(), 320);
+    EXPECT_EQ(gui->getRoot()->getHeight(), 120);
+    EXPECT_FALSE(gui->getDispatcherLogger());
+    gui->setLogger(logger_);
+    EXPECT_EQ(gui->getDispatcherLogger().get(), logger_.get());
+
+    // An exception the window layer caught is logged and the error step runs.
+    gui->internalErrorCallback = step(steps_.get(), &Steps::error);
+    try {
+        SecurityApi::raise<SecurityApi::SimpleException>(SecurityApi::ErrorSource{"GuiTest"},
+                                                         "paint failed");
+    } catch (const SecurityApi::BaseException& e) {
+        gui->handleException(e);
+    }
+    steps_->awaitRan("error");
+    EXPECT_NE(trace().find("paint failed"), std::string::npos);
+
+    gui->performExit(nullptr);
+    dispatcher = nullptr;
+    Platform::destroyWindow(browser);
+    rig_.pump();
 }
 
 } // namespace
