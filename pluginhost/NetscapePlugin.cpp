@@ -100,11 +100,11 @@ void NetscapePlugin::copyAttributes(int16_t count, char* names[], char* values[]
         const char* certificate = find(numbered(ParamName::NewBankKeysSignKeyCertificate, i));
         bool added = false;
         if (certificate != nullptr) {
-            added = inputParameters_->addNewBankKeys(signature, number, version, "", "",
-                                                     certificate);
+            added =
+                inputParameters_->addNewBankKeys(signature, number, version, "", "", certificate);
         } else if (modulus != nullptr && exponent != nullptr) {
-            added = inputParameters_->addNewBankKeys(signature, number, version, modulus,
-                                                     exponent, "");
+            added =
+                inputParameters_->addNewBankKeys(signature, number, version, modulus, exponent, "");
         } else {
             added = inputParameters_->addNewBankKeys(signature, number, version, "", "", "");
         }
@@ -217,8 +217,8 @@ void NetscapePlugin::performExit()
         return;
     }
     const HeapObjectPtr<PluginGui> dialog = dialog_;
-    dialog->performExit(
-        SecurityApi::makeHeapObject<PluginWorkerThreadContext>(main_, HeapObjectPtr<AbstractPluginGui>(dialog)));
+    dialog->performExit(SecurityApi::makeHeapObject<PluginWorkerThreadContext>(
+        main_, HeapObjectPtr<AbstractPluginGui>(dialog)));
 }
 
 void NetscapePlugin::logError(const std::string& text) const
@@ -295,10 +295,9 @@ void NetscapePlugin::postUrl(const std::string* target, const std::string& url,
     if (target == nullptr) {
         pendingRequest_ = request;
     }
-    if (NpapiBrowser::postUrlNotify(instance_, url.c_str(),
-                                    target == nullptr ? nullptr : target->c_str(),
-                                    static_cast<uint32_t>(buffer.size()), buffer.data(), 0,
-                                    request) != NPERR_NO_ERROR) {
+    if (NpapiBrowser::postUrlNotify(
+            instance_, url.c_str(), target == nullptr ? nullptr : target->c_str(),
+            static_cast<uint32_t>(buffer.size()), buffer.data(), 0, request) != NPERR_NO_ERROR) {
         dropRequest(request);
         if (pendingRequest_ == request) {
             // Left to the dialog's time-out, as without notifications.

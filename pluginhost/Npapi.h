@@ -104,8 +104,8 @@ struct NPPrint {
 };
 
 // The plug-in's handlers.
-using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode,
-                                   int16_t argc, char* argn[], char* argv[], NPSavedData* saved);
+using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc,
+                                   char* argn[], char* argv[], NPSavedData* saved);
 using NPP_DestroyProcPtr = NPError (*)(NPP instance, NPSavedData** save);
 using NPP_SetWindowProcPtr = NPError (*)(NPP instance, NPWindow* window);
 using NPP_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, NPStream* stream,
@@ -233,8 +233,8 @@ static_assert(offsetof(NPPrint, print) == 8 && sizeof(NPPrint) == 64);
 static_assert(offsetof(NPPluginFuncs, version) == 2 && offsetof(NPPluginFuncs, newp) == 8 &&
               offsetof(NPPluginFuncs, write) == 64 && offsetof(NPPluginFuncs, print) == 72 &&
               offsetof(NPPluginFuncs, event) == 80 && offsetof(NPPluginFuncs, urlnotify) == 88 &&
-              offsetof(NPPluginFuncs, javaClass) == 96 && offsetof(NPPluginFuncs, getvalue) == 104 &&
-              sizeof(NPPluginFuncs) == 168);
+              offsetof(NPPluginFuncs, javaClass) == 96 &&
+              offsetof(NPPluginFuncs, getvalue) == 104 && sizeof(NPPluginFuncs) == 168);
 static_assert(offsetof(NPNetscapeFuncs, geturl) == 8 && offsetof(NPNetscapeFuncs, uagent) == 64 &&
               offsetof(NPNetscapeFuncs, geturlnotify) == 120 &&
               offsetof(NPNetscapeFuncs, posturlnotify) == 128 &&

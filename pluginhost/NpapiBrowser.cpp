@@ -43,7 +43,9 @@ int minorVersion()
 
 bool hasNotifications()
 {
-    return minorVersion() >= kNpVersionHasNotification;
+    // A browser of another major version was refused by NP_Initialize.
+    return gBrowserFuncs != nullptr && (gBrowserFuncs->version >> 8) == 0 &&
+           minorVersion() >= kNpVersionHasNotification;
 }
 
 NPError getUrlNotify(NPP instance, const char* url, const char* target, void* notifyData)

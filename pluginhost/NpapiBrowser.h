@@ -20,7 +20,8 @@ NPPluginFuncs* getPluginFuncs();
 
 // The minor version of the browser's table; 0 without one.
 int minorVersion();
-// Whether the browser notifies the end of requests (minor version 9 on).
+// Whether the browser notifies the end of requests: major version 0,
+// minor version 9 on.
 bool hasNotifications();
 
 // 8 without calling the browser when it has no notifications (or no table).

@@ -122,8 +122,7 @@ int32_t NPP_WriteReady(NPP /*instance*/, NPStream* /*stream*/)
     return kWriteReadyAll;
 }
 
-int32_t NPP_Write(NPP instance, NPStream* /*stream*/, int32_t /*offset*/, int32_t len,
-                  void* buffer)
+int32_t NPP_Write(NPP instance, NPStream* /*stream*/, int32_t /*offset*/, int32_t len, void* buffer)
 {
     if (instance == nullptr) {
         return NPERR_INVALID_INSTANCE_ERROR;

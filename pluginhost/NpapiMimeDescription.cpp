@@ -38,8 +38,8 @@ std::vector<std::string> split(const std::string& text)
     size_t start = 0;
     for (;;) {
         const size_t bar = text.find('|', start);
-        parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos
-                                                                     : bar - start));
+        parts.push_back(
+            text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         if (bar == std::string::npos) {
             return parts;
         }

@@ -126,10 +126,10 @@ bool BankHttpServer::waitForRequests(const std::string& path, size_t count,
 {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
-        return static_cast<size_t>(std::count_if(requests_.begin(), requests_.end(),
-                                                 [&](const Request& request) {
-                                                     return request.path == path;
-                                                 })) >= count;
+        return static_cast<size_t>(
+                   std::count_if(requests_.begin(), requests_.end(), [&](const Request& request) {
+                       return request.path == path;
+                   })) >= count;
     });
 }
 
@@ -192,7 +192,7 @@ void BankHttpServer::serve(int connection)
         const size_t second = start.find(' ', first + 1);
         request.method = start.substr(0, first);
         request.path = first == std::string::npos ? std::string()
-                                                   : start.substr(first + 1, second - first - 1);
+                                                  : start.substr(first + 1, second - first - 1);
         Script script;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -210,9 +210,9 @@ void BankHttpServer::serve(int connection)
     }
     if (!silent) {
         sendAll(connection, "HTTP/1.1 " + std::to_string(answer.status) + " " +
-                                statusText(answer.status) + "\r\nContent-Type: " +
-                                answer.contentType + "\r\nContent-Length: " +
-                                std::to_string(answer.body.size()) +
+                                statusText(answer.status) +
+                                "\r\nContent-Type: " + answer.contentType +
+                                "\r\nContent-Length: " + std::to_string(answer.body.size()) +
                                 "\r\nConnection: close\r\n\r\n" + answer.body);
     } else {
         // Held open until the server stops.

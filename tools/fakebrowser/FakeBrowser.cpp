@@ -36,9 +36,9 @@ NPError postUrlNotifyEntry(NPP instance, const char* url, const char* target, ui
                            const char* buffer, NPBool file, void* notifyData)
 {
     FakeBrowser* browser = browserOf(instance);
-    return browser == nullptr ? NPERR_GENERIC_ERROR
-                              : browser->onPostUrlNotify(instance, url, target, length, buffer,
-                                                         file, notifyData);
+    return browser == nullptr
+               ? NPERR_GENERIC_ERROR
+               : browser->onPostUrlNotify(instance, url, target, length, buffer, file, notifyData);
 }
 
 const char* userAgentEntry(NPP instance)
@@ -72,8 +72,8 @@ FakeBrowser::FakeBrowser(BrowserOptions options) : options_(std::move(options))
     registerClass();
     // Made now, hidden, so that finished requests can wake the loop before
     // the page shows the plug-in.
-    window_ = Platform::createWindowEx(kWindowClass, u"Fake browser", 0, kLeft, kTop, 1, 1,
-                                       nullptr, nullptr, nullptr);
+    window_ = Platform::createWindowEx(kWindowClass, u"Fake browser", 0, kLeft, kTop, 1, 1, nullptr,
+                                       nullptr, nullptr);
 }
 
 FakeBrowser::~FakeBrowser()
@@ -423,10 +423,9 @@ void FakeBrowser::deliver(Exchange& exchange)
                     size = std::min(size, static_cast<size_t>(std::max<int32_t>(ready, 1)));
                 }
                 std::string piece = body.substr(offset, size);
-                const int32_t taken = pluginFuncs_.write(&instance_, &stream,
-                                                         static_cast<int32_t>(offset),
-                                                         static_cast<int32_t>(piece.size()),
-                                                         piece.data());
+                const int32_t taken =
+                    pluginFuncs_.write(&instance_, &stream, static_cast<int32_t>(offset),
+                                       static_cast<int32_t>(piece.size()), piece.data());
                 if (taken <= 0) {
                     break;
                 }
@@ -515,8 +514,8 @@ Platform::WindowHandle FakeBrowser::popUpOverCorner(int32_t width, int32_t heigh
 {
     closePopUp();
     popUp_ = Platform::createWindowEx(kWindowClass, u"Pop-up", Platform::WindowStylePopup,
-                                      kLeft - width / 2, kTop - height / 2, width, height,
-                                      nullptr, nullptr, nullptr);
+                                      kLeft - width / 2, kTop - height / 2, width, height, nullptr,
+                                      nullptr, nullptr);
     Platform::showWindow(popUp_, Platform::ShowNormal);
     Platform::bringWindowToTop(popUp_);
     pump();

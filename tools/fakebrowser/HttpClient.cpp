@@ -46,8 +46,8 @@ void HttpClient::cancel()
 }
 
 HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
-                              const std::vector<std::string>& headerLines,
-                              const std::string& body, const std::string& userAgent)
+                              const std::vector<std::string>& headerLines, const std::string& body,
+                              const std::string& userAgent)
 {
     HttpResponse response;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -66,9 +66,8 @@ std::optional<HttpUrl> parseUrl(const std::string& url)
     }
     const size_t hostStart = scheme.size();
     const size_t pathStart = url.find('/', hostStart);
-    const std::string authority =
-        url.substr(hostStart, pathStart == std::string::npos ? std::string::npos
-                                                              : pathStart - hostStart);
+    const std::string authority = url.substr(
+        hostStart, pathStart == std::string::npos ? std::string::npos : pathStart - hostStart);
     HttpUrl parsed;
     const size_t colon = authority.find(':');
     parsed.host = authority.substr(0, colon);

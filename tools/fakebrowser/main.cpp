@@ -80,8 +80,9 @@ int main(int argc, char** argv)
         }
         std::cout << "new " << browser.create(type, attributes) << "\n";
         std::cout << "setwindow " << browser.setWindow(width, height) << "\n";
-        browser.pumpUntil([&] { return browser.frameLoads().size() >= frameLoads && frameLoads > 0; },
-                          std::chrono::milliseconds(waitMs));
+        browser.pumpUntil(
+            [&] { return browser.frameLoads().size() >= frameLoads && frameLoads > 0; },
+            std::chrono::milliseconds(waitMs));
         if (!screenshot.empty()) {
             browser.screenshot(screenshot);
         }
