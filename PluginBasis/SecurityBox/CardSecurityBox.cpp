@@ -164,7 +164,7 @@ bool CardSecurityBox::isSecoderBox()
     return false;
 }
 
-HeapObjectPtr<SecurityApi::SecoderBaseApplication>
+HeapObjectPtr<SecurityApi::SecoderApplication>
 CardSecurityBox::createSecoderApplication(HeapObjectPtr<AbstractCardReader> /*cardReader*/,
                                           SecurityApi::SeccosCardFactory& /*factory*/,
                                           const CallBackContainer& /*callbacks*/)
@@ -311,8 +311,16 @@ void CardSecurityBox::setStartedCard(const CardStartResult& result)
         result.mediumType == CardMediumType::Seccos7) {
         if (auto* seccos = dynamic_cast<SecurityApi::SeccosCardFactory*>(result.mediaFactory.get());
             seccos != nullptr) {
-            secoderApplication_ =
-                createSecoderApplication(cardReader_, *seccos, callBackContainer());
+            try {
+                secoderApplication_ =
+                    createSecoderApplication(cardReader_, *seccos, callBackContainer());
+            } catch (...) {
+                // A Secoder that fails to describe itself or to select its
+                // default application fails the start: no half-started card
+                // stays behind.
+                releaseMedium();
+                throw;
+            }
         }
     }
     if (reader.isPcscCardReader() && getLogger() != nullptr) {
@@ -334,9 +342,12 @@ void CardSecurityBox::setStartedCard(const CardStartResult& result)
 void CardSecurityBox::deselectCardReader()
 {
     MutexLock lock(lock_);
+    // The application itself, not the box's select: the destructor comes
+    // here after the variant's part is gone, and the box's selection flags
+    // follow only the mode's selects.
     if (secoderApplication_ != nullptr) {
         try {
-            selectSecoderDefaultApplication();
+            secoderApplication_->selectDefaultApplication();
         } catch (...) {
         }
     }

@@ -3,7 +3,7 @@
 #include "CardCommon/AbstractCardReader.h"
 #include "Common/Threads/Mutex.h"
 #include "Core/RegistryHolder.h"
-#include "SeccosCard/SecoderBaseApplication.h"
+#include "SeccosCard/SecoderApplication.h"
 #include "SecurityBox/CardStartResult.h"
 #include "SecurityBox/CidChecker.h"
 #include "SecurityBox/SecurityBox.h"
@@ -129,7 +129,7 @@ public:
     virtual SecurityApi::HeapObjectPtr<CardStarter>
     createCardStarter(SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> cardReader) = 0;
     // Null here; the variant for Secoder readers makes one.
-    virtual SecurityApi::HeapObjectPtr<SecurityApi::SecoderBaseApplication>
+    virtual SecurityApi::HeapObjectPtr<SecurityApi::SecoderApplication>
     createSecoderApplication(SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> cardReader,
                              SecurityApi::SeccosCardFactory& factory,
                              const CallBackContainer& callbacks);
@@ -152,7 +152,7 @@ protected:
 
     int32_t getTerminalCodeFlags() const noexcept { return terminalCodeFlags_; }
     const std::string& getCardTypes() const noexcept { return cardTypes_; }
-    const SecurityApi::HeapObjectPtr<SecurityApi::SecoderBaseApplication>&
+    const SecurityApi::HeapObjectPtr<SecurityApi::SecoderApplication>&
     getSecoderApplication() const noexcept
     {
         return secoderApplication_;
@@ -185,7 +185,7 @@ private:
     bool hasTanApplication_ = false;
     SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> cardReader_;
     Registry registry_;
-    SecurityApi::HeapObjectPtr<SecurityApi::SecoderBaseApplication> secoderApplication_;
+    SecurityApi::HeapObjectPtr<SecurityApi::SecoderApplication> secoderApplication_;
 
     std::atomic<bool> aborted_{false};
     mutable std::mutex abortGuard_; // guards abortTarget_

@@ -1,22 +1,21 @@
 #include "SecurityBox/CardSecurityBoxFactoryEBICS.h"
 
-#include "Common/Exceptions/NotSupportedException.h"
-#include "Common/Exceptions/Raise.h"
+#include "SecurityBox/CardSecurityBoxEBICS.h"
+#include "SecurityBox/CidChecker.h"
 
 namespace ZeroradaRudazazUdozar {
 
-namespace {
-constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecurityBox/CardSecurityBoxFactoryEBICS"};
-} // namespace
-
 SecurityApi::HeapObjectPtr<BaseSecurityBox> CardSecurityBoxFactoryEBICS::createSecurityBox(
-    const Optional<SecurityMethod>&, int32_t, int32_t,
-    const SecurityApi::HeapObjectPtr<CidChecker>&,
-    const SecurityApi::HeapObjectPtr<InputParameters>&, const AbstractStatusCallback*,
-    const SecurityApi::HeapObjectPtr<Logger>&, const std::string&, int32_t, int32_t, int32_t) const
+    const Optional<SecurityMethod>& securityMethod, int32_t boxKind, int32_t notepadDisabled,
+    const SecurityApi::HeapObjectPtr<CidChecker>& cidChecker,
+    const SecurityApi::HeapObjectPtr<InputParameters>& inputParameters,
+    const AbstractStatusCallback* guiEventCallback,
+    const SecurityApi::HeapObjectPtr<Logger>& logger, const std::string& cardTypes,
+    int32_t minimalCardReaderClass, int32_t pinEntryLevel, int32_t /*terminalCodeFlags*/) const
 {
-    SecurityApi::raise<SecurityApi::NotSupportedException>(
-        kSource, "Creating a CardSecurityBoxEBICS is not supported");
+    return SecurityApi::makeHeapObject<CardSecurityBoxEBICS>(
+        securityMethod, boxKind, notepadDisabled, cidChecker, inputParameters, guiEventCallback,
+        logger, cardTypes, minimalCardReaderClass, pinEntryLevel);
 }
 
 bool CardSecurityBoxFactoryEBICS::isSecoder() const

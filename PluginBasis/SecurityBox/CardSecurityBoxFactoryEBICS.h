@@ -9,8 +9,8 @@ namespace ZeroradaRudazazUdozar {
 class CardSecurityBoxFactoryEBICS final
     : public FamilySecurityBoxFactory<CardSecurityBoxFactory, ProtocolFamily::EBICS> {
 public:
-    // The box of this variant joins with the chip-card boxes; until then
-    // creating one raises NotSupportedException.
+    // A new CardSecurityBoxEBICS; the terminal-code flags are dropped (the
+    // box holds 0), as the box starts no BDB card.
     SecurityApi::HeapObjectPtr<BaseSecurityBox>
     createSecurityBox(const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
                       int32_t notepadDisabled,

@@ -10,8 +10,8 @@ namespace ZeroradaRudazazUdozar {
 class CardSecurityBoxFactorySecoder final
     : public FamilySecurityBoxFactory<CardSecurityBoxFactory, ProtocolFamily::Secoder> {
 public:
-    // The box of this variant joins with the chip-card boxes; until then
-    // creating one raises NotSupportedException.
+    // A new CardSecurityBoxSecoder with every argument, the terminal-code
+    // flags included (the BDB card of its HBCI part uses them).
     SecurityApi::HeapObjectPtr<BaseSecurityBox>
     createSecurityBox(const Optional<SecurityMethod>& securityMethod, int32_t boxKind,
                       int32_t notepadDisabled,

@@ -120,7 +120,7 @@ void addMasterFiles(SimulatedCard& card, const Options& options, const Bytes& id
 // counter of EF_KEYD is the one the applet counts down.
 std::shared_ptr<CardSim::SeccosApplet> addApplet(SimulatedCard& card, const Options& options)
 {
-    const Keys made = keys();
+    const Keys made = keys(options);
     auto applet = std::make_shared<CardSim::SeccosApplet>(CardSim::SeccosApplet::Pins{
         kCardPinReference, kSignaturePinReference, options.dfTan ? kDfTan : uint16_t{0},
         kTanPinReference, kAutoTanPinReference});
@@ -136,7 +136,7 @@ std::shared_ptr<CardSim::SeccosApplet> addApplet(SimulatedCard& card, const Opti
 
 void addSignatureApplication(SimulatedCard& card, const Options& options)
 {
-    const Keys made = keys();
+    const Keys made = keys(options);
     card.addDedicatedFile(SimulatedCard::kMasterFile, kDfSig, aid("D27600006601"));
     const std::shared_ptr<const CardSim::SeccosApplet> applet = addApplet(card, options);
     const uint16_t autCounter = options.autCounterStored;
@@ -189,7 +189,12 @@ void addTanApplication(SimulatedCard& card, const Options& options)
 
 Keys keys()
 {
-    return {&rsaTestKey(2048), &rsaTestKey(1536), &rsaTestKey(1024)};
+    return keys(Options{});
+}
+
+Keys keys(const Options& options)
+{
+    return {&rsaTestKey(2048), &rsaTestKey(1536), &rsaTestKey(options.dsKeyBits)};
 }
 
 Bytes mediumId(const Options& options)

@@ -57,6 +57,8 @@ struct Options {
     bool certificates = true;
     // DS public key present (else EF_PK_CH_DS begins 81 82 00 00).
     bool dsKey = true;
+    // Bits of the digital signature key (the DS key of keys()).
+    int dsKeyBits = 1024;
     bool keyExchangeKey = true;
     bool dfTan = true;
     bool dfBanking20 = false;
@@ -103,6 +105,8 @@ struct Keys {
     const TestRsaKey* ds;
 };
 Keys keys();
+// The keys of a card made with the options.
+Keys keys(const Options& options);
 
 std::shared_ptr<CardSim::SimulatedCard> make(const Options& options = {});
 // Record 1 of EF_ID, the medium id of a card made with the options.
