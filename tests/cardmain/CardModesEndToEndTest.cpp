@@ -202,17 +202,20 @@ TEST_F(CardHostTest, InfoPostsTheCardsDataInOrder)
     EXPECT_NE(trace().find("CID = \"" + cid.substr(0, 6) + "************"), std::string::npos);
 }
 
-TEST_F(CardHostTest, InfoOnTheOtherChipCardTypesGoesThroughTheirFactories)
+TEST_F(CardHostTest, InfoOnTheOtherChipCardTypesGoesThroughTheirBoxes)
 {
     front.insert(0, Image::make());
-    for (const std::string& type : {kEbics, kSecoder}) {
+    const std::map<std::string, std::string> methods = {{kEbics, "X001/A005"}, {kSecoder, "RDH7"}};
+    for (const auto& [type, method] : methods) {
         SCOPED_TRACE(type);
-        const CardRunEnd end = run(type, "info", "HidePluginInInfoMode", typing({}));
+        const CardRunEnd end = run(type, "info", "", typing({}));
         ASSERT_TRUE(end.posted);
-        // Until their boxes are part of the program the factories refuse:
-        // an error page, which silent info turns into 102.
-        const std::string code = end.result.at("ReturnCode");
-        EXPECT_TRUE(code == "0" || code == "102") << code;
+        EXPECT_EQ(end.result.at("ReturnCode"), "0");
+        EXPECT_EQ(end.result.at("CardType"), "SECCOS7");
+        EXPECT_EQ(end.result.at("SecurityMethod"), method);
+        // A plain reader: no Secoder outputs.
+        EXPECT_EQ(end.result.at("CardReaderClass"), "1");
+        EXPECT_EQ(end.result.count("SecoderCharsPerDisplayLine"), 0u);
     }
 }
 
@@ -341,6 +344,24 @@ TEST_F(CardHostTest, ABlockedSeccos5PinEnds202)
     ASSERT_TRUE(end.posted) << shown;
     EXPECT_EQ(end.result.at("ReturnCode"), "202");
     EXPECT_EQ(end.result.at("ReturnMessage"), "Chipcard is blocked");
+}
+
+class SecoderHostTest : public CardHostTest {
+protected:
+    SecoderHostTest() : CardHostTest({"tunnel"}) {}
+};
+
+TEST_F(SecoderHostTest, InfoInASecoderReaderReportsTheSecoder)
+{
+    front.insertInto("tunnel", Image::make());
+    const CardRunEnd end = run(kSecoder, "info", "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    EXPECT_EQ(end.result.at("CardReaderClass"), "S");
+    EXPECT_FALSE(end.result.at("SecoderCharsPerDisplayLine").empty());
+    EXPECT_FALSE(end.result.at("SecoderInterfaceVersion").empty());
+    EXPECT_TRUE(end.result.at("SecoderChipTanSupported") == "true" ||
+                end.result.at("SecoderChipTanSupported") == "false");
 }
 
 class KeypadHostTest : public CardHostTest {
