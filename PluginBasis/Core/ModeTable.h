@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardModes/ChangePinCardMain.h"
+#include "CardModes/InfoCardMain.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
@@ -141,11 +143,13 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      &makeMode<SignSoftMain>},
     // EBICS chip card
     {PluginType::EbicsChipcard, MediumChoice::Any, "info", "InfoCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<InfoCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "changecard", "ChangeCardCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsChipcard, MediumChoice::Any, "changepin", "ChangePinCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<ChangePinCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsChipcard, MediumChoice::Any, "login", "LoginCardMain",
@@ -156,11 +160,13 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
     // HBCI chip card
     {PluginType::HbciChipcard, MediumChoice::Any, "info", "InfoCardMain",
-     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
+     &makeMode<InfoCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "changecard", "ChangeCardCardMain",
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
     {PluginType::HbciChipcard, MediumChoice::Any, "changepin", "ChangePinCardMain",
-     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
+     &makeMode<ChangePinCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
     {PluginType::HbciChipcard, MediumChoice::Any, "login", "LoginCardMain",
@@ -181,11 +187,13 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      &makeFactory<SoftSecurityBoxFactoryHBCI>, &makeMode<SignSoftMain>},
     // Secoder
     {PluginType::Secoder, MediumChoice::Any, "info", "InfoCardMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<InfoCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "changecard", "ChangeCardCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
     {PluginType::Secoder, MediumChoice::Any, "changepin", "ChangePinCardMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<ChangePinCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "init", "LetterInitCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
     {PluginType::Secoder, MediumChoice::Any, "login", "LoginCardMain",

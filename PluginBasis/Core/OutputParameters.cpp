@@ -382,6 +382,10 @@ std::string OutputParameters::toLogText(bool lowerCaseNames) const
     std::string text;
     auto line = [&](std::string_view name, std::string_view value) {
         if (!value.empty()) {
+            if (isMediumIdInTrace(name)) {
+                appendTraceLine(text, shownName(name, lowerCaseNames), maskMediumId(value), false);
+                return;
+            }
             appendTraceLine(text, shownName(name, lowerCaseNames), value, isHiddenInTrace(name));
         }
     };

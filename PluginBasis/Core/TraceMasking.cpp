@@ -21,6 +21,20 @@ bool isHiddenInTrace(std::string_view name)
     return false;
 }
 
+bool isMediumIdInTrace(std::string_view name)
+{
+    return name == "CID" || name == "NewCID";
+}
+
+std::string maskMediumId(std::string_view hex)
+{
+    std::string masked(hex);
+    for (size_t i = 6; i < masked.size() && i < 18; ++i) {
+        masked[i] = '*';
+    }
+    return masked;
+}
+
 void appendTraceLine(std::string& text, std::string_view name, std::string_view value, bool hidden)
 {
     text.append(name);

@@ -11,6 +11,13 @@ namespace ZeroradaRudazazUdozar {
 // carry session tokens. Compared exactly, before any lower-casing.
 bool isHiddenInTrace(std::string_view name);
 
+// True for the results that carry a card's medium id ("CID", "NewCID"):
+// its bytes 3 to 8 (counted from 0) give the card's automatic TAN PIN.
+bool isMediumIdInTrace(std::string_view name);
+
+// The medium id in hexadecimal with the digits of bytes 3 to 8 as "*".
+std::string maskMediumId(std::string_view hex);
+
 // Appends one trace line: the name, " = ", the value in double quotes and a
 // line feed; for a hidden value "(hidden, <n> characters)" without quotes
 // instead of the value.

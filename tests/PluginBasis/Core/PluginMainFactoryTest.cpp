@@ -117,9 +117,10 @@ TEST(PluginMainFactory, ModeTableRows)
 TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
     // Only the key-file and certificate-store sign, login, init and upload
-    // modes, the key-file password change, the key changes and the key upload
-    // are part of the program yet; every other row is open, and a known MIME type then
-    // gives null like an unknown one.
+    // modes, the key-file password change, the key changes, the key upload
+    // and the chip-card info and PIN change are part of the program yet;
+    // every other row is open, and a known MIME type then gives null like an
+    // unknown one.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -127,12 +128,27 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
         }
         EXPECT_NE(row.createFactory, nullptr) << row.modeClass;
     }
-    EXPECT_EQ(wired,
-              (std::vector<std::string_view>{
-                  "LetterInitSystemStoreMain", "UploadSystemStoreMain", "SignSystemStoreMain",
-                  "ChangePinSoftMain", "LetterInitSoftMain", "LoginSoftMain", "UploadSoftMain",
-                  "ChangeKeySoftMain", "ChangeKey2SoftMain", "UploadKeysSoftMain", "SignSoftMain",
-                  "ChangePinSoftMain", "LetterInitSoftMain", "LoginSoftMain", "SignSoftMain"}));
+    EXPECT_EQ(wired, (std::vector<std::string_view>{"LetterInitSystemStoreMain",
+                                                    "UploadSystemStoreMain",
+                                                    "SignSystemStoreMain",
+                                                    "ChangePinSoftMain",
+                                                    "LetterInitSoftMain",
+                                                    "LoginSoftMain",
+                                                    "UploadSoftMain",
+                                                    "ChangeKeySoftMain",
+                                                    "ChangeKey2SoftMain",
+                                                    "UploadKeysSoftMain",
+                                                    "SignSoftMain",
+                                                    "InfoCardMain",
+                                                    "ChangePinCardMain",
+                                                    "InfoCardMain",
+                                                    "ChangePinCardMain",
+                                                    "ChangePinSoftMain",
+                                                    "LetterInitSoftMain",
+                                                    "LoginSoftMain",
+                                                    "SignSoftMain",
+                                                    "InfoCardMain",
+                                                    "ChangePinCardMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");

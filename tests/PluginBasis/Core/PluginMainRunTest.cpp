@@ -239,6 +239,12 @@ TEST_F(PluginRun, TheDialogMustBeAtLeast275By60Pixels)
         {300, 59, "", "", false}, {0, 10, "", "", true},
         {10, -1, "", "", true},   {100, 20, "HidePluginInInfoMode", "info", true},
     };
+    // The info rows hold the card info mode; the test mode stands in for it.
+    for (ModeRow& row : table) {
+        if (row.mode == "info") {
+            row.createMode = &makeMode<TestMode>;
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         http = ZsTest::RecordingHttpServices();

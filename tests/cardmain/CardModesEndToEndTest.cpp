@@ -1,0 +1,404 @@
+// The chip-card info and change-PIN modes through the shipped host, on
+// simulated SECCOS cards in the card front end's readers behind a private
+// pcscd: the pages a user sees, what is posted, and what the trace keeps.
+#include "EndToEndSupport.h"
+#include "HostEvents.h"
+
+#include "support/CardFrontEnd.h"
+#include "support/SeccosCardImage.h"
+
+#include "Common/Values/ByteArray.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace NativeServiceTest;
+namespace Image = ZsTest::SeccosImage;
+
+namespace {
+
+const std::string kHbci = "application/x-quenor-sealkit-hbci-chipcard";
+const std::string kEbics = "application/x-quenor-sealkit-ebics-chipcard";
+const std::string kSecoder = "application/x-quenor-sealkit-secoder";
+
+std::string hexOf(const CardSim::Bytes& bytes)
+{
+    return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
+}
+
+// One page as the extension receives it.
+struct Page {
+    std::string message;
+    std::string status;
+    std::string field;
+    std::vector<std::string> buttons; // names of the visible buttons
+};
+
+Page pageOf(const Json::Value& data)
+{
+    Page page;
+    page.message = data["message"]["text"].asString();
+    page.status = data["statusMessage"]["text"].asString();
+    if (data["editBox"]["visible"].asBool()) {
+        page.field = data["editBox"]["name"].asString();
+    }
+    for (const char* name : {"button1", "button2", "button3"}) {
+        if (data[name]["visible"].asBool()) {
+            page.buttons.push_back(data[name]["name"].asString());
+        }
+    }
+    return page;
+}
+
+// What the user does on a page with buttons: the button (by type name) and
+// what is typed; an empty button stops the run there.
+using User = std::function<Answer(const Page&)>;
+
+struct CardRunEnd {
+    bool posted = false;
+    Fields result;
+    std::string body;
+    std::vector<Page> pages; // every page, status pages included
+};
+
+class CardHostTest : public HostTest {
+protected:
+    explicit CardHostTest(const std::vector<std::string>& driverProfiles = {})
+        : front(driverProfiles)
+    {
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\n");
+        parameters = {{"ReturnURL", "https://bank.example/return"},
+                      {"ReturnTarget", "result"},
+                      {"Language", "en"}};
+    }
+
+    CardRunEnd run(const std::string& type, const std::string& mode, const std::string& flags,
+                   const User& user)
+    {
+        std::map<std::string, std::string> page = parameters;
+        page["Type"] = type;
+        page["Mode"] = mode;
+        page["ModeFlags"] = flags;
+        std::unique_ptr<ZsTools::NativeMessagingDriver> driver = startHost(settings);
+        driver->send(startPluginEvent(page));
+        CardRunEnd end;
+        while (true) {
+            const ZsTools::ReceivedMessage message = driver->receiveMessage();
+            const std::string name = message.value["eventName"].asString();
+            if (name == "sendHttpPostRequest") {
+                end.posted = true;
+                end.result = postedFields(message.value);
+                end.body = postedBody(message.value);
+                break;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            const Json::Value& data = message.value["eventData"];
+            end.pages.push_back(pageOf(data));
+            if (!data["button1"]["visible"].asBool()) {
+                continue; // a status page
+            }
+            const Answer answer = user(end.pages.back());
+            const std::string button =
+                answer.button.empty() ? "" : buttonNamed(data, answer.button);
+            if (button.empty()) {
+                break;
+            }
+            driver->send(buttonClick(button, answer.typed));
+        }
+        finishHost(*driver);
+        return end;
+    }
+
+    // Presses the first button of every page, typing the PINs in turn into
+    // the pages that ask for one.
+    static User typing(std::vector<std::string> entries)
+    {
+        auto queue = std::make_shared<std::vector<std::string>>(std::move(entries));
+        return [queue](const Page& page) -> Answer {
+            if (page.buttons.empty()) {
+                return {};
+            }
+            // A mismatch of the new PINs starts the dialog again; every
+            // other Retry page ends the run.
+            if (page.buttons[0] == "Retry" &&
+                page.message.find("do not match") == std::string::npos) {
+                return {};
+            }
+            if (!page.field.empty()) {
+                if (queue->empty()) {
+                    return {};
+                }
+                std::string typed = queue->front();
+                queue->erase(queue->begin());
+                return {page.buttons[0], typed};
+            }
+            return {page.buttons[0], ""};
+        };
+    }
+
+    static bool anyMessage(const CardRunEnd& end, const std::string& part)
+    {
+        for (const Page& page : end.pages) {
+            if (page.message.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    ZsTest::CardFrontEnd front;
+};
+
+// The names in the order of the posted body.
+std::vector<std::string> namesIn(const std::string& body)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : ZsTest::formFields(body)) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(CardHostTest, InfoPostsTheCardsDataInOrder)
+{
+    Image::Options options;
+    options.generation = 6;
+    front.insert(0, Image::make(options));
+    const CardRunEnd end = run(kHbci, "info", "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    EXPECT_EQ(end.result.at("CID"), hexOf(Image::mediumId(options)));
+    EXPECT_EQ(end.result.at("CardType"), "SECCOS6");
+    EXPECT_EQ(end.result.at("CardReaderClass"), "1");
+    EXPECT_EQ(end.result.at("IsInitialCardPIN"), "false");
+    EXPECT_EQ(end.result.at("IsInitialSignaturePIN"), "false");
+    EXPECT_FALSE(end.result.at("SecurityMethod").empty());
+    EXPECT_EQ(end.result.count("SecoderCharsPerDisplayLine"), 0u);
+    // The outputs come in the result's fixed order.
+    const std::vector<std::string> names = namesIn(end.body);
+    std::vector<std::string> ours;
+    for (const std::string& name : names) {
+        for (const char* wanted : {"CID", "SecurityMethod", "CardType", "CardReaderClass",
+                                   "IsInitialCardPIN", "IsInitialSignaturePIN"}) {
+            if (name == wanted) {
+                ours.push_back(name);
+            }
+        }
+    }
+    EXPECT_EQ(ours,
+              (std::vector<std::string>{"CID", "SecurityMethod", "CardType", "CardReaderClass",
+                                        "IsInitialCardPIN", "IsInitialSignaturePIN"}));
+    // The trace never names bytes 3 to 8 of the medium id.
+    const std::string cid = end.result.at("CID");
+    EXPECT_EQ(trace().find(cid.substr(6, 12)), std::string::npos);
+    EXPECT_NE(trace().find("CID = \"" + cid.substr(0, 6) + "************"), std::string::npos);
+}
+
+TEST_F(CardHostTest, InfoOnTheOtherChipCardTypesGoesThroughTheirBoxes)
+{
+    front.insert(0, Image::make());
+    const std::map<std::string, std::string> methods = {{kEbics, "X001/A005"}, {kSecoder, "RDH7"}};
+    for (const auto& [type, method] : methods) {
+        SCOPED_TRACE(type);
+        const CardRunEnd end = run(type, "info", "", typing({}));
+        ASSERT_TRUE(end.posted);
+        EXPECT_EQ(end.result.at("ReturnCode"), "0");
+        EXPECT_EQ(end.result.at("CardType"), "SECCOS7");
+        EXPECT_EQ(end.result.at("SecurityMethod"), method);
+        // A plain reader: no Secoder outputs.
+        EXPECT_EQ(end.result.at("CardReaderClass"), "1");
+        EXPECT_EQ(end.result.count("SecoderCharsPerDisplayLine"), 0u);
+    }
+}
+
+TEST_F(CardHostTest, SilentInfoWithoutCardOrWithACardErrorEndsWithACode)
+{
+    CardRunEnd end = run(kHbci, "info", "HidePluginInInfoMode", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "103") << trace();
+    EXPECT_EQ(end.result.at("ReturnMessage"), "No card found.");
+    EXPECT_TRUE(end.pages.empty() || end.pages.back().buttons.empty());
+    // A SECCOS 7 card where the page accepts only SECCOS 5 cards fails to
+    // start.
+    front.insert(0, Image::make());
+    parameters["CardTypes"] = "SECCOS5";
+    end = run(kHbci, "info", "HidePluginInInfoMode", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "102") << trace();
+    EXPECT_EQ(end.result.at("ReturnMessage"), "Aborted due to error in info mode.");
+    EXPECT_NE(trace().find("Suppressed error message: "), std::string::npos);
+}
+
+TEST_F(CardHostTest, ChangePinOnPagesThenTheOldPinFailsAndTheNewOneWorks)
+{
+    Image::Options options;
+    front.insert(0, Image::make(options));
+    // A mismatch asks again; then the change goes through.
+    CardRunEnd end = run(
+        kHbci, "changepin", "ChangeCardPin",
+        typing({options.cardPin, "new12345", "new54321", options.cardPin, "new12345", "new12345"}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    std::string shown;
+    for (const Page& page : end.pages) {
+        shown += page.message + " | " + page.field + "\n";
+    }
+    EXPECT_TRUE(anyMessage(end, "do not match")) << shown;
+    EXPECT_EQ(end.result.at("CardReaderClass"), "1");
+    // The old PIN no longer opens the card.
+    end =
+        run(kHbci, "changepin", "ChangeCardPin", typing({options.cardPin, "other123", "other123"}));
+    EXPECT_FALSE(end.posted);
+    ASSERT_FALSE(end.pages.empty());
+    EXPECT_NE(end.pages.back().message.find("incorrect"), std::string::npos)
+        << end.pages.back().message;
+    // The new one does: the PIN goes back.
+    end = run(kHbci, "changepin", "ChangeCardPin",
+              typing({"new12345", options.cardPin, options.cardPin}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    for (const std::string& pin : {options.cardPin, std::string("new12345")}) {
+        EXPECT_EQ(trace().find(pin), std::string::npos) << pin;
+    }
+}
+
+TEST_F(CardHostTest, BothPinFlagsEnd904BeforeAnyCardPage)
+{
+    front.insert(0, Image::make());
+    const CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin,ChangeSignaturePin", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "904");
+    EXPECT_FALSE(anyMessage(end, "insert"));
+}
+
+TEST_F(CardHostTest, ATransportPinOfASeccosCardIsReportedAndChangedByTheChangeDialog)
+{
+    // A SECCOS card takes no detour through the transport dialog: its
+    // transport PIN is the old PIN of the change dialog.
+    Image::Options options;
+    options.transportCardPin = true;
+    front.insert(0, Image::make(options));
+    CardRunEnd end = run(kHbci, "info", "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("IsInitialCardPIN"), "true");
+    end =
+        run(kHbci, "changepin", "ChangeCardPin", typing({options.cardPin, "mine1234", "mine1234"}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    EXPECT_TRUE(anyMessage(end, "Step 1 (of 3): Please enter old Card PIN."));
+    end = run(kHbci, "info", "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("IsInitialCardPIN"), "false");
+}
+
+TEST_F(CardHostTest, ABlockedPinWithPukGoesThroughTheUnblockDialog)
+{
+    Image::Options options;
+    options.generation = 7;
+    options.tries = 0;
+    front.insert(0, Image::make(options));
+    const User pins = typing({options.cardPuk, "fresh123", "fresh123"});
+    // The run stops on the unblock's success page: its Next would start the
+    // change again.
+    const CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin", [&](const Page& page) {
+        if (page.message.find("unblocked successfully") != std::string::npos) {
+            return Answer{};
+        }
+        return pins(page);
+    });
+    std::string shown;
+    for (const Page& page : end.pages) {
+        shown += page.message + " | " + page.field + "\n";
+    }
+    ASSERT_FALSE(end.pages.empty());
+    EXPECT_NE(end.pages.back().message.find("Your Card PIN has been unblocked successfully."),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(anyMessage(end, "Your Card PIN is blocked. You can unblock it now")) << shown;
+    // The card took the PUK and the new PIN.
+    EXPECT_NE(trace().find("Resetting pin retry counter..."), std::string::npos);
+    EXPECT_EQ(trace().find(options.cardPuk), std::string::npos);
+    EXPECT_EQ(trace().find("fresh123"), std::string::npos);
+}
+
+TEST_F(CardHostTest, ABlockedSeccos5PinEnds202)
+{
+    Image::Options options;
+    options.generation = 5;
+    options.tries = 0;
+    front.insert(0, Image::make(options));
+    const CardRunEnd end =
+        run(kHbci, "changepin", "ChangeCardPin", typing({options.cardPin, "fresh123", "fresh123"}));
+    std::string shown;
+    for (const Page& page : end.pages) {
+        shown += page.message + " | " + page.field + "\n";
+    }
+    ASSERT_TRUE(end.posted) << shown;
+    EXPECT_EQ(end.result.at("ReturnCode"), "202");
+    EXPECT_EQ(end.result.at("ReturnMessage"), "Chipcard is blocked");
+}
+
+class SecoderHostTest : public CardHostTest {
+protected:
+    SecoderHostTest() : CardHostTest({"tunnel"}) {}
+};
+
+TEST_F(SecoderHostTest, InfoInASecoderReaderReportsTheSecoder)
+{
+    front.insertInto("tunnel", Image::make());
+    const CardRunEnd end = run(kSecoder, "info", "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    EXPECT_EQ(end.result.at("CardReaderClass"), "S");
+    EXPECT_FALSE(end.result.at("SecoderCharsPerDisplayLine").empty());
+    EXPECT_FALSE(end.result.at("SecoderInterfaceVersion").empty());
+    EXPECT_TRUE(end.result.at("SecoderChipTanSupported") == "true" ||
+                end.result.at("SecoderChipTanSupported") == "false");
+}
+
+class KeypadHostTest : public CardHostTest {
+protected:
+    KeypadHostTest() : CardHostTest({"startfinish"}) {}
+};
+
+TEST_F(KeypadHostTest, ChangePinOnTheKeypadFollowsItsPrompts)
+{
+    Image::Options options;
+    front.insertInto("startfinish", Image::make(options));
+    front.driverReader("startfinish").scriptKeypad({options.cardPin, "pad12345", 0x9000});
+    const CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin", typing({}));
+    std::string shown;
+    for (const Page& page : end.pages) {
+        shown += page.message + " | " + page.status + "\n";
+    }
+    shown += trace();
+    ASSERT_TRUE(end.posted) << shown;
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    EXPECT_EQ(end.result.at("CardReaderClass"), "2");
+    // The status line followed the reader's prompts.
+    std::vector<std::string> prompts;
+    for (const Page& page : end.pages) {
+        if (page.status.find("on card reader!") != std::string::npos &&
+            (prompts.empty() || prompts.back() != page.status)) {
+            prompts.push_back(page.status);
+        }
+    }
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Please enter old Card PIN on card reader!",
+                                                 "Please enter new Card PIN on card reader!",
+                                                 "Please re-enter new Card PIN on card reader!"}))
+        << shown;
+    // No page asked for a PIN: the keypad took them.
+    for (const Page& page : end.pages) {
+        EXPECT_TRUE(page.field.empty()) << page.message;
+    }
+}
+
+} // namespace
