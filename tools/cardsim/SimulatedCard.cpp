@@ -248,6 +248,17 @@ Bytes SimulatedCard::transparentContent(uint16_t fid) const
     throw std::out_of_range("no transparent file with this identifier");
 }
 
+Bytes SimulatedCard::recordContent(uint16_t fid, size_t number) const
+{
+    for (const auto& [key, file] : efs_) {
+        if (key.second == fid && file.recordFile && !file.source && number >= 1 &&
+            number <= file.records.size()) {
+            return file.records[number - 1];
+        }
+    }
+    throw std::out_of_range("no such record in a record file with this identifier");
+}
+
 std::optional<SimulatedCard::PinKey> SimulatedCard::findPin(uint8_t reference, uint16_t df) const
 {
     for (const PinKey& key : {PinKey{df, reference}, PinKey{kGlobal, reference}}) {

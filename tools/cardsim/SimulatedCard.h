@@ -108,6 +108,9 @@ public:
     void forgetVerification(uint8_t reference);
     // The first transparent file with this identifier, in any DF.
     Bytes transparentContent(uint16_t fid) const;
+    // Record `number` (from 1) of the first record file with this
+    // identifier, in any DF: what an applet reads behind the card's back.
+    Bytes recordContent(uint16_t fid, size_t number) const;
     uint16_t currentFile() const noexcept { return currentEf_ ? *currentEf_ : currentDf_; }
     uint16_t currentDedicatedFile() const noexcept { return currentDf_; }
 

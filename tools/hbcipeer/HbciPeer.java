@@ -22,6 +22,13 @@
 //   HbciPeer chiptan-tan READER CHALLENGEHEX
 //                                          the TAN that HBCI4Java's ChipTanCardService
 //                                          gets from the PC/SC reader (pcsc-lite)
+//   HbciPeer ddv1 READER PIN OP...         HBCI4Java's DDVCardService1 on the DES
+//                                          type-1 card in the PC/SC reader, the PIN
+//                                          verified first (none: "-"); each OP one
+//                                          line: cid, bank:N, sigid, sign:HASHHEX,
+//                                          enckeys:KEY, decrypt:KEY:HEX and
+//                                          writebank:N:NAME:BLZ:TYPE:ADDR:ADDR2:
+//                                          COUNTRY:USER (N from 0)
 //
 // Results go to standard output as upper-case hex or as "name=value" lines;
 // the exit code is 0 when every check holds.
@@ -48,6 +55,8 @@ import org.kapott.hbci.callback.HBCICallbackConsole;
 import org.kapott.hbci.manager.FlickerCode;
 import org.kapott.hbci.manager.HBCIUtils;
 import org.kapott.hbci.smartcardio.ChipTanCardService;
+import org.kapott.hbci.smartcardio.DDVBankData;
+import org.kapott.hbci.smartcardio.DDVCardService1;
 import org.kapott.hbci.smartcardio.SmartCardService;
 
 public final class HbciPeer {
@@ -87,6 +96,14 @@ public final class HbciPeer {
         }
         case "flicker":
             System.out.println(flicker(args));
+            break;
+        case "ddv1":
+            try {
+                ddvCard1(args);
+            } catch (Exception e) {
+                e.printStackTrace(System.out);
+                allOk = false;
+            }
             break;
         case "chiptan-tan":
             try {
@@ -153,6 +170,68 @@ public final class HbciPeer {
         ChipTanCardService service = SmartCardService.createInstance(ChipTanCardService.class, reader);
         try {
             return service.getTan(challenge);
+        } finally {
+            service.close();
+        }
+    }
+
+    static void ddvCard1(String[] args) throws Exception {
+        System.setProperty("sun.security.smartcardio.library", "libpcsclite.so.1");
+        Properties settings = new Properties();
+        settings.setProperty("log.loglevel.default", "0");
+        HBCIUtils.init(settings, new HBCICallbackConsole());
+        DDVCardService1 service = SmartCardService.createInstance(DDVCardService1.class, args[1]);
+        try {
+            if (!args[2].equals("-")) {
+                service.verifySoftPIN(1, args[2].getBytes("ISO-8859-1"));
+            }
+            for (int i = 3; i < args.length; ++i) {
+                String[] op = args[i].split(":", -1);
+                switch (op[0]) {
+                case "cid":
+                    System.out.println("cid=" + hex(service.getCID().getBytes("ISO-8859-1")));
+                    break;
+                case "bank": {
+                    DDVBankData bank = service.readBankData(Integer.parseInt(op[1]));
+                    System.out.println("bank " + op[1] + "=" + bank.shortname + "|" + bank.blz + "|"
+                                       + bank.commType + "|" + bank.commaddr + "|" + bank.commaddr2
+                                       + "|" + bank.country + "|" + bank.userid);
+                    break;
+                }
+                case "writebank": {
+                    DDVBankData bank = new DDVBankData();
+                    bank.recordnum = Integer.parseInt(op[1]) + 1;
+                    bank.shortname = op[2];
+                    bank.blz = op[3];
+                    bank.commType = Integer.parseInt(op[4]);
+                    bank.commaddr = op[5];
+                    bank.commaddr2 = op[6];
+                    bank.country = op[7];
+                    bank.userid = op[8];
+                    service.writeBankData(Integer.parseInt(op[1]), bank);
+                    System.out.println("writebank " + op[1] + "=ok");
+                    break;
+                }
+                case "sigid":
+                    System.out.println("sigid=" + service.readSigId());
+                    break;
+                case "sign":
+                    System.out.println("sign=" + hex(service.sign(unhex(op[1]))));
+                    break;
+                case "enckeys": {
+                    byte[][] keys = service.getEncryptionKeys(Integer.parseInt(op[1]));
+                    System.out.println("plain=" + hex(keys[0]));
+                    System.out.println("encrypted=" + hex(keys[1]));
+                    break;
+                }
+                case "decrypt":
+                    System.out.println("decrypt="
+                                       + hex(service.decrypt(Integer.parseInt(op[1]), unhex(op[2]))));
+                    break;
+                default:
+                    throw new IllegalArgumentException("unknown ddv1 operation " + op[0]);
+                }
+            }
         } finally {
             service.close();
         }

@@ -137,7 +137,10 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
     }
     const unsigned char ins = command.size() > 1 ? command.get()[1] : 0;
     ByteArray shown = CardApduTrace::visibleCommand(command);
-    if (secret || ins == 0x20 || ins == 0x24 || ins == 0x2C) {
+    // The one trace rule decides which commands keep their data out of the
+    // trace: PIN commands, and also a DES INTERNAL AUTHENTICATE, whose data
+    // is a half of a message key.
+    if (secret || CardApduTrace::hidesCommandData(command)) {
         const uint32_t visible =
             visibleCount < 0 ? kHeaderBytes : static_cast<uint32_t>(visibleCount);
         const char* name = ins == 0x20 ? "Verify Command" : ins == 0x24 ? "Change Pin Command" : "";

@@ -100,4 +100,20 @@ Run chipTanTan(const std::string& reader, const ByteArray& challenge)
     return run({"chiptan-tan", reader, challenge.toHexString()});
 }
 
+DdvRun ddvCard1(const std::string& reader, const std::string& pin,
+                const std::vector<std::string>& operations)
+{
+    std::vector<std::string> arguments{"ddv1", reader, pin.empty() ? "-" : pin};
+    arguments.insert(arguments.end(), operations.begin(), operations.end());
+    DdvRun result{run(arguments), {}};
+    std::istringstream lines(result.run.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            result.values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return result;
+}
+
 } // namespace HbciPeer

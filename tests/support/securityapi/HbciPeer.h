@@ -59,4 +59,14 @@ std::string flickerCode(const std::string& version, const std::string& startCode
 // TAN of the challenge (through the pcscd that the test process sees).
 Run chipTanTan(const std::string& reader, const SecurityApi::ByteArray& challenge);
 
+// HBCI4Java's DDVCardService1 on the DES type-1 card in the PC/SC reader of
+// this name: the PIN verified first (unless empty), then each operation of
+// the peer's "ddv1" command in turn; its "name=value" lines by name.
+struct DdvRun {
+    Run run;
+    std::map<std::string, std::string> values;
+};
+DdvRun ddvCard1(const std::string& reader, const std::string& pin,
+                const std::vector<std::string>& operations);
+
 } // namespace HbciPeer
