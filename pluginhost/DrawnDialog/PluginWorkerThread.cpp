@@ -95,11 +95,12 @@ bool PluginWorkerThread::joinWithin(uint32_t milliseconds)
         SecurityApi::MutexLock lock(lock_);
         // Other notifications of the lock (a new action) wake this wait too.
         while (!ended_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
                 return false;
             }
+            // Rounded up: the wait never ends before the limit.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             lock_->waitFor(static_cast<uint32_t>(left.count()));
         }
     }
