@@ -63,6 +63,10 @@ TEST(DesTyp1CardBox, StartsFromCardTypeDes1AndSignsWithTheCardsMac)
     EXPECT_NE(trace.find("Initializing DES1 card..."), std::string::npos);
     EXPECT_NE(trace.find("DES1-card initialized successfully."), std::string::npos);
 
+    // The medium's five digits, not the SECCOS card's host bounds.
+    EXPECT_TRUE(box->isPinValid(ByteArray(options.pin)));
+    EXPECT_FALSE(box->isPinValid(ByteArray(std::string("2468"))));
+    EXPECT_FALSE(box->isPinValid(ByteArray(std::string("246801"))));
     box->setPin(ByteArray(options.pin));
     box->addBankAccount("280", "10020030", "hbci.example.org");
     const ByteArray data(std::string("an HBCI message through the box"));
