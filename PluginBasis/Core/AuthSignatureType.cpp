@@ -11,7 +11,7 @@ constexpr std::string_view kPurpose = "auth signature";
 
 constexpr std::array<SignatureTypeEntry, 12> kTypes = {{{"X001", 1, 0},
                                                         {"X002", 1, 1},
-                                                        {"DES1", -1, -1},
+                                                        {"DES1", -1, 2},
                                                         {"RDH1", 3, 2},
                                                         {"RDH2", 2, 2},
                                                         {"RDH3", 1, 0},

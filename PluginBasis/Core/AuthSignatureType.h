@@ -29,7 +29,8 @@ public:
     static constexpr int32_t RDH10 = 11;
 
     // NotSupportedException "invalid type '<name>' for auth signature" for
-    // DES1 (no RSA signature) and for codes outside the table.
+    // codes outside the table. DES1 has no padding kind (-1): the card
+    // signs the RIPEMD-160 hash value with a MAC of its own.
     explicit AuthSignatureType(int32_t code);
 
     std::string getName() const { return nameOf(getCode()); }

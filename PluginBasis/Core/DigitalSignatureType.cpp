@@ -15,7 +15,7 @@ constexpr std::string_view kHashPurpose = "dig signature";
 constexpr std::array<SignatureTypeEntry, 13> kTypes = {{{"A004", 2, 2},
                                                         {"A005", 1, 1},
                                                         {"A006", 0, 1},
-                                                        {"DES1", -1, -1},
+                                                        {"DES1", -1, 2},
                                                         {"RDH1", 3, 2},
                                                         {"RDH2", 2, 2},
                                                         {"RDH3", 2, 2},

@@ -29,7 +29,8 @@ public:
     static constexpr int32_t RDH10 = 12;
 
     // NotSupportedException "invalid type '<name>' for digital signature"
-    // for DES1 and for codes outside the table.
+    // for codes outside the table. DES1 has no padding kind (-1), as the
+    // authentication type.
     explicit DigitalSignatureType(int32_t code);
 
     std::string getName() const { return nameOf(getCode()); }

@@ -35,7 +35,7 @@ const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEnt
                                                 SecurityApi::RaiseSite site)
 {
     const SignatureTypeEntry* entry = entryOf(table, code);
-    if (entry == nullptr || entry->paddingKind < 0) {
+    if (entry == nullptr) {
         refuseSignatureType(signatureTypeName(table, code), purpose, site);
     }
     return *entry;

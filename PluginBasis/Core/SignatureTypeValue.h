@@ -36,7 +36,9 @@ private:
 // One row of a signature type table, which is indexed by the type's code.
 struct SignatureTypeEntry {
     std::string_view name;
-    int32_t paddingKind; // -1: no RSA signature, the type is refused
+    // -1: no RSA signature; the card computes its own MAC over the hash
+    // value (DES1), through the signer's forms without kinds.
+    int32_t paddingKind;
     int32_t hashKind;
 };
 
@@ -48,9 +50,8 @@ std::string signatureTypeName(std::span<const SignatureTypeEntry> table, int32_t
 [[noreturn]] void refuseSignatureType(const std::string& name, std::string_view purpose,
                                       SecurityApi::RaiseSite site);
 
-// The row of a type that makes an RSA signature. NotSupportedException
-// "invalid type '<name>' for <purpose>" for a refused row and for a code
-// outside the table.
+// The row of a type. NotSupportedException "invalid type '<name>' for
+// <purpose>" for a code outside the table.
 const SignatureTypeEntry& acceptedSignatureType(std::span<const SignatureTypeEntry> table,
                                                 int32_t code, std::string_view purpose,
                                                 SecurityApi::RaiseSite site);

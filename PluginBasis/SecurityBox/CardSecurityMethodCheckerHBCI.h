@@ -15,9 +15,7 @@ public:
     bool isSupported(int32_t mediumType, const SecurityMethod& securityMethod) const override;
     // The default names one profile for both parts. A SECCOS card with
     // readable user certificates defaults to the certificate profile (RDH3,
-    // RDH7), one without to RDH5 or RDH9. A DES type-1 card's DES1 has no
-    // signature type of its own, so its default raises the
-    // NotSupportedException of the signature types.
+    // RDH7), one without to RDH5 or RDH9; a DES type-1 card to DES1.
     Optional<SecurityMethod>
     getDefaultSecurityMethod(int32_t mediumType, bool hasUserSignKeyCertificate) const override;
 };

@@ -2,6 +2,8 @@
 
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/Raise.h"
+#include "Common/Media/Media.h"
+#include "DesTyp1Card/DesTyp1CardFactory.h"
 #include "SecurityBox/CardMediumTypes.h"
 
 #include <utility>
@@ -27,8 +29,11 @@ CardStartResult CardStarterHBCI::start(int32_t mediumType)
 {
     if (mediumType == CardMediumType::Des1) {
         trace("Initializing DES1 card...");
-        SecurityApi::raise<SecurityApi::NotSupportedException>(kSource,
-                                                               "DES1 cards are not supported.");
+        auto factory = SecurityApi::makeHeapObject<SecurityApi::DesTyp1CardFactory>(getCardReader(),
+                                                                                    callbacks());
+        factory->getMedia()->start();
+        trace("DES1-card initialized successfully.");
+        return {std::move(factory), mediumType, true};
     }
     if (mediumType == CardMediumType::Bdb) {
         trace("Initializing BDB card...");

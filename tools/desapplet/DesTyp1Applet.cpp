@@ -43,12 +43,15 @@ Bytes desEde3Ecb(const Bytes& key24, const Bytes& data, bool encrypt)
     return out;
 }
 
-Bytes keyOf(const Bytes& k1, const Bytes& k2)
+// The 24-byte key K1 K2 K1 of the first and second half of a 16-byte key
+// (`second` false: K1 K1 K1, single DES with K1).
+Bytes keyOf(const Bytes& key, bool second)
 {
-    Bytes key(k1);
-    key.insert(key.end(), k2.begin(), k2.end());
-    key.insert(key.end(), k1.begin(), k1.end());
-    return key;
+    Bytes out(3 * kBlock);
+    std::copy_n(key.begin(), kBlock, out.begin());
+    std::copy_n(key.begin() + (second ? kBlock : 0), kBlock, out.begin() + kBlock);
+    std::copy_n(key.begin(), kBlock, out.begin() + 2 * kBlock);
+    return out;
 }
 
 } // namespace
@@ -63,15 +66,11 @@ DesTyp1Applet::DesTyp1Applet(Layout layout, Bytes signingKey, Bytes cipherKey)
 
 Bytes DesTyp1Applet::tripleDesEcb(const Bytes& key, const Bytes& data, bool encrypt)
 {
-    const Bytes k1(key.begin(), key.begin() + kBlock);
-    const Bytes k2(key.begin() + kBlock, key.end());
-    return desEde3Ecb(keyOf(k1, k2), data, encrypt);
+    return desEde3Ecb(keyOf(key, true), data, encrypt);
 }
 
 Bytes DesTyp1Applet::retailMac(const Bytes& key, const Bytes& data)
 {
-    const Bytes k1(key.begin(), key.begin() + kBlock);
-    const Bytes k2(key.begin() + kBlock, key.end());
     Bytes padded(data);
     padded.resize((data.size() + kBlock - 1) / kBlock * kBlock, 0x00);
     if (padded.empty()) {
@@ -83,7 +82,7 @@ Bytes DesTyp1Applet::retailMac(const Bytes& key, const Bytes& data)
             chain[i] = static_cast<uint8_t>(chain[i] ^ padded[offset + i]);
         }
         const bool lastBlock = offset + kBlock == padded.size();
-        chain = desEde3Ecb(lastBlock ? keyOf(k1, k2) : keyOf(k1, k1), chain, true);
+        chain = desEde3Ecb(keyOf(key, lastBlock), chain, true);
     }
     return chain;
 }
@@ -122,9 +121,10 @@ Response DesTyp1Applet::secureRead(SimulatedCard& card, const CommandApdu& apdu)
         return {{}, kSecurityStatus};
     }
     const Bytes record = card.recordContent(layout_.hashInputFile, 1);
-    Bytes input(data.begin() + static_cast<long>(head.size()),
-                data.begin() + static_cast<long>(head.size() + kBlock));
-    input.insert(input.end(), record.begin(), record.end());
+    // The left part of the hash value, then the record.
+    Bytes input(kBlock + record.size());
+    std::copy_n(data.begin() + static_cast<long>(head.size()), kBlock, input.begin());
+    std::copy(record.begin(), record.end(), input.begin() + kBlock);
     Bytes answer{0x81, static_cast<uint8_t>(record.size())};
     answer.insert(answer.end(), record.begin(), record.end());
     answer.push_back(0x8E);

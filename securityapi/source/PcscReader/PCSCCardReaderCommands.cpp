@@ -141,10 +141,14 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
     // trace: PIN commands, and also a DES INTERNAL AUTHENTICATE, whose data
     // is a half of a message key.
     if (secret || CardApduTrace::hidesCommandData(command)) {
-        const uint32_t visible =
-            visibleCount < 0 ? kHeaderBytes : static_cast<uint32_t>(visibleCount);
+        // A caller's secret shows as many bytes as it says; a command the
+        // rule hides shows what the rule leaves visible.
+        if (secret) {
+            const uint32_t visible =
+                visibleCount < 0 ? kHeaderBytes : static_cast<uint32_t>(visibleCount);
+            shown = shown.subArray(0, std::min(visible, shown.size()));
+        }
         const char* name = ins == 0x20 ? "Verify Command" : ins == 0x24 ? "Change Pin Command" : "";
-        shown = shown.subArray(0, std::min(visible, shown.size()));
         trace(__LINE__, kFunction, kInfo,
               PcscTrace::text(MessageId::SCardTransmitCommandLengthIncompleteBecausePinIncluded,
                               command.size(), caller, name),

@@ -119,12 +119,20 @@ TEST(SignatureTypes, TablesFlagsAndRefusals)
     EXPECT_EQ(AuthSignatureType::nameOf(-1), "unknown");
     EXPECT_EQ(DigitalSignatureType::nameOf(12), "RDH10");
 
-    EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { AuthSignatureType(2); }),
-              "invalid type 'DES1' for auth signature");
+    // DES1 signs the RIPEMD-160 hash value with the card's MAC: no padding.
+    const AuthSignatureType authDes1(AuthSignatureType::DES1);
+    const DigitalSignatureType digitalDes1(DigitalSignatureType::DES1);
+    EXPECT_EQ(authDes1.getName(), "DES1");
+    EXPECT_EQ(digitalDes1.getName(), "DES1");
+    EXPECT_EQ(authDes1.getPaddingKind(), -1);
+    EXPECT_EQ(authDes1.getHashKind(), 2);
+    EXPECT_EQ(digitalDes1.getPaddingKind(), -1);
+    EXPECT_EQ(digitalDes1.getHashKind(), 2);
+    EXPECT_FALSE(digitalDes1.isEbics());
     EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { AuthSignatureType(12); }),
               "invalid type 'unknown' for auth signature");
-    EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { DigitalSignatureType(3); }),
-              "invalid type 'DES1' for digital signature");
+    EXPECT_EQ(exactMessageOf<SecurityApi::NotSupportedException>([] { DigitalSignatureType(13); }),
+              "invalid type 'unknown' for digital signature");
 }
 
 TEST(SignatureTypes, HashRoutines)

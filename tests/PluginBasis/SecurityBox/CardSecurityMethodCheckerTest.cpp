@@ -59,8 +59,11 @@ TEST(CardSecurityMethodCheckerHBCI, Defaults)
     EXPECT_EQ(text(checker.getDefaultSecurityMethod(SECCOS6, true)), "RDH7");
     EXPECT_EQ(text(checker.getDefaultSecurityMethod(SECCOS7, false)), "RDH9");
     EXPECT_EQ(text(checker.getDefaultSecurityMethod(DBSIGN, true)), "<none>");
-    // DES1 is no signature type of its own.
-    EXPECT_THROW(checker.getDefaultSecurityMethod(DES1, false), SecurityApi::NotSupportedException);
+    EXPECT_EQ(text(checker.getDefaultSecurityMethod(DES1, false)), "DES1");
+    EXPECT_EQ(text(checker.getDefaultSecurityMethod(DES1, true)), "DES1");
+    const auto des1 = checker.getDefaultSecurityMethod(DES1, false);
+    ASSERT_TRUE(des1.has_value());
+    EXPECT_TRUE(checker.isSupported(DES1, *des1));
 }
 
 TEST(CardSecurityMethodCheckerEBICS, SupportedMethodsPerCardType)
