@@ -136,7 +136,6 @@ void CardMain::releaseSecurityBox()
         securityBox_->releaseCardReader();
     }
     setBox(nullptr);
-    guiEventCallback_.reset();
     chipcardInitialized_ = false;
 }
 
@@ -148,7 +147,6 @@ void CardMain::discardSecurityBox()
     }
     securityBox_->deselectCardReader();
     setBox(nullptr);
-    guiEventCallback_.reset();
     chipcardInitialized_ = false;
 }
 
@@ -219,8 +217,12 @@ void CardMain::createSecurityBox()
 
     logInfo(std::string("NotepadUsage: ") + (notepadDisabled_ ? "NO" : "YES"));
 
-    guiEventCallback_ =
-        TemplateStatusCallback<CardMain>::create(this, &CardMain::onSecurityBoxGuiEvent);
+    // One callback for every box of the run: a step may still hold a box
+    // that was dropped, and the box holds a plain pointer to it.
+    if (!guiEventCallback_) {
+        guiEventCallback_ =
+            TemplateStatusCallback<CardMain>::create(this, &CardMain::onSecurityBoxGuiEvent);
+    }
     const auto cidChecker = SecurityApi::makeHeapObject<CidChecker>(
         Tools::toUpper(input.get("CID")), input.get("CIDRegex"));
     setBox(cardFactory_->createSecurityBox(

@@ -197,12 +197,13 @@ private:
     bool unblockMode_ = false;
     SecurityApi::HeapObjectPtr<CardSecurityBoxFactory> cardFactory_;
     bool notepadDisabled_ = false;
+    // Every box holds a plain pointer to it, so it lives as long as the
+    // main and is declared before the box, which goes first.
+    std::unique_ptr<AbstractStatusCallback> guiEventCallback_;
     // Written under the card monitor and boxGuard_; abort reads it under
     // boxGuard_ alone, which is never held across a card operation.
     BoxPtr securityBox_;
     mutable std::mutex boxGuard_;
-    // The box holds a plain pointer to it, so it lives as long as the box.
-    std::unique_ptr<AbstractStatusCallback> guiEventCallback_;
     std::string cardPinLabel_;
     std::string signaturePinLabel_;
     std::string tanPinLabel_;
