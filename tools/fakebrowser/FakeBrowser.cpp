@@ -428,6 +428,7 @@ void FakeBrowser::deliver(Exchange& exchange)
                     size = std::min(size, static_cast<size_t>(std::max<int32_t>(ready, 1)));
                 }
                 std::string piece = body.substr(offset, size);
+                ++writeCalls_;
                 const int32_t taken =
                     pluginFuncs_.write(&instance_, &stream, static_cast<int32_t>(offset),
                                        static_cast<int32_t>(piece.size()), piece.data());

@@ -142,6 +142,8 @@ public:
     std::vector<PluginRequest> requests() const { return requests_; }
     std::vector<FrameLoad> frameLoads() const { return frameLoads_; }
     size_t notificationsSent() const noexcept { return notifications_; }
+    // NPP_Write calls made so far.
+    size_t writeCalls() const noexcept { return writeCalls_; }
     // Requests sent and not yet notified.
     size_t requestsInFlight() const;
 
@@ -191,6 +193,7 @@ private:
     std::function<std::optional<NPReason>(const PluginRequest&)> reasonChooser_;
     std::function<bool(const PluginRequest&, size_t)> notifyGate_;
     size_t notifications_ = 0;
+    size_t writeCalls_ = 0;
     size_t finishedCount_ = 0;
 
     std::mutex workMutex_;
