@@ -8,15 +8,14 @@
 
 #include "support/DejaVuFonts.h"
 #include "support/RdhKeyFileMaker.h"
+#include "support/RecordingHttpServices.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
-#include "support/ZipMaker.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
-#include <utime.h>
 
 #include <filesystem>
 #include <fstream>
@@ -223,4 +222,73 @@ TEST_F(KeyFileUser, SignsByKeyboardAndThePostedSignatureVerifies)
     EXPECT_NE(text.find("UserAgent:        ZantrelFakeBrowser/1.0 (X11; Linux x86_64)"),
               std::string::npos);
     EXPECT_EQ(text.find(kPassword), std::string::npos);
+}
+
+namespace {
+
+// The upload, with the file chooser (zenity) stubbed on PATH to answer the
+// path in `choice`.
+class UploadUser : public KeyFileUser {
+protected:
+    UploadUser()
+    {
+        const std::filesystem::path zenity = tools.path() / "zenity";
+        std::ofstream(zenity) << "#!/bin/sh\ncase \"$*\" in *--file-selection*) cat '"
+                              << choice.string() << "'; exit 0;; esac\ncat >/dev/null\necho 1\n";
+        std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+    }
+
+    ZsTest::TempDir tools;
+    ZsTest::ScopedEnvironment searchPath{"PATH", NativeServiceTest::pathWithoutLp(tools.path())};
+    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
+    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
+    std::filesystem::path choice = dir.path() / "choice.txt";
+};
+
+} // namespace
+
+TEST_F(UploadUser, UploadsTheChosenFileWhosePartInflatesToIt)
+{
+    page("upload");
+    parameters["OrderType"] = "XYZ";
+    std::string bytes;
+    for (int i = 0; i < 200; ++i) {
+        bytes += "Payment line " + std::to_string(i) + "\r\n";
+    }
+    const std::string path = NativeServiceTest::writeFile(dir.path() / "orders.txt", bytes);
+    std::ofstream(choice) << path << "\n";
+    size_t keyFilePage = 0;
+    const std::optional<Fields> result = run([&](size_t number, const std::string& shown) {
+        if (shown.find("(Error") != std::string::npos || number > 12) {
+            return false;
+        }
+        if (shown.find("Please select a file") != std::string::npos) {
+            // The third button, Browse.
+            browser->click(431, 301);
+        } else if (shown.find("You have selected the following key file") != std::string::npos) {
+            keyFilePage = number;
+            browser->pressKey(Platform::KeyReturn);
+        } else if (keyFilePage != 0 && number == keyFilePage + 1) {
+            browser->typeText(u"secret.word");
+            browser->pressKey(Platform::KeyReturn);
+        } else if (shown.find("You have selected the following file") != std::string::npos ||
+                   shown.find("Begin of file:") != std::string::npos) {
+            browser->pressKey(Platform::KeyReturn);
+        }
+        // Other pages show a status and no button.
+        return true;
+    });
+    ASSERT_TRUE(result) << trace();
+    ASSERT_EQ(result->at("ReturnCode"), "0") << result->at("ReturnMessage");
+    const ZsFakeBrowser::FrameLoad load = loadsTo(*browser, bank.url("/result"))[0];
+    EXPECT_NE(load.post.headers.at("content-type").find("multipart/form-data; boundary="),
+              std::string::npos);
+    // The server got what the plug-in posted.
+    EXPECT_EQ(bank.requestsTo("/result").at(0).message.body, load.post.data);
+    EXPECT_EQ(ZsTest::inflateZlib(result->at("UploadFile")), bytes);
+    EXPECT_EQ(unb64(result->at("UploadFileName")), "orders.txt");
+    EXPECT_TRUE(NativeServiceTest::opensslVerifies(
+        NativeServiceTest::writePublicKeyPem(dir.path() / "user.pub.pem", *file.userDecryptionKey),
+        NativeServiceTest::sha256(bytes), unb64(result->at("SignatureValue")), false, dir.path()));
+    EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }

@@ -59,8 +59,14 @@ Fields multipartFields(const std::string& body, const std::string& contentType)
         const size_t nameAt = head.find(nameKey);
         if (nameAt != std::string::npos) {
             const size_t nameEnd = head.find('"', nameAt + nameKey.size());
+            std::string value = body.substr(headEnd + 4, next - headEnd - 4);
+            // Text parts are url-encoded as the plain form is; the file
+            // part holds its bytes.
+            if (head.find("application/x-www-form-urlencoded") != std::string::npos) {
+                value = urlDecode(value);
+            }
             fields[head.substr(nameAt + nameKey.size(), nameEnd - nameAt - nameKey.size())] =
-                body.substr(headEnd + 4, next - headEnd - 4);
+                std::move(value);
         }
         pos = next + 2;
     }

@@ -25,7 +25,8 @@ inline constexpr std::chrono::milliseconds kRunTimeout{60000};
 std::string deliverablePath(const std::string& name);
 std::string testLibraryPath();
 
-// A url-encoded form body, or the parts of a multipart one (by name).
+// A url-encoded form body, or the parts of a multipart one (by name, text
+// parts decoded).
 Fields formFields(const std::string& body, const std::string& contentType);
 std::string urlDecode(const std::string& text);
 

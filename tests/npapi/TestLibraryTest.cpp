@@ -96,8 +96,10 @@ protected:
 TEST_F(TestLibraryRun, AnAnswerInThreeWritesCompletesTheXmlPostOnce)
 {
     load();
-    browser->setChunkSizes({5, 7});
+    // The answer is 66 bytes long.
+    browser->setChunkSizes({22});
     const Fields result = run(page("TestModeXmlPost"));
+    EXPECT_EQ(browser->writeCalls(), 3u);
     EXPECT_EQ(result.at("ReturnCode"), "0");
     EXPECT_EQ(result.at("HhdRawAnswer"),
               "<secMsgToCard><secMsgFromCard>4711</secMsgFromCard></secMsgToCard>");
@@ -229,4 +231,26 @@ TEST_F(TestLibraryRun, UnloadingWithAWorkerThatNeverReturnsEndsTheProcessCleanly
         << output << ZsTest::readTestFile(settings.folder() / "stderr.txt");
     EXPECT_NE(output.find("destroy 0"), std::string::npos) << output;
     EXPECT_NE(output.find("unload 0"), std::string::npos) << output;
+}
+
+TEST_F(TestLibraryRun, APopUpOverACornerTurnsAClickIntoTheNotVisiblePage)
+{
+    load();
+    ASSERT_EQ(browser->create(kType, page("")), NPERR_NO_ERROR);
+    ASSERT_EQ(browser->setWindow(400, 300), NPERR_NO_ERROR);
+    settle();
+    browser->popUpOverCorner(120, 90);
+    // Where the page's Next button is; the press is refused, not clicked.
+    browser->click(360, 280);
+    browser->pressKey(Platform::KeyReturn);
+    ASSERT_TRUE(browser->pumpUntil(
+        [&] { return trace().find("(ErrorPluginNotCompletelyVisible)") != std::string::npos; },
+        kRunTimeout))
+        << trace();
+    const std::filesystem::path shot = settings.folder() / "hidden.png";
+    EXPECT_TRUE(browser->screenshot(shot.string()));
+    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    settle();
+    EXPECT_TRUE(loadsTo(*browser, bank.url("/result")).empty());
+    browser->closePopUp();
 }

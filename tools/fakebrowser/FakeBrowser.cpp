@@ -88,10 +88,13 @@ FakeBrowser::~FakeBrowser()
             exchange->client->cancel();
         }
     }
-    for (const auto& exchange : exchanges_) {
-        if (exchange->thread.joinable()) {
-            exchange->thread.join();
-        }
+    {
+        const std::lock_guard<std::mutex> lock(workMutex_);
+        stopping_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
     }
     if (library_ != nullptr || entry_.shutdown != nullptr) {
         unload();
@@ -326,7 +329,7 @@ void FakeBrowser::startExchanges()
         }
         const Platform::WindowHandle window = window_;
         const std::string agent = options_.userAgent;
-        raw->thread = std::thread([this, raw, url = *url, window, agent] {
+        auto send = [this, raw, url = *url, window, agent] {
             std::vector<std::string> lines;
             std::string method = "GET";
             std::string body;
@@ -358,7 +361,12 @@ void FakeBrowser::startExchanges()
                 raw->finished = true;
             }
             Platform::postMessage(window, kMessageRequestDone, 0, 0);
-        });
+        };
+        if (options_.networkOnWindowThread) {
+            send();
+        } else {
+            submit(std::move(send));
+        }
     }
 }
 
@@ -379,9 +387,6 @@ void FakeBrowser::deliverFinished()
         }
         if (!next) {
             return;
-        }
-        if (next->thread.joinable()) {
-            next->thread.join();
         }
         ++finishedCount_;
         deliver(*next);
@@ -423,6 +428,7 @@ void FakeBrowser::deliver(Exchange& exchange)
                     size = std::min(size, static_cast<size_t>(std::max<int32_t>(ready, 1)));
                 }
                 std::string piece = body.substr(offset, size);
+                ++writeCalls_;
                 const int32_t taken =
                     pluginFuncs_.write(&instance_, &stream, static_cast<int32_t>(offset),
                                        static_cast<int32_t>(piece.size()), piece.data());
@@ -439,6 +445,39 @@ void FakeBrowser::deliver(Exchange& exchange)
     if (created_ && pluginFuncs_.urlnotify != nullptr) {
         ++notifications_;
         pluginFuncs_.urlnotify(&instance_, request.url.c_str(), reason, request.notifyData);
+    }
+}
+
+void FakeBrowser::submit(std::function<void()> job)
+{
+    {
+        const std::lock_guard<std::mutex> lock(workMutex_);
+        work_.push_back(std::move(job));
+        if (idleWorkers_ == 0) {
+            // Every request in flight has a worker: a silent server holds
+            // one without holding up the others.
+            workers_.emplace_back([this] { workerLoop(); });
+        } else {
+            --idleWorkers_;
+        }
+    }
+    workReady_.notify_one();
+}
+
+void FakeBrowser::workerLoop()
+{
+    std::unique_lock<std::mutex> lock(workMutex_);
+    for (;;) {
+        workReady_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+        if (work_.empty()) {
+            return;
+        }
+        std::function<void()> job = std::move(work_.front());
+        work_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        ++idleWorkers_;
     }
 }
 

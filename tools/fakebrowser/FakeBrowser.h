@@ -7,6 +7,7 @@
 #include "platform/WindowSystem.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +35,11 @@ struct BrowserOptions {
     // The Unix order: NP_Initialize before NP_GetEntryPoints.
     bool initializeFirst = false;
     std::string userAgent = "ZantrelFakeBrowser/1.0 (X11; Linux x86_64)";
+    // Requests are sent on the window thread, by pump(), one after the
+    // other, instead of on network threads: for servers that answer, where
+    // a test measures the plug-in's own cost. A silent server then blocks
+    // the browser.
+    bool networkOnWindowThread = false;
 };
 
 // A request of the plug-in, as the browser took it.
@@ -136,6 +142,8 @@ public:
     std::vector<PluginRequest> requests() const { return requests_; }
     std::vector<FrameLoad> frameLoads() const { return frameLoads_; }
     size_t notificationsSent() const noexcept { return notifications_; }
+    // NPP_Write calls made so far.
+    size_t writeCalls() const noexcept { return writeCalls_; }
     // Requests sent and not yet notified.
     size_t requestsInFlight() const;
 
@@ -150,12 +158,15 @@ private:
         PluginRequest request;
         PostBuffer post;
         std::shared_ptr<HttpClient> client;
-        std::thread thread;
         bool finished = false;
         HttpResponse response;
     };
 
     void makeWindow(int32_t width, int32_t height);
+    // Runs the job on an idle worker of the browser's network threads, or
+    // on a new one.
+    void submit(std::function<void()> job);
+    void workerLoop();
     void startExchanges();
     void deliverFinished();
     void deliver(Exchange& exchange);
@@ -182,7 +193,15 @@ private:
     std::function<std::optional<NPReason>(const PluginRequest&)> reasonChooser_;
     std::function<bool(const PluginRequest&, size_t)> notifyGate_;
     size_t notifications_ = 0;
+    size_t writeCalls_ = 0;
     size_t finishedCount_ = 0;
+
+    std::mutex workMutex_;
+    std::condition_variable workReady_;
+    std::deque<std::function<void()>> work_;
+    std::vector<std::thread> workers_;
+    size_t idleWorkers_ = 0;
+    bool stopping_ = false;
 };
 
 } // namespace ZsFakeBrowser

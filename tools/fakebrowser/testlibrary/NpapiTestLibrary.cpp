@@ -5,8 +5,9 @@
 // default 30) and ends with what came back: the answer in "HhdRawAnswer"
 // with code 0, a failure as code 700 with its text, no answer as code 701.
 // "TestModeXmlPostThenGet" also loads "CancelURL" into "_self" right after
-// the POST. "TestModeBlockWorker" keeps the worker in its first step for
-// good. Built for the tests only; never shipped.
+// the POST; "TestModeXmlPostRepeat" posts the document as often as
+// "SecMsgFirstCommandRef" says, each after the answer to the one before. "TestModeBlockWorker"
+// keeps the worker in its first step for good. Built for the tests only; never shipped.
 #include "Core/AsyncHttpResult.h"
 #include "Core/ModeTable.h"
 #include "Core/OutputParameters.h"
@@ -42,6 +43,19 @@ public:
             TestMode::start();
             return;
         }
+        if (parameters->hasModeFlag("TestModeXmlPostRepeat")) {
+            repeats_ = std::atoi(parameters->get(ParamName::SecMsgFirstCommandRef).c_str());
+        }
+        post();
+        if (parameters->hasModeFlag("TestModeXmlPostThenGet")) {
+            httpGet("_self", parameters->get(ParamName::CancelURL));
+        }
+    }
+
+private:
+    void post()
+    {
+        const HeapObjectPtr<InputParameters> parameters = getInputParameters();
         result_ = SecurityApi::makeHeapObject<AsyncHttpResult>();
         BrowserCallbacks::HttpPostXmlParams post;
         post.url = parameters->get(ParamName::SecMsgURL);
@@ -52,14 +66,14 @@ public:
         post.callback =
             TemplateGuiButtonCallback<NpapiTestMode>::create(this, &NpapiTestMode::answered);
         getHttpPostXmlService()->invoke(std::move(post));
-        if (parameters->hasModeFlag("TestModeXmlPostThenGet")) {
-            httpGet("_self", parameters->get(ParamName::CancelURL));
-        }
     }
 
-private:
     void answered()
     {
+        if (result_->finished && result_->successful && --repeats_ > 0) {
+            post();
+            return;
+        }
         if (!result_->finished) {
             returnError(701, "no answer", std::nullopt);
         } else if (!result_->successful) {
@@ -71,6 +85,7 @@ private:
     }
 
     HeapObjectPtr<AsyncHttpResult> result_;
+    int repeats_ = 1;
 };
 
 std::array<ModeRow, 38> testRows()
