@@ -7,6 +7,8 @@ namespace CardSim {
 namespace {
 
 constexpr uint16_t kOk = 0x9000;
+constexpr uint16_t kEndOfFile = 0x6282;
+constexpr uint32_t kWholeFile = 256;
 constexpr uint16_t kPinSet = 0x6700;
 constexpr uint16_t kInitial = 0x6985;
 constexpr uint16_t kBlocked = 0x6983;
@@ -34,7 +36,7 @@ void BdbApplet::install(SimulatedCard& card, const std::shared_ptr<BdbApplet>& a
     const auto hook = [applet](SimulatedCard& target, const CommandApdu& apdu) {
         return applet->answer(target, apdu);
     };
-    for (const uint8_t ins : {0xA4, 0x20, 0x24, 0xD6, 0xDC, 0x22, 0x2A, 0x46}) {
+    for (const uint8_t ins : {0xA4, 0xB0, 0x20, 0x24, 0xD6, 0xDC, 0x22, 0x2A, 0x46}) {
         card.setCommandHook(0x00, ins, hook);
     }
     card.setCommandHook(0x80, 0xF6, hook);
@@ -60,6 +62,14 @@ Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
         return verify(card, apdu);
     case 0x24:
         return change(card, apdu);
+    case 0xB0: {
+        // Le 00 asks for the rest of the file, however short.
+        Response response = card.executeOwn(apdu);
+        if (response.statusWord == kEndOfFile && apdu.le == kWholeFile) {
+            response.statusWord = kOk;
+        }
+        return response;
+    }
     case 0xD6:
     case 0xDC:
         return card.isVerified(kEgPin) ? card.executeOwn(apdu) : status(kSecurityNotSatisfied);

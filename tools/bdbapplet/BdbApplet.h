@@ -17,6 +17,7 @@ namespace CardSim {
 //   ENVIRONMENT, PERFORM SECURITY OPERATION, GENERATE ASYMMETRIC KEY PAIR and
 //   the key activation F0 47 the class-I PIN (69 82); the key commands
 //   answer 90 00 without data unless a test scripts their answers;
+// - READ BINARY with Le 00 answers the rest of the file with 90 00;
 // - 80 F6 00 01 answers the card data C2 01 and the variant byte (21, 22,
 //   23); on variant 3, 80 F0 9C 00 01 k 00 answers the IPF record of key k;
 // - SELECT of EF_KD_ID (00 A4 00 00 02 A6 04) answers an FCI with the file

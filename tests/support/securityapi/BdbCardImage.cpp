@@ -223,7 +223,11 @@ size_t keyLogOffset(uint8_t k, const Options& options)
 
 std::shared_ptr<CardSim::SimulatedCard> make(const Options& options)
 {
-    auto card = std::make_shared<CardSim::SimulatedCard>("BDB" + options.cardNumber, options.seed);
+    auto card = std::make_shared<CardSim::SimulatedCard>(
+        // The ATR tells cards apart without the card number, which holds
+        // the initial PIN.
+        "BDB-" + std::to_string(options.variant) + "-" + std::to_string(options.seed),
+        options.seed);
     card->addTransparentFile(CardSim::SimulatedCard::kMasterFile, kEfGdo, 0, efGdo(options));
     card->addDedicatedFile(CardSim::SimulatedCard::kMasterFile, kDfBanking,
                            {0xD2, 0x76, 0x00, 0x00, 0x74, 0x48, 0x42, 0x01, 0x10});
