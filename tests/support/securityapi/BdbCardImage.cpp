@@ -3,6 +3,7 @@
 #include "bdbapplet/BdbApplet.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -146,29 +147,24 @@ std::vector<uint8_t> ipfKeyNumbers(const Options& options)
 
 CardSim::Bytes ipfRecord(uint8_t keyNumber, uint8_t usage, const CardSim::Bytes& modulus)
 {
-    CardSim::Bytes record{keyNumber,
-                          0x00,
-                          0x6D,
-                          0x9A,
-                          0x0F,
-                          0x80,
-                          0x09,
-                          usage,
-                          0x80,
-                          0x6D,
-                          0x08,
-                          0x01,
-                          0x01,
-                          0x10,
-                          static_cast<uint8_t>(modulus.size()),
-                          0x13,
-                          0x03,
-                          0x00,
-                          static_cast<uint8_t>(96 - modulus.size()),
-                          keyNumber};
-    record.insert(record.end(), modulus.rbegin(), modulus.rend());
-    record.insert(record.end(), {0x01, 0x00, 0x01});
-    record.resize(kRecordLength, 0x00);
+    // Sized once and filled in place: GCC 12 at -O3 takes an insert behind
+    // an initializer list for a write past the list (-Warray-bounds).
+    static constexpr uint8_t kHeader[] = {0x00, 0x00, 0x6D, 0x9A, 0x0F, 0x80, 0x09,
+                                          0x00, 0x80, 0x6D, 0x08, 0x01, 0x01, 0x10,
+                                          0x00, 0x13, 0x03, 0x00, 0x00, 0x00};
+    CardSim::Bytes record(kRecordLength, 0x00);
+    std::copy(std::begin(kHeader), std::end(kHeader), record.begin());
+    record[0] = keyNumber;
+    record[7] = usage;
+    record[14] = static_cast<uint8_t>(modulus.size());
+    record[18] = static_cast<uint8_t>(96 - modulus.size());
+    record[19] = keyNumber;
+    std::copy(modulus.rbegin(), modulus.rend(), record.begin() + sizeof kHeader);
+    const auto exponent =
+        record.begin() + static_cast<std::ptrdiff_t>(sizeof kHeader + modulus.size());
+    exponent[0] = 0x01;
+    exponent[1] = 0x00;
+    exponent[2] = 0x01;
     return record;
 }
 
