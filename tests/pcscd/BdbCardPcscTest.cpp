@@ -10,6 +10,7 @@
 #include "BdbCard/BdbCardDF_BANKING_IPF.h"
 #include "BdbCard/BdbCardKeyDescriptor.h"
 #include "BdbCard/BdbCardKeyManager.h"
+#include "Common/Exceptions/InitMediaException.h"
 #include "Common/Exceptions/PasswordLengthException.h"
 #include "Common/Messages/Messages.h"
 #include "Common/Values/MediaCodes.h"
@@ -106,8 +107,9 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad, int variant, int slot
     bnk->setBankCode(static_cast<uint16_t>(slots), ByteArray(std::string("10020030")));
     bnk->writeRecord(static_cast<uint16_t>(slots));
     bnk->resetRecord(static_cast<uint16_t>(slots));
-    EXPECT_EQ(bnk->getBankCode(static_cast<uint16_t>(slots)).toStdString(),
-              "10020030" + std::string(22, ' '));
+    std::string bankCode = "10020030";
+    bankCode.resize(30, ' ');
+    EXPECT_EQ(bnk->getBankCode(static_cast<uint16_t>(slots)).toStdString(), bankCode);
 
     const std::vector<std::string> lines = rig.traceLines();
     for (const std::string& secret :
@@ -143,6 +145,32 @@ TEST(BdbCardPcsc, LifecycleOnTheDriversKeypad)
     }
 }
 
+// A card whose card data is no BDB card's stops the start with the data as
+// upper-case hexadecimal text.
+TEST(BdbCardPcsc, ForeignCardDataStopsTheStart)
+{
+    const struct {
+        CardSim::Bytes data;
+        MessageId message;
+        const char* hex;
+    } cases[] = {{{0x00, 0x01, 0x21}, MessageId::ChipcardVersionCannotDetermined, "000121"},
+                 {{0xC2, 0x01, 0x2A, 0xBC}, MessageId::ChipcardVersionUnknown, "C2012ABC"}};
+    for (const auto& c : cases) {
+        ZsTest::VpcdRig rig(false);
+        ZsTest::ScriptedCallbacks host;
+        const auto card = Bdb::make();
+        card->scriptAnswer({0x80, 0xF6}, CardSim::Response{c.data, 0x9000});
+        rig.insert(card);
+        BdbCard medium(rig.reader(), host.container(), 0);
+        try {
+            medium.start();
+            FAIL() << "started";
+        } catch (const InitMediaException& e) {
+            EXPECT_EQ(e.getMessage(), formatMessage(c.message, c.hex));
+        }
+    }
+}
+
 // HBCI4Java's RSACardService reads the card number, the bank entry, the
 // customer id, the signature counter and the bank key that our medium wrote.
 // It reads a modulus as a signed number, so the bank key here has its top
@@ -161,7 +189,10 @@ TEST(BdbCardPcsc, Hbci4JavaReadsWhatWeWrote)
         options.initialPin = false;
         const auto card = Bdb::make(options);
         rig.insert(card);
-        const ByteArray modulus = ByteArray::fromHex("53" + std::string(190, 'A') + "5");
+        std::string modulusHex(192, 'A');
+        modulusHex.replace(0, 2, "53");
+        modulusHex.back() = '5';
+        const ByteArray modulus = ByteArray::fromHex(modulusHex);
         std::string counter;
         {
             BdbCard medium(rig.reader(), host.container(), 0);

@@ -197,7 +197,10 @@ TEST_F(BdbCardTest, StoredBankKeyReadsBackFromItsSlot)
     BankingAccount account;
     account.setBankReference(2);
     BdbCardKeyManager keys;
-    const ByteArray modulus = ByteArray::fromHex("C1" + std::string(190, '5') + "7");
+    std::string modulusHex(192, '5');
+    modulusHex.replace(0, 2, "C1");
+    modulusHex.back() = '7';
+    const ByteArray modulus = ByteArray::fromHex(modulusHex);
     medium->getDF_BANKING()->getIPF()->storeBankKey(
         keys.getEncryptionKey(account),
         PublicKeyRSA(modulus, ByteArray::fromHex("010001"), 3, 1, "bank"));
