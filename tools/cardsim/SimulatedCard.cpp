@@ -315,6 +315,11 @@ Response SimulatedCard::execute(const CommandApdu& apdu)
     if (hook != hooks_.end()) {
         return hook->second(*this, apdu);
     }
+    return executeOwn(apdu);
+}
+
+Response SimulatedCard::executeOwn(const CommandApdu& apdu)
+{
     if (apdu.cla != 0x00) {
         return status(kClaNotSupported);
     }

@@ -90,6 +90,10 @@ public:
     void scriptAnswer(Bytes prefix, Response response);
 
     Response transmit(const Bytes& command);
+    // The card's own answer to a command, without hooks or scripted answers
+    // and not logged: for an applet that answers some commands of its
+    // instruction itself and leaves the others to the card.
+    Response executeOwn(const CommandApdu& apdu);
     // Power-up: security state and selection are lost. Returns the ATR.
     Bytes reset();
 

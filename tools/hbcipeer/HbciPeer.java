@@ -29,6 +29,11 @@
 //                                          enckeys:KEY, decrypt:KEY:HEX and
 //                                          writebank:N:NAME:BLZ:TYPE:ADDR:ADDR2:
 //                                          COUNTRY:USER (N from 0)
+//   HbciPeer rsa-card READER INDEX        what HBCI4Java's RSACardService reads of
+//                                          a BDB card: "cid=", the bank entry's
+//                                          fields, "sigId=" and one "key ..." line
+//                                          per key of the entry (bank entry INDEX,
+//                                          from 0)
 //
 // Results go to standard output as upper-case hex or as "name=value" lines;
 // the exit code is 0 when every check holds.
@@ -57,6 +62,9 @@ import org.kapott.hbci.manager.HBCIUtils;
 import org.kapott.hbci.smartcardio.ChipTanCardService;
 import org.kapott.hbci.smartcardio.DDVBankData;
 import org.kapott.hbci.smartcardio.DDVCardService1;
+import org.kapott.hbci.smartcardio.RSABankData;
+import org.kapott.hbci.smartcardio.RSACardService;
+import org.kapott.hbci.smartcardio.RSAKeyData;
 import org.kapott.hbci.smartcardio.SmartCardService;
 
 public final class HbciPeer {
@@ -110,6 +118,14 @@ public final class HbciPeer {
                 System.out.println(chipTanTan(args[1], args[2]));
             } catch (Exception e) {
                 // The suites capture standard output only.
+                e.printStackTrace(System.out);
+                allOk = false;
+            }
+            break;
+        case "rsa-card":
+            try {
+                rsaCard(args[1], Integer.parseInt(args[2]));
+            } catch (Exception e) {
                 e.printStackTrace(System.out);
                 allOk = false;
             }
@@ -235,6 +251,42 @@ public final class HbciPeer {
         } finally {
             service.close();
         }
+    }
+
+    static void rsaCard(String reader, int index) {
+        System.setProperty("sun.security.smartcardio.library", "libpcsclite.so.1");
+        Properties settings = new Properties();
+        settings.setProperty("log.loglevel.default", "0");
+        HBCIUtils.init(settings, new HBCICallbackConsole());
+        RSACardService service = SmartCardService.createInstance(RSACardService.class, reader);
+        try {
+            System.out.println("cid=" + service.getCID());
+            RSABankData bank = service.readBankData(index);
+            System.out.println("country=" + bank.getCountry());
+            System.out.println("bankCode=" + bank.getBankCode());
+            System.out.println("userId=" + bank.getUserId());
+            System.out.println("comService=" + bank.getComService());
+            System.out.println("comAddress=" + bank.getComAddress());
+            System.out.println("comSuffix=" + bank.getComSuffix());
+            System.out.println("bankId=" + bank.getBankId());
+            System.out.println("systemId=" + bank.getSystemId());
+            System.out.println("customerId=" + bank.getCustomerId());
+            System.out.println("sigId=" + service.readSigId(index));
+            for (RSAKeyData key : service.readKeyData(index)) {
+                java.security.interfaces.RSAPublicKey pub =
+                    (java.security.interfaces.RSAPublicKey) key.getPublicKey();
+                System.out.println("key " + key.getType() + " status=" + key.getStatus()
+                                   + " num=" + key.getKeyNum() + " version=" + key.getKeyVersion()
+                                   + " modulus=" + (pub == null ? "none" : hex(unsigned(pub.getModulus()))));
+            }
+        } finally {
+            service.close();
+        }
+    }
+
+    static byte[] unsigned(BigInteger value) {
+        byte[] bytes = value.toByteArray();
+        return bytes.length > 1 && bytes[0] == 0 ? Arrays.copyOfRange(bytes, 1, bytes.length) : bytes;
     }
 
     static byte[] mdc2(byte[] data) throws Exception {

@@ -116,4 +116,19 @@ DdvRun ddvCard1(const std::string& reader, const std::string& pin,
     return result;
 }
 
+RsaCardRead rsaCard(const std::string& reader, int index)
+{
+    RsaCardRead read;
+    read.run = run({"rsa-card", reader, std::to_string(index)});
+    std::istringstream lines(read.run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("key ", 0) == 0) {
+            read.keys.push_back(line);
+        } else if (const size_t equals = line.find('='); equals != std::string::npos) {
+            read.values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return read;
+}
+
 } // namespace HbciPeer

@@ -58,6 +58,15 @@ std::string flickerCode(const std::string& version, const std::string& startCode
 // HBCI4Java's ChipTanCardService asks the PC/SC reader of this name for the
 // TAN of the challenge (through the pcscd that the test process sees).
 Run chipTanTan(const std::string& reader, const SecurityApi::ByteArray& challenge);
+// What HBCI4Java's RSACardService reads of the BDB card in the reader: the
+// "name=value" lines of bank entry `index` (from 0) by name ("cid",
+// "bankCode", "sigId", ...) and its "key ..." lines.
+struct RsaCardRead {
+    Run run;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> keys;
+};
+RsaCardRead rsaCard(const std::string& reader, int index);
 
 // HBCI4Java's DDVCardService1 on the DES type-1 card in the PC/SC reader of
 // this name: the PIN verified first (unless empty), then each operation of

@@ -1,0 +1,125 @@
+#include "BdbCard/BdbCardKeyManager.h"
+
+#include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
+#include "CardCommon/CardBankKeyIdentifier.h"
+#include "CardCommon/CardHolderKeyIdentifier.h"
+#include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Values/KeyTypes.h"
+
+#include <optional>
+
+namespace SecurityApi {
+
+namespace {
+
+constexpr ErrorSource kSource{"../securityapi/source/BdbCard/BdbCardKeyManager"};
+constexpr const char* kMedium = "BdB";
+constexpr unsigned char kKeyVersion = BdbCardKeyManager::kKeyVersion;
+
+unsigned char slotOf(const BankingAccount& account)
+{
+    const uint16_t reference = account.getBankReference();
+    if (reference == 0 || reference > BdbCardDF_BANKING_EF_KEY_LOG::kKeySlots) {
+        raise<SimpleException>(kSource, MessageId::ErrorAssigningKeyIdentifier);
+    }
+    return static_cast<unsigned char>(reference);
+}
+
+HeapObjectPtr<KeyIdentifier> bankKey(int32_t keyType, const BankingAccount& account,
+                                     unsigned char number)
+{
+    return makeHeapObject<CardBankKeyIdentifier>(keyType, account,
+                                                 CardPublicKeyIdentifier(number, kKeyVersion));
+}
+
+HeapObjectPtr<KeyIdentifier> holderKey(int32_t keyType, const BankingAccount& account,
+                                       unsigned char number, std::optional<unsigned char> second)
+{
+    std::optional<CardPublicKeyIdentifier> secondPublic;
+    std::optional<CardPrivateKeyIdentifier> secondPrivate;
+    if (second) {
+        secondPublic = CardPublicKeyIdentifier(*second, kKeyVersion);
+        secondPrivate = CardPrivateKeyIdentifier(*second, kKeyVersion);
+    }
+    return makeHeapObject<CardHolderKeyIdentifier>(
+        keyType, account, CardPublicKeyIdentifier(number, kKeyVersion),
+        CardPrivateKeyIdentifier(number, kKeyVersion), secondPublic, secondPrivate);
+}
+
+} // namespace
+
+BdbCardKeyManager::~BdbCardKeyManager() = default;
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getEncryptionKey(const BankingAccount& account)
+{
+    return bankKey(KeyType::BankEncryption, account,
+                   static_cast<unsigned char>(0x95 + slotOf(account)));
+}
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getDecryptionKey(const BankingAccount& account)
+{
+    return holderKey(KeyType::UserDecryption, account,
+                     static_cast<unsigned char>(0x85 + slotOf(account)), 0x8E);
+}
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getSigningKey(const BankingAccount& account)
+{
+    return holderKey(KeyType::UserSigning, account,
+                     static_cast<unsigned char>(0x80 + slotOf(account)), 0x8F);
+}
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getVerifySignKey(const BankingAccount& account)
+{
+    return bankKey(KeyType::BankSignature, account,
+                   static_cast<unsigned char>(0x90 + slotOf(account)));
+}
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getSigningKeyBuffer(const BankingAccount& account)
+{
+    return holderKey(KeyType::UserSigning, account, 0x8F, std::nullopt);
+}
+
+HeapObjectPtr<KeyIdentifier>
+BdbCardKeyManager::getDecryptionKeyBuffer(const BankingAccount& account)
+{
+    return holderKey(KeyType::UserDecryption, account, 0x8E, std::nullopt);
+}
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getDigitalSigningKey(const BankingAccount&)
+{
+    raise<NotSupportedException>(kSource, MessageId::GetDigitalSigningKeyNotSupportedChipcards,
+                                 kMedium);
+}
+
+HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getDigitalSigningKeyBuffer(const BankingAccount&)
+{
+    raise<NotSupportedException>(
+        kSource, MessageId::GetDigitalSigningKeyBufferNotSupportedChipcards, kMedium);
+}
+
+const CardBankKeyIdentifier* BdbCardKeyManager::asBankKey(const HeapObjectPtr<KeyIdentifier>& key)
+{
+    return dynamic_cast<const CardBankKeyIdentifier*>(key.get());
+}
+
+const CardHolderKeyIdentifier*
+BdbCardKeyManager::asHolderKey(const HeapObjectPtr<KeyIdentifier>& key)
+{
+    return dynamic_cast<const CardHolderKeyIdentifier*>(key.get());
+}
+
+unsigned char BdbCardKeyManager::getKeyNumber(const HeapObjectPtr<KeyIdentifier>& key)
+{
+    if (const auto* bank = asBankKey(key)) {
+        return bank->getPublicKeyIdentifier().getKeyNumber();
+    }
+    if (const auto* holder = asHolderKey(key)) {
+        return holder->getPublicKeyIdentifier().getKeyNumber();
+    }
+    raise<ParameterException>(kSource, MessageId::InvalidKeyIdentifierClass);
+}
+
+} // namespace SecurityApi
