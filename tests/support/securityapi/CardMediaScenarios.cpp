@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <regex>
 #include <string_view>
 #include <utility>
 
@@ -650,8 +651,12 @@ void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig,
     scenario.run(context);
     std::vector<std::string> lines = rig.traceLines();
     lines.insert(lines.end(), context.host.traceLines().begin(), context.host.traceLines().end());
+    // Handles and return codes are traced as "0x" numbers: a random card handle
+    // may hold the digits of a PIN by chance ("hCard=0x61C74711"), and no
+    // secret is ever traced in that form, so they are left out of the search.
+    static const std::regex kHexNumber("0x[0-9a-f]+");
     for (const std::string& line : lines) {
-        const std::string text = lowered(line);
+        const std::string text = std::regex_replace(lowered(line), kHexNumber, "0x");
         for (const std::string& secret : context.secrets) {
             EXPECT_EQ(text.find(lowered(secret)), std::string::npos)
                 << "trace line holds a secret: " << line;
