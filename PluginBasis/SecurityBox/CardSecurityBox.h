@@ -120,6 +120,34 @@ public:
     bool isSeccos7Card() override;
     bool isBdbCard() override;
 
+    // Bank data and secure messaging. Each starts the medium when none is
+    // held, but forceSelectMF.
+    //
+    // Both move the selected bank entry to the new identity; a SECCOS card's
+    // bank keys are copied to it in the medium's store (the old identity's
+    // keys stay there), other cards only rename the entry.
+    void setCountryCode(const std::string& countryCode) override;
+    void setBankCode(const std::string& bankCode) override;
+    // SECCOS cards: from the hash value information of the bank entry;
+    // other cards as every box.
+    int32_t getBankSignKeyNumber() override;
+    int32_t getBankSignKeyVersion() override;
+    // SECCOS cards only: the bank keys held match the card's hash value.
+    bool verifyBankKeyHashValue() override;
+    // SECCOS cards: the active user keys are switched off; other cards
+    // keep theirs.
+    void deactivateUserKeys() override;
+    // SECCOS cards: the user-key information becomes RDH-5's (true); other
+    // cards false.
+    bool updateUserInfoToRdh5();
+    // Sends the bank server's command to a SECCOS card as it is and answers
+    // whatever the card answers. The secure-messaging mode's checks are its
+    // only gate: nothing else may call it.
+    CardResponse sendSecureMessagingCommand(const ByteArray& command) override;
+    // Selects the master file of a started SECCOS card again; nothing for
+    // any other medium.
+    void forceSelectMF() override;
+
     // Stores a started card (under the box lock): its factory and type, its
     // TAN application, the process-wide last type, a Secoder application
     // and, without one, the default security method of the card type.
@@ -173,6 +201,8 @@ private:
     void checkAborted() const;
     void searchReaders(const CardInitAccessCallbackPtr& statusCallback);
     uint8_t isBlocked(bool digital);
+    void changeBankConnection(const std::string& bankCode, const std::string& countryCode);
+    int32_t readBankSignKeyInfo(bool number);
 
     SecurityApi::HeapObjectPtr<SecurityApi::Mutex> lock_;
     int32_t notepadDisabled_;

@@ -19,7 +19,10 @@
 #include "SeccosCard/SeccosCard.h"
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/CardSecurityBoxHBCI.h"
+#include "SecurityBox/CardStarter.h"
 #include "pcscd/PcscDaemon.h"
+
+#include "CardBoxRun.h"
 
 #include <gtest/gtest.h>
 
@@ -33,28 +36,11 @@ using namespace ZeroradaRudazazUdozar;
 using SecurityApi::ByteArray;
 using SecurityApi::HeapObjectPtr;
 using SecurityApi::makeHeapObject;
+using namespace CardBoxTest;
 
 namespace {
 
-namespace Image = ZsTest::SeccosImage;
-
-const std::string kProduct(RegistryHolder::ProductKey);
 const std::string kDdbac(RegistryHolder::DdbacKey);
-
-std::shared_ptr<CardSim::SimulatedCard> card(uint8_t generation, bool certificates = true,
-                                             bool dfTan = true)
-{
-    Image::Options options;
-    options.generation = generation;
-    options.certificates = certificates;
-    options.dfTan = dfTan;
-    return Image::make(options);
-}
-
-std::string hexOf(const CardSim::Bytes& bytes)
-{
-    return ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
-}
 
 size_t count(const std::string& text, const std::string& part)
 {
@@ -64,47 +50,6 @@ size_t count(const std::string& text, const std::string& part)
     }
     return n;
 }
-
-struct BoxOptions {
-    std::string cid;
-    std::string cidPattern;
-    int32_t minimalClass = 0;
-    std::string cardTypes;
-    std::string method;
-    bool shared = false;
-};
-
-// One run's HBCI chip-card box, its settings and its trace.
-struct BoxRun {
-    explicit BoxRun(const BoxOptions& options = {})
-    {
-        box = CardSecurityBoxFactoryHBCI().createSecurityBox(
-            options.method.empty()
-                ? std::nullopt
-                : Optional<SecurityMethod>(SecurityMethod::parseHbci(options.method)),
-            SignatureKindAuthentication, 0,
-            makeHeapObject<CidChecker>(options.cid, options.cidPattern),
-            makeHeapObject<InputParameters>(), nullptr, logger, options.cardTypes,
-            options.minimalClass, 2, 0);
-        box->setCardReaderShared(options.shared);
-    }
-    ~BoxRun() { box.release(); }
-
-    std::string trace() const { return logger->getTraceText(); }
-    static std::string lastReader()
-    {
-        return readRegistryString(Platform::SettingsHive::CurrentUser, kProduct, "LastCardReader",
-                                  "<unset>");
-    }
-    static void remember(const std::string& name)
-    {
-        writeRegistryString(Platform::SettingsHive::CurrentUser, kProduct, "LastCardReader", name);
-    }
-
-    ZsTest::SettingsSandbox settings;
-    HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
-    HeapObjectPtr<BaseSecurityBox> box;
-};
 
 TEST(CardSecurityBoxSearch, NoReaderAtAllClearsTheRemberedReader)
 {
@@ -260,6 +205,17 @@ TEST(CardSecurityBoxSearch, CtApiTerminalOnlyWhenNoPcscReaderPassesAndNeverShare
         EXPECT_EQ(BoxRun::lastReader(), "<unset>");
         run.box->releaseCardReader();
     }
+    // With a card in a PC/SC reader the terminal is not tried.
+    front.insert(1, card(7));
+    BoxRun run;
+    writeRegistryString(Platform::SettingsHive::CurrentUser, kDdbac, "CardTerminalID",
+                        ZsTest::CtApiSimulator::libraryPath());
+    writeRegistryString(Platform::SettingsHive::CurrentUser, kDdbac, "CardTerminalParameter",
+                        std::to_string(ZsTest::CtApiCardRig::kPort));
+    run.box->initCardReader(nullptr);
+    EXPECT_EQ(run.box->getCardType(), "SECCOS7");
+    EXPECT_EQ(run.trace().find("Trying to get CtApi card reader configured by DDBAC"),
+              std::string::npos);
 }
 
 TEST(CardSecurityBoxSearch, ATanGeneratorLeavesNoCount)
@@ -305,6 +261,19 @@ TEST(CardSecurityBoxStart, StartTable)
         const std::string again = run.trace().substr(trace.size());
         EXPECT_EQ(again.find("Initializing SECCOS6 card..."), again.find("Initializing SECCOS"));
         EXPECT_EQ(again.find("Initializing BDB card..."), std::string::npos);
+        // The box's starter refuses the SECCOS 6 card as a SECCOS 5 one and
+        // starts it as what it is.
+        auto& cardBox = dynamic_cast<CardSecurityBox&>(*run.box);
+        const HeapObjectPtr<CardStarter> starter =
+            cardBox.createCardStarter(cardBox.getCardReader());
+        try {
+            starter->start(4);
+            ADD_FAILURE() << "started as SECCOS5";
+        } catch (const SecurityApi::SelectCardApplicationException& e) {
+            EXPECT_EQ(e.getMessage(), "This card is not a SECCOS5-card.");
+            EXPECT_EQ(e.getStatusWord(), 0);
+        }
+        EXPECT_TRUE(starter->start(5).isStarted());
     }
     {
         BoxOptions options;
@@ -455,37 +424,35 @@ TEST(CardSecurityBoxQueries, Seccos6OffersThePinReset)
     EXPECT_TRUE(run.box->isDigitalPinResetSupported());
 }
 
-// Holds the search in its status callback until the test lets it go.
-class HoldingCallback final : public SecurityApi::Callback<CardInitAccessStatus> {
-public:
-    void invoke(CardInitAccessStatus status) override
-    {
-        if (static_cast<int32_t>(status) == 1) {
-            reached.set_value();
-            release.get_future().wait();
-        }
-    }
-    void reset() override {}
-    std::promise<void> reached;
-    std::promise<void> release;
+// Lets a held APDU go whatever way the test ends, before the search's
+// future is waited for.
+struct HeldApduRelease {
+    ZsTest::CardFrontEnd& front;
+    int slot;
+    ~HeldApduRelease() { front.releaseHeldApdu(slot); }
 };
 
-TEST(CardSecurityBoxAbort, AnAbortReturnsWhileTheSearchHoldsTheLockAndEndsItAsUserBreak)
+TEST(CardSecurityBoxAbort, AnAbortReturnsWhileTheSearchWaitsForTheCardAndEndsItAsUserBreak)
 {
     ZsTest::CardFrontEnd front;
     front.insert(0, card(7));
     BoxRun run;
-    auto holding = makeHeapObject<HoldingCallback>();
-    std::future<void> reached = holding->reached.get_future();
+    front.holdNextApdu(0);
+    std::future<void> abort;
     std::future<void> search =
-        std::async(std::launch::async, [&] { run.box->initCardReader(holding); });
-    reached.wait();
-    std::future<void> abort = std::async(std::launch::async, [&] { run.box->abortCardReader(); });
-    // The search still holds the lock and its reader.
-    EXPECT_EQ(abort.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    holding->release.set_value();
+        std::async(std::launch::async, [&] { run.box->initCardReader(nullptr); });
+    HeldApduRelease release{front, 0};
+    // The search sits in a card command that the card has not answered; it
+    // holds the box lock all the while.
+    ASSERT_TRUE(front.waitForHeldApdu(0));
+    abort = std::async(std::launch::async, [&] { run.box->abortCardReader(); });
+    ASSERT_EQ(abort.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(front.isHoldingApdu(0));
+    front.releaseHeldApdu(0);
     EXPECT_THROW(search.get(), SecurityApi::UserBreakException);
     EXPECT_FALSE(run.box->isMediumInitialized());
+    // The aborted search stored nothing.
+    EXPECT_EQ(BoxRun::lastReader(), "<unset>");
 }
 
 } // namespace

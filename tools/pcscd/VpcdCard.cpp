@@ -109,6 +109,7 @@ void VpcdCard::insert(std::shared_ptr<CardSim::SimulatedCard> card)
 
 std::shared_ptr<CardSim::SimulatedCard> VpcdCard::remove()
 {
+    releaseHeldApdu();
     if (socket_ >= 0) {
         shutdown(socket_, SHUT_RDWR);
         server_.join();
@@ -117,6 +118,44 @@ std::shared_ptr<CardSim::SimulatedCard> VpcdCard::remove()
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return slot_.isCardPresent() ? slot_.remove() : nullptr;
+}
+
+void VpcdCard::holdNextApdu()
+{
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    hold_ = Hold::Armed;
+}
+
+bool VpcdCard::waitForHeldApdu(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(holdMutex_);
+    return holdChanged_.wait_for(lock, limit, [this] { return hold_ == Hold::Holding; });
+}
+
+bool VpcdCard::isHoldingApdu()
+{
+    std::lock_guard<std::mutex> lock(holdMutex_);
+    return hold_ == Hold::Holding;
+}
+
+void VpcdCard::releaseHeldApdu()
+{
+    {
+        std::lock_guard<std::mutex> lock(holdMutex_);
+        hold_ = Hold::None;
+    }
+    holdChanged_.notify_all();
+}
+
+void VpcdCard::passHold()
+{
+    std::unique_lock<std::mutex> lock(holdMutex_);
+    if (hold_ != Hold::Armed) {
+        return;
+    }
+    hold_ = Hold::Holding;
+    holdChanged_.notify_all();
+    holdChanged_.wait(lock, [this] { return hold_ != Hold::Holding; });
 }
 
 void VpcdCard::serve(int socket)
@@ -130,6 +169,9 @@ void VpcdCard::serve(int socket)
         std::vector<uint8_t> request(length);
         if (length > 0 && !readAll(socket, request.data(), length)) {
             return;
+        }
+        if (length > 1) {
+            passHold();
         }
         std::vector<uint8_t> answer;
         bool reply = true;

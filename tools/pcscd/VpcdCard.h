@@ -4,6 +4,8 @@
 #include "cardsim/SimulatedCard.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,8 +32,19 @@ public:
     // Commands the card answered so far (APDUs only).
     uint64_t apduCount() const noexcept { return apdus_.load(); }
 
+    // Holds the next APDU before the card sees it, so that the program that
+    // sent it waits inside its card command until releaseHeldApdu(). Taking
+    // the card out releases it as well.
+    void holdNextApdu();
+    // True once an APDU is held; false when none arrives within `limit`.
+    bool waitForHeldApdu(std::chrono::milliseconds limit);
+    bool isHoldingApdu();
+    void releaseHeldApdu();
+
 private:
     void serve(int socket);
+    // Waits here while the APDU just read is held.
+    void passHold();
 
     uint16_t port_;
     std::mutex mutex_; // guards slot_
@@ -39,6 +52,10 @@ private:
     int socket_ = -1;
     std::thread server_;
     std::atomic<uint64_t> apdus_{0};
+    enum class Hold { None, Armed, Holding };
+    std::mutex holdMutex_; // guards hold_
+    std::condition_variable holdChanged_;
+    Hold hold_ = Hold::None;
 };
 
 } // namespace PcscFixture

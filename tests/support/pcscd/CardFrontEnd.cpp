@@ -95,6 +95,27 @@ CardFrontEnd::swap(int slot, std::shared_ptr<CardSim::SimulatedCard> card)
     return old;
 }
 
+void CardFrontEnd::holdNextApdu(int slot)
+{
+    vpcd_.at(static_cast<size_t>(slot))->holdNextApdu();
+}
+
+bool CardFrontEnd::waitForHeldApdu(int slot)
+{
+    // Generous: only a broken search takes this long to reach its card.
+    return vpcd_.at(static_cast<size_t>(slot))->waitForHeldApdu(std::chrono::seconds(60));
+}
+
+bool CardFrontEnd::isHoldingApdu(int slot)
+{
+    return vpcd_.at(static_cast<size_t>(slot))->isHoldingApdu();
+}
+
+void CardFrontEnd::releaseHeldApdu(int slot)
+{
+    vpcd_.at(static_cast<size_t>(slot))->releaseHeldApdu();
+}
+
 PcscDriver::EmulatedReader& CardFrontEnd::driverReader(const std::string& profile)
 {
     if (server_ == nullptr) {

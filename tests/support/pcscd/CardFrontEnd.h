@@ -42,6 +42,14 @@ public:
     // APDUs a vpcd reader's card answered so far.
     uint64_t apduCount(int slot) const { return vpcd_[static_cast<size_t>(slot)]->apduCount(); }
 
+    // The next APDU to the card of vpcd reader `slot` is held before the
+    // card sees it: its sender waits in the reader call until the release
+    // (or the card's removal). waitForHeldApdu is the event that it waits.
+    void holdNextApdu(int slot);
+    bool waitForHeldApdu(int slot);
+    bool isHoldingApdu(int slot);
+    void releaseHeldApdu(int slot);
+
     PcscFixture::PcscDaemon daemon;
 
 private:
