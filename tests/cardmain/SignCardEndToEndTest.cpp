@@ -2,6 +2,7 @@
 // SECCOS cards behind a private pcscd; OpenSSL checks what the card signed.
 #include "SigningCardRun.h"
 
+#include "support/OpensslCli.h"
 #include "support/RsaKeyMaker.h"
 
 #include <openssl/evp.h>
@@ -91,10 +92,25 @@ protected:
         return options;
     }
 
-    // The bank's X002 signature over the page as it stands.
-    void signAsBank()
+    // The bank's signature over the page as it stands: X002 for EBICS, PSS
+    // for RDH-9 and PKCS#1 v1.5 with SHA-1 for RDH-5.
+    void signAsBank(const std::string& kind = "X002")
     {
-        parameters["BankSignature"] = b64(x002Signature(bankPem, signedParameterText(parameters)));
+        const std::string text = signedParameterText(parameters);
+        std::string signature;
+        if (kind == "RDH9") {
+            signature = ZsTest::opensslOutput({"pkeyutl", "-sign", "-inkey", bankPem, "-pkeyopt",
+                                               "digest:sha256", "-pkeyopt", "rsa_padding_mode:pss",
+                                               "-pkeyopt", "rsa_pss_saltlen:32"},
+                                              digest(EVP_sha256(), digest(EVP_sha256(), text)));
+        } else if (kind == "RDH5") {
+            signature = ZsTest::opensslOutput(
+                {"pkeyutl", "-sign", "-inkey", bankPem, "-pkeyopt", "digest:sha1"},
+                digest(EVP_sha1(), text));
+        } else {
+            signature = x002Signature(bankPem, text);
+        }
+        parameters["BankSignature"] = b64(signature);
     }
 
     bool verifies(const ZsTest::TestRsaKey& key, const std::string& hash,
@@ -107,19 +123,72 @@ protected:
     std::string bankPem;
 };
 
-TEST_F(SignCardHostTest, EbicsSignsOnASeccos6CardAndOpensslVerifies)
+// Each chip-card type and method signs a hash value on the card's own key;
+// OpenSSL verifies the posted signature.
+TEST_F(SignCardHostTest, EachMethodSignsAHashValueThatOpensslVerifies)
 {
-    const Image::Options options = card(6);
-    front.insert(0, Image::make(options));
-    const std::string hash = digest(EVP_sha256(), "order data");
-    parameters["SecurityMethod"] = "X002/A005";
-    parameters["SigHashValue"] = b64(hash);
-    signAsBank();
-    const CardRunEnd end = run(kEbics, "", "", typing({options.cardPin}));
-    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
-    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
-    EXPECT_TRUE(
-        verifies(*Image::keys(options).aut, hash, unb64(end.result.at("SignatureValue")), false));
+    struct Case {
+        const char* type;
+        uint8_t generation;
+        const char* method;
+        const char* flags;
+        const char* bankSignature;
+        const char* check; // "pkcs1", "pss" (over the hash of the hash value), "sha1"
+    };
+    const Case cases[] = {
+        {"ebics", 6, "X002/A005", "", "X002", "pkcs1"},
+        {"ebics", 6, "X002/A006", "CreateDigitalSignature", "X002", "pss"},
+        {"hbci", 6, "RDH9", "", "RDH9", "pss"},
+        {"hbci", 5, "RDH5", "", "RDH5", "sha1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.flags);
+        const bool ebics = std::string(c.type) == "ebics";
+        const Image::Options options = card(c.generation);
+        front.insert(0, Image::make(options));
+        const std::string hash = ebics || std::string(c.check) == "pss"
+                                     ? digest(EVP_sha256(), "order data")
+                                     : digest(EVP_sha1(), "order data");
+        parameters["SecurityMethod"] = c.method;
+        parameters["SigHashValue"] = b64(hash);
+        parameters["ModeFlags"] = c.flags;
+        signAsBank(c.bankSignature);
+        const bool digital = std::string(c.flags) == "CreateDigitalSignature";
+        const CardRunEnd end =
+            run(ebics ? kEbics : kHbci, "", c.flags,
+                typing(digital ? std::vector<std::string>{options.cardPin, options.signaturePin}
+                               : std::vector<std::string>{options.cardPin}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        const Image::Keys keys = Image::keys(options);
+        const ZsTest::TestRsaKey& key = digital ? *keys.ds : *keys.aut;
+        const std::string signature = unb64(end.result.at("SignatureValue"));
+        const std::string check = c.check;
+        if (check == "sha1") {
+            EXPECT_EQ(ZsTest::opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
+                                             writePublicKeyPem(dir.path() / "k.pem", key)},
+                                            signature)
+                          .substr(15),
+                      hash);
+        } else {
+            EXPECT_TRUE(verifies(key, check == "pss" ? digest(EVP_sha256(), hash) : hash, signature,
+                                 check == "pss"));
+        }
+        // The signature PIN was asked on its own page.
+        if (digital) {
+            size_t pinPages = 0;
+            for (const Page& page : end.pages) {
+                pinPages += page.field.empty() ? 0 : 1;
+            }
+            EXPECT_EQ(pinPages, 2u) << shownPages(end);
+        }
+        for (const std::string& pin : {options.cardPin, options.signaturePin}) {
+            EXPECT_EQ(trace().find(pin), std::string::npos);
+        }
+        const std::string cid = end.result.at("CID");
+        EXPECT_EQ(trace().find(cid.substr(6, 12)), std::string::npos);
+    }
 }
 
 } // namespace
