@@ -191,4 +191,74 @@ TEST_F(SignCardHostTest, EachMethodSignsAHashValueThatOpensslVerifies)
     }
 }
 
+std::vector<std::string> splitAtCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t comma = std::min(text.find(',', begin), text.size());
+        parts.push_back(text.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+    return parts;
+}
+
+// A list of three hash values gives three signatures in their order; a
+// template with a hash fragment signs the filled template.
+TEST_F(SignCardHostTest, AHashListAndATemplateWithFragmentAreSignedByTheCard)
+{
+    const Image::Options options = card(6);
+    front.insert(0, Image::make(options));
+    parameters["SecurityMethod"] = "X002/A005";
+    std::vector<std::string> hashes;
+    std::string list;
+    for (const char* order : {"first", "second", "third"}) {
+        hashes.push_back(digest(EVP_sha256(), order));
+        list += (list.empty() ? "" : ",") + b64(hashes.back());
+    }
+    parameters["SigHashValueList"] = list;
+    signAsBank();
+    CardRunEnd end = run(kEbics, "", "", typing({options.cardPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    const std::vector<std::string> signatures = splitAtCommas(end.result.at("SignatureValueList"));
+    ASSERT_EQ(signatures.size(), 3u) << end.result.at("SignatureValueList");
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(verifies(*Image::keys(options).aut, hashes[i], unb64(signatures[i]), false))
+            << i;
+    }
+
+    parameters.erase("SigHashValueList");
+    parameters["HashFragment"] = b64(std::string("order of ${UserID}"));
+    parameters["SigFragment"] = b64(std::string("signed:${HashFragment}|${Base64HashValue}"));
+    signAsBank();
+    end = run(kEbics, "", "", typing({options.cardPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    const std::string fragmentHash = digest(EVP_sha256(), "order of USER1");
+    EXPECT_EQ(unb64(end.result.at("HashValue")), fragmentHash);
+    const std::string text = "signed:order of USER1|" + b64(fragmentHash);
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), text),
+                         unb64(end.result.at("SignatureValue")), false));
+}
+
+// The login signs the login text with the card's authentication key and
+// checks no bank signature.
+TEST_F(SignCardHostTest, LoginPostsASignatureOverTheLoginText)
+{
+    const Image::Options options = card(6);
+    front.insert(0, Image::make(options));
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["SigFragment"] = b64(std::string("challenge 8812"));
+    const CardRunEnd end = run(kEbics, "login", "", typing({options.cardPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    const std::string text = "login:280:12345678:USER1:" + end.result.at("CID") + ":" +
+                             end.result.at("SignatureID") + ":challenge 8812";
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), text),
+                         unb64(end.result.at("SignatureValue")), false))
+        << text;
+    EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
+}
+
 } // namespace
