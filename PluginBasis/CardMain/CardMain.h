@@ -68,6 +68,17 @@ public:
     // The bank's signature over the parameters; on a SECCOS card with
     // "ActivateUserKeys" also the bank signing key marked validated.
     void verifyBankSignatureOnCard();
+    // The card's bank keys brought up to date from the page's new keys, once
+    // a signature with the bank signing key on the card proves them.
+    void updateBankKeysIfNeeded();
+    // On a SECCOS card the page's current bank signing key, checked against
+    // the card.
+    void requireBankSignKeyParameters();
+    // On a SECCOS card the key (Base64 modulus and exponent, decimal number
+    // and version) stored as the medium's bank signing key, then proved
+    // against the card's number, version and hash value.
+    void verifyBankSignKeyOnCard(std::string modulus, std::string exponent, std::string number,
+                                 std::string version);
 
     // --- the insert-card flow and the PIN steps
     void startCardFlow(const Optional<Msg>& message, ButtonType buttonType,

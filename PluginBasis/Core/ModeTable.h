@@ -2,6 +2,8 @@
 
 #include "CardModes/ChangePinCardMain.h"
 #include "CardModes/InfoCardMain.h"
+#include "CardModes/LoginCardMain.h"
+#include "CardModes/SignCardMain.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
@@ -153,11 +155,13 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::EbicsChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsChipcard, MediumChoice::Any, "login", "LoginCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<LoginCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "upload", "UploadCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
     {PluginType::EbicsChipcard, MediumChoice::Any, "", "SignCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<SignCardMain>},
     // HBCI chip card
     {PluginType::HbciChipcard, MediumChoice::Any, "info", "InfoCardMain",
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
@@ -170,9 +174,10 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::HbciChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
     {PluginType::HbciChipcard, MediumChoice::Any, "login", "LoginCardMain",
-     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
+     &makeMode<LoginCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "", "SignCardMain", "CardSecurityBoxFactoryHBCI",
-     &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     &makeFactory<CardSecurityBoxFactoryHBCI>, &makeMode<SignCardMain>},
     // HBCI key file
     {PluginType::HbciSoftware, MediumChoice::Any, "changepin", "ChangePinSoftMain",
      "SoftSecurityBoxFactoryHBCI", &makeFactory<SoftSecurityBoxFactoryHBCI>,
@@ -197,13 +202,14 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
     {PluginType::Secoder, MediumChoice::Any, "init", "LetterInitCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
     {PluginType::Secoder, MediumChoice::Any, "login", "LoginCardMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<LoginCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "chiptan", "ChipTanMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
     {PluginType::Secoder, MediumChoice::Any, "secmsg", "SecMsgCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
     {PluginType::Secoder, MediumChoice::Any, "", "SignCardMain", "CardSecurityBoxFactorySecoder",
-     &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     &makeFactory<CardSecurityBoxFactorySecoder>, &makeMode<SignCardMain>},
     // The init types take their one class whatever the mode.
     {PluginType::InitCard, MediumChoice::Any, "", "InitCardMain", "CardSecurityBoxFactoryHBCI",
      &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},

@@ -54,26 +54,6 @@ bool lessThan(const std::string& a, const std::string& b)
     return a.size() != b.size() ? a.size() < b.size() : a < b; // char_traits compare unsigned
 }
 
-// The signed text of the new keys has no separators, so the same bytes can
-// be split into other keys. Keys that cannot be sound RSA keys of this medium
-// are refused before any signature is looked at.
-void refuseUnsoundKey(const NewKey& key, BankKeyUpdate::ModulusBounds bounds, const char* which)
-{
-    const std::string modulus = withoutLeadingZeros(Tools::base64Decode(key.modulus));
-    const std::string exponent = withoutLeadingZeros(Tools::base64Decode(key.exponent));
-    const bool exponentSound =
-        !exponent.empty() && (exponent.back() & 1) != 0 &&
-        (exponent.size() > 1 || static_cast<unsigned char>(exponent[0]) >= 3) &&
-        lessThan(exponent, modulus);
-    const bool modulusSound =
-        modulus.size() >= bounds.minBytes && modulus.size() <= bounds.maxBytes;
-    if (!exponentSound || !modulusSound) {
-        SecurityApi::raise<InvalidInputParameterFormatException>(
-            kSource,
-            std::string("The new bank ") + which + " key is no valid RSA key for this medium");
-    }
-}
-
 void appendKey(std::string& data, const NewKey& key)
 {
     if (!key.certificate.empty()) {
@@ -87,6 +67,32 @@ void appendKey(std::string& data, const NewKey& key)
 }
 
 } // namespace
+
+void refuseUnsoundBankKey(const std::string& modulusBase64, const std::string& exponentBase64,
+                          BankKeyUpdate::ModulusBounds bounds, const char* which)
+{
+    const std::string modulus = withoutLeadingZeros(Tools::base64Decode(modulusBase64));
+    const std::string exponent = withoutLeadingZeros(Tools::base64Decode(exponentBase64));
+    const bool exponentSound =
+        !exponent.empty() && (exponent.back() & 1) != 0 &&
+        (exponent.size() > 1 || static_cast<unsigned char>(exponent[0]) >= 3) &&
+        lessThan(exponent, modulus);
+    const bool modulusSound =
+        modulus.size() >= bounds.minBytes && modulus.size() <= bounds.maxBytes;
+    if (!exponentSound || !modulusSound) {
+        SecurityApi::raise<InvalidInputParameterFormatException>(
+            kSource,
+            std::string("The new bank ") + which + " key is no valid RSA key for this medium");
+    }
+}
+
+std::string newBankKeysSignedText(const InputParameters& input)
+{
+    std::string data;
+    appendKey(data, readKey(input, "NewBankSignKey"));
+    appendKey(data, readKey(input, "NewBankCiphKey"));
+    return data;
+}
 
 int32_t bankKeyNumberOf(const std::string& text)
 {
@@ -178,16 +184,14 @@ void BankKeyUpdate::run()
     }
 
     if (signUpdate) {
-        refuseUnsoundKey(sign, bounds_, "signing");
+        refuseUnsoundBankKey(sign.modulus, sign.exponent, bounds_, "signing");
     }
     if (ciphUpdate) {
-        refuseUnsoundKey(ciph, bounds_, "cipher");
+        refuseUnsoundBankKey(ciph.modulus, ciph.exponent, bounds_, "cipher");
     }
 
     logger_.info("Verifying signature of new bank keys...");
-    std::string data;
-    appendKey(data, sign);
-    appendKey(data, ciph);
+    const std::string data = newBankKeysSignedText(input_);
     // Boxes raise for a wrong signature; an answer of false must not pass
     // for a valid one all the same.
     if (!box_.verifySignature(bytesOf(data),

@@ -41,4 +41,17 @@ private:
 // other character, 0 without any) cut to 16 bits.
 int32_t bankKeyNumberOf(const std::string& text);
 
+// The signed text of the new bank keys has no separators, so the same bytes
+// can be split into other keys: a new key (Base64 modulus and exponent)
+// that cannot be a sound RSA key of a medium with these modulus bounds is
+// refused (InvalidInputParameterFormatException) before any signature is
+// looked at. `which` names the key in the message: "signing" or "cipher".
+void refuseUnsoundBankKey(const std::string& modulus, const std::string& exponent,
+                          BankKeyUpdate::ModulusBounds bounds, const char* which);
+
+// What the bank signs over its new keys: each key's certificate, or its
+// modulus and exponent, then its number and version text, signing key
+// first, without separators.
+std::string newBankKeysSignedText(const InputParameters& input);
+
 } // namespace ZeroradaRudazazUdozar

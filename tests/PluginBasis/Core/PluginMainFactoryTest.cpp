@@ -118,7 +118,8 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
     // Only the key-file and certificate-store sign, login, init and upload
     // modes, the key-file password change, the key changes, the key upload
-    // and the chip-card info and PIN change are part of the program yet;
+    // and the chip-card info, PIN change, sign and login are part of the
+    // program yet;
     // every other row is open, and a known MIME type then gives null like an
     // unknown one.
     std::vector<std::string_view> wired;
@@ -141,15 +142,21 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "SignSoftMain",
                                                     "InfoCardMain",
                                                     "ChangePinCardMain",
+                                                    "LoginCardMain",
+                                                    "SignCardMain",
                                                     "InfoCardMain",
                                                     "ChangePinCardMain",
+                                                    "LoginCardMain",
+                                                    "SignCardMain",
                                                     "ChangePinSoftMain",
                                                     "LetterInitSoftMain",
                                                     "LoginSoftMain",
                                                     "SignSoftMain",
                                                     "InfoCardMain",
-                                                    "ChangePinCardMain"}));
-    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", ""), nullptr).isNull());
+                                                    "ChangePinCardMain",
+                                                    "LoginCardMain",
+                                                    "SignCardMain"}));
+    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "changecard"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
 }
@@ -162,13 +169,15 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         std::string medium;
         int32_t family;
         bool digital;
-        bool keyFileSign; // the shipped key-file sign mode keeps the factory twice
+        // The shipped key-file and chip-card sign modes keep the factory
+        // twice.
+        bool keyFileSign;
     };
     const Row rows[] = {
-        {EbicsChipcard, "", 1, true, false},       {EbicsSoftware, "disk", 1, true, true},
-        {EbicsSoftware, "system", 1, true, false}, {HbciChipcard, "", 0, false, false},
+        {EbicsChipcard, "", 1, true, true},        {EbicsSoftware, "disk", 1, true, true},
+        {EbicsSoftware, "system", 1, true, false}, {HbciChipcard, "", 0, false, true},
         {HbciSoftware, "", 0, false, true},        {InitCard, "", 0, false, false},
-        {InitSoft, "", 0, false, false},           {Secoder, "", 2, false, false},
+        {InitSoft, "", 0, false, false},           {Secoder, "", 2, false, true},
     };
     for (const Row& row : rows) {
         const auto p = parameters(row.type, row.medium, "");
@@ -182,7 +191,8 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
             << row.type;
         EXPECT_EQ(main->getInputParameters().get(), p.get());
         // Only the mode object holds the factory (a key-file mode keeps it
-        // a second time as its key-file factory).
+        // a second time as its key-file factory, a card mode as its card
+        // factory).
         EXPECT_EQ(main->getSecurityBoxFactory()->getReferenceCount(), row.keyFileSign ? 2 : 1);
     }
     EXPECT_TRUE(

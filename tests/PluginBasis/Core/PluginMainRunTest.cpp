@@ -36,6 +36,13 @@ protected:
         set("Type", "application/x-quenor-sealkit-ebics-chipcard");
         set("ReturnURL", kReturnUrl);
         set("ReturnTarget", "result");
+        // The chip-card sign rows hold the card sign mode; the test mode
+        // stands in for it.
+        for (ModeRow& row : table) {
+            if (row.modeClass == "SignCardMain") {
+                row.createMode = &makeMode<TestMode>;
+            }
+        }
     }
 
     void set(const std::string& name, const std::string& value) { params->set(name, value); }

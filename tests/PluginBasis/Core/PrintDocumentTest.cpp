@@ -27,6 +27,13 @@ protected:
         params->set("ReturnURL", "https://bank.example/return");
         params->set("ReturnTarget", "result");
         params->set("Language", language);
+        // The chip-card sign rows hold the card sign mode; the test mode
+        // stands in for it.
+        for (ModeRow& row : table) {
+            if (row.modeClass == "SignCardMain") {
+                row.createMode = &makeMode<ZsTest::TestMode>;
+            }
+        }
         gui = ZsTest::RecordingGui::create(params);
         gui->setSize(400, 300);
         gui->setPrinterMaker([this] { return capture.makePrinter(); });

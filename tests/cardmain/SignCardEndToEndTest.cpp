@@ -1,0 +1,264 @@
+// The chip-card sign and login modes through the shipped host on simulated
+// SECCOS cards behind a private pcscd; OpenSSL checks what the card signed.
+#include "SigningCardRun.h"
+
+#include "support/OpensslCli.h"
+#include "support/RsaKeyMaker.h"
+
+#include <openssl/evp.h>
+
+using namespace SigningCardRuns;
+namespace Image = ZsTest::SeccosImage;
+
+namespace {
+
+std::string tlv(const std::string& tag, const std::string& value)
+{
+    return std::string(1, static_cast<char>(std::stoi(tag, nullptr, 16))) +
+           std::string(1, static_cast<char>(value.size())) + value;
+}
+
+CardSim::Bytes bytesOf(const std::string& raw)
+{
+    return CardSim::Bytes(raw.begin(), raw.end());
+}
+
+std::string rawOf(const SecurityApi::ByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+// The bank's signing key: number 3, version 1.
+const ZsTest::TestRsaKey& bankKey()
+{
+    return ZsTest::rsaTestKey(1024);
+}
+
+// The hash value a SECCOS card keeps of a bank key: SHA-256 over the
+// exponent padded to the modulus length, then the modulus.
+std::string bankKeyHash(const ZsTest::TestRsaKey& key)
+{
+    const std::string modulus = rawOf(key.publicKey.getModulus());
+    std::string exponent = rawOf(key.publicKey.getExponent());
+    exponent.insert(0, modulus.size() - exponent.size(), '\0');
+    return digest(EVP_sha256(), exponent + modulus);
+}
+
+// A notepad record "002" of the page's account with the hash value of the
+// bank key (number, version), user id `userId` (none when empty).
+CardSim::Bytes bankEntry(const std::string& userId, const std::string& keyHash,
+                         const std::string& number = "003", const std::string& version = "001")
+{
+    const std::string hashInfo = number + version + "\x03" + keyHash;
+    const std::string bank = tlv("E1", tlv("C2", "280") + tlv("C3", "12345678") +
+                                           tlv("C4", hashInfo) + tlv("C5", "\x07"));
+    const std::string communication = tlv("E2", tlv("C6", "\x02") + tlv("C7", "hbci.example"));
+    const std::string user = tlv("E3", (userId.empty() ? std::string() : tlv("C8", userId)) +
+                                           tlv("CA", "009002009002009002"));
+    return bytesOf(tlv("F0", tlv("C0", "002") + bank + communication + user));
+}
+
+std::string shownPages(const CardRunEnd& end)
+{
+    std::string shown;
+    for (const Page& page : end.pages) {
+        shown += page.message + " | " + page.status + " | " + page.field + "\n";
+    }
+    return shown;
+}
+
+class SignCardHostTest : public CardHostTest {
+protected:
+    SignCardHostTest()
+    {
+        for (const auto& [name, value] : bankPage(kEbics, "")) {
+            if (name != "Type") {
+                parameters[name] = value;
+            }
+        }
+        bankPem = writePrivateKeyPem(dir.path() / "bank.pem", bankKey());
+        parameters["BankSignKeyModulus"] = b64(bankKey().publicKey.getModulus());
+        parameters["BankSignKeyExponent"] = b64(bankKey().publicKey.getExponent());
+        parameters["BankSignKeyNumber"] = "3";
+        parameters["BankSignKeyVersion"] = "1";
+        parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+    }
+
+    Image::Options card(uint8_t generation, const std::string& userId = "USER1")
+    {
+        Image::Options options;
+        options.generation = generation;
+        options.notepadContent = {{1, bankEntry(userId, bankKeyHash(bankKey()))}};
+        return options;
+    }
+
+    // The bank's signature over the page as it stands: X002 for EBICS, PSS
+    // for RDH-9 and PKCS#1 v1.5 with SHA-1 for RDH-5.
+    void signAsBank(const std::string& kind = "X002")
+    {
+        const std::string text = signedParameterText(parameters);
+        std::string signature;
+        if (kind == "RDH9") {
+            signature = ZsTest::opensslOutput({"pkeyutl", "-sign", "-inkey", bankPem, "-pkeyopt",
+                                               "digest:sha256", "-pkeyopt", "rsa_padding_mode:pss",
+                                               "-pkeyopt", "rsa_pss_saltlen:32"},
+                                              digest(EVP_sha256(), digest(EVP_sha256(), text)));
+        } else if (kind == "RDH5") {
+            signature = ZsTest::opensslOutput(
+                {"pkeyutl", "-sign", "-inkey", bankPem, "-pkeyopt", "digest:sha1"},
+                digest(EVP_sha1(), text));
+        } else {
+            signature = x002Signature(bankPem, text);
+        }
+        parameters["BankSignature"] = b64(signature);
+    }
+
+    bool verifies(const ZsTest::TestRsaKey& key, const std::string& hash,
+                  const std::string& signature, bool pss)
+    {
+        return opensslVerifies(writePublicKeyPem(dir.path() / "user.pem", key), hash, signature,
+                               pss, dir.path());
+    }
+
+    std::string bankPem;
+};
+
+// Each chip-card type and method signs a hash value on the card's own key;
+// OpenSSL verifies the posted signature.
+TEST_F(SignCardHostTest, EachMethodSignsAHashValueThatOpensslVerifies)
+{
+    struct Case {
+        const char* type;
+        uint8_t generation;
+        const char* method;
+        const char* flags;
+        const char* bankSignature;
+        const char* check; // "pkcs1", "pss" (over the hash of the hash value), "sha1"
+    };
+    const Case cases[] = {
+        {"ebics", 6, "X002/A005", "", "X002", "pkcs1"},
+        {"ebics", 6, "X002/A006", "CreateDigitalSignature", "X002", "pss"},
+        {"hbci", 6, "RDH9", "", "RDH9", "pss"},
+        {"hbci", 5, "RDH5", "", "RDH5", "sha1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.flags);
+        const bool ebics = std::string(c.type) == "ebics";
+        const Image::Options options = card(c.generation);
+        front.insert(0, Image::make(options));
+        const std::string hash = ebics || std::string(c.check) == "pss"
+                                     ? digest(EVP_sha256(), "order data")
+                                     : digest(EVP_sha1(), "order data");
+        parameters["SecurityMethod"] = c.method;
+        parameters["SigHashValue"] = b64(hash);
+        parameters["ModeFlags"] = c.flags;
+        signAsBank(c.bankSignature);
+        const bool digital = std::string(c.flags) == "CreateDigitalSignature";
+        const CardRunEnd end =
+            run(ebics ? kEbics : kHbci, "", c.flags,
+                typing(digital ? std::vector<std::string>{options.cardPin, options.signaturePin}
+                               : std::vector<std::string>{options.cardPin}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        const Image::Keys keys = Image::keys(options);
+        const ZsTest::TestRsaKey& key = digital ? *keys.ds : *keys.aut;
+        const std::string signature = unb64(end.result.at("SignatureValue"));
+        const std::string check = c.check;
+        if (check == "sha1") {
+            EXPECT_EQ(ZsTest::opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
+                                             writePublicKeyPem(dir.path() / "k.pem", key)},
+                                            signature)
+                          .substr(15),
+                      hash);
+        } else {
+            EXPECT_TRUE(verifies(key, check == "pss" ? digest(EVP_sha256(), hash) : hash, signature,
+                                 check == "pss"));
+        }
+        // The signature PIN was asked on its own page.
+        if (digital) {
+            size_t pinPages = 0;
+            for (const Page& page : end.pages) {
+                pinPages += page.field.empty() ? 0 : 1;
+            }
+            EXPECT_EQ(pinPages, 2u) << shownPages(end);
+        }
+        for (const std::string& pin : {options.cardPin, options.signaturePin}) {
+            EXPECT_EQ(trace().find(pin), std::string::npos);
+        }
+        const std::string cid = end.result.at("CID");
+        EXPECT_EQ(trace().find(cid.substr(6, 12)), std::string::npos);
+    }
+}
+
+std::vector<std::string> splitAtCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t comma = std::min(text.find(',', begin), text.size());
+        parts.push_back(text.substr(begin, comma - begin));
+        begin = comma + 1;
+    }
+    return parts;
+}
+
+// A list of three hash values gives three signatures in their order; a
+// template with a hash fragment signs the filled template.
+TEST_F(SignCardHostTest, AHashListAndATemplateWithFragmentAreSignedByTheCard)
+{
+    const Image::Options options = card(6);
+    front.insert(0, Image::make(options));
+    parameters["SecurityMethod"] = "X002/A005";
+    std::vector<std::string> hashes;
+    std::string list;
+    for (const char* order : {"first", "second", "third"}) {
+        hashes.push_back(digest(EVP_sha256(), order));
+        list += (list.empty() ? "" : ",") + b64(hashes.back());
+    }
+    parameters["SigHashValueList"] = list;
+    signAsBank();
+    CardRunEnd end = run(kEbics, "", "", typing({options.cardPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    const std::vector<std::string> signatures = splitAtCommas(end.result.at("SignatureValueList"));
+    ASSERT_EQ(signatures.size(), 3u) << end.result.at("SignatureValueList");
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(verifies(*Image::keys(options).aut, hashes[i], unb64(signatures[i]), false))
+            << i;
+    }
+
+    parameters.erase("SigHashValueList");
+    parameters["HashFragment"] = b64(std::string("order of ${UserID}"));
+    parameters["SigFragment"] = b64(std::string("signed:${HashFragment}|${Base64HashValue}"));
+    signAsBank();
+    end = run(kEbics, "", "", typing({options.cardPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    const std::string fragmentHash = digest(EVP_sha256(), "order of USER1");
+    EXPECT_EQ(unb64(end.result.at("HashValue")), fragmentHash);
+    const std::string text = "signed:order of USER1|" + b64(fragmentHash);
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), text),
+                         unb64(end.result.at("SignatureValue")), false));
+}
+
+// The login signs the login text with the card's authentication key and
+// checks no bank signature.
+TEST_F(SignCardHostTest, LoginPostsASignatureOverTheLoginText)
+{
+    const Image::Options options = card(6);
+    front.insert(0, Image::make(options));
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["SigFragment"] = b64(std::string("challenge 8812"));
+    const CardRunEnd end = run(kEbics, "login", "", typing({options.cardPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    const std::string text = "login:280:12345678:USER1:" + end.result.at("CID") + ":" +
+                             end.result.at("SignatureID") + ":challenge 8812";
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), text),
+                         unb64(end.result.at("SignatureValue")), false))
+        << text;
+    EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
+}
+
+} // namespace

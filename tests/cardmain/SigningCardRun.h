@@ -1,0 +1,171 @@
+// The run of the shipped host on simulated SECCOS cards behind a private
+// pcscd that the signing card modes' end-to-end suites share: the pages the
+// extension receives, a user who answers them, and what is posted.
+#pragma once
+
+#include "EndToEndSupport.h"
+#include "HostEvents.h"
+
+#include "support/CardFrontEnd.h"
+#include "support/SeccosCardImage.h"
+
+#include "Common/Values/ByteArray.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SigningCardRuns {
+
+using namespace NativeServiceTest;
+
+inline const std::string kHbci = "application/x-quenor-sealkit-hbci-chipcard";
+inline const std::string kEbics = "application/x-quenor-sealkit-ebics-chipcard";
+inline const std::string kSecoder = "application/x-quenor-sealkit-secoder";
+
+inline std::string hexOf(const CardSim::Bytes& bytes)
+{
+    return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
+}
+
+// One page as the extension receives it.
+struct Page {
+    std::string message;
+    std::string status;
+    std::string field;
+    std::vector<std::string> buttons; // names of the visible buttons
+};
+
+inline Page pageOf(const Json::Value& data)
+{
+    Page page;
+    page.message = data["message"]["text"].asString();
+    page.status = data["statusMessage"]["text"].asString();
+    if (data["editBox"]["visible"].asBool()) {
+        page.field = data["editBox"]["name"].asString();
+    }
+    for (const char* name : {"button1", "button2", "button3"}) {
+        if (data[name]["visible"].asBool()) {
+            page.buttons.push_back(data[name]["name"].asString());
+        }
+    }
+    return page;
+}
+
+// What the user does on a page with buttons: the button (by type name) and
+// what is typed; an empty button stops the run there.
+using User = std::function<Answer(const Page&)>;
+
+struct CardRunEnd {
+    bool posted = false;
+    Fields result;
+    std::string body;
+    std::vector<Page> pages; // every page, status pages included
+};
+
+class CardHostTest : public HostTest {
+protected:
+    explicit CardHostTest(const std::vector<std::string>& driverProfiles = {})
+        : front(driverProfiles)
+    {
+        writeUserSettings(settings, "TraceFile=" + traceFile.string() + "\n");
+        parameters = {{"ReturnURL", "https://bank.example/return"},
+                      {"ReturnTarget", "result"},
+                      {"Language", "en"}};
+    }
+
+    CardRunEnd run(const std::string& type, const std::string& mode, const std::string& flags,
+                   const User& user)
+    {
+        std::map<std::string, std::string> page = parameters;
+        page["Type"] = type;
+        page["Mode"] = mode;
+        page["ModeFlags"] = flags;
+        std::unique_ptr<ZsTools::NativeMessagingDriver> driver = startHost(settings);
+        driver->send(startPluginEvent(page));
+        CardRunEnd end;
+        while (true) {
+            const ZsTools::ReceivedMessage message = driver->receiveMessage();
+            const std::string name = message.value["eventName"].asString();
+            if (name == "sendHttpPostRequest") {
+                end.posted = true;
+                end.result = postedFields(message.value);
+                end.body = postedBody(message.value);
+                break;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            const Json::Value& data = message.value["eventData"];
+            end.pages.push_back(pageOf(data));
+            if (!data["button1"]["visible"].asBool()) {
+                continue; // a status page
+            }
+            const Answer answer = user(end.pages.back());
+            const std::string button =
+                answer.button.empty() ? "" : buttonNamed(data, answer.button);
+            if (button.empty()) {
+                break;
+            }
+            driver->send(buttonClick(button, answer.typed));
+        }
+        finishHost(*driver);
+        return end;
+    }
+
+    // Presses the first button of every page, typing the PINs in turn into
+    // the pages that ask for one.
+    static User typing(std::vector<std::string> entries)
+    {
+        auto queue = std::make_shared<std::vector<std::string>>(std::move(entries));
+        return [queue](const Page& page) -> Answer {
+            if (page.buttons.empty()) {
+                return {};
+            }
+            // A mismatch of the new PINs starts the dialog again; every
+            // other Retry page ends the run.
+            if (page.buttons[0] == "Retry" &&
+                page.message.find("do not match") == std::string::npos) {
+                return {};
+            }
+            if (!page.field.empty()) {
+                if (queue->empty()) {
+                    return {};
+                }
+                std::string typed = queue->front();
+                queue->erase(queue->begin());
+                return {page.buttons[0], typed};
+            }
+            return {page.buttons[0], ""};
+        };
+    }
+
+    static bool anyMessage(const CardRunEnd& end, const std::string& part)
+    {
+        for (const Page& page : end.pages) {
+            if (page.message.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    ZsTest::CardFrontEnd front;
+};
+
+// The names in the order of the posted body.
+inline std::vector<std::string> namesIn(const std::string& body)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : ZsTest::formFields(body)) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace SigningCardRuns
