@@ -1,19 +1,207 @@
 #include "NpapiEntryPoints.h"
 
-// No plug-in instance can be created yet: every entry point refuses, so a
-// browser that loads the library does not go on to use it.
+#include "NetscapePlugin.h"
+#include "NetscapePluginRegistry.h"
+#include "NpapiBrowser.h"
+#include "NpapiMimeDescription.h"
 
-NPError NP_GetEntryPoints(NPPluginFuncs* /*pluginFuncs*/)
+#include <new>
+
+using ZeroradaRudazazUdozar::NetscapePlugin;
+using ZeroradaRudazazUdozar::NetscapePluginRegistry;
+namespace NpapiBrowser = ZeroradaRudazazUdozar::NpapiBrowser;
+
+// No exception leaves a handler: the browser above is C.
+
+namespace {
+
+// The version of the handler table the plug-in fills.
+constexpr uint16_t kPluginFuncsVersion = 19;
+// The writer accepts any amount.
+constexpr int32_t kWriteReadyAll = 0x0FFFFFFF;
+
+NetscapePlugin* pluginOf(NPP instance)
 {
-    return kNpErrGenericError;
+    return instance == nullptr ? nullptr : static_cast<NetscapePlugin*>(instance->pdata);
 }
 
-NPError NP_Initialize(NPNetscapeFuncs* /*browserFuncs*/)
+void NPP_URLNotify(NPP instance, const char* /*url*/, NPReason reason, void* notifyData)
 {
-    return kNpErrGenericError;
+    try {
+        if (NetscapePlugin* plugin = pluginOf(instance)) {
+            plugin->urlNotify(reason, notifyData);
+        }
+    } catch (...) {
+    }
+}
+
+// Once both tables are there, a browser that notifies gets the handler,
+// whichever of the two entry points came first.
+void enterUrlNotify()
+{
+    NPPluginFuncs* pluginFuncs = NpapiBrowser::getPluginFuncs();
+    if (pluginFuncs != nullptr && NpapiBrowser::hasNotifications()) {
+        pluginFuncs->urlnotify = &NPP_URLNotify;
+        pluginFuncs->javaClass = nullptr;
+    }
+}
+
+NPError NPP_New(NPMIMEType /*pluginType*/, NPP instance, uint16_t /*mode*/, int16_t argc,
+                char* argn[], char* argv[], NPSavedData* /*saved*/)
+{
+    if (instance == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    NetscapePlugin* plugin = nullptr;
+    try {
+        plugin = new NetscapePlugin(instance);
+    } catch (...) {
+        return NPERR_OUT_OF_MEMORY_ERROR;
+    }
+    try {
+        NetscapePluginRegistry::instance().add(plugin);
+    } catch (...) {
+        plugin->dropReference();
+        return NPERR_OUT_OF_MEMORY_ERROR;
+    }
+    instance->pdata = plugin;
+    try {
+        plugin->copyAttributes(argc, argn, argv);
+    } catch (const std::bad_alloc&) {
+        return NPERR_OUT_OF_MEMORY_ERROR;
+    } catch (...) {
+        return NPERR_GENERIC_ERROR;
+    }
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_Destroy(NPP instance, NPSavedData** /*save*/)
+{
+    if (instance == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    if (NetscapePlugin* plugin = pluginOf(instance)) {
+        try {
+            NetscapePluginRegistry::instance().remove(plugin);
+        } catch (...) {
+        }
+        instance->pdata = nullptr;
+    }
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_SetWindow(NPP instance, NPWindow* window)
+{
+    NetscapePlugin* plugin = pluginOf(instance);
+    if (plugin == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    try {
+        return plugin->setWindow(window);
+    } catch (const std::bad_alloc&) {
+        return NPERR_OUT_OF_MEMORY_ERROR;
+    } catch (...) {
+        return NPERR_GENERIC_ERROR;
+    }
+}
+
+NPError NPP_NewStream(NPP instance, NPMIMEType /*type*/, NPStream* /*stream*/, NPBool /*seekable*/,
+                      uint16_t* /*stype*/)
+{
+    if (instance == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    if (NetscapePlugin* plugin = pluginOf(instance)) {
+        plugin->newStream();
+    }
+    return NPERR_NO_ERROR;
+}
+
+int32_t NPP_WriteReady(NPP /*instance*/, NPStream* /*stream*/)
+{
+    return kWriteReadyAll;
+}
+
+int32_t NPP_Write(NPP instance, NPStream* /*stream*/, int32_t /*offset*/, int32_t len, void* buffer)
+{
+    if (instance == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    try {
+        if (NetscapePlugin* plugin = pluginOf(instance)) {
+            plugin->write(static_cast<const char*>(buffer), len);
+        }
+    } catch (...) {
+        // Less than offered: the browser ends the stream.
+        return -1;
+    }
+    return len;
+}
+
+NPError NPP_DestroyStream(NPP instance, NPStream* /*stream*/, NPReason /*reason*/)
+{
+    if (instance == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    return NPERR_NO_ERROR;
+}
+
+void NPP_StreamAsFile(NPP /*instance*/, NPStream* /*stream*/, const char* /*fname*/) {}
+
+void NPP_Print(NPP instance, NPPrint* platformPrint)
+{
+    if (instance == nullptr || platformPrint == nullptr) {
+        return;
+    }
+    if (platformPrint->mode == NP_FULL) {
+        // The browser prints the page itself.
+        platformPrint->print.fullPrint.pluginPrinted = 0;
+    }
+}
+
+} // namespace
+
+NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs)
+{
+    if (pluginFuncs == nullptr) {
+        return NPERR_INVALID_FUNCTABLE_ERROR;
+    }
+    pluginFuncs->version = kPluginFuncsVersion;
+    pluginFuncs->newp = &NPP_New;
+    pluginFuncs->destroy = &NPP_Destroy;
+    pluginFuncs->setwindow = &NPP_SetWindow;
+    pluginFuncs->newstream = &NPP_NewStream;
+    pluginFuncs->destroystream = &NPP_DestroyStream;
+    pluginFuncs->asfile = &NPP_StreamAsFile;
+    pluginFuncs->writeready = &NPP_WriteReady;
+    pluginFuncs->write = &NPP_Write;
+    pluginFuncs->print = &NPP_Print;
+    pluginFuncs->event = nullptr;
+    NpapiBrowser::setPluginFuncs(pluginFuncs);
+    enterUrlNotify();
+    return NPERR_NO_ERROR;
+}
+
+NPError NP_Initialize(NPNetscapeFuncs* browserFuncs)
+{
+    if (browserFuncs == nullptr) {
+        return NPERR_INVALID_FUNCTABLE_ERROR;
+    }
+    NpapiBrowser::setBrowserFuncs(browserFuncs);
+    if ((browserFuncs->version >> 8) != 0) {
+        return NPERR_INCOMPATIBLE_VERSION_ERROR;
+    }
+    enterUrlNotify();
+    return NPERR_NO_ERROR;
 }
 
 NPError NP_Shutdown()
 {
-    return kNpErrGenericError;
+    NpapiBrowser::setBrowserFuncs(nullptr);
+    return NPERR_NO_ERROR;
+}
+
+const char* NP_GetMIMEDescription()
+{
+    return ZeroradaRudazazUdozar::npapiMimeDescription();
 }

@@ -1,0 +1,528 @@
+// The plug-in host linked into the test, driven by the fake browser through
+// the entry points: attribute copying, the size check, the handler table,
+// the browser versions and the requests with their notifications.
+#include "NetscapePlugin.h"
+#include "NpapiBrowser.h"
+#include "NpapiEntryPoints.h"
+#include "NpapiMimeDescription.h"
+
+#include "NpapiTestSupport.h"
+
+#include "Core/AsyncHttpResult.h"
+#include "Core/ParameterNames.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace ZeroradaRudazazUdozar;
+using namespace NpapiTest;
+using SecurityApi::HeapObjectPtr;
+using ZsFakeBrowser::BrowserOptions;
+using ZsFakeBrowser::FakeBrowser;
+using ZsFakeBrowser::PluginRequest;
+
+namespace {
+
+ZsFakeBrowser::EntryPoints linked()
+{
+    return {&NP_GetEntryPoints, &NP_Initialize, &NP_Shutdown, &NP_GetMIMEDescription};
+}
+
+NetscapePlugin* pluginOf(FakeBrowser& browser)
+{
+    return static_cast<NetscapePlugin*>(browser.instance()->pdata);
+}
+
+const Attributes kSized = {{"width", "300"}, {"height", "200"}};
+
+Attributes sized(Attributes attributes)
+{
+    attributes.insert(attributes.end(), kSized.begin(), kSized.end());
+    return attributes;
+}
+
+class LinkedHost : public ::testing::Test {
+protected:
+    void start(BrowserOptions options = {})
+    {
+        browser.emplace(options);
+        ASSERT_EQ(browser->attach(linked()), NPERR_NO_ERROR);
+    }
+    InputParameters& parametersOf(const Attributes& attributes)
+    {
+        EXPECT_EQ(browser->create("application/x-quenor-sealkit-ebics-software", attributes),
+                  NPERR_NO_ERROR);
+        return *pluginOf(*browser)->getInputParameters();
+    }
+
+    std::optional<FakeBrowser> browser;
+};
+
+} // namespace
+
+TEST_F(LinkedHost, AttributesAreCopiedByParameterNameInAnyCaseFirstOneCounting)
+{
+    start();
+    InputParameters& parameters = parametersOf(sized({{"returnurl", "http://127.0.0.1:1/r"},
+                                                      {"RETURNURL", "second"},
+                                                      {"CancelURL", ""},
+                                                      {"NotAParameter", "x"},
+                                                      {"mode", "sign"}}));
+    EXPECT_EQ(parameters.get(ParamName::ReturnURL), "http://127.0.0.1:1/r");
+    EXPECT_EQ(parameters.get(ParamName::CancelURL, "absent"), "");
+    EXPECT_EQ(parameters.get("NotAParameter", "absent"), "absent");
+    EXPECT_EQ(parameters.get(ParamName::Mode), "sign");
+    EXPECT_EQ(parameters.get(ParamName::ReturnTarget, "absent"), "absent");
+}
+
+TEST_F(LinkedHost, NullNamesAndValuesAreSkipped)
+{
+    start();
+    char name0[] = "ReturnURL";
+    char value1[] = "first";
+    char name2[] = "returnURL";
+    char value2[] = "second";
+    char width[] = "width";
+    char widthValue[] = "5";
+    char height[] = "height";
+    char heightValue[] = "5";
+    char* names[] = {name0, nullptr, name2, width, height};
+    char* values[] = {nullptr, value1, value2, widthValue, heightValue};
+    NPP_t instance{};
+    ASSERT_EQ(browser->pluginFuncs().newp(nullptr, &instance, NP_EMBED, 5, names, values, nullptr),
+              NPERR_NO_ERROR);
+    auto* plugin = static_cast<NetscapePlugin*>(instance.pdata);
+    EXPECT_EQ(plugin->getInputParameters()->get(ParamName::ReturnURL), "second");
+    EXPECT_EQ(browser->pluginFuncs().destroy(&instance, nullptr), NPERR_NO_ERROR);
+    EXPECT_EQ(instance.pdata, nullptr);
+}
+
+TEST_F(LinkedHost, NewBankKeySetsAreReadAsTheyAreComplete)
+{
+    struct Case {
+        const char* name;
+        Attributes attributes;
+        int32_t sets;
+        NewBankKeys first;
+    };
+    const Case cases[] = {
+        {"a certificate wins over modulus and exponent",
+         {{"NewBankKeysSignature1", "S"},
+          {"NewBankKeysSignKeyNumber1", "1"},
+          {"NewBankKeysSignKeyVersion1", "2"},
+          {"NewBankKeysSignKeyModulus1", "M"},
+          {"NewBankKeysSignKeyExponent1", "E"},
+          {"NewBankKeysSignKeyCertificate1", "C"}},
+         1,
+         {"S", "1", "2", "", "", "C"}},
+        {"a modulus without exponent stores neither",
+         {{"NewBankKeysSignature1", "S"},
+          {"NewBankKeysSignKeyNumber1", "1"},
+          {"NewBankKeysSignKeyVersion1", "2"},
+          {"NewBankKeysSignKeyModulus1", "M"}},
+         1,
+         {"S", "1", "2", "", "", ""}},
+        {"modulus and exponent",
+         {{"NewBankKeysSignature1", "S"},
+          {"NewBankKeysSignKeyNumber1", "1"},
+          {"NewBankKeysSignKeyVersion1", "2"},
+          {"newbankkeyssignkeymodulus1", "M"},
+          {"NewBankKeysSignKeyExponent1", "E"}},
+         1,
+         {"S", "1", "2", "M", "E", ""}},
+        {"set 2 without version ends the sets before a complete set 3",
+         {{"NewBankKeysSignature1", "S"},
+          {"NewBankKeysSignKeyNumber1", "1"},
+          {"NewBankKeysSignKeyVersion1", "2"},
+          {"NewBankKeysSignature2", "S2"},
+          {"NewBankKeysSignKeyNumber2", "3"},
+          {"NewBankKeysSignature3", "S3"},
+          {"NewBankKeysSignKeyNumber3", "4"},
+          {"NewBankKeysSignKeyVersion3", "5"}},
+         1,
+         {"S", "1", "2", "", "", ""}},
+        {"an empty signature ends the sets",
+         {{"NewBankKeysSignature1", ""},
+          {"NewBankKeysSignKeyNumber1", "1"},
+          {"NewBankKeysSignKeyVersion1", "2"}},
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        InputParameters& parameters = parametersOf(sized(c.attributes));
+        EXPECT_EQ(parameters.countNewBankKeys(), c.sets);
+        if (c.sets > 0) {
+            EXPECT_EQ(parameters.getNewBankKeys(1), c.first);
+        }
+        browser.reset();
+    }
+}
+
+TEST_F(LinkedHost, OrderDataEndsAtTheFirstMissingOrEmptyValue)
+{
+    struct Case {
+        Attributes attributes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{{"OrderData1", "a"}, {"orderdata2", "b"}, {"OrderData4", "d"}}, {"a", "b"}},
+        {{{"OrderData1", ""}, {"OrderData2", "b"}}, {}},
+        {{{"OrderData2", "b"}}, {}},
+    };
+    for (const Case& c : cases) {
+        start();
+        InputParameters& parameters = parametersOf(sized(c.attributes));
+        ASSERT_EQ(parameters.countOrderData(), static_cast<int32_t>(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(parameters.getOrderData(static_cast<int32_t>(i + 1)), c.expected[i]);
+        }
+        browser.reset();
+    }
+}
+
+TEST_F(LinkedHost, TheSizeCheckPostsError902FromNewAndTheInstanceIgnoresWindows)
+{
+    struct Case {
+        Attributes size;
+        const char* message; // null: accepted
+    };
+    const char* widthMessage = "Plugin parameter 'width': must be greater or equal 1.";
+    const char* heightMessage = "Plugin parameter 'height': must be greater or equal 1.";
+    const Case cases[] = {
+        {{{"width", "0"}, {"height", "0"}}, widthMessage},
+        {{{"width", "-5"}, {"height", "10"}}, widthMessage},
+        {{{"width", "abc"}, {"height", "10"}}, widthMessage},
+        {{{"height", "10"}}, widthMessage},
+        {{{"width", "10px"}, {"height", "0"}}, heightMessage},
+        {{{"width", "10px"}}, heightMessage},
+        {{{"WIDTH", "10px"}, {"Height", "1"}}, nullptr},
+    };
+    ZsFakeBrowser::BankHttpServer bank;
+    for (const Case& c : cases) {
+        const size_t posted = bank.requestsTo("/result").size();
+        SCOPED_TRACE(c.message == nullptr ? "accepted" : c.message);
+        start();
+        Attributes attributes = c.size;
+        attributes.emplace_back("ReturnURL", bank.url("/result"));
+        attributes.emplace_back("type", "application/x-quenor-sealkit-ebics-software");
+        ASSERT_EQ(browser->create("application/x-quenor-sealkit-ebics-software", attributes),
+                  NPERR_NO_ERROR);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(browser->requests().empty());
+            EXPECT_FALSE(pluginOf(*browser)->isFailed());
+            browser.reset();
+            continue;
+        }
+        // Taken inside NPP_New, sent after it.
+        ASSERT_EQ(browser->requests().size(), 1u);
+        EXPECT_EQ(browser->requestsInFlight(), 1u);
+        EXPECT_EQ(browser->requests()[0].target, "_self");
+        EXPECT_EQ(browser->setWindow(300, 200), NPERR_GENERIC_ERROR);
+        EXPECT_EQ(browser->pluginWindow(), nullptr);
+        ASSERT_TRUE(
+            browser->pumpUntil([&] { return !browser->frameLoads().empty(); }, kRunTimeout));
+        const Fields result = resultOf(browser->frameLoads()[0]);
+        EXPECT_EQ(result.at("ReturnCode"), "902");
+        EXPECT_EQ(result.at("ReturnMessage"), c.message);
+        EXPECT_EQ(bank.requestsTo("/result").size(), posted + 1);
+        browser.reset();
+    }
+}
+
+TEST_F(LinkedHost, WindowsWithoutHandleCreateNothing)
+{
+    start();
+    parametersOf(kSized);
+    EXPECT_EQ(browser->withdrawWindow(), NPERR_NO_ERROR);
+    EXPECT_EQ(browser->setEmptyWindow(), NPERR_NO_ERROR);
+    EXPECT_FALSE(pluginOf(*browser)->getEventDispatcher());
+    EXPECT_FALSE(pluginOf(*browser)->getMain());
+    NPP_t unknown{};
+    EXPECT_EQ(browser->pluginFuncs().setwindow(&unknown, nullptr), NPERR_INVALID_INSTANCE_ERROR);
+    EXPECT_EQ(browser->pluginFuncs().setwindow(nullptr, nullptr), NPERR_INVALID_INSTANCE_ERROR);
+    EXPECT_EQ(browser->pluginFuncs().destroy(nullptr, nullptr), NPERR_INVALID_INSTANCE_ERROR);
+    EXPECT_EQ(browser->pluginFuncs().newp(nullptr, nullptr, NP_EMBED, 0, nullptr, nullptr, nullptr),
+              NPERR_INVALID_INSTANCE_ERROR);
+}
+
+TEST(NpapiEntryPoints, TheHandlerTableIsFilledAndTheNotificationEnteredInEitherOrder)
+{
+    struct Case {
+        uint16_t version;
+        bool initializeFirst;
+        NPError result;
+        bool notifies;
+    };
+    const Case cases[] = {
+        {9, false, NPERR_NO_ERROR, true},
+        {9, true, NPERR_NO_ERROR, true},
+        {27, true, NPERR_NO_ERROR, true},
+        {8, false, NPERR_NO_ERROR, false},
+        {8, true, NPERR_NO_ERROR, false},
+        {0x0109, false, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+        {0x0109, true, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + (c.initializeFirst ? " unix order" : ""));
+        BrowserOptions options;
+        options.version = c.version;
+        options.initializeFirst = c.initializeFirst;
+        FakeBrowser browser(options);
+        browser.pluginFuncs().javaClass = &browser;
+        EXPECT_EQ(browser.attach(linked()), c.result);
+        const NPPluginFuncs& funcs = browser.pluginFuncs();
+        EXPECT_EQ(funcs.size, sizeof(NPPluginFuncs));
+        EXPECT_EQ(funcs.version, 19);
+        EXPECT_NE(funcs.newp, nullptr);
+        EXPECT_NE(funcs.print, nullptr);
+        EXPECT_EQ(funcs.event, nullptr);
+        EXPECT_EQ(funcs.getvalue, nullptr);
+        EXPECT_EQ(funcs.urlnotify != nullptr, c.notifies);
+        EXPECT_EQ(funcs.javaClass == nullptr, c.notifies);
+        const char url[] = "http://127.0.0.1:1/";
+        const NPError get = NpapiBrowser::getUrlNotify(browser.instance(), url, "_self", nullptr);
+        EXPECT_EQ(get == NPERR_INCOMPATIBLE_VERSION_ERROR, !c.notifies);
+        EXPECT_EQ(browser.requests().empty(), !c.notifies);
+    }
+}
+
+TEST(NpapiEntryPoints, NullTablesAreRefusedAndAfterShutdownNoBrowserCallIsMade)
+{
+    EXPECT_EQ(NP_GetEntryPoints(nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
+    EXPECT_EQ(NP_Initialize(nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
+    FakeBrowser browser;
+    ASSERT_EQ(browser.attach(linked()), NPERR_NO_ERROR);
+    ASSERT_EQ(NP_Shutdown(), NPERR_NO_ERROR);
+    EXPECT_EQ(
+        NpapiBrowser::getUrlNotify(browser.instance(), "http://127.0.0.1:1/", nullptr, nullptr),
+        NPERR_INCOMPATIBLE_VERSION_ERROR);
+    EXPECT_EQ(NpapiBrowser::postUrlNotify(browser.instance(), "http://127.0.0.1:1/", nullptr, 0, "",
+                                          0, nullptr),
+              NPERR_INCOMPATIBLE_VERSION_ERROR);
+    EXPECT_EQ(NpapiBrowser::userAgent(browser.instance()), "");
+    EXPECT_TRUE(browser.requests().empty());
+}
+
+TEST(NpapiEntryPoints, PrintingLeavesTheFullPageToTheBrowser)
+{
+    FakeBrowser browser;
+    ASSERT_EQ(browser.attach(linked()), NPERR_NO_ERROR);
+    NPPrint full{};
+    full.mode = NP_FULL;
+    full.print.fullPrint.pluginPrinted = 1;
+    browser.pluginFuncs().print(browser.instance(), &full);
+    EXPECT_EQ(full.print.fullPrint.pluginPrinted, 0);
+    NPPrint embedded{};
+    embedded.mode = NP_EMBED;
+    embedded.print.embedPrint.platformPrint = &browser;
+    browser.pluginFuncs().print(browser.instance(), &embedded);
+    EXPECT_EQ(embedded.print.embedPrint.platformPrint, &browser);
+    browser.pluginFuncs().print(nullptr, &full);
+    browser.pluginFuncs().print(browser.instance(), nullptr);
+}
+
+TEST(NpapiMimeDescription, EachDeliverableDeclaresItsTypeWithAndWithoutTheVersion)
+{
+    const NpapiTypeDeclaration ebics = npapiTypeDeclaration(PluginType::EbicsChipcard);
+    EXPECT_EQ(ebics.mimeTypes, "application/x-quenor-sealkit-ebics-chipcard|"
+                               "application/x-quenor-sealkit-ebics-chipcard-3.1.19.0");
+    EXPECT_EQ(unixMimeDescription(ebics),
+              "application/x-quenor-sealkit-ebics-chipcard::Enables smartcard support for EBICS;"
+              "application/x-quenor-sealkit-ebics-chipcard-3.1.19.0::Enables smartcard support "
+              "for EBICS");
+    EXPECT_TRUE(npapiTypeDeclaration(PluginType::InitCard).mimeTypes.empty());
+    EXPECT_EQ(unixMimeDescription(npapiTypeDeclaration(PluginType::InitSoft)), "");
+}
+
+TEST(NetscapePluginBuffer, HeaderLinesEndWithLineFeedsAndTheLengthCountsTheDataOnly)
+{
+    struct Case {
+        std::string data;
+        std::string type;
+        std::string header;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a=1&b=2", "application/x-www-form-urlencoded", "",
+         "Content-type: application/x-www-form-urlencoded\nContent-length: 7\n\na=1&b=2"},
+        {"<x/>", "application/xml", "X-Bank: 1",
+         "Content-type: application/xml\nX-Bank: 1\nContent-length: 4\n\n<x/>"},
+        {"", "text/plain", "", "Content-type: text/plain\nContent-length: 0\n\n"},
+        {std::string("\0\n\r", 3), "x/y", "",
+         std::string("Content-type: x/y\nContent-length: 3\n\n\0\n\r", 40)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NetscapePlugin::postBuffer(c.data, c.type, c.header), c.expected);
+    }
+    EXPECT_TRUE(NetscapePlugin::breaksLines("text/html\r\nX-Evil: 1"));
+    EXPECT_TRUE(NetscapePlugin::breaksLines("a\nb"));
+    EXPECT_FALSE(NetscapePlugin::breaksLines("text/html; charset=utf-8"));
+}
+
+namespace {
+
+// An instance without a window, whose XML POSTs the test completes by hand
+// through the handlers as the browser would.
+class Requests : public LinkedHost {
+protected:
+    void SetUp() override
+    {
+        start();
+        parametersOf(kSized);
+        plugin = pluginOf(*browser);
+    }
+    HeapObjectPtr<AsyncHttpResult> postXml(const std::string& data = "<q/>")
+    {
+        auto result = SecurityApi::makeHeapObject<AsyncHttpResult>();
+        BrowserCallbacks::HttpPostXmlParams params;
+        params.url = "http://127.0.0.1:1/xml";
+        params.timeoutSeconds = 5;
+        params.data = data;
+        params.result = result;
+        plugin->httpPostXml(params);
+        return result;
+    }
+    void stream(const std::vector<std::string>& chunks)
+    {
+        NPStream s{};
+        uint16_t type = NP_NORMAL;
+        ASSERT_EQ(browser->pluginFuncs().newstream(browser->instance(), nullptr, &s, 0, &type),
+                  NPERR_NO_ERROR);
+        int32_t offset = 0;
+        for (std::string chunk : chunks) {
+            EXPECT_EQ(browser->pluginFuncs().writeready(browser->instance(), &s), 0x0FFFFFFF);
+            EXPECT_EQ(browser->pluginFuncs().write(browser->instance(), &s, offset,
+                                                   static_cast<int32_t>(chunk.size()),
+                                                   chunk.data()),
+                      static_cast<int32_t>(chunk.size()));
+            offset += static_cast<int32_t>(chunk.size());
+        }
+        EXPECT_EQ(browser->pluginFuncs().destroystream(browser->instance(), &s, NPRES_DONE),
+                  NPERR_NO_ERROR);
+    }
+    void notify(const PluginRequest& request, NPReason reason)
+    {
+        browser->pluginFuncs().urlnotify(browser->instance(), request.url.c_str(), reason,
+                                         request.notifyData);
+    }
+    PluginRequest last() const { return browser->requests().back(); }
+
+    NetscapePlugin* plugin = nullptr;
+};
+
+} // namespace
+
+TEST_F(Requests, TargetsDefaultToSelfAndXmlPostsGoWithoutTarget)
+{
+    plugin->httpGet({"", "http://127.0.0.1:1/get"});
+    plugin->httpGet({"frame2", "http://127.0.0.1:1/get"});
+    plugin->httpPost({"", "http://127.0.0.1:1/post", "d", "text/plain", ""});
+    postXml();
+    const std::vector<PluginRequest> requests = browser->requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].target, "_self");
+    EXPECT_EQ(requests[1].target, "frame2");
+    EXPECT_EQ(requests[2].target, "_self");
+    EXPECT_EQ(requests[3].target, std::nullopt);
+    EXPECT_EQ(requests[3].buffer, "Content-type: application/xml\nContent-length: 4\n\n<q/>");
+    // Each request has notification data of its own.
+    EXPECT_NE(requests[0].notifyData, requests[1].notifyData);
+    EXPECT_NE(requests[2].notifyData, requests[3].notifyData);
+}
+
+TEST_F(Requests, LineBreaksInTheContentTypeOrHeaderLineAreNotPosted)
+{
+    plugin->httpPost({"", "http://127.0.0.1:1/post", "d", "text/plain\r\nX-Injected: 1", ""});
+    plugin->httpPost({"", "http://127.0.0.1:1/post", "d", "text/plain", "X-A: 1\nX-B: 2"});
+    EXPECT_TRUE(browser->requests().empty());
+    auto result = SecurityApi::makeHeapObject<AsyncHttpResult>();
+    BrowserCallbacks::HttpPostXmlParams params;
+    params.url = "http://127.0.0.1:1/xml";
+    params.additionalHeaderLine = "X-A: 1\r\n\r\nbody";
+    params.result = result;
+    plugin->httpPostXml(params);
+    EXPECT_TRUE(browser->requests().empty());
+    EXPECT_TRUE(result->finished);
+    EXPECT_FALSE(result->successful);
+    EXPECT_EQ(result->errorText, "Communication error.");
+}
+
+TEST_F(Requests, AnAnswerInChunksIsJoinedAndOnlyItsOwnNotificationCompletesItOnce)
+{
+    const auto result = postXml();
+    const PluginRequest xml = last();
+    plugin->httpGet({"", "http://127.0.0.1:1/get"});
+    const PluginRequest get = last();
+    stream({"<a>", "bc", "</a>"});
+    notify(get, NPRES_DONE);
+    EXPECT_FALSE(result->finished);
+    notify(xml, NPRES_DONE);
+    EXPECT_TRUE(result->finished);
+    EXPECT_TRUE(result->successful);
+    EXPECT_EQ(result->responseText, "<a>bc</a>");
+    // A second notification of the same request changes nothing.
+    result->responseText = "kept";
+    notify(xml, NPRES_NETWORK_ERR);
+    EXPECT_TRUE(result->successful);
+    EXPECT_EQ(result->responseText, "kept");
+}
+
+TEST_F(Requests, ANewStreamEmptiesTheBufferFirst)
+{
+    const auto result = postXml();
+    const PluginRequest xml = last();
+    stream({"old"});
+    stream({"new", "er"});
+    notify(xml, NPRES_DONE);
+    EXPECT_EQ(result->responseText, "newer");
+}
+
+TEST_F(Requests, ReasonsGiveTheirTexts)
+{
+    struct Case {
+        NPReason reason;
+        const char* text;
+    };
+    const Case cases[] = {{NPRES_NETWORK_ERR, "Communication error."},
+                          {NPRES_USER_BREAK, "Canceled by user."},
+                          {3, "Unknown error occurred."},
+                          {-1, "Unknown error occurred."}};
+    for (const Case& c : cases) {
+        const auto result = postXml();
+        notify(last(), c.reason);
+        EXPECT_TRUE(result->finished);
+        EXPECT_FALSE(result->successful);
+        EXPECT_EQ(result->errorText, c.text);
+    }
+}
+
+TEST_F(Requests, AReplacedXmlPostIsNotCompletedByItsLateNotification)
+{
+    const auto first = postXml("<1/>");
+    const PluginRequest firstRequest = last();
+    const auto second = postXml("<2/>");
+    notify(firstRequest, NPRES_DONE);
+    EXPECT_FALSE(first->finished);
+    EXPECT_FALSE(second->finished);
+    stream({"two"});
+    notify(last(), NPRES_DONE);
+    EXPECT_EQ(second->responseText, "two");
+}
+
+TEST_F(Requests, ANotificationWithoutPendingResultLeavesTheBuffer)
+{
+    plugin->httpGet({"", "http://127.0.0.1:1/get"});
+    const PluginRequest get = last();
+    stream({"kept"});
+    notify(get, NPRES_DONE);
+    const auto result = postXml();
+    // The buffer was not emptied by the GET's notification; the XML POST's
+    // answer stream empties it itself.
+    notify(last(), NPRES_DONE);
+    EXPECT_EQ(result->responseText, "kept");
+}

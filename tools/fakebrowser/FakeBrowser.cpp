@@ -1,0 +1,576 @@
+#include "FakeBrowser.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+namespace ZsFakeBrowser {
+
+namespace {
+
+constexpr char16_t kWindowClass[] = u"ZantrelFakeBrowserWindow";
+// Posted to the browser window by a finished request, to wake the loop.
+constexpr uint32_t kMessageRequestDone = Platform::MessageUser + 77;
+constexpr int32_t kLeft = 40;
+constexpr int32_t kTop = 30;
+
+// The browser whose table the library holds; one at a time.
+FakeBrowser* gBrowser = nullptr;
+
+FakeBrowser* browserOf(NPP instance)
+{
+    if (instance != nullptr && instance->ndata != nullptr) {
+        return static_cast<FakeBrowser*>(instance->ndata);
+    }
+    return gBrowser;
+}
+
+NPError getUrlNotifyEntry(NPP instance, const char* url, const char* target, void* notifyData)
+{
+    FakeBrowser* browser = browserOf(instance);
+    return browser == nullptr ? NPERR_GENERIC_ERROR
+                              : browser->onGetUrlNotify(instance, url, target, notifyData);
+}
+
+NPError postUrlNotifyEntry(NPP instance, const char* url, const char* target, uint32_t length,
+                           const char* buffer, NPBool file, void* notifyData)
+{
+    FakeBrowser* browser = browserOf(instance);
+    return browser == nullptr
+               ? NPERR_GENERIC_ERROR
+               : browser->onPostUrlNotify(instance, url, target, length, buffer, file, notifyData);
+}
+
+const char* userAgentEntry(NPP instance)
+{
+    FakeBrowser* browser = browserOf(instance);
+    return browser == nullptr ? nullptr : browser->onUserAgent(instance);
+}
+
+void registerClass()
+{
+    static const bool registered = [] {
+        Platform::registerWindowClass(
+            Platform::WindowClass{kWindowClass, Platform::defaultWindowProcedure, true, nullptr});
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+FakeBrowser::FakeBrowser(BrowserOptions options) : options_(std::move(options))
+{
+    gBrowser = this;
+    browserFuncs_.size = sizeof(NPNetscapeFuncs);
+    browserFuncs_.version = options_.version;
+    browserFuncs_.geturlnotify = &getUrlNotifyEntry;
+    browserFuncs_.posturlnotify = &postUrlNotifyEntry;
+    browserFuncs_.uagent = &userAgentEntry;
+    pluginFuncs_.size = sizeof(NPPluginFuncs);
+    instance_.ndata = this;
+    registerClass();
+    // Made now, hidden, so that finished requests can wake the loop before
+    // the page shows the plug-in.
+    window_ = Platform::createWindowEx(kWindowClass, u"Fake browser", 0, kLeft, kTop, 1, 1, nullptr,
+                                       nullptr, nullptr);
+}
+
+FakeBrowser::~FakeBrowser()
+{
+    if (created_) {
+        destroy();
+    }
+    closePopUp();
+    {
+        const std::lock_guard<std::mutex> lock(exchangesMutex_);
+        for (const auto& exchange : exchanges_) {
+            exchange->client->cancel();
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(workMutex_);
+        stopping_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+    if (library_ != nullptr || entry_.shutdown != nullptr) {
+        unload();
+    }
+    if (window_ != nullptr) {
+        Platform::destroyWindow(window_);
+    }
+    if (gBrowser == this) {
+        gBrowser = nullptr;
+    }
+}
+
+NPError FakeBrowser::load(const std::string& libraryPath)
+{
+    library_ = ::dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library_ == nullptr) {
+        return NPERR_MODULE_LOAD_FAILED_ERROR;
+    }
+    EntryPoints entry;
+    entry.getEntryPoints =
+        reinterpret_cast<NPError (*)(NPPluginFuncs*)>(::dlsym(library_, "NP_GetEntryPoints"));
+    entry.initialize =
+        reinterpret_cast<NPError (*)(NPNetscapeFuncs*)>(::dlsym(library_, "NP_Initialize"));
+    entry.shutdown = reinterpret_cast<NPError (*)()>(::dlsym(library_, "NP_Shutdown"));
+    entry.getMimeDescription =
+        reinterpret_cast<const char* (*)()>(::dlsym(library_, "NP_GetMIMEDescription"));
+    return attach(entry);
+}
+
+NPError FakeBrowser::attach(const EntryPoints& entryPoints)
+{
+    entry_ = entryPoints;
+    if (entry_.getEntryPoints == nullptr || entry_.initialize == nullptr ||
+        entry_.shutdown == nullptr) {
+        return NPERR_INVALID_PLUGIN_ERROR;
+    }
+    NPError first = NPERR_NO_ERROR;
+    const auto keep = [&first](NPError error) {
+        if (first == NPERR_NO_ERROR) {
+            first = error;
+        }
+    };
+    if (options_.initializeFirst) {
+        keep(entry_.initialize(&browserFuncs_));
+        keep(entry_.getEntryPoints(&pluginFuncs_));
+    } else {
+        keep(entry_.getEntryPoints(&pluginFuncs_));
+        keep(entry_.initialize(&browserFuncs_));
+    }
+    return first;
+}
+
+NPError FakeBrowser::unload()
+{
+    NPError result = NPERR_NO_ERROR;
+    if (entry_.shutdown != nullptr) {
+        result = entry_.shutdown();
+    }
+    entry_ = EntryPoints{};
+    if (library_ != nullptr) {
+        ::dlclose(library_);
+        library_ = nullptr;
+    }
+    return result;
+}
+
+const char* FakeBrowser::mimeDescription() const
+{
+    return entry_.getMimeDescription == nullptr ? nullptr : entry_.getMimeDescription();
+}
+
+NPError FakeBrowser::create(const std::string& mimeType,
+                            const std::vector<std::pair<std::string, std::string>>& attributes,
+                            uint16_t mode)
+{
+    if (pluginFuncs_.newp == nullptr) {
+        return NPERR_INVALID_PLUGIN_ERROR;
+    }
+    mimeTypeStore_.assign(1, mimeType);
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    for (const auto& [name, value] : attributes) {
+        names.push_back(name);
+        values.push_back(value);
+    }
+    std::vector<char*> argn;
+    std::vector<char*> argv;
+    for (size_t i = 0; i < names.size(); ++i) {
+        argn.push_back(names[i].data());
+        argv.push_back(values[i].data());
+    }
+    instance_ = NPP_t{};
+    instance_.ndata = this;
+    created_ = true;
+    return pluginFuncs_.newp(mimeTypeStore_[0].data(), &instance_, mode,
+                             static_cast<int16_t>(argn.size()), argn.data(), argv.data(), nullptr);
+}
+
+NPError FakeBrowser::destroy()
+{
+    if (!created_ || pluginFuncs_.destroy == nullptr) {
+        return NPERR_INVALID_INSTANCE_ERROR;
+    }
+    created_ = false;
+    NPSavedData* saved = nullptr;
+    return pluginFuncs_.destroy(&instance_, &saved);
+}
+
+NPError FakeBrowser::callSetWindow(NPWindow* window)
+{
+    if (pluginFuncs_.setwindow == nullptr) {
+        return NPERR_INVALID_PLUGIN_ERROR;
+    }
+    return pluginFuncs_.setwindow(&instance_, window);
+}
+
+void FakeBrowser::makeWindow(int32_t width, int32_t height)
+{
+    Platform::moveWindow(window_, kLeft, kTop, width, height);
+    Platform::showWindow(window_, Platform::ShowNormal);
+}
+
+NPError FakeBrowser::setWindow(int32_t width, int32_t height)
+{
+    makeWindow(width, height);
+    npWindow_ = NPWindow{};
+    npWindow_.window = window_;
+    npWindow_.width = static_cast<uint32_t>(width);
+    npWindow_.height = static_cast<uint32_t>(height);
+    npWindow_.clipRect = NPRect{0, 0, static_cast<uint16_t>(height), static_cast<uint16_t>(width)};
+    npWindow_.type = NPWindowTypeWindow;
+    return callSetWindow(&npWindow_);
+}
+
+NPError FakeBrowser::withdrawWindow()
+{
+    return callSetWindow(nullptr);
+}
+
+NPError FakeBrowser::setEmptyWindow()
+{
+    NPWindow empty{};
+    empty.width = 100;
+    empty.height = 100;
+    return callSetWindow(&empty);
+}
+
+Platform::WindowHandle FakeBrowser::pluginWindow() const
+{
+    Platform::WindowHandle found = nullptr;
+    Platform::enumThreadWindows(Platform::currentThreadId(), [&](Platform::WindowHandle window) {
+        if (Platform::getParent(window) == window_) {
+            found = window;
+        }
+        return true;
+    });
+    return found;
+}
+
+NPError FakeBrowser::onGetUrlNotify(NPP /*instance*/, const char* url, const char* target,
+                                    void* notifyData)
+{
+    PluginRequest request;
+    request.kind = PluginRequest::Kind::Get;
+    request.url = url == nullptr ? "" : url;
+    if (target != nullptr) {
+        request.target = target;
+    }
+    request.notifyData = notifyData;
+    requests_.push_back(request);
+    queued_.push_back(std::move(request));
+    return NPERR_NO_ERROR;
+}
+
+NPError FakeBrowser::onPostUrlNotify(NPP /*instance*/, const char* url, const char* target,
+                                     uint32_t length, const char* buffer, NPBool file,
+                                     void* notifyData)
+{
+    if (file != 0 || (buffer == nullptr && length > 0)) {
+        return NPERR_GENERIC_ERROR;
+    }
+    PluginRequest request;
+    request.kind = PluginRequest::Kind::Post;
+    request.url = url == nullptr ? "" : url;
+    if (target != nullptr) {
+        request.target = target;
+    }
+    request.buffer.assign(buffer == nullptr ? "" : buffer, length);
+    request.notifyData = notifyData;
+    requests_.push_back(request);
+    queued_.push_back(std::move(request));
+    return NPERR_NO_ERROR;
+}
+
+const char* FakeBrowser::onUserAgent(NPP /*instance*/)
+{
+    return options_.userAgent.c_str();
+}
+
+size_t FakeBrowser::requestsInFlight() const
+{
+    const std::lock_guard<std::mutex> lock(exchangesMutex_);
+    return queued_.size() + exchanges_.size();
+}
+
+void FakeBrowser::startExchanges()
+{
+    while (!queued_.empty()) {
+        auto exchange = std::make_unique<Exchange>();
+        exchange->request = std::move(queued_.front());
+        queued_.pop_front();
+        exchange->client = std::make_shared<HttpClient>();
+        Exchange* raw = exchange.get();
+        std::optional<PostBuffer> post;
+        if (raw->request.kind == PluginRequest::Kind::Post) {
+            post = parsePostBuffer(raw->request.buffer);
+        }
+        const std::optional<HttpUrl> url = parseUrl(raw->request.url);
+        const bool sendable =
+            url && (raw->request.kind == PluginRequest::Kind::Get || post.has_value());
+        if (post) {
+            raw->post = *post;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(exchangesMutex_);
+            exchanges_.push_back(std::move(exchange));
+        }
+        if (!sendable) {
+            const std::lock_guard<std::mutex> lock(exchangesMutex_);
+            raw->finished = true;
+            continue;
+        }
+        const Platform::WindowHandle window = window_;
+        const std::string agent = options_.userAgent;
+        auto send = [this, raw, url = *url, window, agent] {
+            std::vector<std::string> lines;
+            std::string method = "GET";
+            std::string body;
+            if (raw->request.kind == PluginRequest::Kind::Post) {
+                method = "POST";
+                size_t pos = 0;
+                const std::string& head = raw->post.headerLines;
+                while (pos < head.size()) {
+                    const size_t end = head.find('\n', pos);
+                    std::string line = head.substr(pos, end - pos);
+                    pos = end == std::string::npos ? head.size() : end + 1;
+                    const std::string lower = [&] {
+                        std::string l = line.substr(0, line.find(':'));
+                        for (char& c : l) {
+                            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                        }
+                        return l;
+                    }();
+                    if (lower != "content-length") {
+                        lines.push_back(line);
+                    }
+                }
+                body = raw->post.data;
+            }
+            HttpResponse response = raw->client->send(method, url, lines, body, agent);
+            {
+                const std::lock_guard<std::mutex> lock(exchangesMutex_);
+                raw->response = std::move(response);
+                raw->finished = true;
+            }
+            Platform::postMessage(window, kMessageRequestDone, 0, 0);
+        };
+        if (options_.networkOnWindowThread) {
+            send();
+        } else {
+            submit(std::move(send));
+        }
+    }
+}
+
+void FakeBrowser::deliverFinished()
+{
+    for (;;) {
+        std::unique_ptr<Exchange> next;
+        {
+            const std::lock_guard<std::mutex> lock(exchangesMutex_);
+            for (auto it = exchanges_.begin(); it != exchanges_.end(); ++it) {
+                if ((*it)->finished &&
+                    (!notifyGate_ || notifyGate_((*it)->request, finishedCount_))) {
+                    next = std::move(*it);
+                    exchanges_.erase(it);
+                    break;
+                }
+            }
+        }
+        if (!next) {
+            return;
+        }
+        ++finishedCount_;
+        deliver(*next);
+    }
+}
+
+void FakeBrowser::deliver(Exchange& exchange)
+{
+    const PluginRequest& request = exchange.request;
+    NPReason reason = exchange.response.answered ? NPRES_DONE : NPRES_NETWORK_ERR;
+    if (reasonChooser_) {
+        if (const std::optional<NPReason> chosen = reasonChooser_(request)) {
+            reason = *chosen;
+        }
+    }
+    if (request.target) {
+        frameLoads_.push_back(FrameLoad{request, exchange.post, exchange.response});
+    } else if (exchange.response.answered && created_) {
+        // The answer as a stream into the plug-in.
+        NPStream stream{};
+        stream.url = request.url.c_str();
+        const std::string& body = exchange.response.message.body;
+        stream.end = static_cast<uint32_t>(body.size());
+        stream.notifyData = request.notifyData;
+        char type[] = "application/xml";
+        uint16_t streamType = NP_NORMAL;
+        if (pluginFuncs_.newstream != nullptr &&
+            pluginFuncs_.newstream(&instance_, type, &stream, 0, &streamType) == NPERR_NO_ERROR) {
+            size_t offset = 0;
+            size_t turn = 0;
+            while (offset < body.size()) {
+                size_t size = body.size() - offset;
+                if (!chunkSizes_.empty()) {
+                    size = std::min(size, chunkSizes_[std::min(turn, chunkSizes_.size() - 1)]);
+                }
+                ++turn;
+                if (pluginFuncs_.writeready != nullptr) {
+                    const int32_t ready = pluginFuncs_.writeready(&instance_, &stream);
+                    size = std::min(size, static_cast<size_t>(std::max<int32_t>(ready, 1)));
+                }
+                std::string piece = body.substr(offset, size);
+                const int32_t taken =
+                    pluginFuncs_.write(&instance_, &stream, static_cast<int32_t>(offset),
+                                       static_cast<int32_t>(piece.size()), piece.data());
+                if (taken <= 0) {
+                    break;
+                }
+                offset += static_cast<size_t>(taken);
+            }
+            if (pluginFuncs_.destroystream != nullptr) {
+                pluginFuncs_.destroystream(&instance_, &stream, reason);
+            }
+        }
+    }
+    if (created_ && pluginFuncs_.urlnotify != nullptr) {
+        ++notifications_;
+        pluginFuncs_.urlnotify(&instance_, request.url.c_str(), reason, request.notifyData);
+    }
+}
+
+void FakeBrowser::submit(std::function<void()> job)
+{
+    {
+        const std::lock_guard<std::mutex> lock(workMutex_);
+        work_.push_back(std::move(job));
+        if (idleWorkers_ == 0) {
+            // Every request in flight has a worker: a silent server holds
+            // one without holding up the others.
+            workers_.emplace_back([this] { workerLoop(); });
+        } else {
+            --idleWorkers_;
+        }
+    }
+    workReady_.notify_one();
+}
+
+void FakeBrowser::workerLoop()
+{
+    std::unique_lock<std::mutex> lock(workMutex_);
+    for (;;) {
+        workReady_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+        if (work_.empty()) {
+            return;
+        }
+        std::function<void()> job = std::move(work_.front());
+        work_.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+        ++idleWorkers_;
+    }
+}
+
+void FakeBrowser::pump()
+{
+    startExchanges();
+    Platform::WindowMessage message;
+    while (Platform::peekMessage(message, true)) {
+        Platform::translateMessage(message);
+        Platform::dispatchMessage(message);
+        startExchanges();
+    }
+    deliverFinished();
+    startExchanges();
+}
+
+bool FakeBrowser::pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        pump();
+        if (done()) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        // Woken by a message: input, a timer, a task of the plug-in's
+        // worker or a finished request.
+        Platform::waitMessage(static_cast<uint32_t>(std::min<int64_t>(left.count(), 50)));
+    }
+}
+
+void FakeBrowser::focusPlugin()
+{
+    if (const Platform::WindowHandle plugin = pluginWindow()) {
+        Platform::setFocus(plugin);
+    }
+}
+
+void FakeBrowser::pressKey(uint32_t virtualKey)
+{
+    focusPlugin();
+    Platform::inputKey(virtualKey, true);
+    Platform::inputKey(virtualKey, false);
+    pump();
+}
+
+void FakeBrowser::typeText(const std::u16string& text)
+{
+    focusPlugin();
+    Platform::inputText(text);
+    pump();
+}
+
+void FakeBrowser::click(int32_t x, int32_t y)
+{
+    const Platform::WindowHandle plugin = pluginWindow();
+    if (plugin == nullptr) {
+        return;
+    }
+    Platform::DevicePoint point{x, y};
+    Platform::clientToScreen(plugin, point);
+    Platform::inputMouse(Platform::MouseAction::Move, point.x, point.y);
+    Platform::inputMouse(Platform::MouseAction::LeftDown, point.x, point.y);
+    Platform::inputMouse(Platform::MouseAction::LeftUp, point.x, point.y);
+    pump();
+}
+
+Platform::WindowHandle FakeBrowser::popUpOverCorner(int32_t width, int32_t height)
+{
+    closePopUp();
+    popUp_ = Platform::createWindowEx(kWindowClass, u"Pop-up", Platform::WindowStylePopup,
+                                      kLeft - width / 2, kTop - height / 2, width, height, nullptr,
+                                      nullptr, nullptr);
+    Platform::showWindow(popUp_, Platform::ShowNormal);
+    Platform::bringWindowToTop(popUp_);
+    pump();
+    return popUp_;
+}
+
+void FakeBrowser::closePopUp()
+{
+    if (popUp_ != nullptr) {
+        Platform::destroyWindow(popUp_);
+        popUp_ = nullptr;
+    }
+}
+
+bool FakeBrowser::screenshot(const std::string& path) const
+{
+    return Platform::saveWindowScreenshot(window_, path);
+}
+
+} // namespace ZsFakeBrowser

@@ -1,0 +1,143 @@
+#include "HttpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+
+namespace ZsFakeBrowser {
+
+namespace {
+
+bool sendAll(int socket, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+HttpClient::~HttpClient()
+{
+    cancel();
+}
+
+void HttpClient::cancel()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    if (socket_ >= 0) {
+        ::shutdown(socket_, SHUT_RDWR);
+    }
+}
+
+HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
+                              const std::vector<std::string>& headerLines, const std::string& body,
+                              const std::string& userAgent)
+{
+    HttpResponse response;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return response;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (cancelled_) {
+            ::close(fd);
+            return response;
+        }
+        socket_ = fd;
+    }
+    struct Closer {
+        HttpClient& client;
+        int fd;
+        ~Closer()
+        {
+            const std::lock_guard<std::mutex> lock(client.mutex_);
+            client.socket_ = -1;
+            ::close(fd);
+        }
+    } closer{*this, fd};
+
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(url.port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return response;
+    }
+
+    std::string request = method + " " + url.path + " HTTP/1.1\r\nHost: " + url.host + ":" +
+                          std::to_string(url.port) + "\r\nUser-Agent: " + userAgent + "\r\n";
+    for (const std::string& line : headerLines) {
+        request += line + "\r\n";
+    }
+    if (method == "POST") {
+        request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    }
+    request += "Connection: close\r\n\r\n";
+    request += body;
+    if (!sendAll(fd, request)) {
+        return response;
+    }
+
+    std::string received;
+    std::optional<HttpHead> head;
+    size_t wanted = std::string::npos;
+    char chunk[16384];
+    for (;;) {
+        if (head && wanted != std::string::npos && received.size() - head->bodyStart >= wanted) {
+            break;
+        }
+        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (!head || wanted != std::string::npos) {
+                // Closed before the head or before the announced length.
+                return response;
+            }
+            break;
+        }
+        received.append(chunk, static_cast<size_t>(n));
+        if (!head) {
+            head = parseHead(received);
+            if (head) {
+                const std::string length = head->message.header("content-length");
+                if (!length.empty()) {
+                    size_t value = 0;
+                    std::from_chars(length.data(), length.data() + length.size(), value);
+                    wanted = value;
+                }
+            }
+        }
+    }
+    response.message = head->message;
+    response.message.body = received.substr(head->bodyStart, wanted);
+    const std::string& start = response.message.startLine;
+    const size_t blank = start.find(' ');
+    if (blank != std::string::npos) {
+        std::from_chars(start.data() + blank + 1, start.data() + start.size(), response.status);
+    }
+    response.answered = true;
+    return response;
+}
+
+} // namespace ZsFakeBrowser

@@ -1,0 +1,99 @@
+// zs_fakebrowser: loads one NPAPI plug-in library, embeds it in a page with
+// the given attributes, shows it in a window and keeps the page for a while,
+// serving its requests; then the page goes and the library is unloaded.
+//
+//   zs_fakebrowser --library <file> [--unix-order] [--version <n>]
+//                  [--attr <name>=<value>]... [--width <n>] [--height <n>]
+//                  [--frame-loads <n>] [--wait-ms <n>] [--screenshot <png>]
+//
+// It waits until that many frames were loaded (default 0) or the time is
+// up, prints one line per request of the plug-in, and exits 0 once the
+// library is unloaded; 2 for bad arguments, 3 when loading fails.
+#include "FakeBrowser.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace ZsFakeBrowser;
+
+int main(int argc, char** argv)
+{
+    BrowserOptions options;
+    std::string library;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    int32_t width = 400;
+    int32_t height = 300;
+    size_t frameLoads = 0;
+    long waitMs = 2000;
+    std::string screenshot;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--unix-order") {
+            options.initializeFirst = true;
+        } else if (arg == "--library" && hasValue) {
+            library = argv[++i];
+        } else if (arg == "--version" && hasValue) {
+            options.version = static_cast<uint16_t>(std::strtoul(argv[++i], nullptr, 0));
+        } else if (arg == "--attr" && hasValue) {
+            const std::string pair = argv[++i];
+            const size_t equals = pair.find('=');
+            if (equals == std::string::npos) {
+                std::cerr << "--attr takes name=value\n";
+                return 2;
+            }
+            attributes.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+        } else if (arg == "--width" && hasValue) {
+            width = std::atoi(argv[++i]);
+        } else if (arg == "--height" && hasValue) {
+            height = std::atoi(argv[++i]);
+        } else if (arg == "--frame-loads" && hasValue) {
+            frameLoads = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--wait-ms" && hasValue) {
+            waitMs = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--screenshot" && hasValue) {
+            screenshot = argv[++i];
+        } else {
+            std::cerr << "unknown argument " << arg << "\n";
+            return 2;
+        }
+    }
+    if (library.empty()) {
+        std::cerr << "--library is required\n";
+        return 2;
+    }
+
+    std::string type;
+    for (const auto& [name, value] : attributes) {
+        if (name == "type") {
+            type = value;
+        }
+    }
+    {
+        FakeBrowser browser(options);
+        if (const NPError error = browser.load(library); error != NPERR_NO_ERROR) {
+            std::cerr << "loading " << library << " failed: " << error << "\n";
+            return 3;
+        }
+        std::cout << "new " << browser.create(type, attributes) << "\n";
+        std::cout << "setwindow " << browser.setWindow(width, height) << "\n";
+        browser.pumpUntil(
+            [&] { return browser.frameLoads().size() >= frameLoads && frameLoads > 0; },
+            std::chrono::milliseconds(waitMs));
+        if (!screenshot.empty()) {
+            browser.screenshot(screenshot);
+        }
+        for (const PluginRequest& request : browser.requests()) {
+            std::cout << (request.kind == PluginRequest::Kind::Get ? "GET " : "POST ")
+                      << request.url << " " << request.target.value_or("(stream)") << " "
+                      << request.buffer.size() << "\n";
+        }
+        std::cout << "destroy " << browser.destroy() << "\n";
+        std::cout << "unload " << browser.unload() << "\n";
+    }
+    std::cout.flush();
+    return 0;
+}
