@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsKeyDeletion.h"
 
 #include "platform/FileDescriptor.h"
 #include "platform/SettingsDocument.h"

@@ -101,16 +101,6 @@ int32_t querySettingsValue(const SettingsKey& key, std::u16string_view valueName
 int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, uint32_t type,
                          const void* data, uint32_t dataSize);
 
-// RegDeleteKey: removes a key that has no keys below it (SettingsAccessDenied
-// when it has, as Windows answers). The hive itself cannot be removed.
-int32_t deleteSettingsKey(SettingsHive root, std::u16string_view subKey);
-
-// RegDeleteTree: removes the key with every key and value below it.
-int32_t deleteSettingsTree(SettingsHive root, std::u16string_view subKey);
-
-// RegDeleteValue: removes one value of an open key.
-int32_t deleteSettingsValue(const SettingsKey& key, std::u16string_view valueName);
-
 // The file that holds the hive; empty when no location can be found (no
 // home folder).
 std::string settingsFilePath(SettingsHive hive);

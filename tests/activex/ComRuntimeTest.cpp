@@ -1,6 +1,7 @@
 #include "platform/ComRuntime.h"
 #include "platform/ComAutomation.h"
 #include "platform/Settings.h"
+#include "platform/SettingsKeyDeletion.h"
 
 #include "support/SettingsSandbox.h"
 #include "testserver/ComTestServer.h"

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsKeyDeletion.h"
 
 #include "support/SettingsSandbox.h"
 #include "support/Unprivileged.h"
