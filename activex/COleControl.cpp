@@ -10,8 +10,8 @@ namespace {
 
 constexpr const char16_t* kControlProperty = u"ZantrelSign_control";
 
-intptr_t controlWindowProcedure(Platform::WindowHandle window, uint32_t message,
-                                uintptr_t wParam, intptr_t lParam)
+intptr_t controlWindowProcedure(Platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam)
 {
     // The dialog's child window paints everything; the control draws
     // nothing of its own.
@@ -31,7 +31,10 @@ void registerWindowClassOnce()
 
 } // namespace
 
-COleControl::COleControl() { COleControlModule::lock(); }
+COleControl::COleControl()
+{
+    COleControlModule::lock();
+}
 
 COleControl::~COleControl()
 {
@@ -63,7 +66,10 @@ HRESULT COleControl::QueryInterface(REFIID riid, void** object)
     return S_OK;
 }
 
-ULONG COleControl::AddRef() { return ++references_; }
+ULONG COleControl::AddRef()
+{
+    return ++references_;
+}
 
 ULONG COleControl::Release()
 {
@@ -76,9 +82,15 @@ ULONG COleControl::Release()
 
 void COleControl::DoPropExchange(CPropExchange&) {}
 
-int COleControl::OnCreate() { return 0; }
+int COleControl::OnCreate()
+{
+    return 0;
+}
 
-bool COleControl::PreTranslateMessage(const Platform::WindowMessage&) { return false; }
+bool COleControl::PreTranslateMessage(const Platform::WindowMessage&)
+{
+    return false;
+}
 
 COleControl* COleControl::fromWindow(Platform::WindowHandle window)
 {
@@ -143,8 +155,14 @@ HRESULT COleControl::XOleObject::QueryInterface(REFIID riid, void** object)
 {
     return control_.QueryInterface(riid, object);
 }
-ULONG COleControl::XOleObject::AddRef() { return control_.AddRef(); }
-ULONG COleControl::XOleObject::Release() { return control_.Release(); }
+ULONG COleControl::XOleObject::AddRef()
+{
+    return control_.AddRef();
+}
+ULONG COleControl::XOleObject::Release()
+{
+    return control_.Release();
+}
 
 HRESULT COleControl::XOleObject::SetClientSite(IOleClientSite* site)
 {
@@ -164,7 +182,10 @@ HRESULT COleControl::XOleObject::GetClientSite(IOleClientSite** site)
     return S_OK;
 }
 
-HRESULT COleControl::XOleObject::SetHostNames(LPCOLESTR, LPCOLESTR) { return S_OK; }
+HRESULT COleControl::XOleObject::SetHostNames(LPCOLESTR, LPCOLESTR)
+{
+    return S_OK;
+}
 
 HRESULT COleControl::XOleObject::Close(uint32_t)
 {
@@ -172,7 +193,10 @@ HRESULT COleControl::XOleObject::Close(uint32_t)
     return S_OK;
 }
 
-HRESULT COleControl::XOleObject::SetMoniker(uint32_t, IMoniker*) { return E_NOTIMPL; }
+HRESULT COleControl::XOleObject::SetMoniker(uint32_t, IMoniker*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT COleControl::XOleObject::GetMoniker(uint32_t, uint32_t, IMoniker** moniker)
 {
@@ -182,7 +206,10 @@ HRESULT COleControl::XOleObject::GetMoniker(uint32_t, uint32_t, IMoniker** monik
     return E_NOTIMPL;
 }
 
-HRESULT COleControl::XOleObject::InitFromData(void*, int32_t, uint32_t) { return E_NOTIMPL; }
+HRESULT COleControl::XOleObject::InitFromData(void*, int32_t, uint32_t)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT COleControl::XOleObject::GetClipboardData(uint32_t, void** dataObject)
 {
@@ -214,9 +241,15 @@ HRESULT COleControl::XOleObject::EnumVerbs(void** verbs)
     return E_NOTIMPL;
 }
 
-HRESULT COleControl::XOleObject::Update() { return S_OK; }
+HRESULT COleControl::XOleObject::Update()
+{
+    return S_OK;
+}
 
-HRESULT COleControl::XOleObject::IsUpToDate() { return S_OK; }
+HRESULT COleControl::XOleObject::IsUpToDate()
+{
+    return S_OK;
+}
 
 HRESULT COleControl::XOleObject::GetUserClassID(CLSID* clsid)
 {
@@ -235,9 +268,15 @@ HRESULT COleControl::XOleObject::GetUserType(uint32_t, LPOLESTR* userType)
     return E_NOTIMPL;
 }
 
-HRESULT COleControl::XOleObject::SetExtent(uint32_t, void*) { return E_NOTIMPL; }
+HRESULT COleControl::XOleObject::SetExtent(uint32_t, void*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT COleControl::XOleObject::GetExtent(uint32_t, void*) { return E_NOTIMPL; }
+HRESULT COleControl::XOleObject::GetExtent(uint32_t, void*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT COleControl::XOleObject::Advise(void*, uint32_t* connection)
 {
@@ -247,7 +286,10 @@ HRESULT COleControl::XOleObject::Advise(void*, uint32_t* connection)
     return E_NOTIMPL;
 }
 
-HRESULT COleControl::XOleObject::Unadvise(uint32_t) { return E_NOTIMPL; }
+HRESULT COleControl::XOleObject::Unadvise(uint32_t)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT COleControl::XOleObject::EnumAdvise(void** advise)
 {
@@ -266,7 +308,10 @@ HRESULT COleControl::XOleObject::GetMiscStatus(uint32_t, uint32_t* status)
     return S_OK;
 }
 
-HRESULT COleControl::XOleObject::SetColorScheme(void*) { return E_NOTIMPL; }
+HRESULT COleControl::XOleObject::SetColorScheme(void*)
+{
+    return E_NOTIMPL;
+}
 
 // IPersistPropertyBag.
 
@@ -274,8 +319,14 @@ HRESULT COleControl::XPersistPropertyBag::QueryInterface(REFIID riid, void** obj
 {
     return control_.QueryInterface(riid, object);
 }
-ULONG COleControl::XPersistPropertyBag::AddRef() { return control_.AddRef(); }
-ULONG COleControl::XPersistPropertyBag::Release() { return control_.Release(); }
+ULONG COleControl::XPersistPropertyBag::AddRef()
+{
+    return control_.AddRef();
+}
+ULONG COleControl::XPersistPropertyBag::Release()
+{
+    return control_.Release();
+}
 
 HRESULT COleControl::XPersistPropertyBag::GetClassID(CLSID* clsid)
 {
@@ -286,7 +337,10 @@ HRESULT COleControl::XPersistPropertyBag::GetClassID(CLSID* clsid)
     return S_OK;
 }
 
-HRESULT COleControl::XPersistPropertyBag::InitNew() { return S_OK; }
+HRESULT COleControl::XPersistPropertyBag::InitNew()
+{
+    return S_OK;
+}
 
 HRESULT COleControl::XPersistPropertyBag::Load(IPropertyBag* bag, IErrorLog* errorLog)
 {

@@ -6,7 +6,10 @@ namespace ZeroradaRudazazUdozar {
 
 using namespace Com;
 
-void CPropExchange::ExchangeVersion(uint32_t version, bool) { version_ = version; }
+void CPropExchange::ExchangeVersion(uint32_t version, bool)
+{
+    version_ = version;
+}
 
 bool CPropExchange::PX_String(std::string_view name, std::string& value)
 {

@@ -12,8 +12,7 @@ namespace ZeroradaRudazazUdozar {
 // UTF-8.
 class CPropExchange {
 public:
-    CPropExchange(Com::IPropertyBag* bag, Com::IErrorLog* errorLog)
-        : bag_(bag), errorLog_(errorLog)
+    CPropExchange(Com::IPropertyBag* bag, Com::IErrorLog* errorLog) : bag_(bag), errorLog_(errorLog)
     {
     }
 
