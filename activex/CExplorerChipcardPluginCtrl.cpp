@@ -10,9 +10,37 @@ namespace ZeroradaRudazazUdozar {
 
 using namespace Com;
 
-CExplorerChipcardPluginCtrl::CExplorerChipcardPluginCtrl() = default;
+CExplorerChipcardPluginCtrl::CExplorerChipcardPluginCtrl()
+    : core_(SecurityApi::makeHeapObject<ExplorerChipcardPluginCore>(this))
+{
+}
 
-CExplorerChipcardPluginCtrl::~CExplorerChipcardPluginCtrl() = default;
+// The core's end ends the run, while the control's window still stands.
+CExplorerChipcardPluginCtrl::~CExplorerChipcardPluginCtrl()
+{
+    core_ = nullptr;
+}
+
+void CExplorerChipcardPluginCtrl::DoPropExchange(CPropExchange& exchange)
+{
+    exchange.ExchangeVersion(0x10000, true);
+    COleControl::DoPropExchange(exchange);
+    core_->readParameters(exchange);
+}
+
+int CExplorerChipcardPluginCtrl::OnCreate()
+{
+    if (COleControl::OnCreate() == -1) {
+        return -1;
+    }
+    core_->onCreate();
+    return 0;
+}
+
+bool CExplorerChipcardPluginCtrl::PreTranslateMessage(const Platform::WindowMessage& message)
+{
+    return core_->preTranslateMessage(message) || COleControl::PreTranslateMessage(message);
+}
 
 CLSID CExplorerChipcardPluginCtrl::GetClassID() const
 {

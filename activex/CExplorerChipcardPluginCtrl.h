@@ -2,6 +2,7 @@
 
 #include "COleControl.h"
 #include "COleObjectFactory.h"
+#include "ExplorerChipcardPluginCore.h"
 
 #include "platform/ComOle.h"
 
@@ -14,6 +15,13 @@ public:
     CExplorerChipcardPluginCtrl();
 
     Com::CLSID GetClassID() const override;
+    void DoPropExchange(CPropExchange& exchange) override;
+    int OnCreate() override;
+    bool PreTranslateMessage(const Platform::WindowMessage& message) override;
+    const SecurityApi::HeapObjectPtr<ExplorerChipcardPluginCore>& getCore() const noexcept
+    {
+        return core_;
+    }
     uint32_t GetMiscStatus() const override;
     // The property pages: one, the library's page.
     Com::CLSID GetPropPageID() const;
@@ -51,6 +59,7 @@ private:
     ~CExplorerChipcardPluginCtrl() override;
 
     XObjSafe objectSafety_{*this};
+    SecurityApi::HeapObjectPtr<ExplorerChipcardPluginCore> core_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -53,6 +53,8 @@ HRESULT COleControl::QueryInterface(REFIID riid, void** object)
         found = static_cast<IUnknown*>(this);
     } else if (riid == IID_IOleObject) {
         found = static_cast<IOleObject*>(&oleObject_);
+    } else if (riid == IID_IOleInPlaceActiveObject) {
+        found = static_cast<IOleInPlaceActiveObject*>(&inPlaceActiveObject_);
     } else if (riid == IID_IPersistPropertyBag) {
         found = static_cast<IPersistPropertyBag*>(&persistPropertyBag_);
     } else {
@@ -355,6 +357,64 @@ HRESULT COleControl::XPersistPropertyBag::Load(IPropertyBag* bag, IErrorLog* err
 HRESULT COleControl::XPersistPropertyBag::Save(IPropertyBag*, int32_t, int32_t)
 {
     return E_NOTIMPL;
+}
+
+// IOleInPlaceActiveObject.
+
+HRESULT COleControl::XInPlaceActiveObject::QueryInterface(REFIID riid, void** object)
+{
+    return control_.QueryInterface(riid, object);
+}
+ULONG COleControl::XInPlaceActiveObject::AddRef()
+{
+    return control_.AddRef();
+}
+ULONG COleControl::XInPlaceActiveObject::Release()
+{
+    return control_.Release();
+}
+
+HRESULT COleControl::XInPlaceActiveObject::GetWindow(Platform::WindowHandle* window)
+{
+    if (window == nullptr) {
+        return E_POINTER;
+    }
+    *window = control_.window_;
+    return control_.window_ != nullptr ? S_OK : E_FAIL;
+}
+
+HRESULT COleControl::XInPlaceActiveObject::ContextSensitiveHelp(int32_t)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT
+COleControl::XInPlaceActiveObject::TranslateAccelerator(const Platform::WindowMessage* message)
+{
+    if (message == nullptr) {
+        return E_INVALIDARG;
+    }
+    return control_.PreTranslateMessage(*message) ? S_OK : S_FALSE;
+}
+
+HRESULT COleControl::XInPlaceActiveObject::OnFrameWindowActivate(int32_t)
+{
+    return S_OK;
+}
+
+HRESULT COleControl::XInPlaceActiveObject::OnDocWindowActivate(int32_t)
+{
+    return S_OK;
+}
+
+HRESULT COleControl::XInPlaceActiveObject::ResizeBorder(const Platform::DeviceRect*, void*, int32_t)
+{
+    return S_OK;
+}
+
+HRESULT COleControl::XInPlaceActiveObject::EnableModeless(int32_t)
+{
+    return S_OK;
 }
 
 } // namespace ZeroradaRudazazUdozar

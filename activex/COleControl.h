@@ -96,6 +96,24 @@ private:
         COleControl& control_;
     };
 
+    class XInPlaceActiveObject final : public Com::IOleInPlaceActiveObject {
+    public:
+        explicit XInPlaceActiveObject(COleControl& control) : control_(control) {}
+        Com::HRESULT QueryInterface(Com::REFIID riid, void** object) override;
+        Com::ULONG AddRef() override;
+        Com::ULONG Release() override;
+        Com::HRESULT GetWindow(Platform::WindowHandle* window) override;
+        Com::HRESULT ContextSensitiveHelp(int32_t) override;
+        Com::HRESULT TranslateAccelerator(const Platform::WindowMessage* message) override;
+        Com::HRESULT OnFrameWindowActivate(int32_t) override;
+        Com::HRESULT OnDocWindowActivate(int32_t) override;
+        Com::HRESULT ResizeBorder(const Platform::DeviceRect*, void*, int32_t) override;
+        Com::HRESULT EnableModeless(int32_t) override;
+
+    private:
+        COleControl& control_;
+    };
+
     Com::HRESULT createWindow(Platform::WindowHandle parent, const Platform::DeviceRect* position);
     void destroyWindow();
     void setClientSite(Com::IOleClientSite* site);
@@ -105,6 +123,7 @@ private:
     Platform::WindowHandle window_ = nullptr;
     XOleObject oleObject_{*this};
     XPersistPropertyBag persistPropertyBag_{*this};
+    XInPlaceActiveObject inPlaceActiveObject_{*this};
 };
 
 } // namespace ZeroradaRudazazUdozar

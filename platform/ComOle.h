@@ -13,6 +13,7 @@ extern const IID IID_IPersistPropertyBag;
 extern const IID IID_IPropertyBag;
 extern const IID IID_IOleObject;
 extern const IID IID_IOleClientSite;
+extern const IID IID_IOleInPlaceActiveObject;
 extern const IID IID_IServiceProvider;
 extern const IID IID_IWebBrowser2;
 extern const IID IID_IWebBrowserApp;
@@ -31,7 +32,21 @@ protected:
     ~IObjectSafety() = default;
 };
 
-class IMoniker;
+class IBindCtx;
+
+// A moniker as the controls use it: its table holds the two operations they
+// call, binding to storage and the display name (the page's URL for a
+// container's moniker).
+class IMoniker : public IUnknown {
+public:
+    virtual HRESULT BindToStorage(IBindCtx* bindContext, IMoniker* left, REFIID riid,
+                                  void** object) = 0;
+    virtual HRESULT GetDisplayName(IBindCtx* bindContext, IMoniker* left,
+                                   LPOLESTR* displayName) = 0;
+
+protected:
+    ~IMoniker() = default;
+};
 
 // The error log of a property bag: its only use is to be handed on.
 class IErrorLog : public IUnknown {
@@ -115,6 +130,23 @@ public:
 
 protected:
     ~IOleObject() = default;
+};
+
+// The active control's part in the container's message loop: a key message
+// goes to TranslateAccelerator before it is dispatched (S_OK: handled).
+class IOleInPlaceActiveObject : public IUnknown {
+public:
+    virtual HRESULT GetWindow(Platform::WindowHandle* window) = 0;
+    virtual HRESULT ContextSensitiveHelp(int32_t enterMode) = 0;
+    virtual HRESULT TranslateAccelerator(const Platform::WindowMessage* message) = 0;
+    virtual HRESULT OnFrameWindowActivate(int32_t activate) = 0;
+    virtual HRESULT OnDocWindowActivate(int32_t activate) = 0;
+    virtual HRESULT ResizeBorder(const Platform::DeviceRect* border, void* uiWindow,
+                                 int32_t frameWindow) = 0;
+    virtual HRESULT EnableModeless(int32_t enable) = 0;
+
+protected:
+    ~IOleInPlaceActiveObject() = default;
 };
 
 class IServiceProvider : public IUnknown {
