@@ -113,9 +113,10 @@ TEST(ComRuntime, ClassLookupFailsClearly)
     // The machine's registration serves when the user has none.
     ASSERT_EQ(Platform::deleteSettingsTree(Platform::SettingsHive::CurrentUser, u"Software"),
               Platform::SettingsSuccess);
-    sandbox.writeMachineFile("[Software\\Classes\\CLSID\\" +
-                             std::string("{5A7E0C01-3B1D-4C6E-9A11-202612190001}") +
-                             "\\InprocServer32]\n=" + ZS_COM_TEST_SERVER + "\n");
+    std::string machine =
+        "[Software\\Classes\\CLSID\\{5A7E0C01-3B1D-4C6E-9A11-202612190001}\\InprocServer32]\n=";
+    machine.append(ZS_COM_TEST_SERVER).append("\n");
+    sandbox.writeMachineFile(machine);
     ASSERT_EQ(coCreateInstance(ComTestServer::CLSID_Counter, nullptr, IID_IUnknown, &object), S_OK);
     static_cast<IUnknown*>(object)->Release();
 }
