@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsKeyDeletion.h"
 
 #include "platform/FileDescriptor.h"
 #include "platform/SettingsDocument.h"
@@ -219,6 +220,66 @@ int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, 
         data != nullptr ? std::string(static_cast<const char*>(data), dataSize) : std::string();
     return updateUserDocument(
         [&](SettingsDocument& document) { document.setValue(key.path(), valueName, type, bytes); });
+}
+
+namespace {
+
+// Removes the key (and, with `wholeTree`, what lies below it) from the user's
+// file; the machine's file is only read.
+int32_t removeKey(SettingsHive root, std::u16string_view subKey, bool wholeTree)
+{
+    if (root == SettingsHive::LocalMachine) {
+        return SettingsAccessDenied;
+    }
+    const std::u16string path = SettingsDocument::normalizePath(subKey);
+    if (path.empty()) {
+        return SettingsAccessDenied;
+    }
+    if (!loadDocument(root).hasKey(path)) {
+        return SettingsNotFound;
+    }
+    int32_t result = SettingsSuccess;
+    const int32_t status = updateUserDocument([&](SettingsDocument& document) {
+        result = SettingsSuccess;
+        if (!wholeTree && document.hasKeysBelow(path)) {
+            result = SettingsAccessDenied;
+        } else if (!document.removeTree(path)) {
+            result = SettingsNotFound;
+        } else if (const size_t cut = path.rfind(u'\\'); cut != std::u16string::npos) {
+            // The key above may have existed only through this one; it stays.
+            document.addKey(path.substr(0, cut));
+        }
+    });
+    return status != SettingsSuccess ? status : result;
+}
+
+} // namespace
+
+int32_t deleteSettingsKey(SettingsHive root, std::u16string_view subKey)
+{
+    return removeKey(root, subKey, false);
+}
+
+int32_t deleteSettingsTree(SettingsHive root, std::u16string_view subKey)
+{
+    return removeKey(root, subKey, true);
+}
+
+int32_t deleteSettingsValue(const SettingsKey& key, std::u16string_view valueName)
+{
+    if (!key.isOpen()) {
+        return SettingsInvalidHandle;
+    }
+    if ((key.access() & SettingsKeySetValue) == 0 || key.hive() == SettingsHive::LocalMachine) {
+        return SettingsAccessDenied;
+    }
+    bool removed = false;
+    const int32_t status = updateUserDocument(
+        [&](SettingsDocument& document) { removed = document.removeValue(key.path(), valueName); });
+    if (status != SettingsSuccess) {
+        return status;
+    }
+    return removed ? SettingsSuccess : SettingsNotFound;
 }
 
 } // namespace Platform

@@ -312,6 +312,37 @@ void SettingsDocument::setValue(std::u16string_view path, std::u16string_view na
     key.values.push_back(SettingsValue{std::u16string(name), type, std::move(data)});
 }
 
+bool SettingsDocument::hasKeysBelow(std::u16string_view path) const
+{
+    const std::u16string normalized = normalizePath(path);
+    return std::any_of(keys_.begin(), keys_.end(), [&](const SettingsKeyEntry& key) {
+        return key.path.size() > normalized.size() && isAtOrBelow(key.path, normalized);
+    });
+}
+
+bool SettingsDocument::removeTree(std::u16string_view path)
+{
+    const std::u16string normalized = normalizePath(path);
+    if (normalized.empty()) {
+        return false;
+    }
+    const auto before = keys_.size();
+    std::erase_if(keys_,
+                  [&](const SettingsKeyEntry& key) { return isAtOrBelow(key.path, normalized); });
+    return keys_.size() != before;
+}
+
+bool SettingsDocument::removeValue(std::u16string_view path, std::u16string_view name)
+{
+    SettingsKeyEntry* key = findKey(normalizePath(path));
+    if (key == nullptr) {
+        return false;
+    }
+    return std::erase_if(key->values, [&](const SettingsValue& value) {
+               return equalsIgnoringCase(value.name, name);
+           }) != 0;
+}
+
 SettingsKeyEntry* SettingsDocument::findKey(std::u16string_view normalizedPath)
 {
     for (SettingsKeyEntry& key : keys_) {

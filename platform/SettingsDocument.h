@@ -69,6 +69,12 @@ public:
     // Replaces the value of that name, or adds it; adds the key when needed.
     void setValue(std::u16string_view path, std::u16string_view name, uint32_t type,
                   std::string data);
+    // True when a key lies below the path (not the path itself).
+    bool hasKeysBelow(std::u16string_view path) const;
+    // Removes the key and every key below it; true when one was there.
+    bool removeTree(std::u16string_view path);
+    // Removes one value of the key; true when it was there.
+    bool removeValue(std::u16string_view path, std::u16string_view name);
 
     const std::vector<SettingsKeyEntry>& keys() const { return keys_; }
 

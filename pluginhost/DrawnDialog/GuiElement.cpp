@@ -615,6 +615,46 @@ void GuiElement::linkTabOrder(GuiElement& first, GuiElement& second)
     second.previousInTabOrder_ = GuiElementRef(&first);
 }
 
+HeapObjectPtr<GuiElement> GuiElement::deepestFocusElement()
+{
+    HeapObjectPtr<GuiElement> deepest;
+    for (HeapObjectPtr<GuiElement> next = getFocusChild(); next; next = next->getFocusChild()) {
+        deepest = next;
+    }
+    return deepest;
+}
+
+namespace {
+
+// Follows one of the Tab links past hidden elements; a chain that comes back
+// on itself ends where it would repeat.
+HeapObjectPtr<GuiElement> followTabOrder(const GuiElement& start, const GuiElementRef& first,
+                                         const GuiElementRef GuiElement::*link)
+{
+    std::vector<const GuiElement*> seen{&start};
+    HeapObjectPtr<GuiElement> element = first.lock();
+    while (element && element->getHiddenFlag()) {
+        if (std::find(seen.begin(), seen.end(), element.get()) != seen.end()) {
+            return nullptr;
+        }
+        seen.push_back(element.get());
+        element = ((*element).*link).lock();
+    }
+    return element;
+}
+
+} // namespace
+
+HeapObjectPtr<GuiElement> GuiElement::findNextInTabOrder() const
+{
+    return followTabOrder(*this, nextInTabOrder_, &GuiElement::nextInTabOrder_);
+}
+
+HeapObjectPtr<GuiElement> GuiElement::findPreviousInTabOrder() const
+{
+    return followTabOrder(*this, previousInTabOrder_, &GuiElement::previousInTabOrder_);
+}
+
 // Keyboard.
 
 bool GuiElement::isFocusNextKey(const GuiKeyEvent& event) const

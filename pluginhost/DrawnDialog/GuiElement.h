@@ -83,6 +83,14 @@ public:
     void askFocus(bool on);
     void askDefault(bool on);
     static void linkTabOrder(GuiElement& first, GuiElement& second);
+    // The element at the end of the focus-child path below this one; null
+    // when this one has no focus child.
+    SecurityApi::HeapObjectPtr<GuiElement> deepestFocusElement();
+    // The element after (before) this one in Tab order, past elements whose
+    // own hidden flag is set; null at the end of the chain or at a link to an
+    // element that is gone.
+    SecurityApi::HeapObjectPtr<GuiElement> findNextInTabOrder() const;
+    SecurityApi::HeapObjectPtr<GuiElement> findPreviousInTabOrder() const;
 
     SecurityApi::HeapObjectPtr<GuiElement> getParent() const { return parent_.lock(); }
     const std::vector<SecurityApi::HeapObjectPtr<GuiElement>>& getChildren() const noexcept

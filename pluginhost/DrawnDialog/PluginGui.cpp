@@ -838,4 +838,24 @@ void PluginGui::notifyTermination()
     }
 }
 
+bool PluginGui::isFocusOnLastElement()
+{
+    MutexLock lock(guiLock_);
+    if (!root_ || !root_->isFocused()) {
+        return false;
+    }
+    const HeapObjectPtr<GuiElement> focus = root_->deepestFocusElement();
+    return focus && !focus->findNextInTabOrder();
+}
+
+bool PluginGui::isFocusOnFirstElement()
+{
+    MutexLock lock(guiLock_);
+    if (!root_ || !root_->isFocused()) {
+        return false;
+    }
+    const HeapObjectPtr<GuiElement> focus = root_->deepestFocusElement();
+    return focus && !focus->findPreviousInTabOrder();
+}
+
 } // namespace ZeroradaRudazazUdozar

@@ -161,6 +161,12 @@ public:
     // At library unload.
     void notifyTermination();
 
+    // Whether the focus is on the dialog's last (first) element in Tab
+    // order, so that Tab (Shift+Tab) should leave the dialog to the browser:
+    // only while the root has the focus; false without a root.
+    bool isFocusOnLastElement();
+    bool isFocusOnFirstElement();
+
     // For the window layer and the tests.
     const SecurityApi::HeapObjectPtr<PluginGuiRoot>& getRoot() const noexcept { return root_; }
     const SecurityApi::HeapObjectPtr<GuiCoreData>& getCoreData() const noexcept

@@ -1,4 +1,5 @@
 #include "platform/Settings.h"
+#include "platform/SettingsKeyDeletion.h"
 
 #include "support/SettingsSandbox.h"
 #include "support/Unprivileged.h"
@@ -305,4 +306,67 @@ TEST_F(Settings, ConcurrentWritersLoseNoUpdate)
             EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software", name), u"v");
         }
     }
+}
+
+TEST_F(Settings, DeletingATreeRemovesEveryKeyAndValueBelowItAndNothingBeside)
+{
+    SettingsKey key;
+    for (const char16_t* path : {u"Software\\Classes\\CLSID\\{A}\\InprocServer32",
+                                 u"Software\\Classes\\CLSID\\{A}\\ProgID",
+                                 u"Software\\Classes\\CLSID\\{AB}", u"Software\\Classes\\Other"}) {
+        ASSERT_EQ(
+            createSettingsKey(SettingsHive::CurrentUser, path, SettingsKeyAllAccess, key, nullptr),
+            SettingsSuccess);
+        ASSERT_EQ(setString(key, u"", u"x"), SettingsSuccess);
+    }
+    EXPECT_EQ(deleteSettingsTree(SettingsHive::CurrentUser, u"software\\classes\\clsid\\{a}"),
+              SettingsSuccess);
+    EXPECT_EQ(openSettingsKey(SettingsHive::CurrentUser, u"Software\\Classes\\CLSID\\{A}",
+                              SettingsKeyRead, key),
+              SettingsNotFound);
+    EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software\\Classes\\CLSID\\{AB}", u""), u"x");
+    EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"Software\\Classes\\Other", u""), u"x");
+    EXPECT_EQ(deleteSettingsTree(SettingsHive::CurrentUser, u"Software\\Classes\\CLSID\\{A}"),
+              SettingsNotFound);
+}
+
+TEST_F(Settings, DeletingOneKeyRefusesAKeyWithKeysBelowAndTheMachineHive)
+{
+    SettingsKey key;
+    ASSERT_EQ(
+        createSettingsKey(SettingsHive::CurrentUser, u"A\\B", SettingsKeyAllAccess, key, nullptr),
+        SettingsSuccess);
+    struct Case {
+        SettingsHive hive;
+        const char16_t* path;
+        int32_t status;
+    };
+    for (const Case& c : {Case{SettingsHive::CurrentUser, u"A", SettingsAccessDenied},
+                          Case{SettingsHive::CurrentUser, u"", SettingsAccessDenied},
+                          Case{SettingsHive::LocalMachine, u"A\\B", SettingsAccessDenied},
+                          Case{SettingsHive::CurrentUser, u"A\\C", SettingsNotFound},
+                          Case{SettingsHive::CurrentUser, u"A\\B", SettingsSuccess},
+                          Case{SettingsHive::CurrentUser, u"A", SettingsSuccess}}) {
+        EXPECT_EQ(deleteSettingsKey(c.hive, c.path), c.status) << int(c.hive);
+    }
+    EXPECT_EQ(openSettingsKey(SettingsHive::CurrentUser, u"A", SettingsKeyRead, key),
+              SettingsNotFound);
+}
+
+TEST_F(Settings, DeletingAValueLeavesItsKeyAndTheOtherValues)
+{
+    SettingsKey key;
+    ASSERT_EQ(
+        createSettingsKey(SettingsHive::CurrentUser, u"K", SettingsKeyAllAccess, key, nullptr),
+        SettingsSuccess);
+    ASSERT_EQ(setString(key, u"One", u"1"), SettingsSuccess);
+    ASSERT_EQ(setString(key, u"Two", u"2"), SettingsSuccess);
+    EXPECT_EQ(deleteSettingsValue(key, u"one"), SettingsSuccess);
+    EXPECT_EQ(deleteSettingsValue(key, u"One"), SettingsNotFound);
+    EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"K", u"One"), u"<no value>");
+    EXPECT_EQ(queryString(SettingsHive::CurrentUser, u"K", u"Two"), u"2");
+    SettingsKey readOnly;
+    ASSERT_EQ(openSettingsKey(SettingsHive::CurrentUser, u"K", SettingsKeyRead, readOnly),
+              SettingsSuccess);
+    EXPECT_EQ(deleteSettingsValue(readOnly, u"Two"), SettingsAccessDenied);
 }

@@ -1,8 +1,10 @@
 #include "DrawnDialog/PluginGui.h"
 #include "DrawnDialog/EventDispatcher.h"
+#include "DrawnDialog/PluginGuiRoot.h"
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Exceptions/SimpleException.h"
+#include "Common/Threads/MutexLock.h"
 #include "Core/Logger.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "SecurityBox/HelperThreadInvoker.h"
@@ -598,3 +600,34 @@ TEST_F(PluginGuiTest, TheDispatcherMakesItAsItsDialogAndDrivesItsSizeAndTrace)
 }
 
 } // namespace
+
+TEST_F(PluginGuiTest, FocusOnTheLastAndFirstElementOnlyWhileTheRootHasTheFocus)
+{
+    showTwoButtons(step(steps_.get(), &Steps::second));
+    const HeapObjectPtr<PluginGuiRoot> root = gui_->getRoot();
+    const auto pressUntilRefused = [&](int32_t key) {
+        SecurityApi::MutexLock lock(gui_->getGuiLock());
+        int moves = 0;
+        while (root->handleKey(GuiKeyEvent{key, ""}) && moves < 10) {
+            ++moves;
+        }
+        return moves;
+    };
+    EXPECT_FALSE(gui_->isFocusOnLastElement());
+    EXPECT_FALSE(gui_->isFocusOnFirstElement());
+    {
+        SecurityApi::MutexLock lock(gui_->getGuiLock());
+        root->setFocused(true);
+    }
+    EXPECT_EQ(pressUntilRefused(GuiKeyCode::Tab), 1);
+    EXPECT_TRUE(gui_->isFocusOnLastElement());
+    EXPECT_FALSE(gui_->isFocusOnFirstElement());
+    EXPECT_EQ(pressUntilRefused(GuiKeyCode::ShiftTab), 1);
+    EXPECT_TRUE(gui_->isFocusOnFirstElement());
+    EXPECT_FALSE(gui_->isFocusOnLastElement());
+    {
+        SecurityApi::MutexLock lock(gui_->getGuiLock());
+        root->setFocused(false);
+    }
+    EXPECT_FALSE(gui_->isFocusOnFirstElement());
+}

@@ -1,0 +1,48 @@
+#include "ActiveXLibrary.h"
+
+#include <stdexcept>
+
+#include <dlfcn.h>
+
+namespace ZsTest {
+
+ActiveXLibrary::ActiveXLibrary(const std::string& name)
+    : path_(std::string(ZS_ACTIVEX_DIR) + "/" + name + ".so"),
+      handle_(::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL))
+{
+    if (handle_ == nullptr) {
+        throw std::runtime_error(::dlerror());
+    }
+}
+
+void* ActiveXLibrary::symbol(const char* name) const
+{
+    void* found = ::dlsym(handle_, name);
+    if (found == nullptr) {
+        throw std::runtime_error(std::string("no export ") + name);
+    }
+    return found;
+}
+
+Com::HRESULT ActiveXLibrary::registerServer() const
+{
+    return reinterpret_cast<Com::HRESULT (*)()>(symbol("DllRegisterServer"))();
+}
+
+Com::HRESULT ActiveXLibrary::unregisterServer() const
+{
+    return reinterpret_cast<Com::HRESULT (*)()>(symbol("DllUnregisterServer"))();
+}
+
+Com::HRESULT ActiveXLibrary::canUnloadNow() const
+{
+    return reinterpret_cast<Com::HRESULT (*)()>(symbol("DllCanUnloadNow"))();
+}
+
+Com::HRESULT ActiveXLibrary::classObject(Com::REFCLSID clsid, Com::REFIID riid, void** object) const
+{
+    using Function = Com::HRESULT (*)(Com::REFCLSID, Com::REFIID, void**);
+    return reinterpret_cast<Function>(symbol("DllGetClassObject"))(clsid, riid, object);
+}
+
+} // namespace ZsTest

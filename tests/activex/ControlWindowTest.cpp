@@ -1,0 +1,204 @@
+#include "CExplorerChipcardPluginCtrl.h"
+#include "ControlContainer.h"
+
+#include "Common/Threads/MutexLock.h"
+#include "DrawnDialog/PluginGuiRoot.h"
+
+#include "platform/ComRuntime.h"
+#include "platform/WindowSystem.h"
+
+#include "support/DejaVuFonts.h"
+#include "support/SettingsSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace Com;
+using namespace ZeroradaRudazazUdozar;
+
+namespace {
+
+intptr_t pageProcedure(Platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam)
+{
+    return Platform::defaultWindowProcedure(window, message, wParam, lParam);
+}
+
+Platform::WindowHandle pageWindow()
+{
+    static const bool registered = [] {
+        Platform::WindowClass windowClass;
+        windowClass.name = u"ZsTestBrowserPage";
+        windowClass.procedure = &pageProcedure;
+        return Platform::registerWindowClass(windowClass);
+    }();
+    EXPECT_TRUE(registered);
+    return Platform::createWindow(u"ZsTestBrowserPage", u"page", Platform::WindowStyleVisible, 0, 0,
+                                  480, 320, nullptr);
+}
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+class ControlWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ZsTest::useDejaVuFontsOnly(); }
+
+    ControlWindow()
+    {
+        std::filesystem::create_directories(sandbox.userFile().parent_path());
+        std::ofstream(sandbox.userFile(), std::ios::binary)
+            << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n";
+        coInitialize();
+        void* object = nullptr;
+        EXPECT_EQ(factory.CreateInstance(nullptr, IID_IOleObject, &object), S_OK);
+        oleObject = static_cast<IOleObject*>(object);
+        oleObject->SetClientSite(&site);
+    }
+    ~ControlWindow() override
+    {
+        oleObject->Close(0);
+        oleObject->SetClientSite(nullptr);
+        oleObject->Release();
+        Platform::destroyWindow(page);
+        coUninitialize();
+    }
+
+    void load(std::map<std::string, std::string> params)
+    {
+        ZsTest::PropertyBag bag(std::move(params));
+        void* persist = nullptr;
+        ASSERT_EQ(oleObject->QueryInterface(IID_IPersistPropertyBag, &persist), S_OK);
+        EXPECT_EQ(static_cast<IPersistPropertyBag*>(persist)->Load(&bag, nullptr), S_OK);
+        static_cast<IPersistPropertyBag*>(persist)->Release();
+    }
+
+    HRESULT translate(uint32_t message, uintptr_t key)
+    {
+        void* active = nullptr;
+        EXPECT_EQ(oleObject->QueryInterface(IID_IOleInPlaceActiveObject, &active), S_OK);
+        Platform::WindowMessage msg;
+        msg.message = message;
+        msg.wParam = key;
+        const HRESULT result =
+            static_cast<IOleInPlaceActiveObject*>(active)->TranslateAccelerator(&msg);
+        static_cast<IOleInPlaceActiveObject*>(active)->Release();
+        return result;
+    }
+
+    ZsTest::SettingsSandbox sandbox;
+    std::filesystem::path traceFile = sandbox.folder() / "trace.txt";
+    ZsTest::Moniker moniker{u"http://127.0.0.1:1/bank/page"};
+    ZsTest::WebBrowser browser;
+    ZsTest::ClientSite site{&moniker, &browser};
+    CExplorerChipcardPluginCtrl::CExplorerChipcardPluginCtrlFactory factory;
+    IOleObject* oleObject = nullptr;
+    Platform::WindowHandle page = pageWindow();
+};
+
+TEST_F(ControlWindow, TheRunStartsWithTheWindowAsInternetExplorerWithoutUserAgent)
+{
+    load({{"Mode", "sign"}, {"ReturnURL", "result"}});
+    const Platform::DeviceRect area{0, 0, 400, 300};
+    ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, &area), S_OK);
+    void* active = nullptr;
+    ASSERT_EQ(oleObject->QueryInterface(IID_IOleInPlaceActiveObject, &active), S_OK);
+    Platform::WindowHandle window = nullptr;
+    EXPECT_EQ(static_cast<IOleInPlaceActiveObject*>(active)->GetWindow(&window), S_OK);
+    static_cast<IOleInPlaceActiveObject*>(active)->Release();
+    EXPECT_EQ(Platform::getParent(window), page);
+    Platform::DeviceRect client;
+    ASSERT_TRUE(Platform::getClientRect(window, client));
+    EXPECT_EQ(client.right - client.left, 400);
+
+    const std::string trace = readText(traceFile);
+    EXPECT_NE(trace.find("Browser type:     Internet Explorer"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("UserAgent:"), std::string::npos);
+}
+
+TEST_F(ControlWindow, KeysForwardedToTheFocusWindowWhileTheDialogKeepsThem)
+{
+    load({{"Mode", "sign"}, {"ReturnURL", "result"}});
+    ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, nullptr), S_OK);
+    struct Case {
+        uint32_t message;
+        uintptr_t key;
+        HRESULT result;
+    };
+    // The dialog's root has not the focus: Tab stays in the dialog.
+    for (const Case& c :
+         {Case{Platform::MessageKeyDown, Platform::KeyTab, S_OK},
+          Case{Platform::MessageKeyUp, Platform::KeyTab, S_OK},
+          Case{Platform::MessageKeyDown, Platform::KeyHome, S_OK},
+          Case{Platform::MessageKeyDown, Platform::KeyEnd, S_OK},
+          Case{Platform::MessageKeyDown, Platform::KeyLeft, S_OK},
+          Case{Platform::MessageKeyUp, Platform::KeyDown, S_OK},
+          Case{Platform::MessageKeyDown, 33, S_FALSE}, Case{Platform::MessageKeyDown, 34, S_FALSE},
+          Case{Platform::MessageKeyDown, 'A', S_FALSE},
+          Case{Platform::MessageKeyDown, Platform::KeyReturn, S_FALSE},
+          Case{Platform::MessageChar, Platform::KeyTab, S_FALSE}}) {
+        EXPECT_EQ(translate(c.message, c.key), c.result) << c.message << " " << c.key;
+    }
+}
+
+TEST_F(ControlWindow, WithoutParametersTheControlIsInactiveAndAWindowIsStillMade)
+{
+    ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, nullptr), S_OK);
+    EXPECT_NE(readText(traceFile).find("no input parameters, plugin is deactivated"),
+              std::string::npos);
+    EXPECT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, nullptr, nullptr),
+              S_OK)
+        << "a second activation keeps the window";
+}
+
+TEST_F(ControlWindow, TabOnTheDialogsLastElementIsLeftToTheBrowser)
+{
+    load({{"Mode", "sign"}, {"ReturnURL", "result"}});
+    ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, nullptr), S_OK);
+    void* unknown = nullptr;
+    oleObject->QueryInterface(IID_IUnknown, &unknown);
+    auto* control = static_cast<CExplorerChipcardPluginCtrl*>(
+        static_cast<COleControl*>(static_cast<IUnknown*>(unknown)));
+    const SecurityApi::HeapObjectPtr<PluginGui> gui = control->getCore()->getDialog();
+    static_cast<IUnknown*>(unknown)->Release();
+    ASSERT_TRUE(gui);
+    const auto root = gui->getRoot();
+    // The run's first page comes from the worker.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        Platform::WindowMessage message;
+        while (Platform::peekMessage(message, true)) {
+            Platform::dispatchMessage(message);
+        }
+        {
+            SecurityApi::MutexLock lock(gui->getGuiLock());
+            root->setFocused(true);
+            shown = root->deepestFocusElement() != nullptr;
+        }
+        if (!shown) {
+            Platform::waitMessage(50);
+        }
+    }
+    ASSERT_TRUE(shown);
+    {
+        SecurityApi::MutexLock lock(gui->getGuiLock());
+        for (int i = 0; i < 10 && root->handleKey(GuiKeyEvent{GuiKeyCode::Tab, ""}); ++i) {
+        }
+    }
+    ASSERT_TRUE(gui->isFocusOnLastElement());
+    EXPECT_EQ(translate(Platform::MessageKeyDown, Platform::KeyTab), S_FALSE);
+    EXPECT_EQ(translate(Platform::MessageKeyDown, Platform::KeyHome), S_OK);
+}
