@@ -1,5 +1,5 @@
 // The run of the shipped host on simulated SECCOS cards behind a private
-// pcscd that the signing card modes' end-to-end suites share: the pages the
+// pcscd that the card modes' end-to-end suites share: the pages the
 // extension receives, a user who answers them, and what is posted.
 #pragma once
 
