@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <regex>
 #include <string_view>
 #include <utility>
 
@@ -644,6 +643,25 @@ const std::vector<CardMediaScenario>& cardMediaScenarios()
     return scenarios;
 }
 
+namespace {
+
+// The text with the digits of every "0x" number taken out.
+std::string withoutHexNumbers(const std::string& text)
+{
+    std::string kept;
+    for (size_t i = 0; i < text.size(); ++i) {
+        kept += text[i];
+        if (text[i] == 'x' && i > 0 && text[i - 1] == '0') {
+            while (i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+                ++i;
+            }
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
 void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig,
                           const ScenarioMedium& medium)
 {
@@ -654,9 +672,8 @@ void runCardMediaScenario(const CardMediaScenario& scenario, CardReaderRig& rig,
     // Handles and return codes are traced as "0x" numbers: a random card handle
     // may hold the digits of a PIN by chance ("hCard=0x61C74711"), and no
     // secret is ever traced in that form, so they are left out of the search.
-    static const std::regex kHexNumber("0x[0-9a-f]+");
     for (const std::string& line : lines) {
-        const std::string text = std::regex_replace(lowered(line), kHexNumber, "0x");
+        const std::string text = withoutHexNumbers(lowered(line));
         for (const std::string& secret : context.secrets) {
             EXPECT_EQ(text.find(lowered(secret)), std::string::npos)
                 << "trace line holds a secret: " << line;
