@@ -191,7 +191,7 @@ TEST(CardSecurityBoxSecoder, APlainReaderHasNoSecoderAndTheOperationsRefuse)
     }
     EXPECT_EQ(front.apduCount(0), apdus);
 
-    // Without a reader the reader queries fail; the specification is empty.
+    // Without a reader the reader queries fail; the Secoder version text is empty.
     run.box->releaseCardReader();
     const std::string invalid = "internal error: cardReader is invalid";
     for (const auto& operation : std::vector<std::function<void()>>{
