@@ -101,7 +101,7 @@ std::array<ModeRow, kModeTable.size()> xmlModeTable()
     return rows;
 }
 
-const auto kTestModes = ZsTest::modeTableWithTestMode();
+const auto kTestModes = ZsTest::modeTableForRunSuites();
 const auto kXmlModes = xmlModeTable();
 
 class NativeServiceTest : public ::testing::Test {

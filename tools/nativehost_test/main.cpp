@@ -8,6 +8,6 @@
 
 int main()
 {
-    static const auto modes = ZsTest::modeTableWithTestMode();
+    static const auto modes = ZsTest::modeTableForRunSuites();
     return ZeroradaRudazazUdozar::runNativeHost(modes);
 }

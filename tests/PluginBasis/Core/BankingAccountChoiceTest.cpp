@@ -46,13 +46,6 @@ protected:
         params->set("UserID", "U1");
         params->set("BankCodeList", "12030000,10020030");
         params->set("BankCodePattern", "1*");
-        // The chip-card sign rows hold the card sign mode; the test mode
-        // stands in for it.
-        for (ModeRow& row : table) {
-            if (row.modeClass == "SignCardMain") {
-                row.createMode = &makeMode<TestMode>;
-            }
-        }
     }
 
     // Starts the test mode, whose start runs `body`.
@@ -123,7 +116,7 @@ protected:
     HeapObjectPtr<ZsTest::RecordingGui> gui;
     HeapObjectPtr<TestMode> main;
     HeapObjectPtr<SigningTestBox> box;
-    std::array<ModeRow, 38> table = ZsTest::modeTableWithTestMode();
+    std::array<ModeRow, 38> table = ZsTest::modeTableForRunSuites();
 };
 
 TEST_F(AccountChoice, SigningSettlesAClearAccountWithoutAPage)

@@ -36,13 +36,6 @@ protected:
         set("Type", "application/x-quenor-sealkit-ebics-chipcard");
         set("ReturnURL", kReturnUrl);
         set("ReturnTarget", "result");
-        // The chip-card sign rows hold the card sign mode; the test mode
-        // stands in for it.
-        for (ModeRow& row : table) {
-            if (row.modeClass == "SignCardMain") {
-                row.createMode = &makeMode<TestMode>;
-            }
-        }
     }
 
     void set(const std::string& name, const std::string& value) { params->set(name, value); }
@@ -106,7 +99,7 @@ protected:
     ZsTest::RecordingHttpServices http;
     HeapObjectPtr<ZsTest::RecordingGui> gui;
     HeapObjectPtr<TestMode> main;
-    std::array<ModeRow, 38> table = ZsTest::modeTableWithTestMode();
+    std::array<ModeRow, 38> table = ZsTest::modeTableForRunSuites();
 };
 
 TEST_F(PluginRun, SuccessPostsTheOrderedResultBody)

@@ -27,13 +27,6 @@ protected:
         params->set("ReturnURL", "https://bank.example/return");
         params->set("ReturnTarget", "result");
         params->set("Language", language);
-        // The chip-card sign rows hold the card sign mode; the test mode
-        // stands in for it.
-        for (ModeRow& row : table) {
-            if (row.modeClass == "SignCardMain") {
-                row.createMode = &makeMode<ZsTest::TestMode>;
-            }
-        }
         gui = ZsTest::RecordingGui::create(params);
         gui->setSize(400, 300);
         gui->setPrinterMaker([this] { return capture.makePrinter(); });
@@ -56,7 +49,7 @@ protected:
     ZsTest::RecordingHttpServices http;
     HeapObjectPtr<ZsTest::RecordingGui> gui;
     HeapObjectPtr<ZsTest::TestMode> main;
-    std::array<ModeRow, 38> table = ZsTest::modeTableWithTestMode();
+    std::array<ModeRow, 38> table = ZsTest::modeTableForRunSuites();
 };
 
 TEST_F(PrintDocument, TheLetterIsPrintedUnderTheJobTitleOfTheRunsLanguage)

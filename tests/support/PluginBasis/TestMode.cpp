@@ -1,5 +1,7 @@
 #include "support/TestMode.h"
 
+#include <algorithm>
+
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/SimpleException.h"
 #include "Dialog/InputField.h"
@@ -94,11 +96,12 @@ void TestMode::fail()
     throw SecurityApi::SimpleException("step failed", __LINE__, __FILE__);
 }
 
-std::array<ModeRow, 38> modeTableWithTestMode()
+std::array<ModeRow, 38> modeTableWithTestMode(std::initializer_list<std::string_view> alsoFor)
 {
     std::array<ModeRow, 38> rows = kModeTable;
     for (ModeRow& row : rows) {
-        if (row.createMode == nullptr) {
+        if (row.createMode == nullptr ||
+            std::find(alsoFor.begin(), alsoFor.end(), row.modeClass) != alsoFor.end()) {
             row.createMode = &makeMode<TestMode>;
         }
     }

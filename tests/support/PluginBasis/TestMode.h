@@ -6,7 +6,9 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZsTest {
@@ -59,7 +61,16 @@ public:
 };
 
 // The shipped mode table with the test mode in every row whose class is not
-// part of the program; the rows keep their factories.
-std::array<ZeroradaRudazazUdozar::ModeRow, 38> modeTableWithTestMode();
+// part of the program, and in the rows of the classes `alsoFor` names; the
+// rows keep their factories.
+std::array<ZeroradaRudazazUdozar::ModeRow, 38>
+modeTableWithTestMode(std::initializer_list<std::string_view> alsoFor = {});
+
+// The suites that drive a run by the EBICS chip-card type's sign row without
+// a card take the test mode there too.
+inline std::array<ZeroradaRudazazUdozar::ModeRow, 38> modeTableForRunSuites()
+{
+    return modeTableWithTestMode({"SignCardMain"});
+}
 
 } // namespace ZsTest
