@@ -9,7 +9,7 @@
 namespace SecurityApi {
 
 BdbCardDF_BANKING::BdbCardDF_BANKING(BdbCard* card)
-    : card_(card), efBnk_(std::make_unique<BdbCardDF_BANKING_EF_BNK>(card)),
+    : efBnk_(std::make_unique<BdbCardDF_BANKING_EF_BNK>(card)),
       efSeq_(std::make_unique<BdbCardDF_BANKING_EF_SEQ>(card)),
       efKeyLog_(std::make_unique<BdbCardDF_BANKING_EF_KEY_LOG>(card)),
       ipf_(std::make_unique<BdbCardDF_BANKING_IPF>(card)),

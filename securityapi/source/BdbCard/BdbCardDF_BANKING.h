@@ -27,7 +27,6 @@ public:
     BdbCardDF_BANKING_EF_KD_ID* getEF_KD_ID() const noexcept { return efKdId_.get(); }
 
 private:
-    BdbCard* card_;
     std::unique_ptr<BdbCardDF_BANKING_EF_BNK> efBnk_;
     std::unique_ptr<BdbCardDF_BANKING_EF_SEQ> efSeq_;
     std::unique_ptr<BdbCardDF_BANKING_EF_KEY_LOG> efKeyLog_;
