@@ -6,9 +6,21 @@
 
 namespace ZsTest {
 
+namespace {
+
+// Appended piece by piece: GCC 12 at -O2 warns wrongly about the bounds of a
+// temporary in a chain of string additions.
+std::string libraryPath(const std::string& name)
+{
+    std::string path(ZS_ACTIVEX_DIR);
+    path.append("/").append(name).append(".so");
+    return path;
+}
+
+} // namespace
+
 ActiveXLibrary::ActiveXLibrary(const std::string& name)
-    : path_(std::string(ZS_ACTIVEX_DIR) + "/" + name + ".so"),
-      handle_(::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL))
+    : path_(libraryPath(name)), handle_(::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL))
 {
     if (handle_ == nullptr) {
         throw std::runtime_error(::dlerror());

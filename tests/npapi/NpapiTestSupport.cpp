@@ -6,7 +6,11 @@ namespace NpapiTest {
 
 std::string deliverablePath(const std::string& name)
 {
-    return std::string(ZS_NPAPI_LIBRARY_DIR) + "/" + name + ".so";
+    // Appended piece by piece: GCC 12 at -O2 warns wrongly about the bounds of
+    // a temporary in a chain of string additions.
+    std::string path(ZS_NPAPI_LIBRARY_DIR);
+    path.append("/").append(name).append(".so");
+    return path;
 }
 
 std::string testLibraryPath()
