@@ -4,7 +4,8 @@
 // window thread, as its own client does in the reference, so what the
 // library's path adds is the library's own: the worker, the task queue of
 // the window thread, the browser call, the answer stream and the
-// notification of each request.
+// notification of each request. The paired benchmark runs both in each
+// iteration and reports their ratio.
 #include "BankHttpServer.h"
 #include "FakeBrowser.h"
 #include "HttpClient.h"
@@ -12,7 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
+#include <optional>
 #include <string>
 
 using namespace ZsFakeBrowser;
@@ -45,40 +46,82 @@ BankHttpServer& server()
     return bank;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// One run of the test library that sends the document kPosts times and then
+// posts its result; the time from its first request reaching the browser to
+// the result's frame load, or none when the run went wrong.
+std::optional<Clock::duration> runThroughTheLibrary(BankHttpServer& bank, const std::string& xml)
+{
+    BrowserOptions options;
+    options.networkOnWindowThread = true;
+    FakeBrowser browser(options);
+    if (browser.load(ZS_NPAPI_TEST_LIBRARY) != NPERR_NO_ERROR) {
+        return std::nullopt;
+    }
+    browser.create(kType, {{"type", kType},
+                           {"width", "400"},
+                           {"height", "300"},
+                           {"ReturnURL", bank.url("/result")},
+                           {"SecMsgURL", bank.url("/xml")},
+                           {"SecMsgFirstCommand", xml},
+                           {"SecMsgFirstCommandRef", std::to_string(kPosts)},
+                           {"ModeFlags", "TestModeXmlPost,TestModeXmlPostRepeat"}});
+    // The run starts (dialog, parameter check) until its first request
+    // reaches the browser; the posts are timed from there.
+    browser.setWindow(400, 300);
+    browser.pumpUntil([&] { return !browser.requests().empty(); }, std::chrono::seconds(60));
+    const Clock::time_point start = Clock::now();
+    const bool done =
+        browser.pumpUntil([&] { return !browser.frameLoads().empty(); }, std::chrono::seconds(60));
+    const Clock::duration took = Clock::now() - start;
+    const bool complete = done && browser.requests().size() == kPosts + 1;
+    browser.destroy();
+    if (!complete) {
+        return std::nullopt;
+    }
+    return took;
+}
+
+// The same requests from the browser's own client, or none when the server
+// did not echo the document.
+std::optional<Clock::duration> runThroughTheClient(BankHttpServer& bank, const std::string& xml)
+{
+    const HttpUrl xmlUrl = *parseUrl(bank.url("/xml"));
+    const HttpUrl resultUrl = *parseUrl(bank.url("/result"));
+    const Clock::time_point start = Clock::now();
+    HttpClient client;
+    bool echoed = true;
+    for (int i = 0; i < kPosts; ++i) {
+        const HttpResponse response =
+            client.send("POST", xmlUrl, {"Content-type: application/xml"}, xml, "bench");
+        echoed = echoed && response.message.body == xml;
+    }
+    client.send("POST", resultUrl, {"Content-type: application/x-www-form-urlencoded"},
+                "ReturnCode=0", "bench");
+    const Clock::duration took = Clock::now() - start;
+    if (!echoed) {
+        return std::nullopt;
+    }
+    return took;
+}
+
+double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
 void BM_XmlPostsThroughTheLibrary(benchmark::State& state)
 {
     BankHttpServer& bank = server();
     const std::string xml = document();
     for (auto _ : state) {
-        state.PauseTiming();
-        BrowserOptions options;
-        options.networkOnWindowThread = true;
-        FakeBrowser browser(options);
-        if (browser.load(ZS_NPAPI_TEST_LIBRARY) != NPERR_NO_ERROR) {
-            state.SkipWithError("the test library does not load");
+        const std::optional<Clock::duration> took = runThroughTheLibrary(bank, xml);
+        if (!took) {
+            state.SkipWithError("the run did not post its result after its XML POSTs");
             return;
         }
-        browser.create(kType, {{"type", kType},
-                               {"width", "400"},
-                               {"height", "300"},
-                               {"ReturnURL", bank.url("/result")},
-                               {"SecMsgURL", bank.url("/xml")},
-                               {"SecMsgFirstCommand", xml},
-                               {"SecMsgFirstCommandRef", std::to_string(kPosts)},
-                               {"ModeFlags", "TestModeXmlPost,TestModeXmlPostRepeat"}});
-        // The run starts (dialog, parameter check) until its first request
-        // reaches the browser; the posts are timed from there.
-        browser.setWindow(400, 300);
-        browser.pumpUntil([&] { return !browser.requests().empty(); }, std::chrono::seconds(60));
-        state.ResumeTiming();
-        const bool done = browser.pumpUntil([&] { return !browser.frameLoads().empty(); },
-                                            std::chrono::seconds(60));
-        state.PauseTiming();
-        if (!done || browser.requests().size() != kPosts + 1) {
-            state.SkipWithError("the run did not post its result after its XML POSTs");
-        }
-        browser.destroy();
-        state.ResumeTiming();
+        state.SetIterationTime(seconds(*took));
     }
 }
 
@@ -86,25 +129,52 @@ void BM_XmlPostsThroughTheBrowsersClient(benchmark::State& state)
 {
     BankHttpServer& bank = server();
     const std::string xml = document();
-    const HttpUrl xmlUrl = *parseUrl(bank.url("/xml"));
-    const HttpUrl resultUrl = *parseUrl(bank.url("/result"));
     for (auto _ : state) {
-        HttpClient client;
-        for (int i = 0; i < kPosts; ++i) {
-            const HttpResponse response =
-                client.send("POST", xmlUrl, {"Content-type: application/xml"}, xml, "bench");
-            if (response.message.body != xml) {
-                state.SkipWithError("the server did not echo the document");
-            }
+        const std::optional<Clock::duration> took = runThroughTheClient(bank, xml);
+        if (!took) {
+            state.SkipWithError("the server did not echo the document");
+            return;
         }
-        client.send("POST", resultUrl, {"Content-type: application/x-www-form-urlencoded"},
-                    "ReturnCode=0", "bench");
+        state.SetIterationTime(seconds(*took));
     }
+}
+
+// Both in every iteration, one right after the other, so that a machine
+// whose load changes while the benchmark runs weighs on both alike; the
+// iteration time is the library's, "ratio" the library's total time over
+// the client's.
+void BM_XmlPostsPaired(benchmark::State& state)
+{
+    BankHttpServer& bank = server();
+    const std::string xml = document();
+    double library = 0;
+    double client = 0;
+    for (auto _ : state) {
+        const std::optional<Clock::duration> throughLibrary = runThroughTheLibrary(bank, xml);
+        const std::optional<Clock::duration> throughClient = runThroughTheClient(bank, xml);
+        if (!throughLibrary || !throughClient) {
+            state.SkipWithError("a run went wrong");
+            return;
+        }
+        library += seconds(*throughLibrary);
+        client += seconds(*throughClient);
+        state.SetIterationTime(seconds(*throughLibrary));
+    }
+    state.counters["client_ms"] =
+        benchmark::Counter(client * 1000.0 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = benchmark::Counter(client > 0 ? library / client : 0.0);
 }
 
 } // namespace
 
-BENCHMARK(BM_XmlPostsThroughTheLibrary)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_XmlPostsThroughTheBrowsersClient)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_XmlPostsThroughTheLibrary)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseManualTime();
+BENCHMARK(BM_XmlPostsThroughTheBrowsersClient)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseManualTime();
+BENCHMARK(BM_XmlPostsPaired)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 BENCHMARK_MAIN();
