@@ -7,6 +7,8 @@
 #include "SeccosCard/ChipTanChallenge.h"
 #include "secodersim/SecoderModel.h"
 
+#include <winscard.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -209,28 +211,87 @@ TEST_F(ChipTanHostTest, SilentInfoReportsTheGeneratorWithoutAPageOrATan)
     EXPECT_TRUE(challengesSeen().empty());
 }
 
-TEST_F(ChipTanHostTest, InvalidHhdParametersEnd903WithTheirTexts)
+TEST_F(ChipTanHostTest, InvalidHhdParametersEndWithTheirCodesAndTexts)
 {
     front.insertInto("chiptan", Image::make());
+    const std::string challenge = b64(SecurityApi::ChipTanChallenge::build(3, "1234", "", "", ""));
     const struct {
         const char* version;
         const char* startCode;
+        bool challenge;
+        const char* code;
         const char* message;
     } cases[] = {
-        {"1.5", "12345678", "Invalid value for plugin parameter HhdVersion: '1.5'."},
-        {"1.3", "123456789",
+        {"1.5", "12345678", false, "903", "Invalid value for plugin parameter HhdVersion: '1.5'."},
+        {"1.3", "123456789", false, "903",
          "Invalid hhd parameter values for chiptan mode: '123456789' exceeds length of 8 "
          "characters"},
+        {"1.4", "", true, "904",
+         "Plugin parameters HhdVersion, HhdStartCode, HhdDisplayData1,2,3 are not allowed if "
+         "HhdChallenge is given"},
+        {"1.4", "", false, "901",
+         "Either the plugin parameters HhdChallenge or HhdVersion & HhdStartCode must be set."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(std::string(c.version) + " " + c.startCode);
         parameters["HhdVersion"] = c.version;
-        parameters["HhdStartCode"] = b64(c.startCode);
+        parameters.erase("HhdStartCode");
+        if (*c.startCode != '\0') {
+            parameters["HhdStartCode"] = b64(c.startCode);
+        }
+        parameters.erase("HhdChallenge");
+        if (c.challenge) {
+            parameters["HhdChallenge"] = challenge;
+        }
         const CardRunEnd end = run(kSecoder, "chiptan", "", typing({}));
         ASSERT_TRUE(end.posted) << shownPages(end) << trace();
-        EXPECT_EQ(end.result.at("ReturnCode"), "903");
+        EXPECT_EQ(end.result.at("ReturnCode"), c.code);
         EXPECT_EQ(end.result.at("ReturnMessage"), c.message);
     }
+    EXPECT_TRUE(challengesSeen().empty());
+}
+
+// Another program's exclusive connection to a reader.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& reader)
+    {
+        EXPECT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_),
+                  SCARD_S_SUCCESS);
+        DWORD protocol = 0;
+        EXPECT_EQ(SCardConnect(context_, reader.c_str(), SCARD_SHARE_EXCLUSIVE,
+                               SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_, &protocol),
+                  SCARD_S_SUCCESS);
+    }
+    ~OtherProgram()
+    {
+        SCardDisconnect(card_, SCARD_LEAVE_CARD);
+        SCardReleaseContext(context_);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+private:
+    SCARDCONTEXT context_ = 0;
+    SCARDHANDLE card_ = 0;
+};
+
+TEST_F(ChipTanHostTest, AGeneratorInUseByAnotherProgramCountsAsBlocked)
+{
+    front.insertInto("chiptan", Image::make());
+    parameters["HhdVersion"] = "1.4";
+    parameters["HhdStartCode"] = b64("1234567");
+    const OtherProgram other(front.driverReaderName("chiptan"));
+    const CardRunEnd end = run(kSecoder, "chiptan", "SkipInsertCardStep", typing({}));
+    EXPECT_FALSE(end.posted);
+    ASSERT_FALSE(end.pages.empty());
+    // Blocked readers come before the empty ones.
+    EXPECT_EQ(end.pages.back().message,
+              "No free card reader was found. The card readers found are in use by other "
+              "applications. Please close these applications and try again.")
+        << shownPages(end) << trace();
+    EXPECT_EQ(count("result: blocked or not accessible"), 1u) << trace();
+    EXPECT_EQ(count("result: no card"), 2u);
     EXPECT_TRUE(challengesSeen().empty());
 }
 
