@@ -6,6 +6,7 @@
 
 #include "SeccosCard/ChipTanChallenge.h"
 #include "secodersim/SecoderModel.h"
+#include "support/ScopedEnvironment.h"
 
 #include <winscard.h>
 
@@ -346,6 +347,23 @@ TEST_F(ChipTanHostTest, TheConfirmationStepShowsTheTanWithTheResultsAlreadySet)
     EXPECT_EQ(confirm->status, "TAN: " + tan);
     // The button ended the run.
     EXPECT_EQ(confirm + 2, end.pages.end());
+}
+
+TEST_F(ChipTanHostTest, ALawnLibraryThatCannotBeLoadedFallsBackToTheInstalledOne)
+{
+    front.insertInto("chiptan", Image::make());
+    parameters["HhdVersion"] = "1.4";
+    parameters["HhdStartCode"] = b64("1234567");
+    const std::string library = (dir.path() / "missing" / "libpcsclite.so.1").string();
+    const ZsTest::ScopedEnvironment lawn("ZANTREL_SIGN_LAWN", library);
+    const CardRunEnd end = run(kSecoder, "chiptan", "SkipInitialButtonPress", typing({}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "0");
+    const std::string text = trace();
+    EXPECT_NE(text.find("ZANTREL_SIGN_LAWN=" + library), std::string::npos) << text;
+    EXPECT_NE(text.find("WinscardLib: trying to load " + library), std::string::npos);
+    EXPECT_NE(text.find("WinscardLib: loading failed."), std::string::npos);
+    EXPECT_EQ(challengesSeen().size(), 1u);
 }
 
 class PlainReadersTest : public ChipTanHostTest {
