@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardModes/ChangePinCardMain.h"
+#include "CardModes/ChipTanMain.h"
 #include "CardModes/InfoCardMain.h"
 #include "CardModes/LoginCardMain.h"
 #include "CardModes/SignCardMain.h"
@@ -205,7 +206,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
      &makeMode<LoginCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "chiptan", "ChipTanMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<ChipTanMain>},
     {PluginType::Secoder, MediumChoice::Any, "secmsg", "SecMsgCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
     {PluginType::Secoder, MediumChoice::Any, "", "SignCardMain", "CardSecurityBoxFactorySecoder",

@@ -8,11 +8,16 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kHiddenNames = {
     "Pkcs12UploadFile", "Pkcs12UploadSalt", "HhdTan", "SecoderTanAc", "AdditionalPostData"};
+// The whole answer of a chipTAN reader, which holds its TAN.
+constexpr std::string_view kHhdRawAnswer = "HhdRawAnswer";
 
 } // namespace
 
 bool isHiddenInTrace(std::string_view name)
 {
+    if (name == kHhdRawAnswer) {
+        return true;
+    }
     for (std::string_view hidden : kHiddenNames) {
         if (name == hidden) {
             return true;

@@ -9,6 +9,7 @@ namespace ZeroradaRudazazUdozar {
 // never reach a trace: the PKCS#12 upload file and its salt, the TANs
 // ("HhdTan", "SecoderTanAc") and the page's "AdditionalPostData", which may
 // carry session tokens. Compared exactly, before any lower-casing.
+// "HhdRawAnswer", the whole answer of a chipTAN reader, holds the TAN too.
 bool isHiddenInTrace(std::string_view name);
 
 // True for the results that carry a card's medium id ("CID", "NewCID"):

@@ -155,6 +155,7 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "InfoCardMain",
                                                     "ChangePinCardMain",
                                                     "LoginCardMain",
+                                                    "ChipTanMain",
                                                     "SignCardMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "changecard"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
@@ -220,7 +221,7 @@ TEST(PluginMainFactory, ADeliverableKnowsOnlyTheRowsOfItsType)
 
     // "Type" is not read: a Secoder deliverable serves any page of its type.
     const auto p = parameters("text/html", "", "chiptan");
-    EXPECT_TRUE(createPluginMainFor<PluginType::Secoder>(p, nullptr).isNull()); // class not wired
+    EXPECT_FALSE(createPluginMainFor<PluginType::Secoder>(p, nullptr).isNull());
     EXPECT_EQ(selectModeRow(secoder, PluginType::Secoder, "", "chiptan")->modeClass, "ChipTanMain");
     EXPECT_EQ(selectModeRow(hbci, PluginType::HbciChipcard, "", "chiptan")->modeClass,
               "SignCardMain");
