@@ -5,6 +5,7 @@
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/ByteArray.h"
 #include "Core/Logger.h"
+#include "Core/TraceMasking.h"
 
 #include <charconv>
 #include <cstdint>
@@ -131,6 +132,11 @@ MessageService::MessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> strea
 
 MessageService::~MessageService() = default;
 
+bool MessageService::waitForInput(int32_t timeoutMilliseconds)
+{
+    return stream_->waitForInput(timeoutMilliseconds);
+}
+
 Json::Value MessageService::receive()
 {
     std::string text = readText();
@@ -239,8 +245,10 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
 void MessageService::sendText(const std::string& text)
 {
     if (tracesMessages()) {
+        // A secure-messaging document carries the page's post data, which
+        // may hold session tokens.
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
-                 ", Message=" + text);
+                 ", Message=" + maskXmlElement(text, "additionalPostData"));
     }
     stream_->write(text);
 }

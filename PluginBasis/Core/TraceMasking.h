@@ -23,4 +23,10 @@ std::string maskMediumId(std::string_view hex);
 // instead of the value.
 void appendTraceLine(std::string& text, std::string_view name, std::string_view value, bool hidden);
 
+// The text with the content of every element "<name>...</name>" replaced by
+// "(hidden, <n> characters)", for traced documents that carry a hidden
+// value (the secure-messaging documents' "additionalPostData"). An element
+// without its end tag is hidden up to the end of the text.
+std::string maskXmlElement(std::string_view text, std::string_view elementName);
+
 } // namespace ZeroradaRudazazUdozar

@@ -155,6 +155,7 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "InfoCardMain",
                                                     "ChangePinCardMain",
                                                     "LoginCardMain",
+                                                    "SecMsgCardMain",
                                                     "SignCardMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "changecard"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
