@@ -237,7 +237,8 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
     std::string line = "Receiving message from browser: length=" + std::to_string(text.size());
     if (withText) {
         line += ", Message=";
-        line += text;
+        // The page's post data may carry session tokens.
+        line += maskJsonTextMember(text, "AdditionalPostData");
     }
     logDebug(std::move(line));
 }

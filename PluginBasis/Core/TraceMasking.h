@@ -29,4 +29,10 @@ void appendTraceLine(std::string& text, std::string_view name, std::string_view 
 // without its end tag is hidden up to the end of the text.
 std::string maskXmlElement(std::string_view text, std::string_view elementName);
 
+// The JSON text with the value of every text member of that name (compared
+// without regard to ASCII case, as the host reads parameter names) replaced
+// by "(hidden, <n> characters)", counted as written with its escapes: for
+// traced messages that carry "AdditionalPostData".
+std::string maskJsonTextMember(std::string_view json, std::string_view memberName);
+
 } // namespace ZeroradaRudazazUdozar

@@ -66,9 +66,10 @@ Response SecureMessagingApplet::getChallenge(SimulatedCard& card, const CommandA
         own.le = 8;
     }
     Response response = card.executeOwn(own);
-    if (response.statusWord == kOk && response.data.size() == 8) {
+    // A challenge asked inside secure messaging is the bank's business; only
+    // a plain one starts an authentication.
+    if (response.statusWord == kOk && response.data.size() == 8 && !unwrapping_) {
         rndIcc_ = response.data;
-        session_.reset();
     }
     return response;
 }
@@ -110,7 +111,9 @@ Response SecureMessagingApplet::secureCommand(SimulatedCard& card, const Command
             inner = {{}, kWrongData};
         }
     } else {
+        unwrapping_ = true;
         inner = card.transmit(bytesOf(*plain));
+        unwrapping_ = false;
     }
     Response wrapped;
     const Bytes bytes = session_->wrapResponse(inner.data, inner.statusWord);

@@ -40,6 +40,7 @@ private:
     std::optional<SecureMessagingScheme> session_;
     std::optional<Bytes> lastHash_;
     size_t commandsAnswered_ = 0;
+    bool unwrapping_ = false;
 };
 
 // The bytes of a command in short form.

@@ -49,6 +49,11 @@ public:
     // status word; nothing when its MAC or form is wrong.
     std::optional<std::pair<Bytes, uint16_t>> unwrapResponse(const Bytes& response);
 
+    // Passes over one count: the bank that sends several commands at once
+    // keeps the count of each answer (a copy of the session) and wraps the
+    // next command after it.
+    void skipCount() { countUp(); }
+
     // The card's side: the plain command of an SM command; nothing when its
     // MAC or form is wrong.
     std::optional<CommandApdu> unwrapCommand(const CommandApdu& sm);

@@ -29,3 +29,27 @@ TEST(MaskXmlElement, HidesTheContentOfEveryElementOfTheName)
         EXPECT_EQ(maskXmlElement(c.text, "p"), c.masked);
     }
 }
+
+TEST(MaskJsonTextMember, HidesTheValueWhateverTheCaseOfTheName)
+{
+    struct Case {
+        const char* what;
+        std::string json;
+        std::string masked;
+    };
+    const Case cases[] = {
+        {"lower case", R"j({"a":1,"additionalpostdata":"tok","b":"x"})j",
+         R"j({"a":1,"additionalpostdata":"(hidden, 3 characters)","b":"x"})j"},
+        {"mixed case", R"j({"AdditionalPostData":"tok"})j",
+         R"j({"AdditionalPostData":"(hidden, 3 characters)"})j"},
+        {"escaped quote inside", R"j({"additionalpostdata":"a\"b"})j",
+         R"j({"additionalpostdata":"(hidden, 4 characters)"})j"},
+        {"not a text", R"j({"additionalpostdata":1})j", R"j({"additionalpostdata":1})j"},
+        {"unterminated", R"j({"additionalpostdata":"ab)j",
+         R"j({"additionalpostdata":"(hidden, 2 characters))j"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(maskJsonTextMember(c.json, "AdditionalPostData"), c.masked);
+    }
+}

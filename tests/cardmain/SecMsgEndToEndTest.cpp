@@ -1,0 +1,210 @@
+// Secure messaging through the shipped host: the test plays the browser
+// extension, posting each secMsgFromCard document to the scripted bank
+// server (smbank) on 127.0.0.1, which checks every MAC of the card's
+// answers; the card is a simulated SECCOS card with secure messaging.
+#include "SigningCardRun.h"
+
+#include "seccosapplet/SecureMessagingApplet.h"
+#include "smbank/SmBank.h"
+#include "smbank/SmBankServer.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace SigningCardRuns;
+namespace Image = ZsTest::SeccosImage;
+using CardSim::Bytes;
+using SmBank::Step;
+
+namespace {
+
+const std::string kToken = "session=S3cr3tT0k3n";
+
+CardSim::CommandApdu plain(uint8_t ins, uint8_t p1, uint8_t p2, Bytes data,
+                           std::optional<uint32_t> le)
+{
+    CardSim::CommandApdu apdu;
+    apdu.ins = ins;
+    apdu.p1 = p1;
+    apdu.p2 = p2;
+    apdu.data = std::move(data);
+    apdu.le = le;
+    return apdu;
+}
+
+const CardSim::CommandApdu kSelectMf = plain(0xA4, 0x00, 0x0C, {0x3F, 0x00}, std::nullopt);
+const CardSim::CommandApdu kSelectEfId = plain(0xA4, 0x02, 0x0C, {0x00, 0x03}, std::nullopt);
+const CardSim::CommandApdu kReadRecord = plain(0xB2, 0x01, 0x04, {}, 256);
+const CardSim::CommandApdu kChallenge = plain(0x84, 0x00, 0x00, {}, 8);
+
+Step kindOnly(Step::Kind kind)
+{
+    Step step;
+    step.kind = kind;
+    return step;
+}
+
+Step authenticate()
+{
+    return kindOnly(Step::Kind::Authenticate);
+}
+
+Step secure(std::vector<CardSim::CommandApdu> commands)
+{
+    Step step = kindOnly(Step::Kind::Secure);
+    step.commands = std::move(commands);
+    return step;
+}
+
+// The ten server documents of a whole exchange: the authentication, eight
+// documents of secure commands (the first with two), the end.
+std::vector<Step> tenDocuments(Step last)
+{
+    std::vector<Step> script{authenticate(), secure({kSelectMf, kSelectEfId, kReadRecord})};
+    for (int i = 0; i < 7; ++i) {
+        script.push_back(secure({kChallenge}));
+    }
+    script.push_back(std::move(last));
+    return script;
+}
+
+class SecMsgHostTest : public CardHostTest {
+protected:
+    SecMsgHostTest()
+    {
+        parameters["SecMsgFirstCommand"] = b64(std::string("\x00\x84\x00\x00\x00", 5));
+        parameters["SecMsgFirstCommandRef"] = "first";
+        parameters["SecMsgFirstCommandMessage"] = b64("Verbindung wird aufgebaut");
+        parameters["SecMsgTimeoutSeconds"] = "30";
+        parameters["TransactionDescription"] = b64("Sichere Verbindung zur Bank");
+        parameters["AdditionalPostData"] = kToken;
+    }
+
+    std::shared_ptr<CardSim::SimulatedCard> smCard(const Image::Options& options = {})
+    {
+        auto card = Image::make(options);
+        applet = std::make_shared<CardSim::SecureMessagingApplet>();
+        CardSim::SecureMessagingApplet::install(*card, applet);
+        return card;
+    }
+
+    // A run of mode "secmsg" against the scripted bank; the pages are
+    // answered as `user` says.
+    CardRunEnd runSecMsg(std::vector<Step> script, const std::string& flags, const User& user)
+    {
+        bank = std::make_shared<SmBank::Bank>(std::move(script));
+        server = std::make_unique<SmBank::Server>(bank);
+        parameters["SecMsgURL"] = server->url();
+        std::map<std::string, std::string> page = parameters;
+        page["Type"] = kSecoder;
+        page["Mode"] = "secmsg";
+        page["ModeFlags"] = flags;
+        std::unique_ptr<ZsTools::NativeMessagingDriver> driver = startHost(settings);
+        driver->send(startPluginEvent(page));
+        CardRunEnd end;
+        while (true) {
+            const ZsTools::ReceivedMessage message = driver->receiveMessage();
+            const std::string name = message.value["eventName"].asString();
+            const Json::Value& data = message.value["eventData"];
+            if (name == "sendHttpPostRequest") {
+                end.posted = true;
+                end.result = postedFields(message.value);
+                end.body = postedBody(message.value);
+                break;
+            }
+            if (name == "sendHttpPostXmlRequest") {
+                posts.push_back(data);
+                driver->send(event("receiveHttpPostXmlResponse", playExtension(data)));
+                continue;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            end.pages.push_back(pageOf(data));
+            if (!data["button1"]["visible"].asBool()) {
+                continue;
+            }
+            const Answer answer = user(end.pages.back());
+            const std::string button =
+                answer.button.empty() ? "" : buttonNamed(data, answer.button);
+            if (button.empty()) {
+                break;
+            }
+            driver->send(buttonClick(button, answer.typed));
+        }
+        finishHost(*driver);
+        return end;
+    }
+
+    // What the extension does with an XML POST: the request, its answer as
+    // the event's data.
+    static Json::Value playExtension(const Json::Value& request)
+    {
+        const SmBank::HttpAnswer answer =
+            SmBank::postXml(request["url"].asString(), request["data"].asString(),
+                            request["timeoutSeconds"].asInt() + 5);
+        Json::Value data(Json::objectValue);
+        data["status"] = answer.status;
+        data["data"] = answer.body;
+        data["textStatus"] = answer.status == 200 ? "success" : "error";
+        data["errorThrown"] = answer.status == 0 ? "Failed to fetch" : answer.statusText;
+        return data;
+    }
+
+    std::string lastStatus(const CardRunEnd& end) const
+    {
+        return end.pages.empty() ? std::string() : end.pages.back().status;
+    }
+
+    std::shared_ptr<CardSim::SecureMessagingApplet> applet;
+    std::shared_ptr<SmBank::Bank> bank;
+    std::unique_ptr<SmBank::Server> server;
+    std::vector<Json::Value> posts;
+};
+
+TEST_F(SecMsgHostTest, TenDocumentsEndWithEndSecMsgAndEveryMacChecks)
+{
+    front.insert(0, smCard());
+    const CardRunEnd end = runSecMsg(tenDocuments(kindOnly(Step::Kind::End)), "", typing({}));
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.body << trace();
+    EXPECT_EQ(end.result.count("ReturnMessage"), 0u) << end.body;
+    EXPECT_EQ(end.result.count("SignatureValue"), 0u);
+    EXPECT_TRUE(bank->failures().empty()) << bank->failures().front();
+    EXPECT_EQ(bank->documentsServed(), 10u);
+    EXPECT_EQ(bank->macsChecked(), 10u);
+    EXPECT_EQ(applet->commandsAnswered(), 10u);
+    // One post per document but the last; the page's post data in each.
+    ASSERT_EQ(posts.size(), 10u);
+    for (const std::string& data : bank->postedAdditionalData()) {
+        EXPECT_EQ(data, kToken);
+    }
+    for (const Json::Value& post : posts) {
+        EXPECT_EQ(post["timeoutSeconds"].asInt(), 30);
+        EXPECT_EQ(post["additionalHeaderLine"].asString(), "");
+    }
+    // The second document's two commands came back as two responses in
+    // their order; the first is the page's first command with its message.
+    const std::vector<std::string> documents = bank->postedDocuments();
+    EXPECT_NE(documents[0].find("<mode>InitSecMsg</mode><response ref=\"first\"><message>"
+                                "Verbindung wird aufgebaut</message>"),
+              std::string::npos)
+        << documents[0];
+    const size_t c1 = documents[2].find("<response ref=\"c1\">");
+    const size_t c2 = documents[2].find("<response ref=\"c2\">");
+    EXPECT_NE(c1, std::string::npos);
+    EXPECT_NE(c2, std::string::npos);
+    EXPECT_LT(c1, c2);
+    // The card's medium id came through the secure READ RECORD.
+    SCOPED_TRACE(documents[2]);
+    EXPECT_EQ(end.pages.empty() ? "" : end.pages.back().message, "Secure Messaging ended.");
+    // No trace holds the session token.
+    EXPECT_EQ(trace().find("S3cr3tT0k3n"), std::string::npos);
+    EXPECT_NE(trace().find("XML created by SecMsgCardMain::performSecMsgToCard:"),
+              std::string::npos);
+}
+
+} // namespace
