@@ -194,9 +194,7 @@ void SecMsgCardMain::handleEndDocument(const SecMsgToCardDocument& document)
     if (document.hasError()) {
         logError("Received error document from secMsgURL");
         logError(document.getErrorMessage());
-        OutputParameters& out = *getOutputParameters();
-        out[OutputField::SecMsgErrorCode] = document.getErrorCode();
-        out[OutputField::SecMsgErrorMessage] = document.getErrorMessage();
+        serverError_ = std::make_pair(document.getErrorCode(), document.getErrorMessage());
         finishWithError(806, Msg::forId(MsgId::ErrorSecMsgServerError));
         return;
     }
@@ -276,6 +274,15 @@ void SecMsgCardMain::restartEndSecMsgWithSigStep()
         }
         askForSignaturePin();
     });
+}
+
+void SecMsgCardMain::finishMode()
+{
+    if (serverError_) {
+        OutputParameters& out = *getOutputParameters();
+        out[OutputField::SecMsgErrorCode] = serverError_->first;
+        out[OutputField::SecMsgErrorMessage] = serverError_->second;
+    }
 }
 
 void SecMsgCardMain::finishWithError(int32_t code, const Msg& message)

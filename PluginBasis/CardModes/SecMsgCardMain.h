@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -29,7 +30,9 @@ public:
     ~SecMsgCardMain() override;
 
     void startMode() override;
-    void finishMode() override {}
+    // Writes the server's error code and message of an error document: the
+    // error end starts the results afresh, and the page needs them.
+    void finishMode() override;
 
     // Steps.
     void startInitSecMsg();
@@ -57,6 +60,8 @@ private:
     SecurityApi::HeapObjectPtr<SecMsgToCardCommandSequenceChecker> commandChecker_;
     Optional<std::string> currentCommandMessage_;
     std::string cardIdentity_;
+    // The code and message of the server's error document, once one came.
+    Optional<std::pair<std::string, std::string>> serverError_;
 };
 
 } // namespace ZeroradaRudazazUdozar

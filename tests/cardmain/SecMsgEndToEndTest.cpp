@@ -207,4 +207,143 @@ TEST_F(SecMsgHostTest, TenDocumentsEndWithEndSecMsgAndEveryMacChecks)
               std::string::npos);
 }
 
+Step errorDocument(const std::string& code, const std::string& message)
+{
+    Step step = kindOnly(Step::Kind::Error);
+    step.code = code;
+    step.message = message;
+    return step;
+}
+
+Step plainCommand(const Bytes& command)
+{
+    Step step = kindOnly(Step::Kind::Plain);
+    step.raw = {command};
+    return step;
+}
+
+Step signatureCommand(const Bytes& hash)
+{
+    Step step = kindOnly(Step::Kind::EndWithSignature);
+    step.hash = hash;
+    return step;
+}
+
+Step document(const std::string& xml)
+{
+    Step step = kindOnly(Step::Kind::Document);
+    step.message = xml;
+    return step;
+}
+
+Step stall(int seconds)
+{
+    Step step = kindOnly(Step::Kind::Stall);
+    step.holdSeconds = seconds;
+    return step;
+}
+
+TEST_F(SecMsgHostTest, EveryFailureEndsWithItsCodeAndText)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> script;
+        std::string timeoutSeconds;
+        std::string code;
+        std::string message; // how ReturnMessage begins
+        size_t posts;
+    };
+    const std::vector<Case> cases = {
+        {"a stalled server times out",
+         {authenticate(), stall(3)},
+         "1",
+         "807",
+         "Network timeout.",
+         2},
+        {"HTTP 500",
+         {authenticate(), kindOnly(Step::Kind::ServerError)},
+         "30",
+         "802",
+         "Request failed: error - Internal Server Error",
+         2},
+        {"an answer that is no XML",
+         {kindOnly(Step::Kind::NotXml)},
+         "30",
+         "803",
+         "Parse error on line ",
+         1},
+        {"a plain command after secure messaging",
+         {authenticate(), secure({kChallenge}), plainCommand({0x00, 0xA4, 0x00, 0x0C})},
+         "30",
+         "805",
+         "Invalid card command.",
+         3},
+        {"a plain command not on the allow-lists",
+         {plainCommand({0x00, 0xDA, 0x01, 0x02, 0x00})},
+         "30",
+         "804",
+         "Invalid card command.",
+         1},
+        {"a document that breaks the mode rules",
+         {plainCommand({0x00, 0xA4, 0x00, 0x0C}),
+          document("<secMsgToCard><mode>SecMsg</mode><error><code>1</code><message>x</message>"
+                   "</error></secMsgToCard>")},
+         "30",
+         "803",
+         "Invalid card command.",
+         2},
+        {"a mode the reader does not know",
+         {document("<secMsgToCard><mode>secmsg</mode></secMsgToCard>")},
+         "30",
+         "803",
+         "SecMsgToCardDocument: invalid mode parameter 'secmsg'",
+         1},
+        {"the card refuses the signature command with 69 82",
+         {signatureCommand(Bytes(32, 0x5A))},
+         "30",
+         "805",
+         "Invalid card command.",
+         1},
+        {"an error document",
+         {authenticate(), errorDocument("E1", "Sitzung abgelaufen")},
+         "30",
+         "806",
+         "Server error.",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front.insert(0, smCard());
+        posts.clear();
+        parameters["SecMsgTimeoutSeconds"] = c.timeoutSeconds;
+        const CardRunEnd end = runSecMsg(c.script, "", typing({}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << trace();
+        EXPECT_EQ(end.result.at("ReturnCode"), c.code) << trace();
+        EXPECT_EQ(end.result.at("ReturnMessage").rfind(c.message, 0), 0u)
+            << end.result.at("ReturnMessage");
+        EXPECT_EQ(posts.size(), c.posts);
+        EXPECT_TRUE(bank->failures().empty()) << bank->failures().front();
+        EXPECT_EQ(end.result.count("SignatureValue"), 0u);
+        // No PIN was asked for.
+        for (const Page& page : end.pages) {
+            EXPECT_TRUE(page.field.empty()) << page.message;
+        }
+        EXPECT_EQ(trace().find("S3cr3tT0k3n"), std::string::npos);
+    }
+}
+
+TEST_F(SecMsgHostTest, AnErrorDocumentHandsOverItsCodeAndMessage)
+{
+    front.insert(0, smCard());
+    const CardRunEnd end =
+        runSecMsg({authenticate(), secure({kChallenge}), errorDocument("E1", "Sitzung abgelaufen")},
+                  "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "806");
+    EXPECT_EQ(end.result.at("SecMsgErrorCode"), "E1");
+    EXPECT_EQ(end.result.at("SecMsgErrorMessage"), "Sitzung abgelaufen");
+    EXPECT_NE(trace().find("Received error document from secMsgURL"), std::string::npos);
+}
+
 } // namespace

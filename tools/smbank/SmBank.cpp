@@ -260,6 +260,9 @@ Answer Bank::answer(const std::string& postedXml)
     case Step::Kind::NotXml:
         answer.body = "Sitzung abgelaufen - bitte neu anmelden";
         break;
+    case Step::Kind::Document:
+        answer.body = step.message;
+        break;
     }
     return answer;
 }

@@ -25,13 +25,14 @@ struct Step {
         Stall,            // no answer: the connection is held, then closed
         ServerError,      // HTTP 500
         NotXml,           // an answer that is no XML
+        Document,         // `message` as the whole answer, as it is
     };
     Kind kind = Kind::End;
     std::vector<CardSim::CommandApdu> commands; // Secure
     std::vector<Bytes> raw;                     // Plain
     Bytes hash;                                 // EndWithSignature
     std::string code;                           // Error
-    std::string message;                        // Error
+    std::string message;                        // Error, Document
     int holdSeconds = 0;                        // Stall
 };
 
