@@ -346,4 +346,113 @@ TEST_F(SecMsgHostTest, AnErrorDocumentHandsOverItsCodeAndMessage)
     EXPECT_NE(trace().find("Received error document from secMsgURL"), std::string::npos);
 }
 
+std::string shown(const CardRunEnd& end)
+{
+    std::string text;
+    for (const Page& page : end.pages) {
+        text += page.message + " | " + page.status + " | " + page.field + "\n";
+    }
+    return text;
+}
+
+TEST_F(SecMsgHostTest, EndSecMsgWithSigSignsTheServersHashValue)
+{
+    const std::string hash = digest(EVP_sha256(), "Auftrag 4711");
+    const Bytes hashBytes(hash.begin(), hash.end());
+    struct Case {
+        const char* flags;
+        const char* keyType;
+    };
+    const Case cases[] = {{"", "S"}, {"CreateDigitalSignature", "D"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyType);
+        const Image::Options options;
+        front.insert(0, smCard(options));
+        const bool digital = std::string(c.keyType) == "D";
+        const CardRunEnd end =
+            runSecMsg({authenticate(), secure({kChallenge}), signatureCommand(hashBytes)}, c.flags,
+                      typing({digital ? options.signaturePin : options.cardPin}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << shown(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.body << shown(end) << trace();
+        EXPECT_EQ(end.result.at("SignatureKeyType"), c.keyType);
+        EXPECT_EQ(applet->lastHash(), hashBytes);
+        const Image::Keys keys = Image::keys(options);
+        const ZsTest::TestRsaKey& key = digital ? *keys.ds : *keys.aut;
+        const std::string signature = unb64(end.result.at("SignatureValue"));
+        const std::string pem = writePublicKeyPem(dir.path() / "user.pem", key);
+        // RDH-7: PSS with SHA-256; the authentication key signs the hash of
+        // the hash value, the digital-signature key the hash value itself.
+        EXPECT_EQ(end.result.at("SignatureMethod"), "RDH7");
+        EXPECT_TRUE(opensslVerifies(pem, digital ? hash : digest(EVP_sha256(), hash), signature,
+                                    true, dir.path()));
+        EXPECT_EQ(end.result.at("CID"), hexOf(Image::mediumId(options)));
+        EXPECT_FALSE(end.result.at("SignatureID").empty());
+        EXPECT_FALSE(end.result.at("SignatureTimestamp").empty());
+        EXPECT_EQ(end.pages.back().message, "Secure Messaging ended.");
+        for (const std::string& pin : {options.cardPin, options.signaturePin}) {
+            EXPECT_EQ(trace().find(pin), std::string::npos);
+        }
+    }
+}
+
+// The card goes out while the PIN page of the final step shows; after the
+// failure the retry runs with `second` in the reader.
+TEST_F(SecMsgHostTest, TheFinalStepRestartsOnlyWithTheSameCard)
+{
+    const std::string hash = digest(EVP_sha256(), "Auftrag 4712");
+    const Bytes hashBytes(hash.begin(), hash.end());
+    Image::Options other;
+    other.cardNumber = "672049180000";
+    struct Case {
+        const char* what;
+        bool sameCard;
+    };
+    for (const Case& c : {Case{"another card", false}, Case{"the same card", true}}) {
+        SCOPED_TRACE(c.what);
+        const Image::Options options;
+        auto card = smCard(options);
+        front.insert(0, card);
+        int pinPages = 0;
+        int retries = 0;
+        const User user = [&](const Page& page) -> Answer {
+            if (!page.field.empty()) {
+                if (++pinPages == 1) {
+                    front.remove(0);
+                }
+                return {page.buttons[0], options.cardPin};
+            }
+            if (page.buttons.empty()) {
+                return {};
+            }
+            if (page.buttons[0] == "Retry") {
+                if (++retries > 1) {
+                    return {};
+                }
+                front.insert(0, c.sameCard ? card : smCard(other));
+            }
+            return {page.buttons[0], ""};
+        };
+        const CardRunEnd end = runSecMsg(
+            {authenticate(), secure({kChallenge}), signatureCommand(hashBytes)}, "", user);
+        front.remove(0);
+        // Another card leaves the run on the card main's wrong-card page.
+        EXPECT_EQ(retries, c.sameCard ? 1 : 2) << shown(end);
+        if (c.sameCard) {
+            ASSERT_TRUE(end.posted) << shown(end) << trace();
+            ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.body << shown(end);
+            EXPECT_EQ(pinPages, 2);
+            const std::string pem =
+                writePublicKeyPem(dir.path() / "user.pem", *Image::keys(options).aut);
+            EXPECT_TRUE(opensslVerifies(pem, digest(EVP_sha256(), hash),
+                                        unb64(end.result.at("SignatureValue")), true, dir.path()));
+        } else {
+            const std::string text = "Wrong chipcard (cid) for EndSecMsgWithSig inserted.";
+            EXPECT_TRUE(anyMessage(end, "not the expected one")) << shown(end);
+            EXPECT_NE(trace().find(text), std::string::npos);
+            EXPECT_EQ(pinPages, 1) << shown(end);
+        }
+    }
+}
+
 } // namespace
