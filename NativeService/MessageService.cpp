@@ -247,9 +247,14 @@ void MessageService::sendText(const std::string& text)
 {
     if (tracesMessages()) {
         // A secure-messaging document carries the page's post data, which
-        // may hold session tokens.
+        // may hold session tokens; the result body (Base64) carries it too,
+        // and the TANs, while the result's own trace lines hide them.
+        std::string shown = maskXmlElement(text, "additionalPostData");
+        if (text.find("\"eventName\":\"sendHttpPostRequest\"") != std::string::npos) {
+            shown = maskJsonTextMember(shown, "data");
+        }
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
-                 ", Message=" + maskXmlElement(text, "additionalPostData"));
+                 ", Message=" + shown);
     }
     stream_->write(text);
 }

@@ -201,8 +201,10 @@ TEST_F(SecMsgHostTest, TenDocumentsEndWithEndSecMsgAndEveryMacChecks)
     // The card's medium id came through the secure READ RECORD.
     SCOPED_TRACE(documents[2]);
     EXPECT_EQ(end.pages.empty() ? "" : end.pages.back().message, "Secure Messaging ended.");
-    // No trace holds the session token.
+    // No trace holds the session token, not even in the Base64 result body.
     EXPECT_EQ(trace().find("S3cr3tT0k3n"), std::string::npos);
+    EXPECT_EQ(trace().find(b64(kToken).substr(0, 16)), std::string::npos);
+    EXPECT_EQ(trace().find(end.body), std::string::npos);
     EXPECT_NE(trace().find("XML created by SecMsgCardMain::performSecMsgToCard:"),
               std::string::npos);
 }
@@ -453,6 +455,21 @@ TEST_F(SecMsgHostTest, TheFinalStepRestartsOnlyWithTheSameCard)
             EXPECT_EQ(pinPages, 1) << shown(end);
         }
     }
+}
+
+TEST_F(SecMsgHostTest, TheBankNoticesACardAnswerWhoseMacIsWrong)
+{
+    auto card = smCard();
+    // The secure GET CHALLENGE is answered with a MAC of zeros.
+    card->scriptAnswer({0x0C, 0x84},
+                       {{0x99, 0x02, 0x90, 0x00, 0x8E, 0x08, 0, 0, 0, 0, 0, 0, 0, 0}, 0x9000});
+    front.insert(0, card);
+    const CardRunEnd end = runSecMsg(
+        {authenticate(), secure({kChallenge}), kindOnly(Step::Kind::End)}, "", typing({}));
+    ASSERT_TRUE(end.posted);
+    EXPECT_EQ(end.result.at("ReturnCode"), "806");
+    EXPECT_EQ(end.result.at("SecMsgErrorCode"), "MAC");
+    EXPECT_EQ(bank->failures(), std::vector<std::string>{"MAC check failed"});
 }
 
 } // namespace

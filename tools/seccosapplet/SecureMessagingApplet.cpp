@@ -19,7 +19,11 @@ constexpr uint8_t kSecureInstructions[] = {0xA4, 0xB0, 0xB2, 0x84, 0x2A, 0x22, 0
 
 Bytes bytesOf(const CommandApdu& apdu)
 {
-    Bytes bytes{apdu.cla, apdu.ins, apdu.p1, apdu.p2};
+    Bytes bytes;
+    bytes.reserve(apdu.data.size() + 6);
+    for (const uint8_t b : {apdu.cla, apdu.ins, apdu.p1, apdu.p2}) {
+        bytes.push_back(b);
+    }
     if (!apdu.data.empty()) {
         bytes.push_back(static_cast<uint8_t>(apdu.data.size()));
         bytes.insert(bytes.end(), apdu.data.begin(), apdu.data.end());

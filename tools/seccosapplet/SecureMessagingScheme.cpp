@@ -195,7 +195,13 @@ Bytes SecureMessagingScheme::wrapCommand(const CommandApdu& plain, bool plainDat
     Bytes macInput = pad({cla, plain.ins, plain.p1, plain.p2});
     macInput.insert(macInput.end(), objects.begin(), objects.end());
     appendObject(objects, 0x8E, macOver(macInput));
-    Bytes apdu{cla, plain.ins, plain.p1, plain.p2, static_cast<uint8_t>(objects.size())};
+    // Built byte by byte: GCC 12 misreads an insert behind a short braced list.
+    Bytes apdu;
+    apdu.reserve(objects.size() + 6);
+    for (const uint8_t b : {cla, plain.ins, plain.p1, plain.p2}) {
+        apdu.push_back(b);
+    }
+    apdu.push_back(static_cast<uint8_t>(objects.size()));
     apdu.insert(apdu.end(), objects.begin(), objects.end());
     apdu.push_back(0x00);
     return apdu;

@@ -197,7 +197,11 @@ Answer Bank::answer(const std::string& postedXml)
             return fail("no challenge to authenticate");
         }
         rndIfd_ = Bytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
-        Bytes command{0x00, 0x82, 0x00, 0x00, 0x10};
+        Bytes command;
+        command.reserve(21);
+        for (const uint8_t b : {0x00, 0x82, 0x00, 0x00, 0x10}) {
+            command.push_back(b);
+        }
         const Bytes data =
             CardSim::SecureMessagingScheme::authenticationData(key_, *rndIcc_, *rndIfd_);
         command.insert(command.end(), data.begin(), data.end());
@@ -226,20 +230,21 @@ Answer Bank::answer(const std::string& postedXml)
         hash.ins = 0x2A;
         hash.p1 = 0x90;
         hash.p2 = 0xA0;
-        hash.data = {0x90, static_cast<uint8_t>(step.hash.size())};
+        hash.data.reserve(step.hash.size() + 2);
+        hash.data.push_back(0x90);
+        hash.data.push_back(static_cast<uint8_t>(step.hash.size()));
         hash.data.insert(hash.data.end(), step.hash.begin(), step.hash.end());
         Bytes command;
         if (session_) {
             command = session_->wrapCommand(hash, true);
         } else {
             // No session: the card must refuse the command.
-            command = {0x0C,
-                       0x2A,
-                       0x90,
-                       0xA0,
-                       static_cast<uint8_t>(hash.data.size() + 2),
-                       0x81,
-                       static_cast<uint8_t>(hash.data.size())};
+            command.reserve(hash.data.size() + 7);
+            for (const uint8_t b : {uint8_t{0x0C}, uint8_t{0x2A}, uint8_t{0x90}, uint8_t{0xA0},
+                                    static_cast<uint8_t>(hash.data.size() + 2), uint8_t{0x81},
+                                    static_cast<uint8_t>(hash.data.size())}) {
+                command.push_back(b);
+            }
             command.insert(command.end(), hash.data.begin(), hash.data.end());
         }
         answer.body = document("EndSecMsgWithSig", {command});

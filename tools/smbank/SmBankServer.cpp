@@ -154,7 +154,20 @@ void Server::handle(int connection)
     if (!readMessage(connection, head, body, false)) {
         return;
     }
-    const std::string cors = "Access-Control-Allow-Origin: *\r\n"
+    // The extension fetches with the page's credentials, which a wildcard
+    // origin does not admit: the caller's own origin is allowed.
+    std::string origin = "*";
+    std::string lower = head;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (const size_t at = lower.find("\r\norigin:"); at != std::string::npos) {
+        const size_t end = head.find("\r\n", at + 2);
+        origin = head.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+        origin.erase(0, origin.find_first_not_of(' '));
+    }
+    const std::string cors = "Access-Control-Allow-Origin: " + origin +
+                             "\r\nAccess-Control-Allow-Credentials: true\r\n"
                              "Access-Control-Allow-Methods: POST, OPTIONS\r\n"
                              "Access-Control-Allow-Headers: Content-Type\r\n";
     if (head.rfind("OPTIONS ", 0) == 0) {
