@@ -2,6 +2,7 @@
 
 #include "Common/Objects/HeapObject.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -18,6 +19,10 @@ public:
     virtual void write(const std::string& text) = 0;
     // The next message; raises BrowserCommunicationException.
     virtual std::string read() = 0;
+    // Whether input is there to read (or the end of input) within the time;
+    // false when the time ran out first or the wait was interrupted. A
+    // stream that cannot wait says true, and its next read blocks.
+    virtual bool waitForInput(int32_t timeoutMilliseconds);
 };
 
 } // namespace ZeroradaRudazazUdozar

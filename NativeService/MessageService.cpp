@@ -5,6 +5,7 @@
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/ByteArray.h"
 #include "Core/Logger.h"
+#include "Core/TraceMasking.h"
 
 #include <charconv>
 #include <cstdint>
@@ -131,6 +132,11 @@ MessageService::MessageService(SecurityApi::HeapObjectPtr<BrowserIoStream> strea
 
 MessageService::~MessageService() = default;
 
+bool MessageService::waitForInput(int32_t timeoutMilliseconds)
+{
+    return stream_->waitForInput(timeoutMilliseconds);
+}
+
 Json::Value MessageService::receive()
 {
     std::string text = readText();
@@ -231,7 +237,8 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
     std::string line = "Receiving message from browser: length=" + std::to_string(text.size());
     if (withText) {
         line += ", Message=";
-        line += text;
+        // The page's post data may carry session tokens.
+        line += maskJsonTextMember(text, "AdditionalPostData");
     }
     logDebug(std::move(line));
 }
@@ -239,8 +246,15 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
 void MessageService::sendText(const std::string& text)
 {
     if (tracesMessages()) {
+        // A secure-messaging document carries the page's post data, which
+        // may hold session tokens; the result body (Base64) carries it too,
+        // and the TANs, while the result's own trace lines hide them.
+        std::string shown = maskXmlElement(text, "additionalPostData");
+        if (text.find("\"eventName\":\"sendHttpPostRequest\"") != std::string::npos) {
+            shown = maskJsonTextMember(shown, "data");
+        }
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
-                 ", Message=" + text);
+                 ", Message=" + shown);
     }
     stream_->write(text);
 }

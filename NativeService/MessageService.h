@@ -30,6 +30,8 @@ public:
     virtual Json::Value receive();
     // One outgoing value in one frame.
     virtual void send(const Json::Value& message);
+    // Whether the stream has input within the time (BrowserIoStream).
+    bool waitForInput(int32_t timeoutMilliseconds);
 
     // The compact text of a value: no blanks or line breaks between tokens,
     // object members in ascending byte order of their names, no final line

@@ -70,6 +70,10 @@ void NativeServiceMain::run()
 {
     try {
         while (!isStopRequested()) {
+            if (!waitForNextMessage()) {
+                expireHttpPostXml();
+                continue;
+            }
             TypedInputWiper message(messageService_->receive());
             handleMessage(message.value);
         }

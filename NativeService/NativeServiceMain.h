@@ -17,6 +17,8 @@
 
 #include <json/json.h>
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -79,6 +81,11 @@ private:
     void handleStopPlugin();
     void sendNativeHostInfo();
     void handleHttpPostXmlResponse(const Json::Value& eventData);
+    // False when the XML POST in flight reached its deadline before the
+    // next message came.
+    bool waitForNextMessage();
+    // Completes the XML POST in flight as not finished and runs its step.
+    void expireHttpPostXml();
     bool isStopRequested();
     void cleanup();
 
@@ -90,6 +97,9 @@ private:
     bool stopRequested_ = false;
     SecurityApi::HeapObjectPtr<AsyncHttpResult> pendingResult_;
     GuiButtonCallbackPtr pendingCallback_;
+    // The time by which the XML POST in flight must be answered; none
+    // without a time-out.
+    std::optional<std::chrono::steady_clock::time_point> pendingDeadline_;
     std::span<const ModeRow> modes_;
 };
 

@@ -5,6 +5,9 @@
 
 #include "Core/Tools.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -35,17 +38,32 @@ void NativeServiceMain::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
     // record never completed and its step never run.
     pendingResult_ = params.result;
     pendingCallback_ = params.callback;
+    pendingDeadline_.reset();
+    if (params.timeoutSeconds > 0) {
+        pendingDeadline_ =
+            std::chrono::steady_clock::now() + std::chrono::seconds(params.timeoutSeconds);
+    }
 
     Json::Value data(Json::objectValue);
     data["url"] = params.url;
     data["data"] = params.data;
     data["additionalHeaderLine"] = params.additionalHeaderLine;
+    // The extension gives up its request then; the host's own deadline
+    // below ends the wait even if the extension never answers.
+    data["timeoutSeconds"] = params.timeoutSeconds;
     sendEvent("sendHttpPostXmlRequest", std::move(data));
 }
 
 void NativeServiceMain::handleHttpPostXmlResponse(const Json::Value& eventData)
 {
     if (!pendingResult_) {
+        // Nothing in flight: a second answer, or one that came after the
+        // deadline had already ended the wait.
+        return;
+    }
+    const Json::Value& timedOut = eventData["timedOut"];
+    if (timedOut.isBool() && timedOut.asBool()) {
+        expireHttpPostXml();
         return;
     }
     const Json::Value& status = eventData["status"];
@@ -64,9 +82,42 @@ void NativeServiceMain::handleHttpPostXmlResponse(const Json::Value& eventData)
             " - " + (errorThrown.isNull() ? std::string() : errorThrown.asString());
     }
     pendingResult_ = nullptr;
+    pendingDeadline_.reset();
 
     // Taken out first: the step may start the next XML POST, which then
     // stays pending with its own step.
+    GuiButtonCallbackPtr callback = std::move(pendingCallback_);
+    pendingCallback_.reset();
+    callback.invoke();
+}
+
+bool NativeServiceMain::waitForNextMessage()
+{
+    while (pendingDeadline_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            *pendingDeadline_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        constexpr int64_t kLongestWait = 60000; // the clock is read again after each
+        if (messageService_->waitForInput(
+                static_cast<int32_t>(std::min<int64_t>(left.count(), kLongestWait)))) {
+            return true;
+        }
+    }
+    return true;
+}
+
+void NativeServiceMain::expireHttpPostXml()
+{
+    pendingDeadline_.reset();
+    if (!pendingResult_) {
+        return;
+    }
+    logInfo("XML POST request not answered in time");
+    pendingResult_->finished = false;
+    pendingResult_->successful = false;
+    pendingResult_ = nullptr;
     GuiButtonCallbackPtr callback = std::move(pendingCallback_);
     pendingCallback_.reset();
     callback.invoke();

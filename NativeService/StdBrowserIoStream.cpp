@@ -139,6 +139,14 @@ std::string StdBrowserIoStream::read()
     return text;
 }
 
+bool StdBrowserIoStream::waitForInput(int32_t timeoutMilliseconds)
+{
+    // Nothing is buffered above the descriptor, so its readiness is the
+    // stream's. A hang-up or an error counts as input: the read reports it.
+    pollfd entry{inputFd_, POLLIN, 0};
+    return ::poll(&entry, 1, timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds) > 0;
+}
+
 void StdBrowserIoStream::readExactly(char* buffer, size_t count)
 {
     size_t done = 0;

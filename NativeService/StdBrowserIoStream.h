@@ -32,6 +32,7 @@ public:
 
     void write(const std::string& text) override;
     std::string read() override;
+    bool waitForInput(int32_t timeoutMilliseconds) override;
 
 private:
     void readExactly(char* buffer, size_t count);

@@ -4,6 +4,7 @@
 #include "CardModes/ChipTanMain.h"
 #include "CardModes/InfoCardMain.h"
 #include "CardModes/LoginCardMain.h"
+#include "CardModes/SecMsgCardMain.h"
 #include "CardModes/SignCardMain.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
@@ -209,7 +210,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
      &makeMode<ChipTanMain>},
     {PluginType::Secoder, MediumChoice::Any, "secmsg", "SecMsgCardMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<SecMsgCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "", "SignCardMain", "CardSecurityBoxFactorySecoder",
      &makeFactory<CardSecurityBoxFactorySecoder>, &makeMode<SignCardMain>},
     // The init types take their one class whatever the mode.

@@ -1,6 +1,7 @@
 #include "Core/TraceMasking.h"
 
 #include <array>
+#include <string>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -52,6 +53,62 @@ void appendTraceLine(std::string& text, std::string_view name, std::string_view 
     text.append(" = \"");
     text.append(value);
     text.append("\"\n");
+}
+
+std::string maskXmlElement(std::string_view text, std::string_view elementName)
+{
+    const std::string startTag = "<" + std::string(elementName) + ">";
+    const std::string endTag = "</" + std::string(elementName) + ">";
+    std::string masked;
+    size_t from = 0;
+    for (;;) {
+        const size_t start = text.find(startTag, from);
+        if (start == std::string_view::npos) {
+            masked.append(text.substr(from));
+            return masked;
+        }
+        const size_t content = start + startTag.size();
+        size_t end = text.find(endTag, content);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        masked.append(text.substr(from, content - from));
+        masked.append("(hidden, " + std::to_string(end - content) + " characters)");
+        from = end;
+    }
+}
+
+std::string maskJsonTextMember(std::string_view json, std::string_view memberName)
+{
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    };
+    const std::string folded = lower(json);
+    const std::string key = "\"" + lower(memberName) + "\":\"";
+    std::string masked;
+    size_t from = 0;
+    for (;;) {
+        const size_t start = folded.find(key, from);
+        if (start == std::string::npos) {
+            masked.append(json.substr(from));
+            return masked;
+        }
+        const size_t content = start + key.size();
+        size_t end = content;
+        while (end < json.size() && json[end] != '"') {
+            end += json[end] == '\\' ? 2 : 1;
+        }
+        end = end < json.size() ? end : json.size();
+        masked.append(json.substr(from, content - from));
+        masked.append("(hidden, " + std::to_string(end - content) + " characters)");
+        from = end;
+    }
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -24,4 +24,16 @@ std::string maskMediumId(std::string_view hex);
 // instead of the value.
 void appendTraceLine(std::string& text, std::string_view name, std::string_view value, bool hidden);
 
+// The text with the content of every element "<name>...</name>" replaced by
+// "(hidden, <n> characters)", for traced documents that carry a hidden
+// value (the secure-messaging documents' "additionalPostData"). An element
+// without its end tag is hidden up to the end of the text.
+std::string maskXmlElement(std::string_view text, std::string_view elementName);
+
+// The JSON text with the value of every text member of that name (compared
+// without regard to ASCII case, as the host reads parameter names) replaced
+// by "(hidden, <n> characters)", counted as written with its escapes: for
+// traced messages that carry "AdditionalPostData".
+std::string maskJsonTextMember(std::string_view json, std::string_view memberName);
+
 } // namespace ZeroradaRudazazUdozar

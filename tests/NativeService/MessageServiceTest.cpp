@@ -149,6 +149,32 @@ TEST(MessageService, TracesBothDirections)
                                   "Message={\"eventData\":null,\"eventName\":\"guiSetup\"}"}));
 }
 
+TEST(MessageService, ThePagesPostDataAndTheResultBodyStayOutOfTheTrace)
+{
+    Channel channel;
+    channel.stream->incoming.push_back(
+        R"({"eventName":"startPlugin","eventData":{"inputParameters":{"additionalpostdata":"tok"}}})");
+    channel.service->receive();
+    Json::Value xml(Json::objectValue);
+    xml["data"] = "<secMsgFromCard><additionalPostData>tok</additionalPostData></secMsgFromCard>";
+    channel.service->send(makeEventMessage("sendHttpPostXmlRequest", xml));
+    Json::Value post(Json::objectValue);
+    post["data"] = "UmV0dXJuQ29kZT0w";
+    channel.service->send(makeEventMessage("sendHttpPostRequest", post));
+
+    ASSERT_EQ(channel.logger->lines.size(), 3u);
+    for (const std::string& line : channel.logger->lines) {
+        EXPECT_EQ(line.find("tok"), std::string::npos) << line;
+        EXPECT_EQ(line.find("UmV0dXJuQ29kZT0w"), std::string::npos) << line;
+    }
+    EXPECT_NE(channel.logger->lines[0].find(R"j("additionalpostdata":"(hidden, 3 characters)")j"),
+              std::string::npos);
+    EXPECT_NE(channel.logger->lines[1].find("<additionalPostData>(hidden, 3 characters)<"),
+              std::string::npos);
+    EXPECT_NE(channel.logger->lines[2].find(R"j("data":"(hidden, 16 characters)")j"),
+              std::string::npos);
+}
+
 TEST(MessageService, TypedInputIsTracedByItsLengthAlone)
 {
     Channel channel;

@@ -5,6 +5,7 @@
 
 #include "ChannelTestSupport.h"
 #include "MessageService.h"
+#include "StdBrowserIoStream.h"
 
 #include "Core/ParameterNames.h"
 #include "Core/PluginVersion.h"
@@ -17,8 +18,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
@@ -49,6 +55,8 @@ struct XmlRecord {
     std::vector<size_t> completed; // index of the newest request at each completion
     int postsAtStart = 1;          // requests the start makes
     int postAgain = 0;             // requests the next completions make
+    int32_t timeoutSeconds = 30;
+    std::function<void()> onAnswered; // run by each completion
 };
 XmlRecord* xmlRecord = nullptr;
 
@@ -73,7 +81,7 @@ public:
         xmlRecord->results.push_back(result);
         BrowserCallbacks::HttpPostXmlParams params;
         params.url = "https://bank.example/secmsg";
-        params.timeoutSeconds = 30;
+        params.timeoutSeconds = xmlRecord->timeoutSeconds;
         params.data = "<secMsgFromCard>\xc3\xa4</secMsgFromCard>";
         params.additionalHeaderLine = "X-Request: " + std::to_string(xmlRecord->results.size());
         params.result = result;
@@ -85,6 +93,9 @@ public:
     void answered()
     {
         xmlRecord->completed.push_back(xmlRecord->results.size() - 1);
+        if (xmlRecord->onAnswered) {
+            xmlRecord->onAnswered();
+        }
         if (xmlRecord->postAgain > 0) {
             --xmlRecord->postAgain;
             post();
@@ -384,7 +395,7 @@ TEST_F(XmlPostTest, TheRequestGoesOutWithTheDocumentUnchanged)
     EXPECT_EQ(events[1]["eventName"], "sendHttpPostXmlRequest");
     EXPECT_EQ(MessageService::serialize(events[1]["eventData"]),
               "{\"additionalHeaderLine\":\"X-Request: 1\",\"data\":\"<secMsgFromCard>\xc3\xa4"
-              "</secMsgFromCard>\",\"url\":\"https://bank.example/secmsg\"}");
+              "</secMsgFromCard>\",\"timeoutSeconds\":30,\"url\":\"https://bank.example/secmsg\"}");
     ASSERT_EQ(record.results.size(), 1u);
     EXPECT_FALSE(record.results[0]->finished);
     EXPECT_TRUE(record.completed.empty());
@@ -452,6 +463,64 @@ TEST_F(XmlPostTest, ARequestReplacedByTheNextOneIsNeverCompleted)
     EXPECT_TRUE(record.results[1]->successful);
     EXPECT_EQ(record.results[1]->responseText, "answer");
     EXPECT_EQ(record.completed, std::vector<size_t>{1});
+}
+
+TEST_F(XmlPostTest, AnAnswerTheExtensionGaveUpOnCompletesTheRequestAsNotFinished)
+{
+    queue(kStart);
+    answer(R"({"status":0,"data":"","textStatus":"timeout","timedOut":true})");
+    answer(R"({"status":200,"data":"late"})"); // nothing pending any more: dropped
+    run(kXmlModes);
+    ASSERT_EQ(record.results.size(), 1u);
+    EXPECT_FALSE(record.results[0]->finished);
+    EXPECT_TRUE(record.results[0]->responseText.empty());
+    EXPECT_EQ(record.completed, std::vector<size_t>{0});
+}
+
+// One frame of the native-messaging pipe.
+std::string frame(const std::string& text)
+{
+    const auto n = static_cast<uint32_t>(text.size());
+    std::string bytes{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                      static_cast<char>(n >> 24)};
+    return bytes + text;
+}
+
+void writeAll(int fd, const std::string& bytes)
+{
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+TEST_F(XmlPostTest, ASilentExtensionEndsTheWaitAtTheDeadlineAndALateAnswerIsDropped)
+{
+    int toHost[2];
+    int fromHost[2];
+    ASSERT_EQ(::pipe(toHost), 0);
+    ASSERT_EQ(::pipe(fromHost), 0);
+    record.timeoutSeconds = 1;
+    std::promise<void> expired;
+    record.onAnswered = [&expired] { expired.set_value(); };
+    writeAll(toHost[1], frame(kStart));
+
+    const auto service = makeHeapObject<NativeServiceMain>(
+        makeHeapObject<StdBrowserIoStream>(toHost[0], fromHost[1]), logger, kXmlModes);
+    std::thread host([&service] { service->run(); });
+    const bool inTime =
+        expired.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(inTime);
+    writeAll(toHost[1],
+             frame(event("receiveHttpPostXmlResponse", R"({"status":200,"data":"late"})")));
+    ::close(toHost[1]); // the end of input ends the loop
+    host.join();
+    ::close(toHost[0]);
+    ::close(fromHost[0]);
+    ::close(fromHost[1]);
+
+    ASSERT_EQ(record.results.size(), 1u);
+    EXPECT_FALSE(record.results[0]->finished);
+    EXPECT_TRUE(record.results[0]->responseText.empty());
+    EXPECT_EQ(record.completed, std::vector<size_t>{0});
+    EXPECT_NE(trace().find("XML POST request not answered in time"), std::string::npos);
 }
 
 } // namespace

@@ -254,6 +254,18 @@
       headers[extra[0]] = extra[1];
     }
     let answer;
+    // The host keeps the same deadline; the request is given up here too, so
+    // that a silent server holds no connection open.
+    const controller = new AbortController();
+    const seconds = Number(data.timeoutSeconds) || 0;
+    let timedOut = false;
+    const timer =
+      seconds > 0
+        ? setTimeout(() => {
+            timedOut = true;
+            controller.abort();
+          }, seconds * 1000)
+        : null;
     try {
       const url = webAddress(data.url);
       if (!url) {
@@ -264,6 +276,7 @@
         headers: headers,
         body: data.data,
         credentials: "include",
+        signal: controller.signal,
       });
       answer = {
         status: response.status,
@@ -273,6 +286,14 @@
       };
     } catch (e) {
       answer = { status: 0, data: "", textStatus: "error", errorThrown: String(e.message || e) };
+      if (timedOut) {
+        answer.textStatus = "timeout";
+        answer.timedOut = true;
+      }
+    } finally {
+      if (timer !== null) {
+        clearTimeout(timer);
+      }
     }
     sendEvent({ eventName: "receiveHttpPostXmlResponse", eventData: answer, guiStatus: guiStatus() });
   }

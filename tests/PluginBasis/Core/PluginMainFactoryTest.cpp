@@ -156,6 +156,7 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "ChangePinCardMain",
                                                     "LoginCardMain",
                                                     "ChipTanMain",
+                                                    "SecMsgCardMain",
                                                     "SignCardMain"}));
     EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "changecard"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
