@@ -45,7 +45,8 @@ std::string bankKeyHash(const ZsTest::TestRsaKey& key)
 }
 
 // A notepad record "002" of the page's account with the hash value of the
-// bank key (number, version), user id `userId` (none when empty).
+// bank key (number, version), user id `userId`; without one the entry has
+// no user block, as an account the card was set up with.
 CardSim::Bytes bankEntry(const std::string& userId, const std::string& keyHash,
                          const std::string& number = "003", const std::string& version = "001")
 {
@@ -53,8 +54,9 @@ CardSim::Bytes bankEntry(const std::string& userId, const std::string& keyHash,
     const std::string bank = tlv("E1", tlv("C2", "280") + tlv("C3", "12345678") +
                                            tlv("C4", hashInfo) + tlv("C5", "\x07"));
     const std::string communication = tlv("E2", tlv("C6", "\x02") + tlv("C7", "hbci.example"));
-    const std::string user = tlv("E3", (userId.empty() ? std::string() : tlv("C8", userId)) +
-                                           tlv("CA", "009002009002009002"));
+    const std::string user = userId.empty()
+                                 ? std::string()
+                                 : tlv("E3", tlv("C8", userId) + tlv("CA", "009002009002009002"));
     return bytesOf(tlv("F0", tlv("C0", "002") + bank + communication + user));
 }
 
@@ -447,6 +449,44 @@ TEST_F(SecoderSignCardHostTest, OnlyAVersionTwoOnlyRunWithoutBankDataSkipsTheBan
             EXPECT_TRUE(!end.posted || end.result.at("ReturnCode") != "0");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A card whose entry has no user id yet asks for one; an empty entry asks
+// again, and the accepted id is written to the card before it signs.
+TEST_F(SignCardHostTest, AMissingUserIdIsAskedForAndWrittenToTheCard)
+{
+    const Image::Options options = card(6, "");
+    const std::shared_ptr<CardSim::SimulatedCard> simCard = Image::make(options);
+    front.insert(0, simCard);
+    parameters.erase("UserID");
+    parameters["SecurityMethod"] = "X002/A005";
+    const std::string hash = digest(EVP_sha256(), "order data");
+    parameters["SigHashValue"] = b64(hash);
+    signAsBank();
+    const CardRunEnd end = run(kEbics, "", "", typing({options.cardPin, "", "USER7"}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_TRUE(
+        verifies(*Image::keys(options).aut, hash, unb64(end.result.at("SignatureValue")), false));
+    std::vector<std::string> userIdPages;
+    for (const Page& page : end.pages) {
+        if (!page.field.empty() && page.message.find("User ID") != std::string::npos) {
+            userIdPages.push_back(page.message);
+        }
+    }
+    ASSERT_EQ(userIdPages.size(), 2u) << shownPages(end);
+    EXPECT_NE(userIdPages[0].find("does not contain a User ID yet"), std::string::npos)
+        << userIdPages[0];
+    EXPECT_NE(userIdPages[1].find("was wrong"), std::string::npos) << userIdPages[1];
+    const CardSim::Bytes entry = simCard->recordContent(Image::kNotepad, 1);
+    EXPECT_NE(std::string(entry.begin(), entry.end()).find(tlv("C8", "USER7")), std::string::npos)
+        << hexOf(entry);
+    EXPECT_EQ(end.result.at("UserID"), "USER7");
+    EXPECT_NE(trace().find("newUserId: USER7"), std::string::npos);
 }
 
 } // namespace
