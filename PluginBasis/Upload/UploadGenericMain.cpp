@@ -1,6 +1,7 @@
 #include "Upload/UploadGenericMain.h"
 
 #include "CardMain/MessageBuilders.h"
+#include "CardModes/OperativeCardMain.h"
 #include "Core/ParameterNames.h"
 #include "Core/SEPAParseException.h"
 #include "Core/Tools.h"
@@ -299,5 +300,6 @@ template <class Base> void UploadGenericMain<Base>::finishUpload()
 
 template class UploadGenericMain<OperativeSoftMain>;
 template class UploadGenericMain<SystemStoreMain>;
+template class UploadGenericMain<OperativeCardMain>;
 
 } // namespace ZeroradaRudazazUdozar

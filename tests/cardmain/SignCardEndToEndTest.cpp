@@ -12,52 +12,10 @@ namespace Image = ZsTest::SeccosImage;
 
 namespace {
 
-std::string tlv(const std::string& tag, const std::string& value)
-{
-    return std::string(1, static_cast<char>(std::stoi(tag, nullptr, 16))) +
-           std::string(1, static_cast<char>(value.size())) + value;
-}
-
-CardSim::Bytes bytesOf(const std::string& raw)
-{
-    return CardSim::Bytes(raw.begin(), raw.end());
-}
-
-std::string rawOf(const SecurityApi::ByteArray& bytes)
-{
-    return bytes.toStdString();
-}
-
 // The bank's signing key: number 3, version 1.
 const ZsTest::TestRsaKey& bankKey()
 {
     return ZsTest::rsaTestKey(1024);
-}
-
-// The hash value a SECCOS card keeps of a bank key: SHA-256 over the
-// exponent padded to the modulus length, then the modulus.
-std::string bankKeyHash(const ZsTest::TestRsaKey& key)
-{
-    const std::string modulus = rawOf(key.publicKey.getModulus());
-    std::string exponent = rawOf(key.publicKey.getExponent());
-    exponent.insert(0, modulus.size() - exponent.size(), '\0');
-    return digest(EVP_sha256(), exponent + modulus);
-}
-
-// A notepad record "002" of the page's account with the hash value of the
-// bank key (number, version), user id `userId`; without one the entry has
-// no user block, as an account the card was set up with.
-CardSim::Bytes bankEntry(const std::string& userId, const std::string& keyHash,
-                         const std::string& number = "003", const std::string& version = "001")
-{
-    const std::string hashInfo = number + version + "\x03" + keyHash;
-    const std::string bank = tlv("E1", tlv("C2", "280") + tlv("C3", "12345678") +
-                                           tlv("C4", hashInfo) + tlv("C5", "\x07"));
-    const std::string communication = tlv("E2", tlv("C6", "\x02") + tlv("C7", "hbci.example"));
-    const std::string user = userId.empty()
-                                 ? std::string()
-                                 : tlv("E3", tlv("C8", userId) + tlv("CA", "009002009002009002"));
-    return bytesOf(tlv("F0", tlv("C0", "002") + bank + communication + user));
 }
 
 std::string shownPages(const CardRunEnd& end)
