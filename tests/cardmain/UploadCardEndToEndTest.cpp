@@ -163,4 +163,24 @@ TEST_F(UploadCardHostTest, TheInsertPageStartsTheCardWithoutANewFileChoice)
                          unb64(end.result.at("SignatureValue")), false));
 }
 
+// A card without a certificate of the user's authentication key ends an
+// upload under "RequireUserSignKeyCertificate" with 206 before the PIN.
+TEST_F(UploadCardHostTest, RequiringACertificateTheCardLacksEnds206BeforeThePin)
+{
+    options.certificates = false;
+    front.insert(0, Image::make(options));
+    parameters["ModeFlags"] = "RequireUserSignKeyCertificate";
+    signAsBank();
+    const CardRunEnd end =
+        run(kEbics, "upload", "RequireUserSignKeyCertificate", uploader({options.cardPin}));
+    ASSERT_TRUE(end.posted) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "206");
+    EXPECT_EQ(end.result.at("ReturnMessage"),
+              "Error: no user auth sign key certificate on chipcard, but mode flag "
+              "'RequireUserSignKeyCertificate' is set.");
+    for (const Page& page : end.pages) {
+        EXPECT_TRUE(page.field.empty()) << page.message;
+    }
+}
+
 } // namespace
