@@ -8,10 +8,16 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "Signing/SignProcessor.h"
+#include "Upload/UploadGenericMainSteps.h"
 
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
+
+// The chip-card instance of the generic upload lives here, beside its only
+// user, so that the chip-card libraries hold no key-file or certificate-store
+// classes.
+template class UploadGenericMain<OperativeCardMain>;
 
 namespace {
 
