@@ -15,6 +15,28 @@ namespace {
 
 constexpr int32_t kStepCount = 3;
 
+enum class Secret { Pin, Puk };
+
+// The secret typed on the page handed to the box as the card's (pinKind 0)
+// or the signature PIN's (1) current PIN or PUK; the copy is sensitive and
+// wiped on the way out.
+void handTypedSecret(BaseSecurityBox& box, SecurityApi::ByteArray typed, int32_t pinKind,
+                     Secret secret)
+{
+    typed.setSensitive();
+    const bool signaturePin = pinKind != 0;
+    if (secret == Secret::Puk && signaturePin) {
+        box.setDigitalPuk(typed);
+    } else if (secret == Secret::Puk) {
+        box.setPuk(typed);
+    } else if (signaturePin) {
+        box.setDigitalPin(typed);
+    } else {
+        box.setPin(typed);
+    }
+    typed.clear();
+}
+
 } // namespace
 
 // --- entries ---
@@ -238,14 +260,7 @@ void CardMain::transportPinNew()
                            &CardMain::transportPinRepeat, ButtonType::Next);
             return;
         }
-        SecurityApi::ByteArray typed = getEditBoxBytes();
-        typed.setSensitive();
-        if (pinKind_ == 0) {
-            box->setPin(typed);
-        } else {
-            box->setDigitalPin(typed);
-        }
-        typed.clear();
+        handTypedSecret(*box, getEditBoxBytes(), pinKind_, Secret::Pin);
         showNewPinPage(MsgId::PleaseEnterNewPin, false, 0, &CardMain::transportPinRepeat,
                        ButtonType::Next);
     });
@@ -322,15 +337,7 @@ void CardMain::changePinStart()
 void CardMain::changePinNew()
 {
     guarded([this] {
-        SecurityApi::ByteArray typed = getEditBoxBytes();
-        typed.setSensitive();
-        const BoxPtr box = getCardSecurityBox();
-        if (pinKind_ == 0) {
-            box->setPin(typed);
-        } else {
-            box->setDigitalPin(typed);
-        }
-        typed.clear();
+        handTypedSecret(*getCardSecurityBox(), getEditBoxBytes(), pinKind_, Secret::Pin);
         showNewPinPage(MsgId::PleaseEnterNewPinStep, true, 2, &CardMain::changePinRepeat,
                        ButtonType::Next);
     });
@@ -398,15 +405,7 @@ void CardMain::unblockStart()
 void CardMain::unblockNew()
 {
     guarded([this] {
-        SecurityApi::ByteArray typed = getEditBoxBytes();
-        typed.setSensitive();
-        const BoxPtr box = getCardSecurityBox();
-        if (pinKind_ == 0) {
-            box->setPuk(typed);
-        } else {
-            box->setDigitalPuk(typed);
-        }
-        typed.clear();
+        handTypedSecret(*getCardSecurityBox(), getEditBoxBytes(), pinKind_, Secret::Puk);
         showNewPinPage(MsgId::PleaseEnterNewPin, false, 0, &CardMain::unblockRepeat,
                        ButtonType::Next);
     });

@@ -6,6 +6,7 @@
 #include "CardModes/LoginCardMain.h"
 #include "CardModes/SecMsgCardMain.h"
 #include "CardModes/SignCardMain.h"
+#include "CardModes/UploadCardMain.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/InputParameters.h"
 #include "Core/Logger.h"
@@ -160,7 +161,8 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
      &makeMode<LoginCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "upload", "UploadCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<UploadCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "", "SignCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
      &makeMode<SignCardMain>},

@@ -12,34 +12,6 @@ namespace Image = ZsTest::SeccosImage;
 
 namespace {
 
-std::string tlv(const std::string& tag, const std::string& value)
-{
-    return std::string(1, static_cast<char>(std::stoi(tag, nullptr, 16))) +
-           std::string(1, static_cast<char>(value.size())) + value;
-}
-
-// SHA-256 over the exponent padded to the modulus length, then the modulus:
-// the hash value a SECCOS card keeps of a bank key.
-std::string bankKeyHash(const ZsTest::TestRsaKey& key)
-{
-    const std::string modulus = key.publicKey.getModulus().toStdString();
-    std::string exponent = key.publicKey.getExponent().toStdString();
-    exponent.insert(0, modulus.size() - exponent.size(), '\0');
-    return digest(EVP_sha256(), exponent + modulus);
-}
-
-// The page's account with the hash value of bank key 3, version 1.
-CardSim::Bytes bankEntry(const ZsTest::TestRsaKey& key)
-{
-    const std::string bank = tlv(
-        "E1", tlv("C2", "280") + tlv("C3", "12345678") +
-                  tlv("C4", std::string("003001\x03", 7) + bankKeyHash(key)) + tlv("C5", "\x07"));
-    const std::string raw = tlv(
-        "F0", tlv("C0", "002") + bank + tlv("E2", tlv("C6", "\x02") + tlv("C7", "hbci.example")) +
-                  tlv("E3", tlv("C8", "USER1") + tlv("CA", "009002009002009002")));
-    return CardSim::Bytes(raw.begin(), raw.end());
-}
-
 class BankKeysCardTest : public CardHostTest {
 protected:
     BankKeysCardTest()
@@ -53,7 +25,7 @@ protected:
         parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
         parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
         options.generation = 6;
-        options.notepadContent = {{1, bankEntry(oldKey)}};
+        options.notepadContent = {{1, bankEntry("USER1", bankKeyHash(oldKey))}};
         front.insert(0, Image::make(options));
     }
 

@@ -12,50 +12,10 @@ namespace Image = ZsTest::SeccosImage;
 
 namespace {
 
-std::string tlv(const std::string& tag, const std::string& value)
-{
-    return std::string(1, static_cast<char>(std::stoi(tag, nullptr, 16))) +
-           std::string(1, static_cast<char>(value.size())) + value;
-}
-
-CardSim::Bytes bytesOf(const std::string& raw)
-{
-    return CardSim::Bytes(raw.begin(), raw.end());
-}
-
-std::string rawOf(const SecurityApi::ByteArray& bytes)
-{
-    return bytes.toStdString();
-}
-
 // The bank's signing key: number 3, version 1.
 const ZsTest::TestRsaKey& bankKey()
 {
     return ZsTest::rsaTestKey(1024);
-}
-
-// The hash value a SECCOS card keeps of a bank key: SHA-256 over the
-// exponent padded to the modulus length, then the modulus.
-std::string bankKeyHash(const ZsTest::TestRsaKey& key)
-{
-    const std::string modulus = rawOf(key.publicKey.getModulus());
-    std::string exponent = rawOf(key.publicKey.getExponent());
-    exponent.insert(0, modulus.size() - exponent.size(), '\0');
-    return digest(EVP_sha256(), exponent + modulus);
-}
-
-// A notepad record "002" of the page's account with the hash value of the
-// bank key (number, version), user id `userId` (none when empty).
-CardSim::Bytes bankEntry(const std::string& userId, const std::string& keyHash,
-                         const std::string& number = "003", const std::string& version = "001")
-{
-    const std::string hashInfo = number + version + "\x03" + keyHash;
-    const std::string bank = tlv("E1", tlv("C2", "280") + tlv("C3", "12345678") +
-                                           tlv("C4", hashInfo) + tlv("C5", "\x07"));
-    const std::string communication = tlv("E2", tlv("C6", "\x02") + tlv("C7", "hbci.example"));
-    const std::string user = tlv("E3", (userId.empty() ? std::string() : tlv("C8", userId)) +
-                                           tlv("CA", "009002009002009002"));
-    return bytesOf(tlv("F0", tlv("C0", "002") + bank + communication + user));
 }
 
 std::string shownPages(const CardRunEnd& end)
@@ -69,7 +29,8 @@ std::string shownPages(const CardRunEnd& end)
 
 class SignCardHostTest : public CardHostTest {
 protected:
-    SignCardHostTest()
+    explicit SignCardHostTest(const std::vector<std::string>& driverProfiles = {})
+        : CardHostTest(driverProfiles)
     {
         for (const auto& [name, value] : bankPage(kEbics, "")) {
             if (name != "Type") {
@@ -259,6 +220,231 @@ TEST_F(SignCardHostTest, LoginPostsASignatureOverTheLoginText)
                          unb64(end.result.at("SignatureValue")), false))
         << text;
     EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class KeypadSignCardHostTest : public SignCardHostTest {
+protected:
+    KeypadSignCardHostTest() : SignCardHostTest({"startfinish", "tunnel"}) {}
+};
+
+// A keypad reader and a Secoder take the card PIN once: no page asks for
+// it, the status asks for it on the reader and goes back afterwards, and
+// the card reads its notepad and signs.
+TEST_F(KeypadSignCardHostTest, TheReaderTakesTheCardPinOnceAndTheCardSigns)
+{
+    const std::pair<const char*, const char*> readers[] = {{"startfinish", "2"}, {"tunnel", "3"}};
+    for (const auto& [profile, readerClass] : readers) {
+        SCOPED_TRACE(profile);
+        // A keypad types digits only.
+        Image::Options options = card(6);
+        options.cardPin = "80604020";
+        front.insertInto(profile, Image::make(options));
+        front.driverReader(profile).scriptKeypad({options.cardPin, "", 0});
+        parameters["SecurityMethod"] = "X002/A005";
+        const std::string hash = digest(EVP_sha256(), "order data");
+        parameters["SigHashValue"] = b64(hash);
+        signAsBank();
+        const CardRunEnd end = run(kEbics, "", "", typing({}));
+        front.removeFrom(profile);
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        EXPECT_EQ(end.result.at("CardReaderClass"), readerClass);
+        EXPECT_TRUE(verifies(*Image::keys(options).aut, hash,
+                             unb64(end.result.at("SignatureValue")), false));
+        size_t prompts = 0;
+        for (size_t i = 0; i < end.pages.size(); ++i) {
+            EXPECT_TRUE(end.pages[i].field.empty()) << end.pages[i].message;
+            if (end.pages[i].status == "Please enter Card PIN at card reader / Secoder.") {
+                ++prompts;
+                ASSERT_LT(i + 1, end.pages.size());
+                EXPECT_NE(end.pages[i + 1].status, end.pages[i].status);
+            }
+        }
+        EXPECT_EQ(prompts, 1u) << shownPages(end);
+        EXPECT_EQ(front.driverReader(profile).keypadCommands().size(), 1u);
+        EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
+    }
+}
+
+} // namespace
+
+namespace {
+
+class SecoderSignCardHostTest : public SignCardHostTest {
+protected:
+    SecoderSignCardHostTest() : SignCardHostTest({"tunnel"})
+    {
+        options = card(6);
+        options.cardPin = "80604020";
+        options.acFormat2 = true;
+        parameters["SecurityMethod"] = "RDH9";
+        parameters["SigHashValue"] = b64(hash);
+        parameters["SecoderTransactionDescription"] = b64(std::string("Betrag 12,50\nKonto 1234"));
+        front.insertInto("tunnel", Image::make(options));
+    }
+
+    std::vector<std::string> secoderDisplays()
+    {
+        std::vector<std::string> shown;
+        front.driverReader("tunnel").withSecoder([&](SecoderSim::SecoderModel& model) {
+            for (const SecoderSim::Bytes& data : model.visualisations()) {
+                shown.emplace_back(data.begin(), data.end());
+            }
+        });
+        return shown;
+    }
+
+    Image::Options options;
+    const std::string hash = digest(EVP_sha256(), "order data");
+};
+
+// Version 1: the Secoder's TAN application confirms the description and
+// gives its cryptogram; then the card signs as on any reader.
+TEST_F(SecoderSignCardHostTest, VersionOnePostsTheTanFieldsAndThenTheCardSigns)
+{
+    parameters["SecoderVersions"] = "1";
+    signAsBank("RDH9");
+    front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
+    const CardRunEnd end = run(kSecoder, "", "", typing({}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("CardReaderClass"), "S");
+    EXPECT_EQ(end.result.at("SecoderVersion"), "1");
+    EXPECT_FALSE(end.result.at("SecoderTanAtc").empty());
+    EXPECT_FALSE(unb64(end.result.at("SecoderTanAc")).empty());
+    EXPECT_EQ(end.result.count("Secoder2Signature"), 0u);
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), hash),
+                         unb64(end.result.at("SignatureValue")), true));
+    for (const Page& page : end.pages) {
+        EXPECT_TRUE(page.field.empty()) << page.message;
+    }
+    EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
+}
+
+// Version 2: the Secoder's authentication application shows the
+// description and signs what the card's hash finishes behind it; the card
+// makes no signature of its own.
+TEST_F(SecoderSignCardHostTest, VersionTwoSignsOnTheSecoderWithoutACardSignature)
+{
+    // RDH-5 on a SECCOS 5 card: PKCS#1 with SHA-1, which the visual
+    // acknowledgement signs as well.
+    options.generation = 5;
+    front.removeFrom("tunnel");
+    front.insertInto("tunnel", Image::make(options));
+    parameters["SecurityMethod"] = "RDH5";
+    parameters["SigHashValue"] = b64(digest(EVP_sha1(), "order data"));
+    parameters["SecoderVersions"] = "2";
+    signAsBank("RDH5");
+    front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
+    const CardRunEnd end = run(kSecoder, "", "", typing({}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("SecoderVersion"), "2");
+    EXPECT_EQ(end.result.count("SignatureValue"), 0u);
+    SecoderSim::Bytes lastDigest;
+    front.driverReader("tunnel").withSecoder([&](SecoderSim::SecoderModel& model) {
+        lastDigest = model.lastDigest().value_or(SecoderSim::Bytes());
+    });
+    ASSERT_EQ(lastDigest.size(), 20u);
+    EXPECT_EQ(
+        ZsTest::opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
+                               writePublicKeyPem(dir.path() / "k.pem", *Image::keys(options).aut)},
+                              unb64(end.result.at("Secoder2Signature")))
+            .substr(15),
+        std::string(lastDigest.begin(), lastDigest.end()));
+    EXPECT_FALSE(unb64(end.result.at("Secoder2VisualAckSignature")).empty());
+    EXPECT_EQ(secoderDisplays().size(), 1u);
+    for (const Page& page : end.pages) {
+        EXPECT_TRUE(page.field.empty()) << page.message;
+    }
+    EXPECT_EQ(front.driverReader("tunnel").keypadCommands().size(), 1u);
+    EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Only a version-2-only Secoder run without bank signature and transaction
+// description leaves the bank data out; any other such run goes through the
+// bank signature check.
+TEST_F(SecoderSignCardHostTest, OnlyAVersionTwoOnlyRunWithoutBankDataSkipsTheBankSignature)
+{
+    options.generation = 5;
+    front.removeFrom("tunnel");
+    front.insertInto("tunnel", Image::make(options));
+    parameters["SecurityMethod"] = "RDH5";
+    parameters["SigHashValue"] = b64(digest(EVP_sha1(), "order data"));
+    parameters["MinimalCardReaderClass"] = "S";
+    parameters.erase("TransactionDescription");
+    const struct {
+        const char* versions;
+        bool transactionDescription;
+        bool skips;
+    } cases[] = {{"2", false, true}, {"1,2", false, false}, {"2", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.versions) + (c.transactionDescription ? " with" : ""));
+        parameters["SecoderVersions"] = c.versions;
+        parameters.erase("BankSignature");
+        if (c.transactionDescription) {
+            parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+        } else {
+            parameters.erase("TransactionDescription");
+        }
+        front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
+        const CardRunEnd end = run(kSecoder, "", "", typing({}));
+        const std::string skipped = " *** skip bank signature verification";
+        EXPECT_EQ(trace().find(skipped) != std::string::npos, c.skips) << trace();
+        if (c.skips) {
+            ASSERT_TRUE(end.posted) << shownPages(end);
+            EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+            EXPECT_FALSE(unb64(end.result.at("Secoder2Signature")).empty());
+        } else {
+            EXPECT_TRUE(!end.posted || end.result.at("ReturnCode") != "0");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A card whose entry has no user id yet asks for one; an empty entry asks
+// again, and the accepted id is written to the card before it signs.
+TEST_F(SignCardHostTest, AMissingUserIdIsAskedForAndWrittenToTheCard)
+{
+    const Image::Options options = card(6, "");
+    const std::shared_ptr<CardSim::SimulatedCard> simCard = Image::make(options);
+    front.insert(0, simCard);
+    parameters.erase("UserID");
+    parameters["SecurityMethod"] = "X002/A005";
+    const std::string hash = digest(EVP_sha256(), "order data");
+    parameters["SigHashValue"] = b64(hash);
+    signAsBank();
+    const CardRunEnd end = run(kEbics, "", "", typing({options.cardPin, "", "USER7"}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_TRUE(
+        verifies(*Image::keys(options).aut, hash, unb64(end.result.at("SignatureValue")), false));
+    std::vector<std::string> userIdPages;
+    for (const Page& page : end.pages) {
+        if (!page.field.empty() && page.message.find("User ID") != std::string::npos) {
+            userIdPages.push_back(page.message);
+        }
+    }
+    ASSERT_EQ(userIdPages.size(), 2u) << shownPages(end);
+    EXPECT_NE(userIdPages[0].find("does not contain a User ID yet"), std::string::npos)
+        << userIdPages[0];
+    EXPECT_NE(userIdPages[1].find("was wrong"), std::string::npos) << userIdPages[1];
+    const CardSim::Bytes entry = simCard->recordContent(Image::kNotepad, 1);
+    EXPECT_NE(std::string(entry.begin(), entry.end()).find(tlv("C8", "USER7")), std::string::npos)
+        << hexOf(entry);
+    EXPECT_EQ(end.result.at("UserID"), "USER7");
+    EXPECT_NE(trace().find("newUserId: USER7"), std::string::npos);
 }
 
 } // namespace

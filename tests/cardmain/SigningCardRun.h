@@ -7,12 +7,14 @@
 #include "HostEvents.h"
 
 #include "support/CardFrontEnd.h"
+#include "support/RsaKeyMaker.h"
 #include "support/SeccosCardImage.h"
 
 #include "Common/Values/ByteArray.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <openssl/evp.h>
 
 #include <functional>
 #include <map>
@@ -31,6 +33,41 @@ inline const std::string kSecoder = "application/x-quenor-sealkit-secoder";
 inline std::string hexOf(const CardSim::Bytes& bytes)
 {
     return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size())).toHexString();
+}
+
+// A TLV element with a one-byte tag (hexadecimal) and a one-byte length.
+inline std::string tlv(const std::string& tag, const std::string& value)
+{
+    return std::string(1, static_cast<char>(std::stoi(tag, nullptr, 16))) +
+           std::string(1, static_cast<char>(value.size())) + value;
+}
+
+// The hash value a SECCOS card keeps of a bank key: SHA-256 over the
+// exponent padded to the modulus length, then the modulus.
+inline std::string bankKeyHash(const ZsTest::TestRsaKey& key)
+{
+    const std::string modulus = key.publicKey.getModulus().toStdString();
+    std::string exponent = key.publicKey.getExponent().toStdString();
+    exponent.insert(0, modulus.size() - exponent.size(), '\0');
+    return digest(EVP_sha256(), exponent + modulus);
+}
+
+// A notepad record "002" of the page's account (280, 12345678) with the
+// hash value of the bank key (number, version), user id `userId`; without
+// one the entry has no user block, as an account the card was set up with.
+inline CardSim::Bytes bankEntry(const std::string& userId, const std::string& keyHash,
+                                const std::string& number = "003",
+                                const std::string& version = "001")
+{
+    const std::string hashInfo = number + version + "\x03" + keyHash;
+    const std::string bank = tlv("E1", tlv("C2", "280") + tlv("C3", "12345678") +
+                                           tlv("C4", hashInfo) + tlv("C5", "\x07"));
+    const std::string communication = tlv("E2", tlv("C6", "\x02") + tlv("C7", "hbci.example"));
+    const std::string user = userId.empty()
+                                 ? std::string()
+                                 : tlv("E3", tlv("C8", userId) + tlv("CA", "009002009002009002"));
+    const std::string raw = tlv("F0", tlv("C0", "002") + bank + communication + user);
+    return CardSim::Bytes(raw.begin(), raw.end());
 }
 
 // One page as the extension receives it.

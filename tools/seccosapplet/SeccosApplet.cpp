@@ -411,9 +411,18 @@ Response SeccosApplet::generateAc(SimulatedCard& card, const CommandApdu& apdu)
     }
     processingOptions_ = false;
     const uint16_t atc = atc_++;
-    // Format 1: cryptogram information, counter, cryptogram.
-    Bytes out{0x80, 0x0B, 0x80, static_cast<uint8_t>(atc >> 8), static_cast<uint8_t>(atc & 0xFF)};
     const Bytes mac = macOf(atc, apdu.data);
+    const auto atcHigh = static_cast<uint8_t>(atc >> 8);
+    const auto atcLow = static_cast<uint8_t>(atc & 0xFF);
+    if (acFormat2_) {
+        Bytes out{0x77, 0x1E, 0x9F,    0x27,   0x01, 0x80, 0x9F,
+                  0x36, 0x02, atcHigh, atcLow, 0x9F, 0x26, 0x08};
+        out.insert(out.end(), mac.begin(), mac.end());
+        out.insert(out.end(), {0x9F, 0x10, 0x07, 0x06, 0x01, 0x0A, 0x03, 0xA0, 0x00, 0x00});
+        return {out, kOk};
+    }
+    // Format 1: cryptogram information, counter, cryptogram.
+    Bytes out{0x80, 0x0B, 0x80, atcHigh, atcLow};
     out.insert(out.end(), mac.begin(), mac.end());
     return {out, kOk};
 }

@@ -54,6 +54,10 @@ public:
     // a reference of its own).
     void addKey(uint8_t number, uint8_t version, EVP_PKEY* key);
     void setSignatureCounter(uint16_t counter) noexcept { signatureCounter_ = counter; }
+    // GENERATE AC answers in format 2 (template 77 with the cryptogram
+    // information data, the counter, the cryptogram and the issuer
+    // application data) instead of format 1.
+    void answerAcInFormat2(bool format2) noexcept { acFormat2_ = format2; }
     uint16_t signatureCounter() const noexcept { return signatureCounter_; }
     // The counter of the next GENERATE AC.
     uint16_t transactionCounter() const noexcept { return atc_; }
@@ -96,6 +100,7 @@ private:
     std::optional<std::pair<Bytes, Bytes>> chained_;
     bool chainedDigest_ = false;
     bool processingOptions_ = false;
+    bool acFormat2_ = false;
     uint16_t atc_ = 1;
     uint16_t signatureCounter_ = 0xFFFF;
 };

@@ -118,8 +118,8 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
     // Only the key-file and certificate-store sign, login, init and upload
     // modes, the key-file password change, the key changes, the key upload
-    // and the chip-card info, PIN change, sign and login are part of the
-    // program yet;
+    // and the chip-card info, PIN change, sign, login and (EBICS) upload are
+    // part of the program yet;
     // every other row is open, and a known MIME type then gives null like an
     // unknown one.
     std::vector<std::string_view> wired;
@@ -143,6 +143,7 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "InfoCardMain",
                                                     "ChangePinCardMain",
                                                     "LoginCardMain",
+                                                    "UploadCardMain",
                                                     "SignCardMain",
                                                     "InfoCardMain",
                                                     "ChangePinCardMain",

@@ -130,6 +130,7 @@ std::shared_ptr<CardSim::SeccosApplet> addApplet(SimulatedCard& card, const Opti
         applet->addKey(kKeKeyNumber, kKeyVersion, made.ke->openssl.get());
     }
     applet->setSignatureCounter(options.dsCounterStored);
+    applet->answerAcInFormat2(options.acFormat2);
     CardSim::SeccosApplet::install(card, applet);
     return applet;
 }

@@ -96,6 +96,8 @@ struct Options {
     std::vector<std::pair<size_t, CardSim::Bytes>> notepadContent;
     // UPDATE RECORD with more data is refused (67 00).
     std::optional<size_t> maxRecordLength;
+    // GENERATE AC of the TAN application answers in format 2 (else 1).
+    bool acFormat2 = false;
 };
 
 // The keys whose public halves and certificates the card holds.
