@@ -22,6 +22,7 @@ using ::testing::IsEmpty;
 // 'Z' 'a' give their high nibbles, 't' 'r' their low ones: 5 6 4 2.
 constexpr const char* kSourceSetting = "0,1,2,3:Zatr";
 constexpr const char* kTransportPin = "5642";
+const std::string kCardPin = DbSignImage::Options().pin;
 
 std::string fieldHex(const std::string& pin)
 {
@@ -115,10 +116,10 @@ TEST_F(DbSignCardTest, TheCardsVerifyAnswersBecomeTheirExceptions)
 TEST_F(DbSignCardTest, TheHostPinChangeSendsBothFieldsAndTheNewPinVerifies)
 {
     startOn();
-    host.answerPin("1234");
+    host.answerPin(kCardPin);
     host.answerPin("98765");
     factory->getMedia()->changePin();
-    EXPECT_THAT(log(), ElementsAre("002400031E" + fieldHex("1234") + fieldHex("98765")));
+    EXPECT_THAT(log(), ElementsAre("002400031E" + fieldHex(kCardPin) + fieldHex("98765")));
     EXPECT_TRUE(card().isPinVerified());
     made.card->clearLog();
     host.answerPin("98765");
@@ -138,7 +139,7 @@ TEST_F(DbSignCardTest, AWrongCurrentPinInAChangeAsksForTheCurrentPinAgain)
         EXPECT_EQ(SecurityApi::PinRequest::CurrentPinAgain, e.getPinKind());
     }
     made.applet->refuse(0x24, 0x6A80);
-    host.answerPin("1234");
+    host.answerPin(kCardPin);
     host.answerPin("98765");
     try {
         factory->getMedia()->changePin();
@@ -266,14 +267,14 @@ TEST_F(DbSignCardTest, NoTraceShowsThePinOrThePuk)
 {
     startOn();
     factory->getMedia()->verify();
-    host.answerPin("1234");
+    host.answerPin(kCardPin);
     host.answerPin("98765");
     factory->getMedia()->changePin();
     card().assurePukIsBlocked();
     const std::vector<std::string> traces = rig.traceLines();
     ASSERT_FALSE(traces.empty());
     for (const std::string& secret :
-         {fieldHex("1234").substr(0, 8), fieldHex("98765").substr(0, 10),
+         {fieldHex(kCardPin).substr(0, 8), fieldHex("98765").substr(0, 10),
           repeated('1').substr(0, 8), repeated('2').substr(0, 8)}) {
         EXPECT_FALSE(traceShows(traces, secret)) << secret;
         EXPECT_FALSE(traceShows(host.traceLines(), secret)) << secret;

@@ -24,8 +24,9 @@ inline constexpr uint8_t kPinReference = 3;
 inline constexpr uint8_t kPukReference = 1;
 
 struct Options {
-    std::string pin = "1234";
-    std::string puk = "87654321";
+    // Characters no hexadecimal trace can hold by chance.
+    std::string pin = "Zs#1234";
+    std::string puk = "Puk#87654321";
     uint8_t pinTries = 3;
     uint8_t pukTries = 3;
     // The PIN in transport state: the PIN then holds the transport PIN.
