@@ -117,6 +117,11 @@ TEST(DbSignCardBox, StartsFromDbSignAndEveryVersionVerifiesWithOpenssl)
     EXPECT_NE(run.trace().find("Initializing db signature card..."), std::string::npos);
     EXPECT_NE(run.trace().find("db signature card initialized successfully."), std::string::npos);
     EXPECT_EQ(run.trace().find("InvalidatePuk"), std::string::npos);
+    // The card's own bounds, 4 to 15 characters of any kind.
+    EXPECT_TRUE(run.box->isPinValid(ByteArray(std::string("a#c4"))));
+    EXPECT_TRUE(run.box->isPinValid(ByteArray(std::string(15, '7'))));
+    EXPECT_FALSE(run.box->isPinValid(ByteArray(std::string(16, '7'))));
+    EXPECT_FALSE(run.box->isPinValid(ByteArray(std::string("123"))));
     const SecurityApi::RsaPublicKey key = publicKeyOf(made.applet->key(0));
     const ByteArray hashValue = SecurityApi::sha256(filtered(kOrderData));
 
