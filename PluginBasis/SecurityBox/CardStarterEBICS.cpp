@@ -1,16 +1,19 @@
 #include "SecurityBox/CardStarterEBICS.h"
 
-#include "Common/Exceptions/NotSupportedException.h"
-#include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/BaseException.h"
+#include "Core/ParameterNames.h"
+#include "Core/Registry.h"
+#include "Core/RegistryHolder.h"
+#include "DbSignCard/DbSignCard.h"
+#include "DbSignCard/DbSignCardFactory.h"
+#include "SeccosCard/SecoderBaseApplication.h"
 #include "SecurityBox/CardMediumTypes.h"
+
+#include <openssl/crypto.h>
 
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
-
-namespace {
-constexpr SecurityApi::ErrorSource kSource{"pluginbasis/CardStarterEBICS"};
-} // namespace
 
 CardStarterEBICS::CardStarterEBICS(
     SecurityApi::HeapObjectPtr<Logger> logger,
@@ -27,14 +30,53 @@ CardStarterEBICS::~CardStarterEBICS()
     inputParameters_.release();
 }
 
+SecurityApi::DbSignTransportPinSource CardStarterEBICS::readTransportPinSource()
+{
+    std::string value =
+        readRegistryString(Platform::SettingsHive::LocalMachine,
+                           std::string(RegistryHolder::ProductKey), TransportPinSourceSetting, "");
+    auto parsed = SecurityApi::DbSignTransportPinSource::parse(value);
+    OPENSSL_cleanse(value.data(), value.size());
+    return parsed ? std::move(*parsed) : SecurityApi::DbSignTransportPinSource();
+}
+
 CardStartResult CardStarterEBICS::start(int32_t mediumType)
 {
     if (mediumType == CardMediumType::DbSign) {
-        trace("Initializing db signature card...");
-        SecurityApi::raise<SecurityApi::NotSupportedException>(
-            kSource, "db signature cards are not supported.");
+        return startDbSign(mediumType);
     }
     return CardStarter::start(mediumType);
+}
+
+CardStartResult CardStarterEBICS::startDbSign(int32_t mediumType)
+{
+    trace("Initializing db signature card...");
+    auto factory = SecurityApi::makeHeapObject<SecurityApi::DbSignCardFactory>(
+        getCardReader(), callbacks(), readTransportPinSource());
+    SecurityApi::DbSignCard& card = *factory->getCard();
+    card.start();
+    trace("db signature card initialized successfully.");
+    if (inputParameters_ != nullptr && inputParameters_->hasModeFlag(ModeFlag::InvalidatePuk)) {
+        if (isSecoderReader()) {
+            trace("Ignoring ModeFlag 'InvalidatePuk', because CardReader will block "
+                  "Class1-Verify-Commands.");
+        } else {
+            card.clearSelection();
+            trace("Considerung ModeFlag 'InvalidatePuk'.");
+            card.assurePukIsBlocked();
+        }
+    }
+    return {std::move(factory), mediumType, true};
+}
+
+bool CardStarterEBICS::isSecoderReader() const
+{
+    try {
+        return SecurityApi::SecoderBaseApplication::create(getCardReader(), callbacks())
+            ->isSecoderSupported();
+    } catch (const SecurityApi::BaseException&) {
+        return false;
+    }
 }
 
 } // namespace ZeroradaRudazazUdozar

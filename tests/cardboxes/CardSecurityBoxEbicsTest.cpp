@@ -8,6 +8,7 @@
 #include "support/TestPaths.h"
 
 #include "Common/Crypto/HashFunctions.h"
+#include "Common/Exceptions/CardCommandException.h"
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/SelectCardApplicationException.h"
 #include "Common/Exceptions/SimpleException.h"
@@ -420,7 +421,8 @@ TEST(CardSecurityBoxEbicsStart, DbSignIsTracedAndSkippedAndTheStarterKeepsItsPar
     const HeapObjectPtr<CardStarter> starter = box.createCardStarter(box.getCardReader());
     auto& ebics = dynamic_cast<CardStarterEBICS&>(*starter);
     EXPECT_EQ(ebics.getInputParameters(), box.getInputParameters());
-    EXPECT_THROW(starter->start(11), SecurityApi::NotSupportedException);
+    // A SECCOS card has no SafeSign application.
+    EXPECT_THROW(starter->start(11), SecurityApi::CardCommandException);
     EXPECT_FALSE(starter->tryStart(11).isStarted());
     // DES and BDB cards are the HBCI starter's.
     for (int32_t type : {1, 2, 3, 7}) {

@@ -28,4 +28,18 @@ int nidOfKind(int32_t kind) noexcept
 
 OpensslDigest::OpensslDigest(int32_t kind) noexcept : kind_(kind), nid_(nidOfKind(kind)) {}
 
+OpensslDigest toOpensslDigest(int32_t hashKind) noexcept
+{
+    switch (hashKind) {
+    case 0:
+        return OpensslDigest(OpensslDigest::kSha1);
+    case 1:
+        return OpensslDigest(OpensslDigest::kSha256);
+    case 2:
+        return OpensslDigest(OpensslDigest::kRipemd160);
+    default:
+        return OpensslDigest();
+    }
+}
+
 } // namespace SecurityApi

@@ -24,4 +24,8 @@ private:
     int nid_;
 };
 
+// The digest of a signer's hash kind (0 SHA-1, 1 SHA-256, 2 RIPEMD-160);
+// no digest (NID 0) for any other kind.
+OpensslDigest toOpensslDigest(int32_t hashKind) noexcept;
+
 } // namespace SecurityApi

@@ -11,20 +11,6 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/Pkcs12File/Pkcs12RsaSigner"};
 
-OpensslDigest digestOf(int32_t hashKind) noexcept
-{
-    switch (hashKind) {
-    case 0:
-        return OpensslDigest(OpensslDigest::kSha1);
-    case 1:
-        return OpensslDigest(OpensslDigest::kSha256);
-    case 2:
-        return OpensslDigest(OpensslDigest::kRipemd160);
-    default:
-        return OpensslDigest();
-    }
-}
-
 } // namespace
 
 ByteArray Pkcs12RsaSigner::signData(const Pkcs12RsaPrivateKey& key, const ByteArray& data,
@@ -58,7 +44,7 @@ ByteArray Pkcs12RsaSigner::signHashValue(const Pkcs12RsaPrivateKey& key, const B
         signature = signingKey.signPss(hash);
         break;
     case 1:
-        signature = signingKey.signPkcs1(hash, digestOf(hashKind));
+        signature = signingKey.signPkcs1(hash, toOpensslDigest(hashKind));
         break;
     case 2:
         signature = signingKey.signIso9796v2(hash);
