@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <charconv>
 
-namespace ZsFakeBrowser {
+namespace Platform {
 
 namespace {
 
@@ -140,4 +140,4 @@ HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
     return response;
 }
 
-} // namespace ZsFakeBrowser
+} // namespace Platform
