@@ -5,8 +5,10 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
-#include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -224,12 +226,74 @@ private:
 
 class UrlBinding;
 
+// The threads that send an apartment's requests, one per request that
+// runs; a thread whose request has ended waits for the next one, so a
+// request does not pay for a thread of its own. Ending joins them: their
+// requests must have been cancelled before.
+class RequestThreads {
+public:
+    RequestThreads() = default;
+    RequestThreads(const RequestThreads&) = delete;
+    RequestThreads& operator=(const RequestThreads&) = delete;
+    ~RequestThreads()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    void run(std::function<void()> request)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(std::move(request));
+            if (waiting_ < requests_.size()) {
+                threads_.emplace_back([this] { serve(); });
+                return;
+            }
+        }
+        changed_.notify_one();
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++waiting_;
+            changed_.wait(lock, [this] { return stopping_ || !requests_.empty(); });
+            --waiting_;
+            if (requests_.empty()) {
+                return;
+            }
+            std::function<void()> request = std::move(requests_.front());
+            requests_.pop_front();
+            lock.unlock();
+            request();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> requests_;
+    std::vector<std::thread> threads_;
+    size_t waiting_ = 0;
+    bool stopping_ = false;
+};
+
 // The bindings of this thread's apartment, by the number their queued
 // steps carry: a step of a binding that has ended finds nothing.
 struct ApartmentBindings {
     Platform::WindowHandle window = nullptr;
     uintptr_t lastId = 0;
     std::map<uintptr_t, UrlBinding*> running;
+    std::unique_ptr<RequestThreads> requestThreads;
 };
 thread_local ApartmentBindings apartmentBindings;
 
@@ -252,8 +316,8 @@ Platform::WindowHandle apartmentWindow()
     return apartment.window;
 }
 
-// What the request's thread works on; the apartment reads the answer once
-// that thread has been joined.
+// What the request's thread works on; the apartment reads the answer when
+// the step that thread queued after it comes.
 struct Transfer {
     Platform::HttpClient client;
     Platform::HttpResponse response;
@@ -348,9 +412,6 @@ public:
         case State::Delivering:
             deliver();
             break;
-        case State::Stopping:
-            finish(S_OK);
-            break;
         case State::Done:
             break;
         }
@@ -361,9 +422,8 @@ public:
         if (state_ == State::Done) {
             return;
         }
-        if (thread_.joinable()) {
+        if (state_ == State::Sending) {
             transfer_->client.cancel();
-            thread_.join();
         }
         state_ = State::Done;
         apartmentBindings.running.erase(id_);
@@ -378,15 +438,9 @@ public:
     }
 
 private:
-    enum class State { Starting, Sending, Delivering, Stopping, Done };
+    enum class State { Starting, Sending, Delivering, Done };
 
-    ~UrlBinding()
-    {
-        if (thread_.joinable()) {
-            transfer_->client.cancel();
-            thread_.join();
-        }
-    }
+    ~UrlBinding() = default;
 
     void postStep() { Platform::postMessage(window_, kMessageBindingStep, id_, 0); }
 
@@ -450,16 +504,24 @@ private:
         lines_ = headerLines(extraHeaders);
         transfer_ = std::make_shared<Transfer>();
         state_ = State::Sending;
-        thread_ = std::thread([transfer = transfer_, method = std::move(method), target = *url,
-                               lines = lines_, body = body_, window = window_, id = id_] {
-            transfer->response = transfer->client.send(method, target, lines, body, "");
+        std::unique_ptr<RequestThreads>& threads = apartmentBindings.requestThreads;
+        if (!threads) {
+            threads = std::make_unique<RequestThreads>();
+        }
+        // The request goes out from here, as far as the socket takes it at
+        // once; waiting for the answer is the request thread's.
+        if (!transfer_->client.start(method, *url, lines_, body_, "")) {
+            finish(INET_E_DOWNLOAD_FAILURE);
+            return;
+        }
+        threads->run([transfer = transfer_, window = window_, id = id_] {
+            transfer->response = transfer->client.finish();
             Platform::postMessage(window, kMessageBindingStep, id, 0);
         });
     }
 
     void answered()
     {
-        thread_.join();
         const Platform::HttpResponse& response = transfer_->response;
         if (!response.answered) {
             finish(INET_E_DOWNLOAD_FAILURE);
@@ -483,8 +545,8 @@ private:
                 Platform::utf8ToUtf16(requestHeaders).c_str(), &added);
             static_cast<IHttpNegotiate*>(negotiate)->Release();
             coTaskMemFree(added);
-            if (failed(result)) {
-                finish(result);
+            if (failed(result) || aborted_) {
+                finish(failed(result) ? result : E_ABORT);
                 return;
             }
         }
@@ -520,7 +582,9 @@ private:
             return;
         }
         if (announced == total) {
-            state_ = State::Stopping;
+            // The end follows the last piece at once.
+            finish(S_OK);
+            return;
         }
         postStep();
     }
@@ -534,7 +598,6 @@ private:
     std::string body_;
     std::vector<std::string> lines_;
     std::shared_ptr<Transfer> transfer_;
-    std::thread thread_;
     std::shared_ptr<const std::string> answer_;
     DataStream* stream_ = nullptr;
     size_t delivered_ = 0;
@@ -559,13 +622,16 @@ intptr_t bindingWindowProcedure(Platform::WindowHandle window, uint32_t message,
 
 bool hasScheme(const std::u16string& url)
 {
+    const auto letter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
     const size_t colon = url.find(u':');
-    if (colon == std::u16string::npos || colon == 0 || !std::isalpha(url[0])) {
+    if (colon == std::u16string::npos || colon == 0 || !letter(url[0])) {
         return false;
     }
     return std::all_of(
-        url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char16_t c) {
-            return c < 0x80 && (std::isalnum(c) || c == u'+' || c == u'-' || c == u'.');
+        url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [&](char16_t c) {
+            return letter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
         });
 }
 
@@ -710,7 +776,9 @@ HRESULT createUrlMoniker(IMoniker* context, LPCOLESTR url, IMoniker** moniker)
     if (hasScheme(text)) {
         // Scheme names are compared without regard to case.
         for (size_t i = 0; text[i] != u':'; ++i) {
-            text[i] = static_cast<char16_t>(std::tolower(text[i]));
+            if (text[i] >= u'A' && text[i] <= u'Z') {
+                text[i] = static_cast<char16_t>(text[i] - u'A' + u'a');
+            }
         }
     } else {
         if (context == nullptr) {
@@ -776,6 +844,8 @@ void endApartmentBindings()
         UrlBinding* binding = apartment.running.begin()->second;
         binding->finish(E_ABORT);
     }
+    // Every request has been cancelled: its thread ends at once.
+    apartment.requestThreads.reset();
     if (apartment.window != nullptr) {
         Platform::destroyWindow(apartment.window);
         apartment.window = nullptr;

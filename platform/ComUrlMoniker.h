@@ -9,8 +9,9 @@
 // host. A binding reports to the status callback registered in its bind
 // context, always on the apartment thread that started it and always
 // through that thread's message queue, so no callback runs before
-// BindToStorage has returned. The request itself runs on a thread of the
-// binding's own; the callback's objects are never touched there.
+// BindToStorage has returned. The request itself runs on one of the
+// apartment's request threads; the callback's objects are never touched
+// there.
 //
 // The order of the callbacks: OnStartBinding, GetBindInfo, BeginningTransaction
 // (when the callback has IHttpNegotiate), then once the answer is there

@@ -33,10 +33,23 @@ public:
                       const std::string& userAgent);
     void cancel();
 
+    // send() in two halves, for a caller that must not wait: start()
+    // connects and hands the socket what it takes at once, without waiting
+    // for the server to read (false when no connection was made); finish()
+    // sends the rest and waits for the answer. Either may run on another
+    // thread than the other.
+    bool start(const std::string& method, const HttpUrl& url,
+               const std::vector<std::string>& headerLines, const std::string& body,
+               const std::string& userAgent);
+    HttpResponse finish();
+
 private:
+    void closeSocket();
+
     std::mutex mutex_;
     int socket_ = -1;
     bool cancelled_ = false;
+    std::string unsent_;
 };
 
 } // namespace Platform

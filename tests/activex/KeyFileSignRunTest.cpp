@@ -156,6 +156,11 @@ TEST_F(KeyFileControlUser, SignsByKeyboardAndThePostedSignatureVerifies)
         ASSERT_EQ(shown[seen].find("(Error"), std::string::npos) << shown[seen];
         // Let the page be drawn before the user acts on it.
         host->runUntil([] { return false; }, std::chrono::milliseconds(100));
+        if (seen == 0) {
+            const std::filesystem::path shot = dir.path() / "first-page.png";
+            EXPECT_TRUE(host->screenshot(shot.string()));
+            EXPECT_GT(std::filesystem::file_size(shot), 0u);
+        }
         if (seen == 1) {
             host->typeText(u"secret.word");
         }

@@ -3,11 +3,12 @@
 //   zs_controlhost <library> <page URL> [NAME=VALUE ...]
 //
 // Registers the library for the current user, creates the control by the
-// class id it registered under the key-file or the chip-card ProgID (or the
-// one given as CLSID={...}), loads the PARAM values, activates it and runs until the
-// control navigates the browser (or "Timeout=<seconds>", default 120, has
-// passed). "Screenshot=<file>" saves the page before it ends. Each
-// navigation is printed with its answer's status.
+// class id it registered under the key-file or the chip-card ProgID (or
+// the one given as CLSID={...} or ProgID=<name>), loads the PARAM values,
+// activates it and runs until the control navigates the browser (or
+// "Timeout=<seconds>", default 120, has passed). "Screenshot=<file>" saves
+// the page before it ends. Each navigation is printed with its answer's
+// status.
 #include "ControlHost.h"
 
 #include "platform/ComRuntime.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     const std::string screenshot = take("Screenshot", "");
     const int timeout = std::atoi(take("Timeout", "120").c_str());
     std::string classId = take("CLSID", "");
+    const std::string progId = take("ProgID", "");
 
     Com::coInitialize();
     int status = 0;
@@ -93,15 +95,16 @@ int main(int argc, char** argv)
             return 1;
         }
         Com::CLSID clsid;
-        // The control the library registered: the one of the two ProgIDs
-        // whose class it serves.
-        for (const char* progId :
-             {"KEYLOOMPLUGIN.KeyloomPluginCtrl.1", "EXPLORERPLUGIN.ExplorerChipcardPluginCtrl.1"}) {
+        // The control the library registered: the one of the ProgIDs whose
+        // class it serves.
+        for (const std::string& name :
+             {progId, std::string("KEYLOOMPLUGIN.KeyloomPluginCtrl.1"),
+              std::string("EXPLORERPLUGIN.ExplorerChipcardPluginCtrl.1")}) {
             Com::CLSID candidate;
-            if (classId.empty() &&
-                Com::guidFromString(Platform::utf8ToUtf16(classIdOf(progId)), candidate) &&
+            if (classId.empty() && !name.empty() &&
+                Com::guidFromString(Platform::utf8ToUtf16(classIdOf(name)), candidate) &&
                 Com::inprocServerPath(candidate) == library) {
-                classId = classIdOf(progId);
+                classId = classIdOf(name);
             }
         }
         if (!Com::guidFromString(Platform::utf8ToUtf16(classId), clsid)) {
