@@ -124,7 +124,10 @@ protected:
 
 TEST_F(KeyFileControlUser, SignsByKeyboardAndThePostedSignatureVerifies)
 {
-    const std::string library = std::string(ZS_ACTIVEX_DIR) + "/SealkitEBICSSoftware-x64.so";
+    // Appended piece by piece: GCC 12 at -O2 warns wrongly about the bounds
+    // of a temporary in a chain of string additions.
+    std::string library(ZS_ACTIVEX_DIR);
+    library.append("/SealkitEBICSSoftware-x64.so");
     ASSERT_EQ(ZsTest::ControlHost::registerLibrary(library), S_OK);
 
     std::map<std::string, std::string> parameters =
