@@ -1,5 +1,6 @@
 #include "ExplorerChipcardPluginCore.h"
 
+#include "AsyncHttpCallbackHandler.h"
 #include "COleControl.h"
 
 #include "Common/Media/Callback.h"
@@ -10,6 +11,7 @@
 #include "Core/Tools.h"
 #include "DrawnDialog/PluginWorkerThreadContext.h"
 #include "platform/ComRuntime.h"
+#include "platform/ComUrlMoniker.h"
 #include "platform/KeyboardMapping.h"
 #include "platform/TextConversion.h"
 
@@ -171,11 +173,44 @@ void ExplorerChipcardPluginCore::httpPost(BrowserCallbacks::HttpPostParams param
 
 void ExplorerChipcardPluginCore::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
 {
-    // Without a URL moniker no request goes out: the dialog's time-out ends
-    // the wait.
+    auto* handler = new AsyncHttpCallbackHandler(params.result, params.callback,
+                                                 SecurityApi::HeapObjectWeakPtr<PluginGui>(dialog_),
+                                                 "application/xml", params.additionalHeaderLine);
+    handler->setPostData(params.data.data(), params.data.size());
+    // Without a URL moniker no request goes out, nor with a header line that
+    // would add lines of its own: the dialog's time-out ends the wait.
+    IMoniker* moniker =
+        breaksLines(params.additionalHeaderLine) ? nullptr : createUrlMoniker(params.url);
+    if (moniker != nullptr) {
+        IBindCtx* bindContext = nullptr;
+        if (succeeded(createAsyncBindCtx(0, handler, nullptr, &bindContext))) {
+            registerBindStatusCallback(bindContext, handler, nullptr, 0);
+            void* stream = nullptr;
+            moniker->BindToStorage(bindContext, nullptr, IID_IStream, &stream);
+            if (stream != nullptr) {
+                static_cast<IUnknown*>(stream)->Release();
+            }
+            bindContext->Release();
+        }
+        moniker->Release();
+    }
     if (dialog_) {
         dialog_->startResponseTimeout(params.timeoutSeconds, params.callback);
     }
+    // The binding holds the handler from here on.
+    handler->Release();
+}
+
+IMoniker* ExplorerChipcardPluginCore::createUrlMoniker(const std::string& url) const
+{
+    IMoniker* context = getContainerMoniker();
+    IMoniker* moniker = nullptr;
+    const HRESULT made =
+        Com::createUrlMoniker(context, Platform::utf8ToUtf16(url).c_str(), &moniker);
+    if (context != nullptr) {
+        context->Release();
+    }
+    return succeeded(made) ? moniker : nullptr;
 }
 
 IWebBrowser2* ExplorerChipcardPluginCore::getWebBrowser() const

@@ -48,6 +48,8 @@ public:
     // Null when there is none; the caller releases what it gets.
     Com::IWebBrowser2* getWebBrowser() const;
     Com::IMoniker* getContainerMoniker() const;
+    // The URL's moniker, relative to the page's; null when none can be made.
+    Com::IMoniker* createUrlMoniker(const std::string& url) const;
 
     const SecurityApi::HeapObjectPtr<InputParameters>& getInputParameters() const noexcept
     {

@@ -1,5 +1,7 @@
 #include "platform/ComRuntime.h"
 
+#include "platform/ComUrlMoniker.h"
+
 #include "platform/Settings.h"
 #include "platform/TextConversion.h"
 
@@ -122,8 +124,9 @@ HRESULT coInitialize()
 
 void coUninitialize()
 {
-    if (apartmentDepth > 0) {
-        --apartmentDepth;
+    if (apartmentDepth > 0 && --apartmentDepth == 0) {
+        // Nothing is left to take the bindings' notifications.
+        endApartmentBindings();
     }
 }
 

@@ -2,41 +2,12 @@
 
 #include "HttpMessage.h"
 
-#include <mutex>
-#include <string>
-#include <vector>
+#include "platform/HttpClient.h"
 
 namespace ZsFakeBrowser {
 
-struct HttpResponse {
-    // False when no answer came: no connection, or the connection ended
-    // before the whole answer.
-    bool answered = false;
-    int status = 0;
-    HttpMessage message;
-};
-
-// The browser's own HTTP/1.1 client: one request per connection, answers
-// with a length or ended by the server's close. Blocking; cancel() from
-// another thread ends a request that waits.
-class HttpClient {
-public:
-    HttpClient() = default;
-    ~HttpClient();
-    HttpClient(const HttpClient&) = delete;
-    HttpClient& operator=(const HttpClient&) = delete;
-
-    // `headerLines` are sent as given ("Name: value"), after Host and
-    // User-Agent and before Content-Length (for a body) and Connection.
-    HttpResponse send(const std::string& method, const HttpUrl& url,
-                      const std::vector<std::string>& headerLines, const std::string& body,
-                      const std::string& userAgent);
-    void cancel();
-
-private:
-    std::mutex mutex_;
-    int socket_ = -1;
-    bool cancelled_ = false;
-};
+// The browser's HTTP/1.1 client is the platform's client to the local host.
+using Platform::HttpClient;
+using Platform::HttpResponse;
 
 } // namespace ZsFakeBrowser

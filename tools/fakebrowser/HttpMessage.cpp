@@ -1,131 +1,22 @@
 #include "HttpMessage.h"
 
-#include <cctype>
 #include <charconv>
 
 namespace ZsFakeBrowser {
-
-namespace {
-
-std::string lower(std::string text)
-{
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-// One line from `pos`, without its CR LF or LF; none when no line end
-// follows.
-std::optional<std::string> lineAt(const std::string& text, size_t& pos)
-{
-    const size_t end = text.find('\n', pos);
-    if (end == std::string::npos) {
-        return std::nullopt;
-    }
-    std::string line = text.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-    }
-    pos = end + 1;
-    return line;
-}
-
-void addHeader(std::map<std::string, std::string>& headers, const std::string& line)
-{
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) {
-        return;
-    }
-    headers[lower(trim(line.substr(0, colon)))] = trim(line.substr(colon + 1));
-}
-
-} // namespace
-
-std::string HttpMessage::header(const std::string& name) const
-{
-    const auto it = headers.find(lower(name));
-    return it == headers.end() ? std::string() : it->second;
-}
-
-std::optional<HttpUrl> parseUrl(const std::string& url)
-{
-    const std::string scheme = "http://";
-    if (url.compare(0, scheme.size(), scheme) != 0) {
-        return std::nullopt;
-    }
-    const size_t hostStart = scheme.size();
-    const size_t pathStart = url.find('/', hostStart);
-    const std::string authority = url.substr(
-        hostStart, pathStart == std::string::npos ? std::string::npos : pathStart - hostStart);
-    HttpUrl parsed;
-    const size_t colon = authority.find(':');
-    parsed.host = authority.substr(0, colon);
-    if (parsed.host != "127.0.0.1" && parsed.host != "localhost") {
-        return std::nullopt;
-    }
-    if (colon != std::string::npos) {
-        const std::string port = authority.substr(colon + 1);
-        unsigned value = 0;
-        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (error != std::errc() || end != port.data() + port.size() || value == 0 ||
-            value > 65535) {
-            return std::nullopt;
-        }
-        parsed.port = static_cast<uint16_t>(value);
-    }
-    if (pathStart != std::string::npos) {
-        parsed.path = url.substr(pathStart);
-    }
-    return parsed;
-}
-
-std::optional<HttpHead> parseHead(const std::string& text)
-{
-    size_t pos = 0;
-    HttpHead head;
-    const std::optional<std::string> start = lineAt(text, pos);
-    if (!start) {
-        return std::nullopt;
-    }
-    head.message.startLine = *start;
-    for (;;) {
-        const std::optional<std::string> line = lineAt(text, pos);
-        if (!line) {
-            return std::nullopt;
-        }
-        if (line->empty()) {
-            break;
-        }
-        addHeader(head.message.headers, *line);
-    }
-    head.bodyStart = pos;
-    return head;
-}
 
 std::optional<PostBuffer> parsePostBuffer(const std::string& buffer)
 {
     size_t pos = 0;
     PostBuffer parsed;
     for (;;) {
-        const std::optional<std::string> line = lineAt(buffer, pos);
+        const std::optional<std::string> line = Platform::readHttpLine(buffer, pos);
         if (!line) {
             return std::nullopt;
         }
         if (line->empty()) {
             break;
         }
-        addHeader(parsed.headers, *line);
+        Platform::addHttpHeader(parsed.headers, *line);
         parsed.headerLines += *line + "\n";
     }
     std::string rest = buffer.substr(pos);

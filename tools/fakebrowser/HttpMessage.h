@@ -1,39 +1,19 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/HttpMessage.h"
+
 #include <map>
 #include <optional>
 #include <string>
 
 namespace ZsFakeBrowser {
 
-// An address the browser can reach: only plain HTTP to the local host.
-struct HttpUrl {
-    std::string host;
-    uint16_t port = 80;
-    std::string path = "/";
-};
-// None for anything but "http://127.0.0.1[:port][/path]" or
-// "http://localhost...".
-std::optional<HttpUrl> parseUrl(const std::string& url);
-
-// A request or an answer on the wire; header names lower-cased.
-struct HttpMessage {
-    std::string startLine;
-    std::map<std::string, std::string> headers;
-    std::string body;
-
-    std::string header(const std::string& name) const;
-};
-
-// The head (start line and header lines ended by CR LF or LF alone, up to
-// the empty line) of the text, and where the body starts; none while the
-// head is not complete.
-struct HttpHead {
-    HttpMessage message;
-    size_t bodyStart = 0;
-};
-std::optional<HttpHead> parseHead(const std::string& text);
+// The messages on the wire are the platform's.
+using Platform::HttpHead;
+using Platform::HttpMessage;
+using Platform::HttpUrl;
+using Platform::parseHead;
+using Platform::parseUrl;
 
 // What a plug-in hands to PostURLNotify: header lines, an empty line, the
 // data. The header lines go out with the request; "Content-length" tells

@@ -34,6 +34,35 @@ HRESULT PropertyBag::Read(LPCOLESTR name, VARIANT* value, IErrorLog*)
     return S_OK;
 }
 
+namespace {
+
+// The frame's load as the browser makes it, at once: the answer is there
+// when Navigate2 returns.
+void load(Navigation& navigation)
+{
+    const std::optional<Platform::HttpUrl> url = Platform::parseUrl(navigation.url);
+    if (!url) {
+        return;
+    }
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < navigation.headers.size()) {
+        size_t end = navigation.headers.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            end = navigation.headers.size();
+        }
+        if (end > pos) {
+            lines.push_back(navigation.headers.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    Platform::HttpClient client;
+    navigation.response =
+        client.send(navigation.hasPostData ? "POST" : "GET", *url, lines, navigation.postData, "");
+}
+
+} // namespace
+
 HRESULT WebBrowser::QueryInterface(REFIID riid, void** object)
 {
     if (riid == IID_IUnknown || riid == IID_IWebBrowser2) {
@@ -60,6 +89,9 @@ HRESULT WebBrowser::Navigate2(VARIANT* url, VARIANT* flags, VARIANT* target, VAR
         navigation.postData.assign(static_cast<const char*>(bytes),
                                    postData->parray->rgsabound[0].cElements);
         safeArrayUnaccessData(postData->parray);
+    }
+    if (sendsRequests_) {
+        load(navigation);
     }
     navigations.push_back(std::move(navigation));
     return S_OK;

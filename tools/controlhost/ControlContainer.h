@@ -2,14 +2,17 @@
 
 #include "platform/ComAutomation.h"
 #include "platform/ComOle.h"
+#include "platform/HttpClient.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The container's side of a hosted control, for the tests: the PARAM values
-// as a property bag, a client site with the page's moniker and a browser
-// that records what it is asked to navigate to.
+// The container's side of a hosted control: the PARAM values as a property
+// bag, a client site with the page's moniker and a browser that records
+// what it is asked to navigate to and, when told to, loads it over HTTP
+// from the local host.
 namespace ZsTest {
 
 class CountedObject {
@@ -47,6 +50,9 @@ struct Navigation {
     int32_t flags = 0;
     bool hasPostData = false;
     std::string postData;
+    // The frame's load, when the browser sends requests: none for a URL it
+    // cannot reach.
+    std::optional<Platform::HttpResponse> response;
 };
 
 class WebBrowser final : public Com::IWebBrowser2 {
@@ -68,11 +74,16 @@ public:
     Com::HRESULT Navigate2(Com::VARIANT* url, Com::VARIANT* flags, Com::VARIANT* target,
                            Com::VARIANT* postData, Com::VARIANT* headers) override;
 
+    // Navigations from here on are sent: a GET, or a POST of the post data
+    // with the given headers, and no user agent.
+    void sendRequests(bool send) { sendsRequests_ = send; }
+
     std::vector<Navigation> navigations;
     Com::ULONG references() const { return count_.references(); }
 
 private:
     CountedObject count_;
+    bool sendsRequests_ = false;
 };
 
 class Moniker final : public Com::IMoniker {

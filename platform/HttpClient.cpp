@@ -1,4 +1,4 @@
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <charconv>
 
-namespace ZsFakeBrowser {
+namespace Platform {
 
 namespace {
 
@@ -45,34 +45,33 @@ void HttpClient::cancel()
     }
 }
 
-HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
-                              const std::vector<std::string>& headerLines, const std::string& body,
-                              const std::string& userAgent)
+void HttpClient::closeSocket()
 {
-    HttpResponse response;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+    unsent_.clear();
+}
+
+bool HttpClient::start(const std::string& method, const HttpUrl& url,
+                       const std::vector<std::string>& headerLines, const std::string& body,
+                       const std::string& userAgent)
+{
+    closeSocket();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return response;
+        return false;
     }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (cancelled_) {
             ::close(fd);
-            return response;
+            return false;
         }
         socket_ = fd;
     }
-    struct Closer {
-        HttpClient& client;
-        int fd;
-        ~Closer()
-        {
-            const std::lock_guard<std::mutex> lock(client.mutex_);
-            client.socket_ = -1;
-            ::close(fd);
-        }
-    } closer{*this, fd};
-
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     sockaddr_in address{};
@@ -80,7 +79,8 @@ HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
     address.sin_port = htons(url.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        return response;
+        closeSocket();
+        return false;
     }
 
     std::string request = method + " " + url.path + " HTTP/1.1\r\nHost: " + url.host + ":" +
@@ -93,7 +93,56 @@ HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
     }
     request += "Connection: close\r\n\r\n";
     request += body;
-    if (!sendAll(fd, request)) {
+    // What the socket takes without waiting for the server to read.
+    size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n =
+            ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (n <= 0) {
+            closeSocket();
+            return false;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    unsent_ = request.substr(sent);
+    return true;
+}
+
+HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
+                              const std::vector<std::string>& headerLines, const std::string& body,
+                              const std::string& userAgent)
+{
+    if (!start(method, url, headerLines, body, userAgent)) {
+        return {};
+    }
+    return finish();
+}
+
+HttpResponse HttpClient::finish()
+{
+    HttpResponse response;
+    int fd = -1;
+    std::string unsent;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fd = socket_;
+        unsent.swap(unsent_);
+    }
+    if (fd < 0) {
+        return response;
+    }
+    struct Closer {
+        HttpClient& client;
+        ~Closer() { client.closeSocket(); }
+    } closer{*this};
+    if (!sendAll(fd, unsent)) {
         return response;
     }
 
@@ -131,13 +180,14 @@ HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
     }
     response.message = head->message;
     response.message.body = received.substr(head->bodyStart, wanted);
-    const std::string& start = response.message.startLine;
-    const size_t blank = start.find(' ');
+    const std::string& statusLine = response.message.startLine;
+    const size_t blank = statusLine.find(' ');
     if (blank != std::string::npos) {
-        std::from_chars(start.data() + blank + 1, start.data() + start.size(), response.status);
+        std::from_chars(statusLine.data() + blank + 1, statusLine.data() + statusLine.size(),
+                        response.status);
     }
     response.answered = true;
     return response;
 }
 
-} // namespace ZsFakeBrowser
+} // namespace Platform
