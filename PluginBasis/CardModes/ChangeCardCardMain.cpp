@@ -152,11 +152,20 @@ void ChangeCardCardMain::requestNewCard()
                  step(&ChangeCardCardMain::checkNewCard));
 }
 
+void ChangeCardCardMain::connectInsertedCard()
+{
+    display(pageMessage_, Msg::forId(MsgId::CardIdentifyMedium));
+    // An error page before has dropped the box with its reader.
+    if (!createdSecurityBox()) {
+        createSecurityBox();
+    }
+    reinitChipcard();
+}
+
 void ChangeCardCardMain::checkNewCard()
 {
     guarded([this] {
-        display(pageMessage_, Msg::forId(MsgId::CardIdentifyMedium));
-        reinitChipcard();
+        connectInsertedCard();
         const BoxPtr box = getCardSecurityBox();
         if (box->getMediaId() == oldCardData_.mediaId) {
             getLogger()->error("Chipcard not changed");
@@ -248,8 +257,7 @@ void ChangeCardCardMain::requestOldCardAgain()
 void ChangeCardCardMain::checkOldCardAgain()
 {
     guarded([this] {
-        display(pageMessage_, Msg::forId(MsgId::CardIdentifyMedium));
-        reinitChipcard();
+        connectInsertedCard();
         if (getCardSecurityBox()->getMediaId() != oldCardData_.mediaId) {
             getLogger()->error("Old chipcard expected, another chipcard inserted");
             showCardPage(MsgId::ErrorCardWrongChipcardPleaseInsertOldChipcardAgain,

@@ -55,6 +55,8 @@ private:
 
     GuiButtonCallbackPtr step(ChangeStep member);
     void showCardPage(int32_t messageId, ButtonType type, const GuiButtonCallbackPtr& next);
+    // The card now in the reader, started anew.
+    void connectInsertedCard();
 
     Optional<Msg> pageMessage_;
     OldCardData oldCardData_;

@@ -91,7 +91,7 @@ TEST_F(InitCardTest, AnEmptyCardGetsTheBankAccessWithBankKeysActiveAndUserKeysIn
     EXPECT_EQ(find(record, 0xC3), "12345678");
     EXPECT_EQ(find(record, 0xC7), "hbci.bank.example");
     EXPECT_EQ(find(record, 0xC8), "USER1");
-    EXPECT_EQ(find(record, 0xC4), InitNotepad::hbciHashInfo("003", "001", signKey));
+    EXPECT_EQ(find(record, 0xC4), InitNotepad::storedHashInfo("003", "001", signKey));
     EXPECT_EQ(InitNotepad::keyState(record),
               InitNotepad::kBankKeysValidated | InitNotepad::kUserKeysNotActive);
     EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
@@ -113,7 +113,7 @@ TEST_F(InitCardTest, TheCertificatesKeyBecomesTheSigningKey)
     const CardRunEnd end = init();
     ASSERT_TRUE(end.posted) << trace();
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
-    EXPECT_EQ(find(notepad(), 0xC4), InitNotepad::hbciHashInfo("003", "001", signKey));
+    EXPECT_EQ(find(notepad(), 0xC4), InitNotepad::storedHashInfo("003", "001", signKey));
 }
 
 // Each rule ends the run with its code and text before any page, the card

@@ -72,10 +72,10 @@ inline std::string bankKeyHash(const ZsTest::TestRsaKey& key)
     return NativeServiceTest::digest(EVP_sha256(), exponent + modulus);
 }
 
-// The hash-value element an HBCI card box stores: kind 2, RIPEMD-160 over
-// the same text, padded to 32 bytes.
-inline std::string hbciHashInfo(const std::string& number, const std::string& version,
-                                const ZsTest::TestRsaKey& key)
+// The hash-value element a card box stores of a bank signing key it is
+// given: kind 2, RIPEMD-160 over the same text, padded to 32 bytes.
+inline std::string storedHashInfo(const std::string& number, const std::string& version,
+                                  const ZsTest::TestRsaKey& key)
 {
     const std::string modulus = key.publicKey.getModulus().toStdString();
     std::string exponent = key.publicKey.getExponent().toStdString();
