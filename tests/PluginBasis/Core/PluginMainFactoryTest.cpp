@@ -177,15 +177,19 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         std::string medium;
         int32_t family;
         bool digital;
-        // The shipped key-file and chip-card sign modes keep the factory
-        // twice.
+        // The shipped key-file and chip-card sign modes and the init types
+        // keep the factory twice.
         bool keyFileSign;
     };
     const Row rows[] = {
-        {EbicsChipcard, "", 1, true, true},        {EbicsSoftware, "disk", 1, true, true},
-        {EbicsSoftware, "system", 1, true, false}, {HbciChipcard, "", 0, false, true},
-        {HbciSoftware, "", 0, false, true},        {InitCard, "", 0, false, false},
-        {InitSoft, "", 0, false, false},           {Secoder, "", 2, false, true},
+        {EbicsChipcard, "", 1, true, true},
+        {EbicsSoftware, "disk", 1, true, true},
+        {EbicsSoftware, "system", 1, true, false},
+        {HbciChipcard, "", 0, false, true},
+        {HbciSoftware, "", 0, false, true},
+        {InitCard, "", 0, false, true},
+        {InitSoft, "", 0, false, true},
+        {Secoder, "", 2, false, true},
     };
     for (const Row& row : rows) {
         const auto p = parameters(row.type, row.medium, "");
