@@ -14,7 +14,6 @@
 #include "Signing/SignProcessor.h"
 #include "Signing/VerifyProcessor.h"
 #include "SoftModes/BankKeyUpdate.h"
-#include "SoftModes/LetterInitSoftMain.h"
 
 #include <string>
 
@@ -30,6 +29,17 @@ constexpr int32_t kCommunicationServiceTcpIp = 2;
 const char* boolText(bool value)
 {
     return value ? "true" : "false";
+}
+
+// The hash as the bank prints it: "0A:BC:01".
+std::string formattedHash(const SecurityApi::ByteArray& hash)
+{
+    const std::string hex = Tools::toHex(hash.toStdString());
+    std::string text;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        text += (i == 0 ? "" : ":") + hex.substr(i, 2);
+    }
+    return text;
 }
 
 } // namespace
@@ -153,11 +163,11 @@ void LetterInitCardMain::confirmBankKeyHash()
             Tools::base64ToByteArray(input.get("BankSignKeyExponent")),
             Tools::base64ToByteArray(input.get("BankSignKeyModulus")),
             getCardSecurityBox()->getSecurityMethod());
-        displayWithTwoButtons(
-            Msg::forId(MsgId::ConfirmBankKeyHashValue,
-                       MsgParams().formattedHash(LetterInitSoftMain::formatHash(hash))),
-            std::nullopt, ButtonType::Accept, step(&LetterInitCardMain::requestUserId),
-            ButtonType::Reject, step(&LetterInitCardMain::rejectBankKeyHash), 0);
+        displayWithTwoButtons(Msg::forId(MsgId::ConfirmBankKeyHashValue,
+                                         MsgParams().formattedHash(formattedHash(hash))),
+                              std::nullopt, ButtonType::Accept,
+                              step(&LetterInitCardMain::requestUserId), ButtonType::Reject,
+                              step(&LetterInitCardMain::rejectBankKeyHash), 0);
     });
 }
 
