@@ -114,14 +114,11 @@ TEST(PluginMainFactory, ModeTableRows)
     }
 }
 
-TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
+TEST(PluginMainFactory, EveryRowMakesItsModeAndAModeOutsideTheTableNone)
 {
-    // Only the key-file and certificate-store sign, login, init and upload
-    // modes, the key-file password change, the key changes, the key upload
-    // and the chip-card info, PIN change, sign, login and (EBICS) upload are
-    // part of the program yet;
-    // every other row is open, and a known MIME type then gives null like an
-    // unknown one.
+    // Every row of the table has its class now: the key-file, certificate-
+    // store and chip-card modes and the two init types; a mode outside the
+    // table gives null like an unknown MIME type.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -141,12 +138,16 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "UploadKeysSoftMain",
                                                     "SignSoftMain",
                                                     "InfoCardMain",
+                                                    "ChangeCardCardMain",
                                                     "ChangePinCardMain",
+                                                    "LetterInitCardMain",
                                                     "LoginCardMain",
                                                     "UploadCardMain",
                                                     "SignCardMain",
                                                     "InfoCardMain",
+                                                    "ChangeCardCardMain",
                                                     "ChangePinCardMain",
+                                                    "LetterInitCardMain",
                                                     "LoginCardMain",
                                                     "SignCardMain",
                                                     "ChangePinSoftMain",
@@ -154,12 +155,16 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "LoginSoftMain",
                                                     "SignSoftMain",
                                                     "InfoCardMain",
+                                                    "ChangeCardCardMain",
                                                     "ChangePinCardMain",
+                                                    "LetterInitCardMain",
                                                     "LoginCardMain",
                                                     "ChipTanMain",
                                                     "SecMsgCardMain",
-                                                    "SignCardMain"}));
-    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "changecard"), nullptr).isNull());
+                                                    "SignCardMain",
+                                                    "InitCardMain",
+                                                    "InitSoftMain"}));
+    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "uploadkeys"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
 }
@@ -172,15 +177,19 @@ TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
         std::string medium;
         int32_t family;
         bool digital;
-        // The shipped key-file and chip-card sign modes keep the factory
-        // twice.
+        // The shipped key-file and chip-card sign modes and the init types
+        // keep the factory twice.
         bool keyFileSign;
     };
     const Row rows[] = {
-        {EbicsChipcard, "", 1, true, true},        {EbicsSoftware, "disk", 1, true, true},
-        {EbicsSoftware, "system", 1, true, false}, {HbciChipcard, "", 0, false, true},
-        {HbciSoftware, "", 0, false, true},        {InitCard, "", 0, false, false},
-        {InitSoft, "", 0, false, false},           {Secoder, "", 2, false, true},
+        {EbicsChipcard, "", 1, true, true},
+        {EbicsSoftware, "disk", 1, true, true},
+        {EbicsSoftware, "system", 1, true, false},
+        {HbciChipcard, "", 0, false, true},
+        {HbciSoftware, "", 0, false, true},
+        {InitCard, "", 0, false, true},
+        {InitSoft, "", 0, false, true},
+        {Secoder, "", 2, false, true},
     };
     for (const Row& row : rows) {
         const auto p = parameters(row.type, row.medium, "");

@@ -67,10 +67,12 @@ std::array<ZeroradaRudazazUdozar::ModeRow, 38>
 modeTableWithTestMode(std::initializer_list<std::string_view> alsoFor = {});
 
 // The suites that drive a run by the EBICS chip-card type's sign row without
-// a card take the test mode there too.
+// a card take the test mode there too, and in the rows they used while
+// those modes were not part of the program.
 inline std::array<ZeroradaRudazazUdozar::ModeRow, 38> modeTableForRunSuites()
 {
-    return modeTableWithTestMode({"SignCardMain"});
+    return modeTableWithTestMode({"SignCardMain", "ChangeCardCardMain", "LetterInitCardMain",
+                                  "InitCardMain", "InitSoftMain"});
 }
 
 } // namespace ZsTest
