@@ -145,8 +145,11 @@ HostRun runHost()
             const Json::Value& data = message.value["eventData"];
             driver.send(
                 answerEvent(SmBank::postXml(data["url"].asString(), data["data"].asString(), 30)));
+            lastAnswer = Clock::now();
         } else if (name == "sendHttpPostRequest") {
-            run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+            const Clock::time_point end = Clock::now();
+            run.seconds = std::chrono::duration<double>(end - begin).count();
+            run.tailSeconds = std::chrono::duration<double>(end - lastAnswer).count();
             run.returnCode = NativeServiceTest::postedFields(message.value)["ReturnCode"];
             break;
         }
@@ -195,8 +198,10 @@ bool runBare(int slot, double& seconds)
     SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
     SCardConnect(context, PcscFixture::PcscDaemon::readerName(slot).c_str(), SCARD_SHARE_EXCLUSIVE,
                  SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
-    const Clock::time_point begin = Clock::now();
+    // As the host's, the time runs from the first post to the end of the
+    // card's use: the host ends it before it posts its result.
     std::string xml = fromCard("InitSecMsg", {transmit(card, protocol, kFirstCommand)});
+    const Clock::time_point begin = Clock::now();
     bool ended = false;
     while (true) {
         const SmBank::HttpAnswer answer = SmBank::postXml(server.url(), xml, 30);
@@ -216,9 +221,9 @@ bool runBare(int slot, double& seconds)
         }
         xml = fromCard("SecMsg", answers);
     }
-    seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     SCardDisconnect(card, SCARD_RESET_CARD);
     SCardReleaseContext(context);
+    seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     return ended && bank->failures().empty();
 }
 

@@ -12,6 +12,7 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "Signing/SecMsgToCardParseException.h"
+#include "xml/XmlEngine.h"
 
 #include <utility>
 
@@ -33,7 +34,12 @@ SecMsgCardMain::SecMsgCardMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> se
 {
 }
 
-SecMsgCardMain::~SecMsgCardMain() = default;
+SecMsgCardMain::~SecMsgCardMain()
+{
+    if (xmlReaderLoading_.joinable()) {
+        xmlReaderLoading_.join();
+    }
+}
 
 GuiButtonCallbackPtr SecMsgCardMain::step(SecMsgStep member)
 {
@@ -58,6 +64,15 @@ void SecMsgCardMain::startInitSecMsg()
 {
     guarded([this] {
         display(pageMessage_, Msg::forId(MsgId::CardReadingMediumData));
+        if (!xmlReaderLoading_.joinable()) {
+            xmlReaderLoading_ = std::thread([] {
+                try {
+                    Paymorph::XmlEngine::get();
+                } catch (const Paymorph::XmlEngineFailure&) {
+                    // The first parse tries again and reports the failure.
+                }
+            });
+        }
         const InputParameters& input = *getInputParameters();
         auto document = SecurityApi::makeHeapObject<SecMsgToCardDocument>();
         document->setMode("InitSecMsg");

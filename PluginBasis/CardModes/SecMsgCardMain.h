@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -62,6 +63,9 @@ private:
     std::string cardIdentity_;
     // The code and message of the server's error document, once one came.
     Optional<std::pair<std::string, std::string>> serverError_;
+    // Loads the XML reader while the card is read: every answer of the
+    // server is XML, and its loading would otherwise hold up the first one.
+    std::thread xmlReaderLoading_;
 };
 
 } // namespace ZeroradaRudazazUdozar
