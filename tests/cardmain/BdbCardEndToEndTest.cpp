@@ -3,6 +3,18 @@
 #include "SigningCardRun.h"
 
 #include "support/BdbCardImage.h"
+#include "support/HbciPeer.h"
+#include "support/ScriptedCallbacks.h"
+#include "support/SimulatedCardReader.h"
+
+#include "BdbCard/BdbCard.h"
+#include "BdbCard/BdbCardBankManager.h"
+#include "BdbCard/BdbCardKeyGenerator.h"
+#include "BdbCard/BdbCardKeyManager.h"
+#include "BdbCard/BdbCardKeyStateManager.h"
+#include "BdbCard/BdbCardPublicKeyStore.h"
+#include "Common/Values/PublicKeyRSA.h"
+#include "bdbapplet/BdbRsa.h"
 
 #include <string>
 #include <vector>
@@ -21,46 +33,202 @@ std::string shownPages(const CardRunEnd& end)
     return shown;
 }
 
+const std::string kPin = "24680";
+
+CardSim::Bytes bytesOf(const std::string& raw)
+{
+    return CardSim::Bytes(raw.begin(), raw.end());
+}
+
+std::string rawOf(const CardSim::Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The bank's signing key: number 3, version 1.
+const CardSim::BdbRsaKey& bankKey()
+{
+    static const CardSim::BdbRsaKey key = CardSim::BdbRsaKey::generate(768);
+    return key;
+}
+
 class BdbCardHostTest : public CardHostTest {
 protected:
     BdbCardHostTest() { parameters["CardTypes"] = "BDB"; }
+
+    // A card of the variant with the page's bank in slot 1, the bank's
+    // signing key stored and validated, the user's keys made and active.
+    // On a card whose PIN is still initial no key can be made: the user
+    // keys' descriptors say active without a key behind them.
+    std::shared_ptr<CardSim::SimulatedCard> readyCard(int variant, bool initialPin = false)
+    {
+        Bdb::Options options;
+        options.variant = variant;
+        options.slots = 3;
+        options.initialPin = initialPin;
+        options.initialEgPin = false;
+        options.pin = kPin;
+        auto card = Bdb::make(options);
+        ZsTest::SimulatedCardRig rig;
+        ZsTest::ScriptedCallbacks host;
+        host.alwaysAnswerPin(kPin);
+        rig.insert(card);
+        SecurityApi::BdbCard medium(rig.reader(), host.container(), 0);
+        medium.start();
+        if (!initialPin) {
+            medium.verify();
+        }
+        SecurityApi::BankingAccount bank;
+        bank.setCountryCode("280");
+        bank.setBankCode("12345678");
+        bank.setUserId("USER1");
+        bank.setCommunicationService(2);
+        bank.setCommunicationAddress("hbci.example");
+        SecurityApi::BdbCardBankManager(&medium, !initialPin).addBankingAccount(bank);
+        SecurityApi::BdbCardKeyManager keys;
+        SecurityApi::BdbCardKeyStateManager states(&medium);
+        if (initialPin) {
+            for (const uint8_t key : {0x81, 0x86}) {
+                card->writeTransparentContent(Bdb::kKeyLog, Bdb::keyLogOffset(key, options),
+                                              {0x10});
+            }
+        } else {
+            states.activateKey(*keys.getSigningKey(bank));
+            states.activateKey(*keys.getDecryptionKey(bank));
+        }
+        const auto bankSigning = keys.getVerifySignKey(bank);
+        SecurityApi::BdbCardPublicKeyStore(&medium).setKey(
+            *bankSigning,
+            SecurityApi::PublicKeyRSA(bankModulus(), SecurityApi::ByteArray::fromHex("010001"), 3,
+                                      1, "BANK"));
+        states.activateKey(*bankSigning);
+        if (!initialPin) {
+            userKey = SecurityApi::BdbCardPublicKeyStore(&medium).getKey(*keys.getSigningKey(bank));
+        }
+        rig.remove();
+        return card;
+    }
+
+    static SecurityApi::ByteArray bankModulus()
+    {
+        const CardSim::Bytes modulus = bankKey().modulus();
+        return SecurityApi::ByteArray(modulus.data(), static_cast<uint32_t>(modulus.size()));
+    }
+
+    // The bank's ISO 9796-1 signature over the page as it stands.
+    void signAsBank()
+    {
+        const CardSim::Bytes text = bytesOf(signedParameterText(parameters));
+        const CardSim::Bytes s = *bankKey().privateOperation(
+            CardSim::iso9796p1Block(CardSim::ripemd160(text), bankKey().bits()));
+        const CardSim::Bytes other = CardSim::complement(bankKey().modulus(), s);
+        parameters["BankSignature"] = b64(rawOf(other < s ? other : s));
+    }
+
+    void pageOfTheBank()
+    {
+        for (const auto& [name, value] : bankPage(kHbci, "")) {
+            if (name != "Type") {
+                parameters[name] = value;
+            }
+        }
+        parameters["SecurityMethod"] = "RDH1";
+        parameters["BankSignKeyModulus"] = b64(bankModulus());
+        parameters["BankSignKeyExponent"] = b64(std::string("\x01\x00\x01", 3));
+        parameters["BankSignKeyNumber"] = "3";
+        parameters["BankSignKeyVersion"] = "1";
+    }
+
+    bool hbci4JavaVerifies(const std::string& text, const std::string& signature) const
+    {
+        return HbciPeer::iso9796p1Verify(userKey.getModulus(), userKey.getExponent(),
+                                         SecurityApi::ByteArray(text),
+                                         SecurityApi::ByteArray(signature));
+    }
+
+    SecurityApi::PublicKeyRSA userKey;
 };
 
 TEST_F(BdbCardHostTest, InfoPostsTheCardTypeAndItsInitialPin)
 {
+    pageOfTheBank();
     for (const bool initial : {true, false}) {
-        Bdb::Options options;
-        options.initialPin = initial;
-        front.insert(0, Bdb::make(options));
+        front.insert(0, readyCard(2, initial));
         const CardRunEnd end = run(kHbci, "info", "", typing({}));
         front.remove(0);
         ASSERT_TRUE(end.posted) << shownPages(end) << trace();
         EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
         EXPECT_EQ(end.result.at("CardType"), "BDB");
-        EXPECT_EQ(end.result.at("CID"), hexOf(Bdb::mediumId(options)));
+        EXPECT_EQ(end.result.at("CID"), hexOf(Bdb::mediumId()));
         EXPECT_EQ(end.result.at("IsInitialCardPIN"), initial ? "true" : "false");
         const std::string cid = end.result.at("CID");
         EXPECT_EQ(trace().find(cid.substr(6, 12)), std::string::npos);
     }
+    // A card without any bank entry: nothing of a bank is read.
+    front.insert(0, Bdb::make());
+    const CardRunEnd end = run(kHbci, "info", "", typing({}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("IsInitialCardPIN"), "true");
 }
 
 // An initial card takes the transport-PIN way: the new PIN replaces the
 // initial one, and the card then takes the new PIN.
 TEST_F(BdbCardHostTest, ChangePinOnAnInitialCardSetsTheNewPin)
 {
-    Bdb::Options options;
-    const auto card = Bdb::make(options);
+    pageOfTheBank();
+    const Bdb::Options options;
+    const auto card = readyCard(2, true);
     front.insert(0, card);
-    CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin", typing({"1357", "1357"}));
+    // The transport PIN is the card's standard code without its blanks.
+    CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin",
+                         typing({options.cardNumber.substr(4, 5), "1357", "1357"}));
     ASSERT_TRUE(end.posted) << shownPages(end) << trace();
     EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
     EXPECT_FALSE(card->isTransport(Bdb::kPin, Bdb::kDfBanking));
     end = run(kHbci, "info", "", typing({}));
     ASSERT_TRUE(end.posted) << shownPages(end);
     EXPECT_EQ(end.result.at("IsInitialCardPIN"), "false");
-    for (const std::string& secret : {std::string("1357"), Bdb::standardCode(options)}) {
+    for (const std::string& secret : {std::string("1357"), options.cardNumber.substr(4, 5)}) {
         EXPECT_EQ(trace().find(secret), std::string::npos) << secret;
     }
+}
+
+// The card signs the filled template with its own key, HBCI4Java checks the
+// posted signature; the bank's signature is checked on the chip (variant 2)
+// and in software (variant 1).
+TEST_F(BdbCardHostTest, SignPostsASignatureThatHbci4JavaVerifies)
+{
+    for (const int variant : {2, 1}) {
+        SCOPED_TRACE(variant);
+        front.insert(0, readyCard(variant));
+        pageOfTheBank();
+        parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+        parameters["SigFragment"] = b64(std::string("order 4711 of ${UserID}"));
+        signAsBank();
+        const CardRunEnd end = run(kHbci, "", "", typing({kPin}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        EXPECT_TRUE(
+            hbci4JavaVerifies("order 4711 of USER1", unb64(end.result.at("SignatureValue"))));
+        EXPECT_EQ(trace().find(kPin), std::string::npos);
+    }
+}
+
+TEST_F(BdbCardHostTest, LoginSignsTheLoginText)
+{
+    front.insert(0, readyCard(2));
+    pageOfTheBank();
+    parameters["SigFragment"] = b64(std::string("challenge 8812"));
+    parameters["TransactionDescription"] = b64(std::string("Login"));
+    const CardRunEnd end = run(kHbci, "login", "", typing({kPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    const std::string text = "login:280:12345678:USER1:" + end.result.at("CID") + ":" +
+                             end.result.at("SignatureID") + ":challenge 8812";
+    EXPECT_TRUE(hbci4JavaVerifies(text, unb64(end.result.at("SignatureValue")))) << text;
+    EXPECT_EQ(trace().find(kPin), std::string::npos);
 }
 
 } // namespace

@@ -55,6 +55,12 @@ BdbCardKeyStateManager::~BdbCardKeyStateManager() = default;
 
 KeyState BdbCardKeyStateManager::getKeyState(const BankingAccount& account)
 {
+    // No bank chosen (as in the info mode): the user keys belong to bank
+    // slots, and no slot is named, so there is nothing to make, activate or
+    // send for it.
+    if (!account.hasBankReference()) {
+        return KeyState(true, true, false, false, false, false, false, false);
+    }
     BdbCardKeyManager keys;
     const HeapObjectPtr<KeyIdentifier> bankCipher = keys.getEncryptionKey(account);
     const HeapObjectPtr<KeyIdentifier> userCipher = keys.getDecryptionKey(account);

@@ -15,6 +15,9 @@ public:
     explicit BdbCardKeyStateManager(BdbCard* card) : card_(card) {}
     ~BdbCardKeyStateManager() override;
 
+    // An account without a bank reference names no slot: its user keys
+    // count as active (nothing to make or send), its bank keys as not
+    // validated, without reading the card.
     KeyState getKeyState(const BankingAccount& account) override;
     // NotSupportedException 251.
     void lockKeys(const BankingAccount& account) override;

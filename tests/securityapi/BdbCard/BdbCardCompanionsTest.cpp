@@ -388,6 +388,11 @@ TEST_F(BdbCardCompanionsTest, MessageKeysGoThroughTheChip)
               m(MessageId::DecryptionKeyNotYetValidated));
     states.activateKey(*userCipher);
     EXPECT_EQ(decrypter.decryptMessageKeyDefault(*userCipher, forUser), messageKey);
+    // Neither the key enciphered nor the one deciphered reaches a trace.
+    ASSERT_FALSE(rig.traceLines().empty());
+    for (const std::string& line : rig.traceLines()) {
+        EXPECT_EQ(line.find(messageKey.toHexString()), std::string::npos) << line;
+    }
 }
 
 TEST_F(BdbCardCompanionsTest, Variant1EnciphersUnderTheUsersOwnCipherKey)
