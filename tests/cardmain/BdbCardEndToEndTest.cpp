@@ -16,6 +16,7 @@
 #include "Common/Values/PublicKeyRSA.h"
 #include "bdbapplet/BdbRsa.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,11 @@ protected:
     // signing key stored and validated, the user's keys made and active.
     // On a card whose PIN is still initial no key can be made: the user
     // keys' descriptors say active without a key behind them.
-    std::shared_ptr<CardSim::SimulatedCard> readyCard(int variant, bool initialPin = false)
+    std::shared_ptr<CardSim::SimulatedCard> readyCard(int variant, bool initialPin = false,
+                                                      const std::string& egPin = "")
     {
         Bdb::Options options;
+        options.egPin = egPin;
         options.variant = variant;
         options.slots = 3;
         options.initialPin = initialPin;
@@ -73,7 +76,12 @@ protected:
         ZsTest::ScriptedCallbacks host;
         host.alwaysAnswerPin(kPin);
         rig.insert(card);
-        SecurityApi::BdbCard medium(rig.reader(), host.container(), 0);
+        SecurityApi::BdbCard medium(rig.reader(), host.container(),
+                                    egPin.empty()
+                                        ? 0
+                                        : SecurityApi::BdbCard::kTryNonStandardTerminalCode |
+                                              SecurityApi::BdbCard::kDoNotTryStandardTerminalCode,
+                                    SecurityApi::ByteArray(egPin));
         medium.start();
         if (!initialPin) {
             medium.verify();
@@ -115,14 +123,18 @@ protected:
         return SecurityApi::ByteArray(modulus.data(), static_cast<uint32_t>(modulus.size()));
     }
 
-    // The bank's ISO 9796-1 signature over the page as it stands.
-    void signAsBank()
+    // The bank's ISO 9796-1 signature over the text, and over the page as
+    // it stands.
+    static std::string bankSignature(const CardSim::BdbRsaKey& key, const std::string& text)
     {
-        const CardSim::Bytes text = bytesOf(signedParameterText(parameters));
-        const CardSim::Bytes s = *bankKey().privateOperation(
-            CardSim::iso9796p1Block(CardSim::ripemd160(text), bankKey().bits()));
-        const CardSim::Bytes other = CardSim::complement(bankKey().modulus(), s);
-        parameters["BankSignature"] = b64(rawOf(other < s ? other : s));
+        const CardSim::Bytes s = *key.privateOperation(
+            CardSim::iso9796p1Block(CardSim::ripemd160(bytesOf(text)), key.bits()));
+        const CardSim::Bytes other = CardSim::complement(key.modulus(), s);
+        return rawOf(other < s ? other : s);
+    }
+    void signAsBank(const CardSim::BdbRsaKey& key = bankKey())
+    {
+        parameters["BankSignature"] = b64(bankSignature(key, signedParameterText(parameters)));
     }
 
     void pageOfTheBank()
@@ -214,6 +226,78 @@ TEST_F(BdbCardHostTest, SignPostsASignatureThatHbci4JavaVerifies)
             hbci4JavaVerifies("order 4711 of USER1", unb64(end.result.at("SignatureValue"))));
         EXPECT_EQ(trace().find(kPin), std::string::npos);
     }
+}
+
+// New bank keys signed with the card's bank key replace it in the IPF file;
+// the write authenticates the terminal with the deployment's code only, as
+// the mode flags say, and the initial card's terminal code becomes that code.
+TEST_F(BdbCardHostTest, NewBankKeysAndTerminalCodeFlagsReachTheCard)
+{
+    const std::string code = "73915046";
+    settings.writeMachineFile(
+        "[Software\\Quenor\\Zantrel-Sign]\nBdbNonStandardTerminalCode=" + code + "\n");
+    const auto card = readyCard(2, false, code);
+    front.insert(0, card);
+    pageOfTheBank();
+    const CardSim::BdbRsaKey newKey = CardSim::BdbRsaKey::generate(768);
+    const std::string modulus = rawOf(newKey.modulus());
+    const std::string exponent("\x01\x00\x01", 3);
+    parameters["NewBankSignKeyModulus"] = b64(modulus);
+    parameters["NewBankSignKeyExponent"] = b64(exponent);
+    parameters["NewBankSignKeyNumber"] = "4";
+    parameters["NewBankSignKeyVersion"] = "1";
+    parameters["NewBankKeysSignature1"] = b64(bankSignature(bankKey(), modulus + exponent + "41"));
+    parameters["NewBankKeysSignKeyNumber1"] = "3";
+    parameters["NewBankKeysSignKeyVersion1"] = "1";
+    parameters["BankSignKeyModulus"] = b64(modulus);
+    parameters["BankSignKeyNumber"] = "4";
+    parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+    parameters["SigFragment"] = b64(std::string("order 4712"));
+    // The mode flags are part of the signed page.
+    const std::string flags =
+        "TryNonStandardTerminalCode,TryNonStandardTerminalCodeFirst,DoNotTryStandardTerminalCode";
+    parameters["ModeFlags"] = flags;
+    signAsBank(newKey);
+    card->clearLog();
+    const CardRunEnd end = run(kHbci, "", flags, typing({kPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("BankSignKeyChanged"), "true");
+    EXPECT_EQ(end.result.at("OldBankSignKeyNumber"), "3");
+    const CardSim::Bytes ipf = card->transparentContent(Bdb::kIpf);
+    const CardSim::Bytes newModulus = newKey.modulus();
+    const CardSim::Bytes stored(newModulus.rbegin(), newModulus.rend());
+    EXPECT_NE(std::search(ipf.begin(), ipf.end(), stored.begin(), stored.end()), ipf.end());
+    const std::string nonStandardVerify = "0020009108" + SecurityApi::ByteArray(code).toHexString();
+    size_t verifies = 0;
+    for (const CardSim::Bytes& command : card->log()) {
+        const std::string hex = hexOf(command);
+        if (hex.rfind("00200091", 0) == 0) {
+            EXPECT_EQ(hex, nonStandardVerify);
+            ++verifies;
+        }
+    }
+    EXPECT_GT(verifies, 0u);
+    EXPECT_EQ(trace().find(code), std::string::npos);
+    EXPECT_EQ(trace().find(SecurityApi::ByteArray(code).toHexString()), std::string::npos);
+
+    // An initial card takes the deployment's code as its terminal code.
+    front.remove(0);
+    const Bdb::Options initial;
+    const auto fresh = Bdb::make(initial);
+    front.insert(0, fresh);
+    const CardRunEnd changed =
+        run(kHbci, "changepin", "ChangeCardPin,SetNonStandardTerminalCodeForInitialCard",
+            typing({initial.cardNumber.substr(4, 5), "1357", "1357"}));
+    ASSERT_TRUE(changed.posted) << shownPages(changed) << trace();
+    EXPECT_EQ(changed.result.at("ReturnCode"), "0") << changed.result.at("ReturnMessage");
+    bool set = false;
+    for (const CardSim::Bytes& command : fresh->log()) {
+        const std::string hex = hexOf(command);
+        set = set || (hex.rfind("00240091", 0) == 0 &&
+                      hex.find(SecurityApi::ByteArray(code).toHexString()) != std::string::npos);
+    }
+    EXPECT_TRUE(set);
 }
 
 TEST_F(BdbCardHostTest, LoginSignsTheLoginText)
