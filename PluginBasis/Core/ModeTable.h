@@ -1,7 +1,10 @@
 #pragma once
 
+#include "CardModes/ChangeCardCardMain.h"
 #include "CardModes/ChangePinCardMain.h"
 #include "CardModes/InfoCardMain.h"
+#include "CardModes/InitCardMain.h"
+#include "CardModes/LetterInitCardMain.h"
 #include "CardModes/LoginCardMain.h"
 #include "CardModes/SignCardMain.h"
 #include "Common/Objects/HeapObjectPtr.h"
@@ -17,6 +20,7 @@
 #include "SoftModes/ChangeKey2SoftMain.h"
 #include "SoftModes/ChangeKeySoftMain.h"
 #include "SoftModes/ChangePinSoftMain.h"
+#include "SoftModes/InitSoftMain.h"
 #include "SoftModes/LetterInitSoftMain.h"
 #include "SoftModes/LoginSoftMain.h"
 #include "SoftModes/SignSoftMain.h"
@@ -148,12 +152,14 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
      &makeMode<InfoCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "changecard", "ChangeCardCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<ChangeCardCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "changepin", "ChangePinCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
      &makeMode<ChangePinCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
-     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>, nullptr},
+     "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
+     &makeMode<LetterInitCardMain>},
     {PluginType::EbicsChipcard, MediumChoice::Any, "login", "LoginCardMain",
      "CardSecurityBoxFactoryEBICS", &makeFactory<CardSecurityBoxFactoryEBICS>,
      &makeMode<LoginCardMain>},
@@ -167,12 +173,14 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
      &makeMode<InfoCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "changecard", "ChangeCardCardMain",
-     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
+     &makeMode<ChangeCardCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "changepin", "ChangePinCardMain",
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
      &makeMode<ChangePinCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "init", "LetterInitCardMain",
-     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
+     &makeMode<LetterInitCardMain>},
     {PluginType::HbciChipcard, MediumChoice::Any, "login", "LoginCardMain",
      "CardSecurityBoxFactoryHBCI", &makeFactory<CardSecurityBoxFactoryHBCI>,
      &makeMode<LoginCardMain>},
@@ -195,12 +203,14 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
      &makeMode<InfoCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "changecard", "ChangeCardCardMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<ChangeCardCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "changepin", "ChangePinCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
      &makeMode<ChangePinCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "init", "LetterInitCardMain",
-     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>, nullptr},
+     "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
+     &makeMode<LetterInitCardMain>},
     {PluginType::Secoder, MediumChoice::Any, "login", "LoginCardMain",
      "CardSecurityBoxFactorySecoder", &makeFactory<CardSecurityBoxFactorySecoder>,
      &makeMode<LoginCardMain>},
@@ -212,9 +222,9 @@ inline constexpr std::array<ModeRow, 38> kModeTable = {{
      &makeFactory<CardSecurityBoxFactorySecoder>, &makeMode<SignCardMain>},
     // The init types take their one class whatever the mode.
     {PluginType::InitCard, MediumChoice::Any, "", "InitCardMain", "CardSecurityBoxFactoryHBCI",
-     &makeFactory<CardSecurityBoxFactoryHBCI>, nullptr},
+     &makeFactory<CardSecurityBoxFactoryHBCI>, &makeMode<InitCardMain>},
     {PluginType::InitSoft, MediumChoice::Any, "", "InitSoftMain", "SoftSecurityBoxFactoryHBCI",
-     &makeFactory<SoftSecurityBoxFactoryHBCI>, nullptr},
+     &makeFactory<SoftSecurityBoxFactoryHBCI>, &makeMode<InitSoftMain>},
 }};
 
 constexpr size_t countModeRows(PluginType type)

@@ -68,8 +68,8 @@ void appendKey(std::string& data, const NewKey& key)
 
 } // namespace
 
-void refuseUnsoundBankKey(const std::string& modulusBase64, const std::string& exponentBase64,
-                          BankKeyUpdate::ModulusBounds bounds, const char* which)
+bool isSoundBankKey(const std::string& modulusBase64, const std::string& exponentBase64,
+                    BankKeyUpdate::ModulusBounds bounds)
 {
     const std::string modulus = withoutLeadingZeros(Tools::base64Decode(modulusBase64));
     const std::string exponent = withoutLeadingZeros(Tools::base64Decode(exponentBase64));
@@ -79,7 +79,13 @@ void refuseUnsoundBankKey(const std::string& modulusBase64, const std::string& e
         lessThan(exponent, modulus);
     const bool modulusSound =
         modulus.size() >= bounds.minBytes && modulus.size() <= bounds.maxBytes;
-    if (!exponentSound || !modulusSound) {
+    return exponentSound && modulusSound;
+}
+
+void refuseUnsoundBankKey(const std::string& modulusBase64, const std::string& exponentBase64,
+                          BankKeyUpdate::ModulusBounds bounds, const char* which)
+{
+    if (!isSoundBankKey(modulusBase64, exponentBase64, bounds)) {
         SecurityApi::raise<InvalidInputParameterFormatException>(
             kSource,
             std::string("The new bank ") + which + " key is no valid RSA key for this medium");

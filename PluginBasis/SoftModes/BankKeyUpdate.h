@@ -48,6 +48,11 @@ int32_t bankKeyNumberOf(const std::string& text);
 // looked at. `which` names the key in the message: "signing" or "cipher".
 void refuseUnsoundBankKey(const std::string& modulus, const std::string& exponent,
                           BankKeyUpdate::ModulusBounds bounds, const char* which);
+// Whether a key (Base64 modulus and exponent) can be an RSA key of a medium
+// with these modulus bounds: an odd exponent of at least 3, shorter than the
+// modulus.
+bool isSoundBankKey(const std::string& modulus, const std::string& exponent,
+                    BankKeyUpdate::ModulusBounds bounds);
 
 // What the bank signs over its new keys: each key's certificate, or its
 // modulus and exponent, then its number and version text, signing key

@@ -118,8 +118,8 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
 {
     // Only the key-file and certificate-store sign, login, init and upload
     // modes, the key-file password change, the key changes, the key upload
-    // and the chip-card info, PIN change, sign and login are part of the
-    // program yet;
+    // and the chip-card info, change card, PIN change, letter init, sign and
+    // login, and the two init types are part of the program yet;
     // every other row is open, and a known MIME type then gives null like an
     // unknown one.
     std::vector<std::string_view> wired;
@@ -141,11 +141,15 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "UploadKeysSoftMain",
                                                     "SignSoftMain",
                                                     "InfoCardMain",
+                                                    "ChangeCardCardMain",
                                                     "ChangePinCardMain",
+                                                    "LetterInitCardMain",
                                                     "LoginCardMain",
                                                     "SignCardMain",
                                                     "InfoCardMain",
+                                                    "ChangeCardCardMain",
                                                     "ChangePinCardMain",
+                                                    "LetterInitCardMain",
                                                     "LoginCardMain",
                                                     "SignCardMain",
                                                     "ChangePinSoftMain",
@@ -153,10 +157,14 @@ TEST(PluginMainFactory, RowsWithoutTheirClassGiveNoModeObject)
                                                     "LoginSoftMain",
                                                     "SignSoftMain",
                                                     "InfoCardMain",
+                                                    "ChangeCardCardMain",
                                                     "ChangePinCardMain",
+                                                    "LetterInitCardMain",
                                                     "LoginCardMain",
-                                                    "SignCardMain"}));
-    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "changecard"), nullptr).isNull());
+                                                    "SignCardMain",
+                                                    "InitCardMain",
+                                                    "InitSoftMain"}));
+    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "upload"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
 }
