@@ -300,6 +300,44 @@ TEST_F(BdbCardHostTest, NewBankKeysAndTerminalCodeFlagsReachTheCard)
     EXPECT_TRUE(set);
 }
 
+// Init-card on a card with free slots writes the bank entry into the first
+// one and makes both user keys on the chip.
+TEST_F(BdbCardHostTest, InitCardWritesTheEntryAndMakesBothUserKeys)
+{
+    Bdb::Options options;
+    options.initialPin = false;
+    options.initialEgPin = false;
+    options.pin = kPin;
+    options.slots = 3;
+    const auto card = Bdb::make(options);
+    front.insert(0, card);
+    pageOfTheBank();
+    parameters.erase("SecurityMethod");
+    parameters["CommunicationAddress"] = "hbci.bank.example";
+    card->clearLog();
+    const CardRunEnd end = run("application/x-quenor-sealkit-init-card", "", "", typing({kPin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("CardType"), "BDB");
+    const CardSim::Bytes record = card->recordContent(0xA603, 1);
+    const std::string text(record.begin(), record.end());
+    EXPECT_EQ(text.substr(0, 3), "280");
+    EXPECT_NE(text.find("12345678"), std::string::npos);
+    EXPECT_NE(text.find("hbci.bank.example"), std::string::npos);
+    std::vector<std::string> generated;
+    for (const CardSim::Bytes& command : card->log()) {
+        if (hexOf(command).rfind("004600", 0) == 0) {
+            generated.push_back(hexOf(command));
+        }
+    }
+    // The signing key first, then the cipher key.
+    EXPECT_EQ(generated, (std::vector<std::string>{"0046008102030060", "0046008602030060"}));
+    const CardSim::Bytes log = card->transparentContent(Bdb::kKeyLog);
+    EXPECT_NE(log.at(Bdb::keyLogOffset(0x81, options)), 0x08);
+    EXPECT_NE(log.at(Bdb::keyLogOffset(0x86, options)), 0x08);
+    EXPECT_EQ(trace().find(kPin), std::string::npos);
+}
+
 TEST_F(BdbCardHostTest, LoginSignsTheLoginText)
 {
     front.insert(0, readyCard(2));
