@@ -20,6 +20,8 @@ constexpr SecurityApi::ErrorSource kSource{"PluginBasis/CardMain"};
 
 // The moduli a chip card's bank keys may have.
 constexpr BankKeyUpdate::ModulusBounds kCardModulusBounds{128, 512};
+// A BDB card keeps bank moduli of at most 96 bytes.
+constexpr BankKeyUpdate::ModulusBounds kBdbModulusBounds{64, 96};
 
 SecurityApi::ByteArray decoded(const std::string& base64)
 {
@@ -115,11 +117,13 @@ void CardMain::updateBankKeysIfNeeded()
     }
     // Keys that re-split the unseparated signed text are refused before the
     // signature is looked at.
+    const BankKeyUpdate::ModulusBounds bounds =
+        box->isBdbCard() ? kBdbModulusBounds : kCardModulusBounds;
     if (signUpdate) {
-        refuseUnsoundBankKey(sign.modulus, sign.exponent, kCardModulusBounds, "signing");
+        refuseUnsoundBankKey(sign.modulus, sign.exponent, bounds, "signing");
     }
     if (ciphUpdate) {
-        refuseUnsoundBankKey(ciph.modulus, ciph.exponent, kCardModulusBounds, "cipher");
+        refuseUnsoundBankKey(ciph.modulus, ciph.exponent, bounds, "cipher");
     }
     logger.info("Verifying signature of new bank keys...");
     const NewBankKeys keys = input.getNewBankKeys(group);

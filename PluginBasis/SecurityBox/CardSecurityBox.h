@@ -119,6 +119,10 @@ public:
     bool isSeccos6Card() override;
     bool isSeccos7Card() override;
     bool isBdbCard() override;
+    // BDB cards: the terminal authenticated, 1 when the card took the
+    // non-standard code, 0 for the standard one. Other cards:
+    // NotSupportedException "Terminal pin only supported by BDB cards.".
+    int32_t verifyTerminalCode();
 
     // Bank data and secure messaging. Each starts the medium when none is
     // held, but forceSelectMF.

@@ -2,6 +2,8 @@
 // lock; those that need the medium start it when none is held.
 #include "SecurityBox/CardSecurityBox.h"
 
+#include "BdbCard/BdbCard.h"
+#include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Common/Exceptions/SimpleException.h"
 #include "SeccosCard/SeccosCard.h"
@@ -14,6 +16,8 @@
 namespace ZeroradaRudazazUdozar {
 
 namespace {
+
+constexpr SecurityApi::ErrorSource kSource{"pluginbasis/CardSecurityBox"};
 
 bool isSeccosCode(int32_t mediumType)
 {
@@ -171,6 +175,17 @@ bool CardSecurityBox::isBdbCard()
 {
     mediaFactory();
     return getMediumType() == CardMediumType::Bdb;
+}
+
+int32_t CardSecurityBox::verifyTerminalCode()
+{
+    SecurityApi::Media& card = medium();
+    auto* bdb = dynamic_cast<SecurityApi::BdbCard*>(&card);
+    if (getMediumType() != CardMediumType::Bdb || bdb == nullptr) {
+        SecurityApi::raise<SecurityApi::NotSupportedException>(
+            kSource, "Terminal pin only supported by BDB cards.");
+    }
+    return bdb->verifyTerminalCode() ? 1 : 0;
 }
 
 bool CardSecurityBox::hasUserSignKeyCertificate()

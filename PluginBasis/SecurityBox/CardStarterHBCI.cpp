@@ -1,18 +1,41 @@
 #include "SecurityBox/CardStarterHBCI.h"
 
-#include "Common/Exceptions/NotSupportedException.h"
-#include "Common/Exceptions/Raise.h"
+#include "BdbCard/BdbCard.h"
+#include "BdbCard/BdbCardFactory.h"
 #include "Common/Media/Media.h"
+#include "Core/Registry.h"
+#include "Core/RegistryHolder.h"
 #include "DesTyp1Card/DesTyp1CardFactory.h"
 #include "SecurityBox/CardMediumTypes.h"
 
+#include <openssl/crypto.h>
+
+#include <string>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
 
 namespace {
-constexpr SecurityApi::ErrorSource kSource{"pluginbasis/CardStarterHBCI"};
+
+constexpr size_t kTerminalCodeDigits = 8;
+
 } // namespace
+
+SecurityApi::ByteArray readBdbNonStandardTerminalCode()
+{
+    std::string text = readRegistryString(Platform::SettingsHive::LocalMachine,
+                                          std::string(RegistryHolder::ProductKey),
+                                          kBdbNonStandardTerminalCode, "");
+    SecurityApi::ByteArray code;
+    code.setSensitive();
+    if (text.size() == kTerminalCodeDigits &&
+        text.find_first_not_of("0123456789") == std::string::npos) {
+        code = SecurityApi::ByteArray(text);
+        code.setSensitive();
+    }
+    OPENSSL_cleanse(text.data(), text.size());
+    return code;
+}
 
 CardStarterHBCI::CardStarterHBCI(
     SecurityApi::HeapObjectPtr<Logger> logger, const SecurityApi::CallBackContainer& callbacks,
@@ -37,8 +60,14 @@ CardStartResult CardStarterHBCI::start(int32_t mediumType)
     }
     if (mediumType == CardMediumType::Bdb) {
         trace("Initializing BDB card...");
-        SecurityApi::raise<SecurityApi::NotSupportedException>(kSource,
-                                                               "BDB cards are not supported.");
+        auto factory = SecurityApi::makeHeapObject<SecurityApi::BdbCardFactory>(
+            getCardReader(), callbacks(), 0, terminalCodeFlags_, readBdbNonStandardTerminalCode());
+        // The BDB card's own minimum of 5 is stricter than the PINs banks
+        // issue for it.
+        factory->getBdbCard()->setMinPinLength(1);
+        factory->getMedia()->start();
+        trace("BDB-card initialized successfully.");
+        return {std::move(factory), mediumType, true};
     }
     return CardStarter::start(mediumType);
 }

@@ -3,7 +3,8 @@
 // key-log descriptor), the rest is the answer. A record is either refused
 // through one of the library's own exceptions or read; an IPF record that
 // reads builds into 121 bytes that read as the same key, and a descriptor
-// gives back the bytes it was read from.
+// gives back the bytes it was read from, with a number and version that
+// read as decimal values below 1000.
 
 #include "BdbCard/BdbCardDF_BANKING_IPFRecord.h"
 #include "BdbCard/BdbCardKeyDescriptor.h"
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const BdbCardKeyDescriptor descriptor(bytes);
             ZsFuzz::check(descriptor.toByteArray() == bytes.subArray(0, 8),
                           "a descriptor gives back the bytes it was read from");
+            for (const ByteArray& field : {descriptor.getNumber(), descriptor.getVersion()}) {
+                const int32_t value = BdbCardKeyDescriptor::decimalValue(field);
+                ZsFuzz::check(value >= 0 && value < 1000,
+                              "a three-byte number or version reads below 1000");
+            }
         }));
         return 0;
     }

@@ -18,6 +18,17 @@ constexpr uint16_t kInsNotSupported = 0x6D00;
 constexpr size_t kRecordLength = 121;
 constexpr size_t kKeyNumberOffset = 19;
 constexpr size_t kCodeField = 8;
+constexpr uint16_t kWrongData = 0x6A80;
+constexpr uint16_t kConditionsNotSatisfied = 0x6985;
+constexpr uint16_t kSignatureWrong = 0x6F08;
+constexpr uint16_t kFunctionNotSupported = 0x6A81;
+constexpr uint16_t kKeyLog = 0xA602;
+constexpr uint8_t kSigningTemplate = 0xB6;
+constexpr uint8_t kConfidentialityTemplate = 0xB8;
+constexpr uint8_t kSigningBuffer = 0x8F;
+constexpr uint8_t kCipherBuffer = 0x8E;
+constexpr size_t kMessageKeyLength = 16;
+constexpr size_t kDescriptorLength = 8;
 
 Response status(uint16_t sw)
 {
@@ -53,7 +64,7 @@ Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
         return ipfRecord(card, apdu);
     }
     if (apdu.cla == 0xF0) {
-        return card.isVerified(kPin) ? status(kOk) : status(kSecurityNotSatisfied);
+        return card.isVerified(kPin) ? activate(card, apdu) : status(kSecurityNotSatisfied);
     }
     switch (apdu.ins) {
     case 0xA4:
@@ -73,6 +84,12 @@ Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
     case 0xD6:
     case 0xDC:
         return card.isVerified(kEgPin) ? card.executeOwn(apdu) : status(kSecurityNotSatisfied);
+    case 0x22:
+        return card.isVerified(kPin) ? manageEnvironment(apdu) : status(kSecurityNotSatisfied);
+    case 0x2A:
+        return card.isVerified(kPin) ? performOperation(card, apdu) : status(kSecurityNotSatisfied);
+    case 0x46:
+        return card.isVerified(kPin) ? generate(card, apdu) : status(kSecurityNotSatisfied);
     default:
         return card.isVerified(kPin) ? status(kOk) : status(kSecurityNotSatisfied);
     }
@@ -140,6 +157,303 @@ Response BdbApplet::ipfRecord(SimulatedCard& card, const CommandApdu& apdu) cons
         }
     }
     return status(kReferenceNotFound);
+}
+
+Response BdbApplet::manageEnvironment(const CommandApdu& apdu)
+{
+    Environment environment;
+    environment.tag = apdu.p2;
+    bool hasPublic = false;
+    for (size_t at = 0; at < apdu.data.size();) {
+        const uint8_t tag = apdu.data[at];
+        if (at + 3 > apdu.data.size() || apdu.data[at + 1] != 1) {
+            return status(kWrongData);
+        }
+        if (tag == 0x84) {
+            environment.privateKey = apdu.data[at + 2];
+        } else if (tag == 0x83) {
+            environment.publicKey = apdu.data[at + 2];
+            hasPublic = true;
+        } else {
+            return status(kWrongData);
+        }
+        at += 3;
+    }
+    if (apdu.p1 != 0x41 || !hasPublic ||
+        (apdu.p2 != kSigningTemplate && apdu.p2 != kConfidentialityTemplate)) {
+        return status(kWrongData);
+    }
+    environment_ = environment;
+    hash_.clear();
+    return status(kOk);
+}
+
+Response BdbApplet::performOperation(SimulatedCard& card, const CommandApdu& apdu)
+{
+    if (apdu.p1 == 0x90 && apdu.p2 == 0x81) {
+        hash_ = apdu.data;
+        return status(kOk);
+    }
+    if (apdu.p1 == 0x9E && apdu.p2 == 0x9A) {
+        return sign(card);
+    }
+    if (apdu.p1 == 0x00 && apdu.p2 == 0xA8) {
+        return verifySignature(card, apdu);
+    }
+    if (apdu.p1 == 0x80 && apdu.p2 == 0x86) {
+        return decipher(apdu);
+    }
+    if (apdu.p1 == 0x86 && apdu.p2 == 0x80) {
+        return encipher(card, apdu);
+    }
+    return status(kFunctionNotSupported);
+}
+
+Response BdbApplet::sign(SimulatedCard& card)
+{
+    if (environment_.tag != kSigningTemplate || !environment_.privateKey || hash_.empty()) {
+        return status(kConditionsNotSatisfied);
+    }
+    const uint8_t key = *environment_.privateKey;
+    const std::optional<size_t> descriptor = keyLogOffset(card, key);
+    const auto found = keys_.find(key);
+    if (!descriptor || found == keys_.end()) {
+        return status(kReferenceNotFound);
+    }
+    const uint8_t state = card.transparentContent(kKeyLog).at(*descriptor);
+    if (state != 0x10 && state != 0x02 && state != 0x01 && state != 0x00) {
+        return status(kConditionsNotSatisfied);
+    }
+    const std::optional<Bytes> signature =
+        found->second.privateOperation(iso9796p1Block(hash_, found->second.bits()));
+    if (!signature) {
+        return status(kWrongData);
+    }
+    if (answersComplement_) {
+        return Response{complement(found->second.modulus(), *signature), kOk};
+    }
+    return Response{*signature, kOk};
+}
+
+Response BdbApplet::verifySignature(SimulatedCard& card, const CommandApdu& apdu)
+{
+    if (environment_.tag != kSigningTemplate || environment_.privateKey || hash_.empty()) {
+        return status(kConditionsNotSatisfied);
+    }
+    const std::optional<BdbRsaKey> key = ipfKey(card, environment_.publicKey);
+    if (!key) {
+        return status(kReferenceNotFound);
+    }
+    const std::optional<Bytes> recovered = key->publicOperation(apdu.data);
+    if (!recovered || *recovered != iso9796p1Block(hash_, key->bits())) {
+        return status(kSignatureWrong);
+    }
+    return status(kOk);
+}
+
+Response BdbApplet::decipher(const CommandApdu& apdu)
+{
+    if (environment_.tag != kConfidentialityTemplate || !environment_.privateKey ||
+        apdu.data.empty() || apdu.data[0] != 0x00) {
+        return status(kConditionsNotSatisfied);
+    }
+    uint8_t reference = *environment_.privateKey;
+    if (variant_ == 1 && reference >= 0x86 && reference < kCipherBuffer) {
+        reference = 0x86;
+    }
+    const auto found = keys_.find(reference);
+    if (found == keys_.end()) {
+        return status(kReferenceNotFound);
+    }
+    const std::optional<Bytes> plain =
+        found->second.privateOperation(Bytes(apdu.data.begin() + 1, apdu.data.end()));
+    if (!plain || plain->size() < kMessageKeyLength ||
+        !std::all_of(plain->begin(), plain->end() - kMessageKeyLength,
+                     [](uint8_t byte) { return byte == 0x00; })) {
+        return status(kWrongData);
+    }
+    return Response{Bytes(plain->end() - kMessageKeyLength, plain->end()), kOk};
+}
+
+Response BdbApplet::encipher(SimulatedCard& card, const CommandApdu& apdu)
+{
+    if (environment_.tag != kConfidentialityTemplate || environment_.privateKey ||
+        apdu.data.size() != kMessageKeyLength) {
+        return status(kConditionsNotSatisfied);
+    }
+    const std::optional<BdbRsaKey> key = ipfKey(card, environment_.publicKey);
+    if (!key) {
+        return status(kReferenceNotFound);
+    }
+    const std::optional<Bytes> cryptogram = key->publicOperation(apdu.data);
+    if (!cryptogram) {
+        return status(kWrongData);
+    }
+    Bytes answer{0x00};
+    answer.insert(answer.end(), cryptogram->begin(), cryptogram->end());
+    return Response{answer, kOk};
+}
+
+Response BdbApplet::generate(SimulatedCard& card, const CommandApdu& apdu)
+{
+    if (apdu.p1 != 0x00 || apdu.data.size() != 2) {
+        return status(kWrongData);
+    }
+    const uint8_t reference = apdu.p2;
+    const int bits = apdu.data[0] << 8 | apdu.data[1];
+    if (bits < 512 || bits > 768 || bits % 8 != 0) {
+        return status(kWrongData);
+    }
+    BdbRsaKey key = BdbRsaKey::generate(bits);
+    // A key without an IPF record lives on the chip only.
+    const std::optional<size_t> at = ipfOffset(card, reference);
+    if (!at) {
+        keys_.insert_or_assign(reference, std::move(key));
+        return status(kOk);
+    }
+    const Bytes modulus = key.modulus();
+    Bytes record(kRecordLength, 0x00);
+    const Bytes head{reference,
+                     0x00,
+                     0x6D,
+                     0x9A,
+                     0x0F,
+                     0x80,
+                     0x09,
+                     0x00,
+                     0x80,
+                     0x6D,
+                     0x08,
+                     0x01,
+                     0x01,
+                     0x10,
+                     static_cast<uint8_t>(modulus.size()),
+                     0x13,
+                     0x03,
+                     0x00,
+                     static_cast<uint8_t>(96 - modulus.size()),
+                     reference};
+    std::copy(head.begin(), head.end(), record.begin());
+    std::copy(modulus.rbegin(), modulus.rend(),
+              record.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    const auto exponent =
+        record.begin() + static_cast<std::ptrdiff_t>(head.size() + modulus.size());
+    exponent[0] = 0x01;
+    exponent[1] = 0x00;
+    exponent[2] = 0x01;
+    card.writeTransparentContent(kIpf, *at, record);
+    keys_.insert_or_assign(reference, std::move(key));
+    if (reference == kSigningBuffer || reference == kCipherBuffer) {
+        const uint8_t header = card.transparentContent(kKeyLog).at(0);
+        const uint8_t lock = reference == kSigningBuffer ? 0x80 : 0x08;
+        card.writeTransparentContent(kKeyLog, 0, {static_cast<uint8_t>(header | lock)});
+    }
+    return status(kOk);
+}
+
+Response BdbApplet::activate(SimulatedCard& card, const CommandApdu& apdu)
+{
+    const uint8_t buffer = apdu.p1;
+    const uint8_t target = apdu.p2;
+    const auto found = keys_.find(buffer);
+    const std::optional<size_t> from = ipfOffset(card, buffer);
+    const std::optional<size_t> to = ipfOffset(card, target);
+    const std::optional<size_t> descriptor = keyLogOffset(card, target);
+    if (apdu.ins != 0x47 || apdu.data.size() != kDescriptorLength ||
+        (buffer != kSigningBuffer && buffer != kCipherBuffer)) {
+        return status(kWrongData);
+    }
+    // Only what the card holds moves: a slot without a record or a
+    // descriptor takes the key pair alone.
+    if (from && to) {
+        const Bytes ipf = card.transparentContent(kIpf);
+        Bytes record(ipf.begin() + static_cast<std::ptrdiff_t>(*from),
+                     ipf.begin() + static_cast<std::ptrdiff_t>(*from + kRecordLength));
+        record[0] = target;
+        record[kKeyNumberOffset] = target;
+        card.writeTransparentContent(kIpf, *to, record);
+    }
+    if (descriptor) {
+        card.writeTransparentContent(kKeyLog, *descriptor, apdu.data);
+    }
+    // A buffer the card never generated moves its record alone.
+    if (found == keys_.end()) {
+        keys_.erase(target);
+        return status(kOk);
+    }
+    BdbRsaKey key = std::move(found->second);
+    keys_.erase(found);
+    keys_.insert_or_assign(target, std::move(key));
+    return status(kOk);
+}
+
+std::optional<size_t> BdbApplet::ipfOffset(const SimulatedCard& card, uint8_t keyNumber) const
+{
+    const Bytes ipf = card.transparentContent(kIpf);
+    for (size_t at = 1; at + kRecordLength <= ipf.size(); at += kRecordLength) {
+        if (ipf[at + kKeyNumberOffset] == keyNumber) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BdbRsaKey> BdbApplet::ipfKey(const SimulatedCard& card, uint8_t keyNumber) const
+{
+    const std::optional<size_t> at = ipfOffset(card, keyNumber);
+    if (!at) {
+        return std::nullopt;
+    }
+    const Bytes ipf = card.transparentContent(kIpf);
+    const auto record = ipf.begin() + static_cast<std::ptrdiff_t>(*at);
+    const size_t length = record[14];
+    if (length == 0 || length > 96) {
+        return std::nullopt;
+    }
+    Bytes modulus(record + 20, record + 20 + static_cast<std::ptrdiff_t>(length));
+    if (record[6] == 0x09) {
+        std::reverse(modulus.begin(), modulus.end());
+    }
+    return BdbRsaKey::fromPublic(modulus);
+}
+
+std::optional<size_t> BdbApplet::keyLogOffset(const SimulatedCard& card, uint8_t k) const
+{
+    const int n = card.transparentContent(kKeyLog).at(0) & 0x07;
+    const int slots = std::min(n, 5);
+    const auto in = [&](int first) { return k >= first && k < first + slots; };
+    const auto place = [](size_t value) { return std::optional<size_t>(value); };
+    if (variant_ == 1) {
+        if (in(0x86)) {
+            return place(1);
+        }
+        if (in(0x81)) {
+            return place(24 * static_cast<size_t>(k - 0x81) + 9);
+        }
+        if (in(0x96)) {
+            return place(24 * static_cast<size_t>(k - 0x96) + 17);
+        }
+        if (in(0x91)) {
+            return place(24 * static_cast<size_t>(k - 0x91) + 25);
+        }
+        return std::nullopt;
+    }
+    if (in(0x86)) {
+        return place(32 * static_cast<size_t>(k - 0x86) + 1);
+    }
+    if (in(0x81)) {
+        return place(32 * static_cast<size_t>(k - 0x81) + 9);
+    }
+    if (in(0x96)) {
+        return place(32 * static_cast<size_t>(k - 0x96) + 17);
+    }
+    if (in(0x91)) {
+        return place(32 * static_cast<size_t>(k - 0x91) + 25);
+    }
+    if (k == kCipherBuffer || k == kSigningBuffer) {
+        return place(32 * static_cast<size_t>(n) + (k == kCipherBuffer ? 1 : 9));
+    }
+    return std::nullopt;
 }
 
 } // namespace CardSim

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "bdbapplet/BdbRsa.h"
 #include "cardsim/SimulatedCard.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace CardSim {
 
@@ -15,8 +18,18 @@ namespace CardSim {
 // - a successful CHANGE REFERENCE DATA of either leaves it verified;
 // - UPDATE BINARY and UPDATE RECORD need the EG-PIN, MANAGE SECURITY
 //   ENVIRONMENT, PERFORM SECURITY OPERATION, GENERATE ASYMMETRIC KEY PAIR and
-//   the key activation F0 47 the class-I PIN (69 82); the key commands
-//   answer 90 00 without data unless a test scripts their answers;
+//   the key activation F0 47 the class-I PIN (69 82);
+// - the RSA commands (OpenSSL): GENERATE 00 46 00 kr 02 03 00 60 makes a
+//   768-bit key pair (e 65537) and writes its IPF record (algorithm 09);
+//   into the buffers 8E and 8F it also sets that buffer's lock bit in the
+//   key-log header. PSO COMPUTE DIGITAL SIGNATURE signs the ISO/IEC 9796-1
+//   block of the hash raw, only for a key whose key-log status is 10, 02, 01
+//   or 00 (69 85), and answers s or, when the card is made so, n - s.
+//   PSO VERIFY accepts only s (6F 08 otherwise); PSO DECIPHER checks the
+//   zero padding (6A 80) and answers the last 16 bytes; PSO ENCIPHER
+//   answers 00 and the cryptogram of the zero-padded data under the IPF
+//   key; F0 47 kr p2 moves the key pair and IPF record of buffer kr into
+//   slot p2 and writes the descriptor it carries into the key log;
 // - READ BINARY with Le 00 answers the rest of the file with 90 00;
 // - 80 F6 00 01 answers the card data C2 01 and the variant byte (21, 22,
 //   23); on variant 3, 80 F0 9C 00 01 k 00 answers the IPF record of key k;
@@ -30,7 +43,10 @@ public:
     static constexpr uint8_t kPin = 0x90;
     static constexpr uint8_t kEgPin = 0x91;
 
-    explicit BdbApplet(int variant) : variant_(variant) {}
+    explicit BdbApplet(int variant, bool answersComplement = false)
+        : variant_(variant), answersComplement_(answersComplement)
+    {
+    }
 
     static void install(SimulatedCard& card, const std::shared_ptr<BdbApplet>& applet);
 
@@ -41,8 +57,33 @@ private:
     Response change(SimulatedCard& card, const CommandApdu& apdu);
     Response select(SimulatedCard& card, const CommandApdu& apdu);
     Response ipfRecord(SimulatedCard& card, const CommandApdu& apdu) const;
+    Response manageEnvironment(const CommandApdu& apdu);
+    Response performOperation(SimulatedCard& card, const CommandApdu& apdu);
+    Response sign(SimulatedCard& card);
+    Response verifySignature(SimulatedCard& card, const CommandApdu& apdu);
+    Response decipher(const CommandApdu& apdu);
+    Response encipher(SimulatedCard& card, const CommandApdu& apdu);
+    Response generate(SimulatedCard& card, const CommandApdu& apdu);
+    Response activate(SimulatedCard& card, const CommandApdu& apdu);
+    // Where the IPF record of a key begins, if the file has one.
+    std::optional<size_t> ipfOffset(const SimulatedCard& card, uint8_t keyNumber) const;
+    // The public key of the IPF record.
+    std::optional<BdbRsaKey> ipfKey(const SimulatedCard& card, uint8_t keyNumber) const;
+    // Where the key-log descriptor of a key lies.
+    std::optional<size_t> keyLogOffset(const SimulatedCard& card, uint8_t keyNumber) const;
+
+    // The security environment the last MANAGE SECURITY ENVIRONMENT set.
+    struct Environment {
+        uint8_t tag = 0;
+        std::optional<uint8_t> privateKey;
+        uint8_t publicKey = 0;
+    };
 
     int variant_;
+    bool answersComplement_;
+    Environment environment_;
+    Bytes hash_;
+    std::map<uint8_t, BdbRsaKey> keys_;
 };
 
 } // namespace CardSim

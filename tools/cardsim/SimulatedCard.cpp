@@ -248,6 +248,21 @@ Bytes SimulatedCard::transparentContent(uint16_t fid) const
     throw std::out_of_range("no transparent file with this identifier");
 }
 
+void SimulatedCard::writeTransparentContent(uint16_t fid, size_t offset, const Bytes& data)
+{
+    for (auto& [key, file] : efs_) {
+        if (key.second == fid && !file.recordFile) {
+            if (file.content.size() < offset + data.size()) {
+                file.content.resize(offset + data.size(), 0x00);
+            }
+            std::copy(data.begin(), data.end(),
+                      file.content.begin() + static_cast<std::ptrdiff_t>(offset));
+            return;
+        }
+    }
+    throw std::out_of_range("no transparent file with this identifier");
+}
+
 Bytes SimulatedCard::recordContent(uint16_t fid, size_t number) const
 {
     for (const auto& [key, file] : efs_) {

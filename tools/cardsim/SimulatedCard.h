@@ -112,6 +112,9 @@ public:
     void forgetVerification(uint8_t reference);
     // The first transparent file with this identifier, in any DF.
     Bytes transparentContent(uint16_t fid) const;
+    // Writes into that file behind the card's back, as an applet's own
+    // command changes the card's files; the file grows when needed.
+    void writeTransparentContent(uint16_t fid, size_t offset, const Bytes& data);
     // Record `number` (from 1) of the first record file with this
     // identifier, in any DF: what an applet reads behind the card's back.
     Bytes recordContent(uint16_t fid, size_t number) const;

@@ -33,6 +33,24 @@ BdbCardKeyDescriptor::BdbCardKeyDescriptor(const ByteArray& entry)
 {
 }
 
+int32_t BdbCardKeyDescriptor::decimalValue(const ByteArray& field)
+{
+    int32_t value = 0;
+    uint32_t i = 0;
+    for (; i < field.size() && field.at(i) >= '0' && field.at(i) <= '9'; ++i) {
+        value = value * 10 + (field.at(i) - '0');
+    }
+    if (i == 0) {
+        return 0;
+    }
+    for (; i < field.size(); ++i) {
+        if (field.at(i) != ' ') {
+            return 0;
+        }
+    }
+    return value;
+}
+
 void BdbCardKeyDescriptor::setNumber(const ByteArray& number)
 {
     if (number.size() > kFieldLength) {

@@ -30,6 +30,9 @@ public:
     void setVersion(uint16_t version);
     ByteArray getNumber() const { return number_; }
     ByteArray getVersion() const { return version_; }
+    // The decimal value of a number or version field: its leading digits
+    // up to the first blank; a field that is no such number counts as 0.
+    static int32_t decimalValue(const ByteArray& field);
     // Status 0x10, 0x02, 0x01 or 0x00.
     bool isValidated() const noexcept;
     ByteArray toByteArray() const;

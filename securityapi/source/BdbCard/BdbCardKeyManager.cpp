@@ -21,6 +21,12 @@ constexpr unsigned char kKeyVersion = BdbCardKeyManager::kKeyVersion;
 
 unsigned char slotOf(const BankingAccount& account)
 {
+    // An account not chosen on the card names keys of no slot: the box asks
+    // for its identifiers before a bank is chosen, and any use of them on
+    // the card is refused by the key log (248).
+    if (!account.hasBankReference()) {
+        return 0;
+    }
     const uint16_t reference = account.getBankReference();
     if (reference == 0 || reference > BdbCardDF_BANKING_EF_KEY_LOG::kKeySlots) {
         raise<SimpleException>(kSource, MessageId::ErrorAssigningKeyIdentifier);

@@ -13,7 +13,9 @@ class CardHolderKeyIdentifier;
 // (second pair the signing-key buffer 0x8F), user cipher key 0x85 + r
 // (buffer 0x8E), bank signing key 0x90 + r, bank cipher key 0x95 + r; every
 // identifier carries version 0x60. Slots above 5 have no keys of their own
-// (their numbers are other slots' keys): SimpleException 248.
+// (their numbers are other slots' keys): SimpleException 248. An account
+// without a bank reference gets the numbers of slot 0, which the card has
+// no keys for.
 class BdbCardKeyManager : public KeyManager {
 public:
     static constexpr unsigned char kKeyVersion = 0x60;

@@ -52,6 +52,13 @@ bool isPsoDecipher(const ByteArray& command)
            command.at(2) == 0x80 && command.at(3) == 0x86;
 }
 
+// PSO ENCIPHER of a BDB card: its data is the message key in clear.
+bool isPsoEncipher(const ByteArray& command)
+{
+    return command.size() >= kHeaderBytes && command.at(1) == kInsPerformSecurityOperation &&
+           command.at(2) == 0x86 && command.at(3) == 0x80;
+}
+
 // The structure kind of a tunnelled keypad PIN entry, or Other.
 ControlInput tunnelledStructure(const ByteArray& command)
 {
@@ -93,6 +100,9 @@ bool hidesOwnData(const ByteArray& command)
     }
     if (command.at(0) == kClaTerminal && (ins == CardBaseFunctions::kInsPerformVerification ||
                                           ins == CardBaseFunctions::kInsModifyVerificationData)) {
+        return true;
+    }
+    if (isPsoEncipher(command)) {
         return true;
     }
     return isDesInternalAuthenticate(command);

@@ -252,7 +252,8 @@ std::shared_ptr<CardSim::SimulatedCard> make(const Options& options)
     card->addLocalPin(kDfBanking, kEgPin, pinOf(options.initialEgPin, options.egPin));
     card->setTransportState(kPin, options.initialPin, kDfBanking);
     card->setTransportState(kEgPin, options.initialEgPin, kDfBanking);
-    CardSim::BdbApplet::install(*card, std::make_shared<CardSim::BdbApplet>(options.variant));
+    CardSim::BdbApplet::install(
+        *card, std::make_shared<CardSim::BdbApplet>(options.variant, options.answersComplement));
     if (options.selectRefusedOnce) {
         card->scriptAnswer({0x00, 0xA4, 0x04}, CardSim::Response{{}, 0x6D00});
     }

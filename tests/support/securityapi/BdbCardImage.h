@@ -51,6 +51,8 @@ struct Options {
     // The key-log header's buffer-lock bits (0x08 cipher, 0x80 signing).
     uint8_t keyLogLocks = 0;
     uint32_t seed = 7;
+    // The card answers a signature as n - s instead of s.
+    bool answersComplement = false;
 };
 
 std::shared_ptr<CardSim::SimulatedCard> make(const Options& options = {});
