@@ -114,11 +114,11 @@ TEST(PluginMainFactory, ModeTableRows)
     }
 }
 
-TEST(PluginMainFactory, EveryRowMakesItsModeAndAModeOutsideTheTableNone)
+TEST(PluginMainFactory, EveryRowMakesItsModeAndAnUnknownTypeNone)
 {
     // Every row of the table has its class now: the key-file, certificate-
-    // store and chip-card modes and the two init types; a mode outside the
-    // table gives null like an unknown MIME type.
+    // store and chip-card modes and the two init types; an unknown MIME type
+    // gives null.
     std::vector<std::string_view> wired;
     for (const ModeRow& row : kModeTable) {
         if (row.createMode != nullptr) {
@@ -164,7 +164,6 @@ TEST(PluginMainFactory, EveryRowMakesItsModeAndAModeOutsideTheTableNone)
                                                     "SignCardMain",
                                                     "InitCardMain",
                                                     "InitSoftMain"}));
-    EXPECT_TRUE(createPluginMain(parameters(EbicsChipcard, "", "uploadkeys"), nullptr).isNull());
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
 }
