@@ -153,6 +153,11 @@ void MessageService::send(const Json::Value& message)
     sendText(serialize(message));
 }
 
+void MessageService::sendMasked(const Json::Value& message, const Json::Value& traced)
+{
+    sendText(serialize(message), serialize(traced));
+}
+
 std::string MessageService::serialize(const Json::Value& value)
 {
     std::string text;
@@ -238,9 +243,14 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
 
 void MessageService::sendText(const std::string& text)
 {
+    sendText(text, text);
+}
+
+void MessageService::sendText(const std::string& text, const std::string& traced)
+{
     if (tracesMessages()) {
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
-                 ", Message=" + text);
+                 ", Message=" + traced);
     }
     stream_->write(text);
 }

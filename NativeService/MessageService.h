@@ -30,6 +30,9 @@ public:
     virtual Json::Value receive();
     // One outgoing value in one frame.
     virtual void send(const Json::Value& message);
+    // The same, traced as `traced` instead: a copy of the value whose
+    // secrets are masked.
+    virtual void sendMasked(const Json::Value& message, const Json::Value& traced);
 
     // The compact text of a value: no blanks or line breaks between tokens,
     // object members in ascending byte order of their names, no final line
@@ -65,6 +68,8 @@ protected:
     void traceIncoming(const std::string& text, bool withText) const;
     // Traces and writes one outgoing text.
     void sendText(const std::string& text);
+    // Writes one outgoing text, traced as `traced`.
+    void sendText(const std::string& text, const std::string& traced);
 
 private:
     SecurityApi::HeapObjectPtr<BrowserIoStream> stream_;

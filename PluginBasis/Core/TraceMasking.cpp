@@ -54,4 +54,9 @@ void appendTraceLine(std::string& text, std::string_view name, std::string_view 
     text.append("\"\n");
 }
 
+std::string hiddenTraceText(size_t length)
+{
+    return "(hidden, " + std::to_string(length) + " characters)";
+}
+
 } // namespace ZeroradaRudazazUdozar

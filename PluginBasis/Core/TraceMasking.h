@@ -24,4 +24,8 @@ std::string maskMediumId(std::string_view hex);
 // instead of the value.
 void appendTraceLine(std::string& text, std::string_view name, std::string_view value, bool hidden);
 
+// What a trace shows in place of a secret text of that many bytes:
+// "(hidden, <n> characters)".
+std::string hiddenTraceText(size_t length);
+
 } // namespace ZeroradaRudazazUdozar
