@@ -7,6 +7,7 @@
 #include "Common/Threads/MutexLock.h"
 #include "Common/Threads/Thread.h"
 #include "Core/ParameterNames.h"
+#include "Core/TraceMasking.h"
 #include "Dialog/Clipboard.h"
 #include "Dialog/Printer.h"
 #include "SecurityBox/HelperThreadInvoker.h"
@@ -239,7 +240,20 @@ void BrowserGui::showPage(
         }
     }
 
-    sendEvent("setControls", std::move(controls));
+    if (!message.isSecret() && !status.isSecret()) {
+        sendEvent("setControls", std::move(controls));
+        return;
+    }
+    // The page shows a secret (a TAN): the trace gets its length alone.
+    Json::Value traced = controls;
+    for (const auto& [text, control] :
+         {std::pair(&message, "message"), std::pair(&status, "statusMessage")}) {
+        if (text->isSecret()) {
+            traced[control]["text"] = hiddenTraceText(controls[control]["text"].asString().size());
+        }
+    }
+    messageService_->sendMasked(makeEventMessage("setControls", std::move(controls)),
+                                makeEventMessage("setControls", std::move(traced)));
 }
 
 } // namespace ZeroradaRudazazUdozar

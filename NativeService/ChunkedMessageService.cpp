@@ -3,6 +3,7 @@
 #include "BrowserCommunicationException.h"
 #include "ChunkEnvelope.h"
 #include "Common/Exceptions/Raise.h"
+#include "Core/TraceMasking.h"
 #include "JsonTextScan.h"
 
 #include <algorithm>
@@ -336,10 +337,24 @@ Json::Value ChunkedMessageService::receive()
 
 void ChunkedMessageService::send(const Json::Value& message)
 {
-    const std::string text = serialize(message);
+    sendWhole(serialize(message), nullptr);
+}
+
+void ChunkedMessageService::sendMasked(const Json::Value& message, const Json::Value& traced)
+{
+    const std::string tracedText = serialize(traced);
+    sendWhole(serialize(message), &tracedText);
+}
+
+void ChunkedMessageService::sendWhole(const std::string& text, const std::string* traced)
+{
     if (text.size() <= kMaximumPieceLength) {
-        sendText(text);
+        sendText(text, traced ? *traced : text);
         return;
+    }
+    if (traced && tracesMessages()) {
+        logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
+                 ", Message=" + *traced);
     }
     logDebug("Message too long (" + std::to_string(text.size()) + " > " +
              std::to_string(kMaximumPieceLength) + " Byte). Sending message in chunks.");
@@ -359,7 +374,7 @@ void ChunkedMessageService::send(const Json::Value& message)
         // No frame is longer than the browser's limit.
         frame.reserve(kMaximumFrameLength);
         ChunkEnvelope::writeFrame(frame, piece, last, number);
-        sendText(frame);
+        sendText(frame, traced ? hiddenTraceText(frame.size()) : frame);
         offset += length;
     }
 }

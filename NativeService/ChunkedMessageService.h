@@ -34,6 +34,9 @@ public:
     // The message in one frame, or in chunks when its text is longer than
     // kMaximumPieceLength bytes.
     void send(const Json::Value& message) override;
+    // The same, traced as `traced`; the chunks of a long message are traced
+    // by their lengths alone then.
+    void sendMasked(const Json::Value& message, const Json::Value& traced) override;
 
     // The length of the next piece of an outgoing text: as much of it as
     // fits both kMaximumPieceLength bytes and, escaped again as the content
@@ -43,6 +46,10 @@ public:
     // cut where they fall. Where nothing needs escaping the piece is
     // kMaximumPieceLength bytes, less the part of a character it would cut.
     static size_t pieceLength(std::string_view rest);
+
+private:
+    // `traced` is null when the message's own text is traced.
+    void sendWhole(const std::string& text, const std::string* traced);
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -159,6 +159,11 @@ void MessageService::send(const Json::Value& message)
     sendText(serialize(message));
 }
 
+void MessageService::sendMasked(const Json::Value& message, const Json::Value& traced)
+{
+    sendText(serialize(message), serialize(traced));
+}
+
 std::string MessageService::serialize(const Json::Value& value)
 {
     std::string text;
@@ -245,12 +250,19 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
 
 void MessageService::sendText(const std::string& text)
 {
+    sendText(text, text);
+}
+
+void MessageService::sendText(const std::string& text, const std::string& traced)
+{
     if (tracesMessages()) {
         // A secure-messaging document carries the page's post data, which
         // may hold session tokens; the result body (Base64) carries it too,
-        // and the TANs, while the result's own trace lines hide them.
-        std::string shown = maskXmlElement(text, "additionalPostData");
-        if (text.find("\"eventName\":\"sendHttpPostRequest\"") != std::string::npos) {
+        // and the TANs: unless the sender gave a masked copy of the message,
+        // the posted data is hidden whole.
+        std::string shown = maskXmlElement(traced, "additionalPostData");
+        if (traced == text &&
+            text.find("\"eventName\":\"sendHttpPostRequest\"") != std::string::npos) {
             shown = maskJsonTextMember(shown, "data");
         }
         logDebug("Sending message to browser: length=" + std::to_string(text.size()) +

@@ -32,6 +32,9 @@ public:
     virtual void send(const Json::Value& message);
     // Whether the stream has input within the time (BrowserIoStream).
     bool waitForInput(int32_t timeoutMilliseconds);
+    // The same, traced as `traced` instead: a copy of the value whose
+    // secrets are masked.
+    virtual void sendMasked(const Json::Value& message, const Json::Value& traced);
 
     // The compact text of a value: no blanks or line breaks between tokens,
     // object members in ascending byte order of their names, no final line
@@ -67,6 +70,8 @@ protected:
     void traceIncoming(const std::string& text, bool withText) const;
     // Traces and writes one outgoing text.
     void sendText(const std::string& text);
+    // Writes one outgoing text, traced as `traced`.
+    void sendText(const std::string& text, const std::string& traced);
 
 private:
     SecurityApi::HeapObjectPtr<BrowserIoStream> stream_;

@@ -3,6 +3,8 @@
 // XML POST comes back as "receiveHttpPostXmlResponse".
 #include "NativeServiceMain.h"
 
+#include "EventMessage.h"
+
 #include "Core/Tools.h"
 
 #include <algorithm>
@@ -29,7 +31,15 @@ void NativeServiceMain::httpPost(BrowserCallbacks::HttpPostParams params)
     data["data"] = base64Encode(params.data);
     data["contentType"] = params.contentType;
     data["additionalHeaderLine"] = params.additionalHeaderLine;
-    sendEvent("sendHttpPostRequest", std::move(data));
+    if (!params.tracedData) {
+        sendEvent("sendHttpPostRequest", std::move(data));
+        return;
+    }
+    // The trace gets the body with its secrets (TANs, session tokens) masked.
+    Json::Value traced = data;
+    traced["data"] = base64Encode(*params.tracedData);
+    messageService_->sendMasked(makeEventMessage("sendHttpPostRequest", std::move(data)),
+                                makeEventMessage("sendHttpPostRequest", std::move(traced)));
 }
 
 void NativeServiceMain::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)

@@ -319,9 +319,12 @@ void ChipTanMain::computeTan()
             base64Encode(std::string_view(reinterpret_cast<const char*>(raw.get()), raw.size()));
         secoder_->finalizeHhducTAN(false);
         if (hasModeFlag(ModeFlag::ChipTanConfirmationStep)) {
+            // The page shows the TAN; no trace may hold it.
             displayWithButton(
-                Msg::forId(MsgId::ChipTanConfirmChipTanLongMessage, MsgParams().tan(tan)),
-                Msg::forId(MsgId::ChipTanConfirmChipTanShortMessage, MsgParams().tan(tan)),
+                Msg::forId(MsgId::ChipTanConfirmChipTanLongMessage, MsgParams().tan(tan))
+                    .asSecret(),
+                Msg::forId(MsgId::ChipTanConfirmChipTanShortMessage, MsgParams().tan(tan))
+                    .asSecret(),
                 ButtonType::ConfirmChipTan, step(&ChipTanMain::finishStep));
             return;
         }

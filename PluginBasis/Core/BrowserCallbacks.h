@@ -6,6 +6,7 @@
 #include "Dialog/GuiButtonCallbackPtr.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -32,6 +33,9 @@ struct HttpPostParams {
     std::string data; // any bytes
     std::string contentType;
     std::string additionalHeaderLine; // passed on unchanged
+    // What a host that traces the request shows in place of `data`: the
+    // body with its secrets masked. Without it nothing of the body is secret.
+    std::optional<std::string> tracedData = std::nullopt;
 };
 
 // Post an XML document; the host fills `result` when the request ends and

@@ -321,9 +321,20 @@ PostResponse OutputParameters::buildResponse(bool lowerCaseNames) const
 {
     const bool multipart = !uploadFile_.empty();
     Parts parts;
+    // The same body with the secrets masked as in the output trace, for the
+    // hosts that trace what they post; the pairs of "AdditionalPostData"
+    // are hidden as the whole is.
+    Parts traced;
     auto add = [&](std::string_view name, std::string_view value, Part::Kind kind) {
         if (!name.empty() && !value.empty()) {
             parts.list.push_back({shownName(name, lowerCaseNames), value, kind});
+            std::string_view shown = value;
+            if (isMediumIdInTrace(name)) {
+                shown = traced.storage.emplace_back(maskMediumId(value));
+            } else if (isHiddenInTrace(name) || kind == Part::Kind::Pair) {
+                shown = traced.storage.emplace_back(hiddenTraceText(value.size()));
+            }
+            traced.list.push_back({shownName(name, lowerCaseNames), shown, kind});
         }
     };
 
@@ -339,6 +350,10 @@ PostResponse OutputParameters::buildResponse(bool lowerCaseNames) const
     if (!additionalPostData_.empty() && !multipart) {
         // Already form fields of the page: neither encoded nor renamed.
         parts.list.push_back({std::string(), additionalPostData_, Part::Kind::Appendix});
+        traced.list.push_back(
+            {std::string(),
+             traced.storage.emplace_back(hiddenTraceText(additionalPostData_.size())),
+             Part::Kind::Appendix});
     } else if (!additionalPostData_.empty()) {
         SecurityApi::StringTokenizer pieces(additionalPostData_, '&');
         while (pieces.hasMoreTokens()) {
@@ -368,12 +383,16 @@ PostResponse OutputParameters::buildResponse(bool lowerCaseNames) const
         response.contentType = std::string(kUrlEncodedType);
     }
 
-    BodySink measure;
-    writeParts(measure, parts.list, boundary, uploadCompressed_);
-    response.body.resize(measure.size());
-    BodySink write(response.body.data());
-    writeParts(write, parts.list, boundary, uploadCompressed_);
-    assert(write.size() == response.body.size());
+    const auto render = [&](const std::vector<Part>& list, std::string& body) {
+        BodySink measure;
+        writeParts(measure, list, boundary, uploadCompressed_);
+        body.resize(measure.size());
+        BodySink write(body.data());
+        writeParts(write, list, boundary, uploadCompressed_);
+        assert(write.size() == body.size());
+    };
+    render(parts.list, response.body);
+    render(traced.list, response.tracedBody);
     return response;
 }
 

@@ -115,6 +115,10 @@ std::string_view outputFieldName(OutputField field);
 struct PostResponse {
     std::string contentType;
     std::string body;
+    // The body as a trace may show it: the values of the hidden result
+    // names (also "AdditionalPostData") masked, the medium ids' PIN digits
+    // starred.
+    std::string tracedBody;
 };
 
 // The results of one run: the optional text fields of OutputField, the

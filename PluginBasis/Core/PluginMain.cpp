@@ -585,8 +585,12 @@ void PluginMain::postResponse()
     const PostResponse response = outputParameters_->buildResponse(lowerCaseResponseNames());
     // The body holds the uploaded file now; its bytes need not stay.
     outputParameters_->clearUploadFile();
-    httpPost(inputParameters_->get(ParamName::ReturnTarget),
-             inputParameters_->get(ParamName::ReturnURL), response.body, response.contentType);
+    if (httpPost_) {
+        httpPost_->invoke(BrowserCallbacks::HttpPostParams{
+            inputParameters_->get(ParamName::ReturnTarget),
+            inputParameters_->get(ParamName::ReturnURL), response.body, response.contentType, "",
+            response.tracedBody});
+    }
 }
 
 void PluginMain::returnError(int32_t code, const std::string& text, const Optional<Msg>& message)

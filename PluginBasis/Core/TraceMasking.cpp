@@ -111,4 +111,9 @@ std::string maskJsonTextMember(std::string_view json, std::string_view memberNam
     }
 }
 
+std::string hiddenTraceText(size_t length)
+{
+    return "(hidden, " + std::to_string(length) + " characters)";
+}
+
 } // namespace ZeroradaRudazazUdozar

@@ -36,4 +36,8 @@ std::string maskXmlElement(std::string_view text, std::string_view elementName);
 // traced messages that carry "AdditionalPostData".
 std::string maskJsonTextMember(std::string_view json, std::string_view memberName);
 
+// What a trace shows in place of a secret text of that many bytes:
+// "(hidden, <n> characters)".
+std::string hiddenTraceText(size_t length);
+
 } // namespace ZeroradaRudazazUdozar

@@ -20,9 +20,19 @@ public:
     const Optional<std::string>& getText() const noexcept { return text_; }
     const Optional<int32_t>& getMessageId() const noexcept { return messageId_; }
 
+    // The same text, to be shown but never traced.
+    GuiString asSecret() const
+    {
+        GuiString secret(*this);
+        secret.secret_ = true;
+        return secret;
+    }
+    bool isSecret() const noexcept { return secret_; }
+
     // The trace form: "(<key>): <text>", the text alone for a text that
     // comes from no catalogue key (also a literal-text message), "(<key>)"
-    // without text, empty for the empty GuiString.
+    // without text, empty for the empty GuiString. A secret text shows as
+    // "(hidden, <n> characters)".
     std::string toLogString() const;
 
     bool operator==(const GuiString&) const = default;
@@ -30,6 +40,7 @@ public:
 private:
     Optional<std::string> text_;
     Optional<int32_t> messageId_;
+    bool secret_ = false;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -40,10 +40,21 @@ public:
     // The value of the first placeholder pair with that name.
     Optional<std::string> findParameter(std::string_view name) const;
 
+    // The same message with its resolved text kept out of every trace (a
+    // page that shows a TAN).
+    Msg asSecret() const
+    {
+        Msg secret(*this);
+        secret.isSecret_ = true;
+        return secret;
+    }
+    bool isSecret() const noexcept { return isSecret_; }
+
 private:
     int32_t id_;
     Parameters parameters_; // may be null
     bool isError_;
+    bool isSecret_ = false;
 };
 
 } // namespace ZeroradaRudazazUdozar

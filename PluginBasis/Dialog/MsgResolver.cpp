@@ -67,7 +67,8 @@ GuiString MsgResolver::resolve(const Optional<Msg>& message) const
     const Optional<std::string> custom = findCustomText(id);
     const std::string_view text =
         custom ? std::string_view(*custom) : catalogueText(id, static_cast<int32_t>(language_));
-    return GuiString(substitutePlaceholders(text, *message), id);
+    GuiString resolved(substitutePlaceholders(text, *message), id);
+    return message->isSecret() ? resolved.asSecret() : resolved;
 }
 
 std::string MsgResolver::substitutePlaceholders(std::string_view text, const Msg& message)

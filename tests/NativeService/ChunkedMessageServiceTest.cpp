@@ -366,6 +366,28 @@ TEST(ChunkedMessageService, TracesTheCutAndEveryChunk)
     EXPECT_EQ(channel.logger->lines[3], "DBG Sending chunk message 2");
 }
 
+TEST(ChunkedMessageService, AMaskedMessageIsWrittenWholeAndTracedOnlyInItsMaskedForm)
+{
+    for (const size_t size : {size_t{200}, kPiece + 1}) {
+        SCOPED_TRACE(size);
+        Channel channel;
+        const Json::Value event = eventOfSize(size, "TAN: 1234567 ");
+        channel.service->sendMasked(event, makeEventMessage("e", "(hidden)"));
+        std::string written;
+        for (const std::string& frame : channel.stream->written) {
+            written += frame;
+        }
+        EXPECT_NE(written.find("TAN: 1234567"), std::string::npos);
+        ASSERT_FALSE(channel.logger->lines.empty());
+        EXPECT_EQ(channel.logger->lines[0],
+                  "DBG Sending message to browser: length=" + std::to_string(size) +
+                      ", Message={\"eventData\":\"(hidden)\",\"eventName\":\"e\"}");
+        for (const std::string& line : channel.logger->lines) {
+            EXPECT_EQ(line.find("1234567"), std::string::npos) << line;
+        }
+    }
+}
+
 TEST(ChunkedMessageService, TypedInputCutBetweenChunksStaysOutOfTheTrace)
 {
     const std::string click =

@@ -347,6 +347,28 @@ TEST_F(ChipTanHostTest, TheConfirmationStepShowsTheTanWithTheResultsAlreadySet)
     EXPECT_EQ(confirm->status, "TAN: " + tan);
     // The button ended the run.
     EXPECT_EQ(confirm + 2, end.pages.end());
+
+    // Neither the run's lines nor the host's message lines hold the TAN:
+    // the page's status and the posted body show masked.
+    const std::string text = trace();
+    EXPECT_EQ(text.find(tan), std::string::npos) << text;
+    EXPECT_EQ(text.find(b64(end.body)), std::string::npos);
+    EXPECT_EQ(count("display status : (ChipTanConfirmChipTanShortMessage): (hidden, 12 "
+                    "characters)"),
+              1u)
+        << text;
+    EXPECT_NE(text.find("\"statusMessage\":{\"text\":\"(hidden, 12 characters)\"}"),
+              std::string::npos);
+    // The posted body as the host's line of the POST event shows it.
+    const size_t event = text.find("\"eventName\":\"sendHttpPostRequest\"");
+    ASSERT_NE(event, std::string::npos) << text;
+    const size_t line = text.rfind('\n', event) + 1;
+    const size_t data = text.find("\"data\":\"", line) + 8;
+    ASSERT_LT(data, text.find('\n', event));
+    const std::string posted = unb64(text.substr(data, text.find('"', data) - data));
+    EXPECT_NE(posted.find("&HhdTan=(hidden%2C%207%20characters)&"), std::string::npos) << posted;
+    EXPECT_NE(posted.find("&HhdRawAnswer=(hidden%2C%20"), std::string::npos) << posted;
+    EXPECT_NE(posted.find("HhdTanAtc=" + end.result.at("HhdTanAtc")), std::string::npos);
 }
 
 TEST_F(ChipTanHostTest, ALawnLibraryThatCannotBeLoadedFallsBackToTheInstalledOne)

@@ -202,8 +202,9 @@ TEST_F(DesTyp1KeypadHostTest, TheKeypadTakesThePinAndA6A80EndsOnTheWrongPinPage)
 
     // A reader that cannot tell the PIN's length makes the card answer
     // 6A 80 (PIN length may be invalid): the medium's verification takes it
-    // as a wrong entry on the keypad, and the run ends on the wrong-PIN page
-    // without a signature.
+    // as a wrong entry on the keypad, the box ends the run at that news
+    // before a second entry, and the run ends on the wrong-PIN page without
+    // a signature.
     made.card->forgetVerification(Image::kPinReference);
     made.card->scriptAnswer({0x00, 0x20, 0x00, 0x81}, {{}, 0x6A80});
     front.driverReader("direct").scriptKeypad({options.pin, "", 0});
@@ -215,14 +216,14 @@ TEST_F(DesTyp1KeypadHostTest, TheKeypadTakesThePinAndA6A80EndsOnTheWrongPinPage)
         << shownPages(end);
     EXPECT_EQ(end.pages.back().buttons.at(0), "Retry");
     EXPECT_EQ(Image::counterOf(*made.card), options.counter + 1);
-    bool verified = false;
+    size_t verifications = 0;
     for (const CardSim::Bytes& command : made.card->log()) {
-        verified = verified || (command.size() > 3 && command[1] == 0x20 && command[3] == 0x81);
+        verifications += command.size() > 3 && command[1] == 0x20 && command[3] == 0x81 ? 1 : 0;
         // No MAC command without the PIN.
         EXPECT_FALSE(command.size() > 1 && command[0] == 0x08 && command[1] == 0xB2)
             << hexOf(command);
     }
-    EXPECT_TRUE(verified);
+    EXPECT_EQ(verifications, 1u);
     expectNoSecretInTrace();
 }
 

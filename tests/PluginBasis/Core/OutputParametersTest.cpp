@@ -214,6 +214,32 @@ TEST(OutputParameters, CompressedUploadIsDeclaredAsZip)
     EXPECT_EQ(output->buildResponse(false).contentType, "application/x-www-form-urlencoded");
 }
 
+TEST(OutputParameters, TheTracedBodyMasksWhatTheLogTextHides)
+{
+    auto output = nativeHostOutput("token=S3cr3tToken");
+    (*output)[OutputField::HhdTan] = "987654";
+    (*output)[OutputField::HhdRawAnswer] = "cmF3OTg3NjU0";
+    (*output)[OutputField::HhdTanAtc] = "255";
+    (*output)[OutputField::CID] = "0123456789ABCDEF0123";
+    const PostResponse plain = output->buildResponse(false);
+    EXPECT_NE(plain.body.find("&HhdTan=987654&"), std::string::npos);
+    EXPECT_EQ(plain.tracedBody,
+              "ReturnCode=0&CID=012345************23" + std::string(kFreshBody).substr(12) +
+                  "&HhdTan=(hidden%2C%206%20characters)&HhdTanAtc=255" +
+                  "&HhdRawAnswer=(hidden%2C%2012%20characters)&(hidden, 17 characters)");
+
+    // In a multipart body each pair of the page's extra fields is hidden.
+    output->setUploadFile(ByteArray(std::string("xyz")), "f", "ts");
+    const PostResponse multipart = output->buildResponse(false);
+    EXPECT_NE(multipart.tracedBody.find("name=\"token\""), std::string::npos);
+    EXPECT_NE(multipart.tracedBody.find("(hidden, 11 characters)"), std::string::npos)
+        << multipart.tracedBody;
+    EXPECT_NE(multipart.tracedBody.find("xyz"), std::string::npos);
+    for (const char* secret : {"987654", "cmF3", "S3cr3t", "6789AB"}) {
+        EXPECT_EQ(multipart.tracedBody.find(secret), std::string::npos) << secret;
+    }
+}
+
 TEST(OutputParameters, LogTextShowsValuesButHidesSecrets)
 {
     auto output = nativeHostOutput("token=S3cr3tToken");

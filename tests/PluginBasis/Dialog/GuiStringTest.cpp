@@ -16,4 +16,14 @@ TEST(GuiString, LogForm)
     EXPECT_EQ(GuiString().toLogString(), "");
 }
 
+TEST(GuiString, ASecretTextIsTracedByItsLength)
+{
+    const GuiString secret = GuiString("TAN: 1234567", MsgId::ButtonTextRetry).asSecret();
+    EXPECT_TRUE(secret.isSecret());
+    EXPECT_EQ(secret.getText(), "TAN: 1234567");
+    EXPECT_EQ(secret.toLogString(), "(ButtonTextRetry): (hidden, 12 characters)");
+    EXPECT_EQ(GuiString("1234567").asSecret().toLogString(), "(hidden, 7 characters)");
+    EXPECT_FALSE(GuiString("1234567").isSecret());
+}
+
 } // namespace
