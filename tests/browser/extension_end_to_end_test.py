@@ -213,6 +213,11 @@ class BrowserRun(unittest.TestCase):
         """Variables the browser, and so the host, get besides this test's."""
         return {}
 
+    def kept_processes(self):
+        """Children of this test that outlive one browser (a fixture the
+        test class holds); the browser's end leaves them alone."""
+        return set()
+
     @classmethod
     def setUpClass(cls):
         sys.path.insert(0, str(pathlib.Path(ARGS.devtools).resolve()))
@@ -277,6 +282,8 @@ class BrowserRun(unittest.TestCase):
         leftovers = []
         # What the browser started lives on for a moment after it ended.
         for pid in children_of_this_process():
+            if pid in self.kept_processes():
+                continue
             if not devtools_pipe.wait_for_pid(pid, HANG_GUARD_SECONDS):
                 leftovers.append((pid, command_line(pid)))
                 os.kill(pid, 9)

@@ -48,6 +48,11 @@ bool readMessage(int fd, std::string& head, std::string& body, bool toEnd)
         if (headEnd != std::string::npos && haveLength && data.size() >= headEnd + 4 + length) {
             break;
         }
+        // A request without a length has no body (a browser's preflight),
+        // and its sender keeps the connection open for the answer.
+        if (headEnd != std::string::npos && !haveLength && !toEnd) {
+            break;
+        }
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) {
             continue;
