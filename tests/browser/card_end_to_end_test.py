@@ -89,7 +89,11 @@ class CardBrowserRun(harness.BrowserRun):
     def setUpClass(cls):
         super().setUpClass()
         cls.fixture_folder = tempfile.TemporaryDirectory(prefix="zs-card-fixture-")
-        cls.fixture = CardFixture(ARGS.fixture, cls.fixture_folder.name)
+        try:
+            cls.fixture = CardFixture(ARGS.fixture, cls.fixture_folder.name)
+        except Exception:
+            cls.fixture_folder.cleanup()
+            raise
         cls.card_pin = cls.fixture.ready["cardPin"]
 
     @classmethod
