@@ -19,6 +19,9 @@ import tempfile
 import unittest
 import urllib.parse
 
+# The harness is imported from the source tree, which stays free of
+# compiled files.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import extension_end_to_end_test as harness  # noqa: E402
 
