@@ -12,7 +12,6 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "Signing/SecMsgToCardParseException.h"
-#include "xml/XmlEngine.h"
 
 #include <utility>
 
@@ -30,14 +29,30 @@ SecMsgCardMain::SecMsgCardMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> se
                                SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
                                SecurityApi::HeapObjectPtr<Logger> logger)
     : OperativeCardMain(std::move(securityBoxFactory), std::move(inputParameters),
-                        std::move(logger))
+                        std::move(logger)),
+      parser_(XmlParser::create())
 {
 }
 
 SecMsgCardMain::~SecMsgCardMain()
 {
-    if (xmlReaderLoading_.joinable()) {
-        xmlReaderLoading_.join();
+    waitForParser();
+}
+
+void SecMsgCardMain::prepareParser()
+{
+    if (parserPreparing_) {
+        return;
+    }
+    parserPreparing_ = true;
+    XmlParser* const parser = parser_.get();
+    parserPreparation_ = std::thread([parser] { parser->prepare(); });
+}
+
+void SecMsgCardMain::waitForParser()
+{
+    if (parserPreparation_.joinable()) {
+        parserPreparation_.join();
     }
 }
 
@@ -56,6 +71,10 @@ void SecMsgCardMain::startMode()
             .checkModeParameters("secmsg", options, getCardFactory()->protocolFamily);
         pageMessage_ = msgFromString(
             Tools::base64Decode(getInputParameters()->get(ParamName::TransactionDescription)));
+        // Readied while the card is opened and read: starting the parser
+        // (loading the engine, starting Xerces) takes longer than a whole
+        // exchange, and would otherwise hold up the server's first answer.
+        prepareParser();
         startCardFlow(pageMessage_, ButtonType::Next, step(&SecMsgCardMain::startInitSecMsg), 0);
     });
 }
@@ -64,15 +83,6 @@ void SecMsgCardMain::startInitSecMsg()
 {
     guarded([this] {
         display(pageMessage_, Msg::forId(MsgId::CardReadingMediumData));
-        if (!xmlReaderLoading_.joinable()) {
-            xmlReaderLoading_ = std::thread([] {
-                try {
-                    Paymorph::XmlEngine::get();
-                } catch (const Paymorph::XmlEngineFailure&) {
-                    // The first parse tries again and reports the failure.
-                }
-            });
-        }
         const InputParameters& input = *getInputParameters();
         auto document = SecurityApi::makeHeapObject<SecMsgToCardDocument>();
         document->setMode("InitSecMsg");
@@ -187,8 +197,9 @@ SecMsgCardMain::parseSecMsgToCard(const std::string& text)
 {
     traceDocument("XML received by SecMsgCardMain::parseSecMsgToCard:", text);
     try {
+        waitForParser();
         SecurityApi::HeapObjectPtr<SecMsgToCardDocument> document =
-            SecMsgToCardXmlHandler::parse(Paymorph::PaymorphString::create(text));
+            SecMsgToCardXmlHandler::parse(*parser_, Paymorph::PaymorphString::create(text));
         if (!document) {
             SecurityApi::raise<SecMsgToCardParseException>(kSource,
                                                            "No element 'secMsgToCard' was found");

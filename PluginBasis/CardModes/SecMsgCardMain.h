@@ -5,6 +5,7 @@
 #include "CardModes/SecMsgToCardDocument.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Core/AsyncHttpResult.h"
+#include "Signing/XmlParser.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,9 @@ private:
     GuiButtonCallbackPtr step(SecMsgStep member);
     void handleEndDocument(const SecMsgToCardDocument& document);
     void askForSignaturePin();
+    // Readies the parser on a thread of its own, once.
+    void prepareParser();
+    void waitForParser();
     // A debug line with the document, its post data hidden.
     void traceDocument(const char* heading, const std::string& xml);
 
@@ -63,9 +67,12 @@ private:
     std::string cardIdentity_;
     // The code and message of the server's error document, once one came.
     Optional<std::pair<std::string, std::string>> serverError_;
-    // Loads the XML reader while the card is read: every answer of the
-    // server is XML, and its loading would otherwise hold up the first one.
-    std::thread xmlReaderLoading_;
+    // One parser for every answer of the server, readied while the card is
+    // opened and read: its first start would otherwise hold up the first
+    // answer.
+    SecurityApi::HeapObjectPtr<XmlParser> parser_;
+    std::thread parserPreparation_;
+    bool parserPreparing_ = false;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -10,30 +10,14 @@ using Paymorph::PaymorphString;
 
 namespace {
 
+// A text of the server's document goes back as it came: UTF-8 stays as it
+// is; anything else is taken as ISO-8859-1.
 void appendEchoed(PaymorphString& out, const std::string& value)
 {
-    if (!Platform::isValidUtf8(value)) {
+    if (Platform::isValidUtf8(value)) {
+        XmlStringUtils::appendEscapedUtf8(out, value);
+    } else {
         XmlStringUtils::appendEscaped(out, PaymorphString::create(value));
-        return;
-    }
-    for (const char c : value) {
-        switch (c) {
-        case '"':
-            out.append("&quot;");
-            break;
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        default:
-            out.appendChar(c);
-            break;
-        }
     }
 }
 

@@ -1,7 +1,6 @@
 #include "CardModes/SecMsgToCardXmlHandler.h"
 
 #include "Core/Tools.h"
-#include "Signing/XmlParser.h"
 #include "Signing/XmlStringUtils.h"
 
 #include <xercesc/sax2/Attributes.hpp>
@@ -115,11 +114,16 @@ void SecMsgToCardXmlHandler::handleElement(int32_t callbackId, XmlStructuredHand
 SecurityApi::HeapObjectPtr<SecMsgToCardDocument>
 SecMsgToCardXmlHandler::parse(const Paymorph::PaymorphString& text)
 {
+    return parse(*XmlParser::create(), text);
+}
+
+SecurityApi::HeapObjectPtr<SecMsgToCardDocument>
+SecMsgToCardXmlHandler::parse(XmlParser& parser, const Paymorph::PaymorphString& text)
+{
     auto elementHandler = SecurityApi::makeHeapObject<SecMsgToCardXmlHandler>();
     auto contentHandler = SecurityApi::makeHeapObject<XmlParserContentHandler>(elementHandler);
-    auto parser = XmlParser::create();
-    parser->setDocument(text);
-    parser->parse(*contentHandler);
+    parser.setDocument(text);
+    parser.parse(*contentHandler);
     return elementHandler->getDocument();
 }
 

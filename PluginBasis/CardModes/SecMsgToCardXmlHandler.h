@@ -3,6 +3,7 @@
 #include "CardModes/SecMsgToCardDocument.h"
 #include "Common/Objects/HeapObjectPtr.h"
 #include "Dialog/XmlParserContentHandler.h"
+#include "Signing/XmlParser.h"
 #include "base/PaymorphString.h"
 
 #include <string>
@@ -28,6 +29,10 @@ public:
     // format error leaves as SecMsgToCardParseException.
     static SecurityApi::HeapObjectPtr<SecMsgToCardDocument>
     parse(const Paymorph::PaymorphString& text);
+    // The same through a parser of the caller's, which keeps its reader
+    // from one document to the next.
+    static SecurityApi::HeapObjectPtr<SecMsgToCardDocument>
+    parse(XmlParser& parser, const Paymorph::PaymorphString& text);
 
 private:
     SecurityApi::HeapObjectPtr<SecMsgToCardDocument> document_;

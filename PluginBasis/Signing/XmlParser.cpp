@@ -83,15 +83,29 @@ void XmlParser::setDocument(const PaymorphString& document)
     document_ = document;
 }
 
+void XmlParser::makeReader()
+{
+    if (!reader_) {
+        Paymorph::XmlReaderOptions options;
+        options.cacheGrammars = false;
+        options.entityExpansionLimit = kEntityExpansionLimit;
+        reader_ = Paymorph::XmlEngine::get().createReader(options);
+    }
+}
+
+void XmlParser::prepare() noexcept
+{
+    try {
+        makeReader();
+    } catch (...) {
+        // The first parse tries again and reports what failed.
+    }
+}
+
 void XmlParser::parse(xercesc::ContentHandler& handler)
 {
     try {
-        if (!reader_) {
-            Paymorph::XmlReaderOptions options;
-            options.cacheGrammars = false;
-            options.entityExpansionLimit = kEntityExpansionLimit;
-            reader_ = Paymorph::XmlEngine::get().createReader(options);
-        }
+        makeReader();
         ContentHandlerInstallation installation(*reader_, handler);
         Paymorph::XmlInput input;
         input.bytes = document_.view();

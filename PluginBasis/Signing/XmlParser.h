@@ -35,15 +35,21 @@ public:
     // document declares).
     void setDocument(const Paymorph::PaymorphString& document);
     // Parses the document into the handler; the handler is installed only
-    // for the duration of the call.
+    // for the duration of the call. The reader stays for the next document.
     void parse(xercesc::ContentHandler& handler);
+    // Makes the reader now (loading the XML engine and starting Xerces),
+    // so that the first parse does not wait for it; may run on another
+    // thread while nothing else uses the parser. A failure is left for the
+    // first parse to report.
+    void prepare() noexcept;
 
 private:
     XmlParser();
+    void makeReader();
 
     Paymorph::PaymorphString document_;
-    // Made at the first parse, so that a parser that never parses needs no
-    // reader.
+    // Made at the first parse or by prepare, so that a parser that never
+    // parses needs no reader.
     std::unique_ptr<Paymorph::XmlReader> reader_;
 };
 

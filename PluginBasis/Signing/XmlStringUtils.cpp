@@ -28,6 +28,32 @@ void appendLatin1Byte(PaymorphString& out, unsigned char b)
     out.append(pair, 2);
 }
 
+// The one escaping rule of the writers: the four characters become their
+// entities, every other byte goes through the given appender.
+template <class AppendByte>
+void appendEscapedBytes(PaymorphString& out, std::string_view value, AppendByte appendByte)
+{
+    for (const char c : value) {
+        switch (c) {
+        case '"':
+            out.append("&quot;");
+            break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        default:
+            appendByte(out, c);
+            break;
+        }
+    }
+}
+
 size_t lengthOf(const XMLCh* text)
 {
     size_t n = 0;
@@ -57,25 +83,14 @@ void XmlStringUtils::appendUtf8(PaymorphString& out, const char* latin1)
 
 void XmlStringUtils::appendEscaped(PaymorphString& out, const PaymorphString& value)
 {
-    for (char c : value.view()) {
-        switch (c) {
-        case '"':
-            out.append("&quot;");
-            break;
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '>':
-            out.append("&gt;");
-            break;
-        default:
-            appendLatin1Byte(out, static_cast<unsigned char>(c));
-            break;
-        }
-    }
+    appendEscapedBytes(out, value.view(), [](PaymorphString& to, char c) {
+        appendLatin1Byte(to, static_cast<unsigned char>(c));
+    });
+}
+
+void XmlStringUtils::appendEscapedUtf8(PaymorphString& out, std::string_view value)
+{
+    appendEscapedBytes(out, value, [](PaymorphString& to, char c) { to.appendChar(c); });
 }
 
 void XmlStringUtils::appendElement(PaymorphString& out, const char* name,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -23,6 +24,9 @@ public:
     // Appends an ISO-8859-1 value as UTF-8 with '"', '&', '<' and '>'
     // escaped; the apostrophe is left as it is.
     static void appendEscaped(Paymorph::PaymorphString& out, const Paymorph::PaymorphString& value);
+    // Appends a UTF-8 value with the same characters escaped; every other
+    // byte passes as it is.
+    static void appendEscapedUtf8(Paymorph::PaymorphString& out, std::string_view value);
     // "<name>" + escaped value + "</name>".
     static void appendElement(Paymorph::PaymorphString& out, const char* name,
                               const Paymorph::PaymorphString& value);

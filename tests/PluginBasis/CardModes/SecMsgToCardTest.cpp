@@ -7,6 +7,7 @@
 #include "CardModes/SecMsgToCardXmlHandler.h"
 #include "Core/Logger.h"
 #include "Signing/SecMsgToCardParseException.h"
+#include "Signing/XmlParser.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,17 @@ std::string failure(const std::string& xml)
 {
     try {
         read(xml);
+    } catch (const SecMsgToCardParseException& e) {
+        return e.getMessage();
+    }
+    return "accepted";
+}
+
+// The same through a parser that has read other documents before.
+std::string failureThrough(XmlParser& parser, const std::string& xml)
+{
+    try {
+        SecMsgToCardXmlHandler::parse(parser, Paymorph::PaymorphString::create(xml));
     } catch (const SecMsgToCardParseException& e) {
         return e.getMessage();
     }
@@ -123,9 +135,20 @@ TEST(SecMsgToCardReader, FormatErrorsNameTheElements)
         {"blank around the mode", doc("<mode> SecMsg</mode>"),
          "SecMsgToCardDocument: invalid mode parameter ' SecMsg'"},
     };
+    // The mode reads every answer of a run through one parser: a failed
+    // document must leave nothing behind for the next one.
+    const auto shared = XmlParser::create();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(failure(c.xml), c.message);
+        EXPECT_EQ(failureThrough(*shared, c.xml), c.message);
+        const auto next = SecMsgToCardXmlHandler::parse(
+            *shared, Paymorph::PaymorphString::create(
+                         doc("<mode>SecMsg</mode>" + command("7", "m", "AKQ="))));
+        ASSERT_TRUE(next);
+        ASSERT_EQ(next->getNumberOfCommands(), 1);
+        EXPECT_EQ(next->getCommand(0)->getRef(), "7");
+        EXPECT_EQ(next->getCommand(0)->getCommand().toHexString(), "00A4");
     }
     EXPECT_EQ(failure("Internal Server Error").rfind("Parse error on line ", 0), 0u);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 using namespace ZeroradaRudazazUdozar;
 using Paymorph::PaymorphString;
@@ -90,6 +91,37 @@ TEST(XmlParser, ParsesFromMemoryAndCanParseAgain)
     TextCollector second;
     parser->parse(second);
     EXPECT_EQ(second.text, "xy&A");
+}
+
+TEST(XmlParser, AReaderReadiedOnAnotherThreadServesDocumentAfterDocument)
+{
+    auto parser = XmlParser::create();
+    std::thread preparation([&parser] { parser->prepare(); });
+    preparation.join();
+
+    // A failed parse leaves the reader fit for the next document.
+    struct Step {
+        std::string xml;
+        std::string result;
+    };
+    const Step steps[] = {
+        {"<a>one</a>", "one"},
+        {"<a>\n<b></a>", "Parse error on line 2 column 6: expected end of tag 'b'"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>t<b>w</b>o</a>", "two"},
+        {"", "Parse error on line 1 column 1: invalid document structure"},
+        {"<a>three</a>", "three"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.xml);
+        parser->setDocument(PaymorphString::create(step.xml));
+        TextCollector collector;
+        try {
+            parser->parse(collector);
+            EXPECT_EQ(collector.text, step.result);
+        } catch (const SecMsgToCardParseException& e) {
+            EXPECT_EQ(e.getMessage(), step.result);
+        }
+    }
 }
 
 TEST(XmlParser, LoadsNothingFromOutsideTheDocument)

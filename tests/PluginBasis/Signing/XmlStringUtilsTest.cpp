@@ -16,6 +16,11 @@ TEST(XmlStringUtils, EscapesValuesAndWritesUtf8)
     XmlStringUtils::appendEscaped(out, PaymorphString("a<b & \"c\" 'd' \xE4>"));
     EXPECT_EQ(out.view(), "a&lt;b &amp; &quot;c&quot; 'd' \xC3\xA4&gt;");
 
+    // UTF-8 bytes pass as they are under the same escapes.
+    PaymorphString utf8;
+    XmlStringUtils::appendEscapedUtf8(utf8, "a<b & \"c\" 'd' \xC3\xA4>\xE2\x82\xAC");
+    EXPECT_EQ(utf8.view(), "a&lt;b &amp; &quot;c&quot; 'd' \xC3\xA4&gt;\xE2\x82\xAC");
+
     PaymorphString element;
     XmlStringUtils::appendElement(element, "Nm", PaymorphString("x&y"));
     XmlStringUtils::appendAttribute(element, "Ccy", PaymorphString("EUR"));
