@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,46 @@ void runPaired(benchmark::State& state, const std::string& measuredName, int cou
     state.counters["bare_ms"] = median(bareMs);
     state.counters["ratio"] = median(ratios);
     state.counters["trace_lines"] = static_cast<double>(traceLines);
+}
+
+// One iteration of a host's run against its baseline: the seconds of the
+// measured run, of the baseline run (the host's start-up) and of the replay
+// of the measured run's APDUs.
+struct BaselineTimes {
+    double measured = 0;
+    double baseline = 0;
+    double replay = 0;
+};
+
+// Runs `iteration` (giving BaselineTimes, or none when a run ended with the
+// wrong code, which stops the benchmark with an error) once per benchmark
+// iteration, whose time is the measured run's. Reports the median of
+// measured / (baseline + replay) as "ratio" and the mean milliseconds as
+// `measuredName`, `baselineName` and "replay_ms"; whether it got that far.
+template <class Iteration>
+bool runAgainstBaseline(benchmark::State& state, const std::string& measuredName,
+                        const std::string& baselineName, const Iteration& iteration)
+{
+    std::vector<double> ratios;
+    BaselineTimes total;
+    for (auto _ : state) {
+        const std::optional<BaselineTimes> times = iteration();
+        if (!times) {
+            state.SkipWithError("a run ended with the wrong code");
+            return false;
+        }
+        state.SetIterationTime(times->measured);
+        ratios.push_back(times->measured / (times->baseline + times->replay));
+        total.measured += times->measured;
+        total.baseline += times->baseline;
+        total.replay += times->replay;
+    }
+    const double n = static_cast<double>(ratios.size());
+    state.counters["ratio"] = median(ratios);
+    state.counters[measuredName] = total.measured / n * 1000;
+    state.counters[baselineName] = total.baseline / n * 1000;
+    state.counters["replay_ms"] = total.replay / n * 1000;
+    return true;
 }
 
 } // namespace PairedReplay

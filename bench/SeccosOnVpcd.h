@@ -41,29 +41,31 @@ struct TwoVpcdCards {
     std::shared_ptr<CardSim::SimulatedCard> cards[2];
 };
 
-// A SECCOS card medium on one vpcd reader through the PC/SC reader, whose
-// host answers every PIN request with one PIN and counts the trace lines.
-class SeccosOnVpcd {
+// The measured side's reader: one vpcd reader of the private pcscd through
+// the PC/SC reader, whose host answers every PIN request with one PIN and
+// counts the trace lines. The side's medium, a member of the deriving
+// class, is gone before the reader is closed here.
+class PcscSide {
 public:
-    SeccosOnVpcd(int slot, std::string pin)
+    PcscSide(const PcscSide&) = delete;
+    PcscSide& operator=(const PcscSide&) = delete;
+
+    uint64_t traceLines() const { return lines_; }
+
+protected:
+    PcscSide(int slot, std::string pin)
         : pin_(std::move(pin)), callbacks_(this, &status, &media, &answerPin, &trace),
           manager_(SecurityApi::PcscCardReaderManager::create(callbacks_, 1)),
-          reader_(manager_->getCardReader(PcscFixture::PcscDaemon::readerName(slot))),
-          medium_(std::make_unique<SecurityApi::SeccosCard>(reader_, callbacks_, true, "card PIN",
-                                                            "signature PIN", "TAN PIN", "card PUK",
-                                                            "signature PUK"))
+          reader_(manager_->getCardReader(PcscFixture::PcscDaemon::readerName(slot)))
     {
     }
-    ~SeccosOnVpcd()
-    {
-        medium_.reset();
-        reader_->ctExit();
-    }
-    SeccosOnVpcd(const SeccosOnVpcd&) = delete;
-    SeccosOnVpcd& operator=(const SeccosOnVpcd&) = delete;
+    ~PcscSide() { reader_->ctExit(); }
 
-    SecurityApi::SeccosCard& medium() { return *medium_; }
-    uint64_t traceLines() const { return lines_; }
+    const SecurityApi::CallBackContainer& callbacks() const { return callbacks_; }
+    const SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader>& reader() const
+    {
+        return reader_;
+    }
 
 private:
     static void status(void*, int32_t) {}
@@ -71,7 +73,7 @@ private:
     static int32_t answerPin(void* context, int32_t,
                              SecurityApi::CallBackContainer::PinAllocator allocate, char** pin)
     {
-        const std::string& text = static_cast<SeccosOnVpcd*>(context)->pin_;
+        const std::string& text = static_cast<PcscSide*>(context)->pin_;
         char* copy = static_cast<char*>(allocate(text.size() + 1));
         std::memcpy(copy, text.c_str(), text.size() + 1);
         *pin = copy;
@@ -79,7 +81,7 @@ private:
     }
     static void trace(void* context, const SecurityApi::CallBackContainer::TraceRecord&)
     {
-        ++static_cast<SeccosOnVpcd*>(context)->lines_;
+        ++static_cast<PcscSide*>(context)->lines_;
     }
 
     std::string pin_;
@@ -87,6 +89,23 @@ private:
     SecurityApi::CallBackContainer callbacks_;
     SecurityApi::HeapObjectPtr<SecurityApi::PcscCardReaderManager> manager_;
     SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> reader_;
+};
+
+// A SECCOS card medium on one vpcd reader through the PC/SC reader, whose
+// host answers every PIN request with one PIN and counts the trace lines.
+class SeccosOnVpcd : public PcscSide {
+public:
+    SeccosOnVpcd(int slot, std::string pin)
+        : PcscSide(slot, std::move(pin)),
+          medium_(std::make_unique<SecurityApi::SeccosCard>(reader(), callbacks(), true, "card PIN",
+                                                            "signature PIN", "TAN PIN", "card PUK",
+                                                            "signature PUK"))
+    {
+    }
+
+    SecurityApi::SeccosCard& medium() { return *medium_; }
+
+private:
     std::unique_ptr<SecurityApi::SeccosCard> medium_;
 };
 

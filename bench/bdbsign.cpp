@@ -14,8 +14,6 @@
 #include "BdbCard/BdbCardKeyStateManager.h"
 #include "BdbCard/BdbCardSigner.h"
 #include "CardCommon/CardBaseFunctions.h"
-#include "Common/Media/CallBackContainer.h"
-#include "PcscReader/PcscCardReaderManager.h"
 
 #include "cardsim/SimulatedCard.h"
 #include "support/BdbCardImage.h"
@@ -23,12 +21,9 @@
 #include "support/SimulatedCardReader.h"
 
 #include "BareReplay.h"
-#include "PairedReplay.h"
-#include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,26 +87,16 @@ SeccosBench::TwoVpcdCards& peer()
 }
 
 // The started card on one vpcd reader, its PIN verified: every run signs.
-class CardSide {
+class CardSide : public SeccosBench::PcscSide {
 public:
     explicit CardSide(int slot)
-        : callbacks_(this, &status, &media, &answerPin, &trace),
-          manager_(PcscCardReaderManager::create(callbacks_, 1)),
-          reader_(manager_->getCardReader(PcscFixture::PcscDaemon::readerName(slot))),
-          medium_(std::make_unique<BdbCard>(reader_, callbacks_, 0)), signer_(medium_.get()),
-          key_(BdbCardKeyManager().getSigningKey(bank()))
+        : PcscSide(slot, kPin), medium_(std::make_unique<BdbCard>(reader(), callbacks(), 0)),
+          signer_(medium_.get()), key_(BdbCardKeyManager().getSigningKey(bank()))
     {
         medium_->start();
         medium_->verify();
         run(1);
     }
-    ~CardSide()
-    {
-        medium_.reset();
-        reader_->ctExit();
-    }
-    CardSide(const CardSide&) = delete;
-    CardSide& operator=(const CardSide&) = delete;
 
     void run(int count)
     {
@@ -119,27 +104,8 @@ public:
             benchmark::DoNotOptimize(signer_.signHashValueDefault(*key_, ByteArray(20U, 0x5A)));
         }
     }
-    uint64_t traceLines() const { return lines_; }
 
 private:
-    static void status(void*, int32_t) {}
-    static int32_t media(void*, int32_t) { return 0; }
-    static int32_t answerPin(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
-    {
-        char* copy = static_cast<char*>(allocate(kPin.size() + 1));
-        std::memcpy(copy, kPin.c_str(), kPin.size() + 1);
-        *pin = copy;
-        return 0;
-    }
-    static void trace(void* context, const CallBackContainer::TraceRecord&)
-    {
-        ++static_cast<CardSide*>(context)->lines_;
-    }
-
-    uint64_t lines_ = 0;
-    CallBackContainer callbacks_;
-    HeapObjectPtr<PcscCardReaderManager> manager_;
-    HeapObjectPtr<AbstractCardReader> reader_;
     std::unique_ptr<BdbCard> medium_;
     BdbCardSigner signer_;
     HeapObjectPtr<KeyIdentifier> key_;

@@ -19,10 +19,10 @@
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,14 +92,6 @@ HostRun runHost(const std::map<std::string, std::string>& page)
     return run;
 }
 
-double replaySeconds(int slot, const std::vector<CardSim::Bytes>& apdus)
-{
-    const Clock::time_point begin = Clock::now();
-    SeccosBench::BareReplay replay(slot, {}, apdus);
-    replay.run(1);
-    return std::chrono::duration<double>(Clock::now() - begin).count();
-}
-
 void BM_CardInfoRunAgainstParameterErrorAndReplay(benchmark::State& state)
 {
     const ZsTest::SettingsSandbox settings;
@@ -115,31 +107,19 @@ void BM_CardInfoRunAgainstParameterErrorAndReplay(benchmark::State& state)
     const int slot = p.cards[0]->log().empty() ? 1 : 0;
     const std::vector<CardSim::Bytes> apdus = p.cards[slot]->log();
 
-    std::vector<double> ratios;
-    double infoTotal = 0;
-    double refusedTotal = 0;
-    double replayTotal = 0;
-    for (auto _ : state) {
-        const HostRun info = runHost(infoPage());
-        const HostRun refused = runHost(refusedPage());
-        const double replay = replaySeconds(slot, apdus);
-        if (info.returnCode != "0" || refused.returnCode != "904") {
-            state.SkipWithError("a run ended with the wrong code");
-            return;
-        }
-        state.SetIterationTime(info.seconds);
-        ratios.push_back(info.seconds / (refused.seconds + replay));
-        infoTotal += info.seconds;
-        refusedTotal += refused.seconds;
-        replayTotal += replay;
+    const bool measured = PairedReplay::runAgainstBaseline(
+        state, "info_ms", "param_error_ms", [&]() -> std::optional<PairedReplay::BaselineTimes> {
+            const HostRun info = runHost(infoPage());
+            const HostRun refused = runHost(refusedPage());
+            const double replay = SeccosBench::replaySeconds(slot, apdus);
+            if (info.returnCode != "0" || refused.returnCode != "904") {
+                return std::nullopt;
+            }
+            return PairedReplay::BaselineTimes{info.seconds, refused.seconds, replay};
+        });
+    if (measured) {
+        state.counters["apdus"] = static_cast<double>(apdus.size());
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double n = static_cast<double>(ratios.size());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["info_ms"] = infoTotal / n * 1000;
-    state.counters["param_error_ms"] = refusedTotal / n * 1000;
-    state.counters["replay_ms"] = replayTotal / n * 1000;
-    state.counters["apdus"] = static_cast<double>(apdus.size());
 }
 
 } // namespace

@@ -11,26 +11,16 @@
 // time / bare time is reported ("ratio"). A signature after the first sends
 // no SELECT and no key query (the card keeps its key); the benchmark stops
 // with an error when one does.
-#include "Common/Media/CallBackContainer.h"
-#include "Common/Media/Media.h"
-#include "Common/Media/Signer.h"
-#include "Common/Values/KeyIdentifier.h"
-#include "Common/Values/KeyTypes.h"
 #include "DbSignCard/DbSignCardFactory.h"
-#include "PcscReader/PcscCardReaderManager.h"
 
 #include "cardsim/SimulatedCard.h"
-#include "pcscd/PcscDaemon.h"
 #include "support/DbSignCardImage.h"
 
 #include "BareReplay.h"
-#include "PairedReplay.h"
-#include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,81 +49,8 @@ SeccosBench::TwoVpcdCards& peer()
 }
 
 // The card's factory on one vpcd reader through the PC/SC reader, the PIN
-// verified and one signature made; the host answers every PIN request and
-// counts the trace lines.
-class CardSide {
-public:
-    explicit CardSide(int slot)
-        : callbacks_(this, &status, &media, &answerPin, &trace),
-          manager_(PcscCardReaderManager::create(callbacks_, 1)),
-          reader_(manager_->getCardReader(PcscFixture::PcscDaemon::readerName(slot))),
-          factory_(makeHeapObject<DbSignCardFactory>(reader_, callbacks_)),
-          key_(KeyIdentifier::create(KeyType::UserSigning, BankingAccount())),
-          hash_(factory_->getSigner()->hashData(*key_, ByteArray(std::string("an order"))))
-    {
-        factory_->getMedia()->start();
-        factory_->getMedia()->verify();
-        run(1);
-    }
-    ~CardSide()
-    {
-        factory_ = nullptr;
-        reader_->ctExit();
-    }
-    CardSide(const CardSide&) = delete;
-    CardSide& operator=(const CardSide&) = delete;
-
-    void run(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            benchmark::DoNotOptimize(factory_->getSigner()->signHashValueDefault(*key_, hash_));
-        }
-    }
-    uint64_t traceLines() const { return lines_; }
-
-private:
-    static void status(void*, int32_t) {}
-    static int32_t media(void*, int32_t) { return 0; }
-    static int32_t answerPin(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
-    {
-        const std::string text(kPin);
-        char* copy = static_cast<char*>(allocate(text.size() + 1));
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        *pin = copy;
-        return 0;
-    }
-    static void trace(void* context, const CallBackContainer::TraceRecord&)
-    {
-        ++static_cast<CardSide*>(context)->lines_;
-    }
-
-    uint64_t lines_ = 0;
-    CallBackContainer callbacks_;
-    HeapObjectPtr<PcscCardReaderManager> manager_;
-    HeapObjectPtr<AbstractCardReader> reader_;
-    HeapObjectPtr<DbSignCardFactory> factory_;
-    HeapObjectPtr<KeyIdentifier> key_;
-    ByteArray hash_;
-};
-
-// The APDUs that make a card side ready (start, PIN, the first signature)
-// and those of one later signature, as the card saw them.
-struct Recorded {
-    std::vector<Bytes> setup;
-    std::vector<Bytes> run;
-};
-
-Recorded recordedApdus()
-{
-    SeccosBench::TwoVpcdCards& p = peer();
-    p.cards[0]->clearLog();
-    CardSide card(0);
-    Recorded recorded{p.cards[0]->log(), {}};
-    p.cards[0]->clearLog();
-    card.run(1);
-    recorded.run = p.cards[0]->log();
-    return recorded;
-}
+// verified and one signature made.
+using CardSide = SeccosBench::FactorySigningSide<DbSignCardFactory>;
 
 // A SELECT (00 A4) or a key query (80 3A) among the commands.
 bool selectsOrQueries(const std::vector<Bytes>& commands)
@@ -146,18 +63,14 @@ bool selectsOrQueries(const std::vector<Bytes>& commands)
 
 void BM_DbSignPssSignaturesPaired(benchmark::State& state)
 {
-    const Recorded apdus = recordedApdus();
+    const SeccosBench::RecordedRun apdus =
+        SeccosBench::recordedSetupAndRun<CardSide>(peer(), std::string(kPin));
     if (selectsOrQueries(apdus.run)) {
         state.SkipWithError("a later signature selects or queries the key again");
         return;
     }
-    PairedReplay::runPaired(
-        state, "card_ms", kSignatures, kBlock,
-        [](int slot) { return std::make_unique<CardSide>(slot); },
-        [&apdus](int slot) {
-            return std::make_unique<SeccosBench::BareReplay>(slot, apdus.setup, apdus.run);
-        });
-    state.counters["apdus"] = static_cast<double>(apdus.run.size());
+    SeccosBench::runPairedWithReplay<CardSide>(state, kSignatures, kBlock, apdus,
+                                               std::string(kPin));
     state.counters["signatures"] = kSignatures;
 }
 

@@ -9,31 +9,20 @@
 // of the two vpcd readers (swapped every iteration), in alternating blocks
 // of 1000 signatures each; the median over the iterations of the ratio card
 // time / bare time is reported ("ratio").
-#include "Common/Media/CallBackContainer.h"
-#include "Common/Media/Media.h"
-#include "Common/Media/Signer.h"
-#include "Common/Values/KeyIdentifier.h"
-#include "Common/Values/KeyTypes.h"
 #include "DesTyp1Card/DesTyp1CardFactory.h"
-#include "PcscReader/PcscCardReaderManager.h"
 
 #include "cardsim/SimulatedCard.h"
-#include "pcscd/PcscDaemon.h"
 #include "support/DesTyp1CardImage.h"
 
 #include "BareReplay.h"
-#include "PairedReplay.h"
-#include "SeccosOnVpcd.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace SecurityApi;
-using CardSim::Bytes;
 
 namespace {
 
@@ -57,92 +46,15 @@ SeccosBench::TwoVpcdCards& peer()
 }
 
 // The card's factory on one vpcd reader through the PC/SC reader, the PIN
-// verified and one signature made; the host answers every PIN request and
-// counts the trace lines.
-class CardSide {
-public:
-    explicit CardSide(int slot)
-        : callbacks_(this, &status, &media, &answerPin, &trace),
-          manager_(PcscCardReaderManager::create(callbacks_, 1)),
-          reader_(manager_->getCardReader(PcscFixture::PcscDaemon::readerName(slot))),
-          factory_(makeHeapObject<DesTyp1CardFactory>(reader_, callbacks_)),
-          key_(KeyIdentifier::create(KeyType::UserSigning, BankingAccount())),
-          hash_(factory_->getSigner()->hashData(*key_, ByteArray(std::string("an order"))))
-    {
-        factory_->getMedia()->start();
-        factory_->getMedia()->verify();
-        run(1);
-    }
-    ~CardSide()
-    {
-        factory_ = nullptr;
-        reader_->ctExit();
-    }
-    CardSide(const CardSide&) = delete;
-    CardSide& operator=(const CardSide&) = delete;
-
-    void run(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            benchmark::DoNotOptimize(factory_->getSigner()->signHashValueDefault(*key_, hash_));
-        }
-    }
-    uint64_t traceLines() const { return lines_; }
-
-private:
-    static void status(void*, int32_t) {}
-    static int32_t media(void*, int32_t) { return 0; }
-    static int32_t answerPin(void*, int32_t, CallBackContainer::PinAllocator allocate, char** pin)
-    {
-        const std::string text(kPin);
-        char* copy = static_cast<char*>(allocate(text.size() + 1));
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-        *pin = copy;
-        return 0;
-    }
-    static void trace(void* context, const CallBackContainer::TraceRecord&)
-    {
-        ++static_cast<CardSide*>(context)->lines_;
-    }
-
-    uint64_t lines_ = 0;
-    CallBackContainer callbacks_;
-    HeapObjectPtr<PcscCardReaderManager> manager_;
-    HeapObjectPtr<AbstractCardReader> reader_;
-    HeapObjectPtr<DesTyp1CardFactory> factory_;
-    HeapObjectPtr<KeyIdentifier> key_;
-    ByteArray hash_;
-};
-
-// The APDUs that make a card side ready (start, PIN, the first signature)
-// and those of one signature, as the card saw them.
-struct Recorded {
-    std::vector<Bytes> setup;
-    std::vector<Bytes> run;
-};
-
-Recorded recordedApdus()
-{
-    SeccosBench::TwoVpcdCards& p = peer();
-    p.cards[0]->clearLog();
-    CardSide card(0);
-    Recorded recorded{p.cards[0]->log(), {}};
-    p.cards[0]->clearLog();
-    card.run(1);
-    recorded.run = p.cards[0]->log();
-    return recorded;
-}
+// verified and one signature made.
+using CardSide = SeccosBench::FactorySigningSide<DesTyp1CardFactory>;
 
 void BM_DesTyp1SignaturesPaired(benchmark::State& state)
 {
-    const Recorded apdus = recordedApdus();
-    PairedReplay::runPaired(
-        state, "card_ms", kSignatures, kBlock,
-        [](int slot) { return std::make_unique<CardSide>(slot); },
-        [&apdus](int slot) {
-            return std::make_unique<SeccosBench::BareReplay>(slot, apdus.setup, apdus.run);
-        });
-    state.counters["apdus"] = static_cast<double>(apdus.run.size());
+    const SeccosBench::RecordedRun apdus =
+        SeccosBench::recordedSetupAndRun<CardSide>(peer(), std::string(kPin));
+    SeccosBench::runPairedWithReplay<CardSide>(state, kSignatures, kBlock, apdus,
+                                               std::string(kPin));
     state.counters["signatures"] = kSignatures;
 }
 

@@ -34,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,14 +199,6 @@ HostRun runHost(const std::map<std::string, std::string>& page, const std::strin
     return run;
 }
 
-double replaySeconds(int slot, const std::vector<CardSim::Bytes>& apdus)
-{
-    const Clock::time_point begin = Clock::now();
-    SeccosBench::BareReplay replay(slot, {}, apdus);
-    replay.run(1);
-    return std::chrono::duration<double>(Clock::now() - begin).count();
-}
-
 bool isInternalAuthenticate(const CardSim::Bytes& apdu)
 {
     return apdu.size() >= 2 && apdu[0] == 0x00 && apdu[1] == 0x88;
@@ -265,32 +258,20 @@ void BM_SignOfAHundredHashValuesAgainstStartUpAndReplay(benchmark::State& state)
         return;
     }
 
-    std::vector<double> ratios;
-    double signTotal = 0;
-    double refusedTotal = 0;
-    double replayTotal = 0;
-    for (auto _ : state) {
-        const HostRun sign = runHost(page, pin);
-        const HostRun refused = runHost(refusedPage(), pin);
-        const double replay = replaySeconds(slot, apdus);
-        if (sign.returnCode != "0" || refused.returnCode.empty() || refused.returnCode == "0") {
-            state.SkipWithError("a run ended with the wrong code");
-            return;
-        }
-        state.SetIterationTime(sign.seconds);
-        ratios.push_back(sign.seconds / (refused.seconds + replay));
-        signTotal += sign.seconds;
-        refusedTotal += refused.seconds;
-        replayTotal += replay;
+    const bool measured = PairedReplay::runAgainstBaseline(
+        state, "sign_ms", "start_up_ms", [&]() -> std::optional<PairedReplay::BaselineTimes> {
+            const HostRun sign = runHost(page, pin);
+            const HostRun refused = runHost(refusedPage(), pin);
+            const double replay = SeccosBench::replaySeconds(slot, apdus);
+            if (sign.returnCode != "0" || refused.returnCode.empty() || refused.returnCode == "0") {
+                return std::nullopt;
+            }
+            return PairedReplay::BaselineTimes{sign.seconds, refused.seconds, replay};
+        });
+    if (measured) {
+        state.counters["apdus"] = static_cast<double>(apdus.size());
+        state.counters["apdus_per_signature"] = static_cast<double>(perSignature);
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double n = static_cast<double>(ratios.size());
-    state.counters["ratio"] = ratios[ratios.size() / 2];
-    state.counters["sign_ms"] = signTotal / n * 1000;
-    state.counters["start_up_ms"] = refusedTotal / n * 1000;
-    state.counters["replay_ms"] = replayTotal / n * 1000;
-    state.counters["apdus"] = static_cast<double>(apdus.size());
-    state.counters["apdus_per_signature"] = static_cast<double>(perSignature);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/WindowSystem.h"
 
 #include "support/CardFrontEnd.h"
+#include "support/ChipcardPageRun.h"
 #include "support/DejaVuFonts.h"
 #include "support/RecordingHttpServices.h"
 #include "support/SeccosCardImage.h"
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <PCSC/winscard.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -42,60 +42,6 @@ namespace Image = ZsTest::SeccosImage;
 namespace {
 
 const std::u16string kChipcardProgId = u"EXPLORERPLUGIN.ExplorerChipcardPluginCtrl.1";
-
-std::string tlv(unsigned char tag, const std::string& value)
-{
-    return std::string(1, static_cast<char>(tag)) +
-           std::string(1, static_cast<char>(value.size())) + value;
-}
-
-// The bank's signing key, number 3 version 1, as the card's notepad keeps
-// its hash value: SHA-256 over the exponent padded to the modulus length,
-// then the modulus.
-const ZsTest::TestRsaKey& bankKey()
-{
-    return ZsTest::rsaTestKey(1024);
-}
-
-std::string bankKeyHash()
-{
-    const std::string modulus = bankKey().publicKey.getModulus().toStdString();
-    std::string exponent = bankKey().publicKey.getExponent().toStdString();
-    exponent.insert(0, modulus.size() - exponent.size(), '\0');
-    return digest(EVP_sha256(), exponent + modulus);
-}
-
-// The notepad record of the page's account (280, 12345678, USER1) with the
-// bank key's hash value.
-CardSim::Bytes bankEntry()
-{
-    const std::string bank =
-        tlv(0xE1, tlv(0xC2, "280") + tlv(0xC3, "12345678") +
-                      tlv(0xC4, std::string("003001\x03", 7) + bankKeyHash()) + tlv(0xC5, "\x07"));
-    const std::string communication = tlv(0xE2, tlv(0xC6, "\x02") + tlv(0xC7, "ebics.example"));
-    const std::string user = tlv(0xE3, tlv(0xC8, "USER1") + tlv(0xCA, "009002009002009002"));
-    const std::string record = tlv(0xF0, tlv(0xC0, "002") + bank + communication + user);
-    return CardSim::Bytes(record.begin(), record.end());
-}
-
-// Whether a client of its own gets the reader's card for itself: nobody
-// else holds it.
-bool cardIsFree(const std::string& reader)
-{
-    SCARDCONTEXT context = 0;
-    if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context) != SCARD_S_SUCCESS) {
-        return false;
-    }
-    SCARDHANDLE handle = 0;
-    DWORD protocol = 0;
-    const LONG connected = SCardConnect(context, reader.c_str(), SCARD_SHARE_EXCLUSIVE,
-                                        SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &handle, &protocol);
-    if (connected == SCARD_S_SUCCESS) {
-        SCardDisconnect(handle, SCARD_LEAVE_CARD);
-    }
-    SCardReleaseContext(context);
-    return connected == SCARD_S_SUCCESS;
-}
 
 std::u16string userClassValue(const std::u16string& keyPath)
 {
@@ -138,33 +84,22 @@ Platform::WindowHandle pageWindow()
                                   0, 480, 320, nullptr);
 }
 
-// A page as the trace shows it: its message and, unless it asks for input,
-// its status.
-struct Page {
-    std::string message;
-    std::optional<std::string> status;
-};
+using Page = ZsTest::TracedPage;
 
-class ChipcardControl : public ::testing::Test {
+class ChipcardControl : public ::testing::Test, protected ZsTest::DialogUser {
 protected:
     static void SetUpTestSuite() { ZsTest::useDejaVuFontsOnly(); }
 
     ChipcardControl()
     {
-        options.generation = 6;
-        options.notepadContent = {{1, bankEntry()}};
         front.insert(0, Image::make(options));
         NativeServiceTest::writeUserSettings(sandbox, "TraceFile=" + traceFile.string() + "\n");
-        bankPem = NativeServiceTest::writePrivateKeyPem(dir.path() / "bank.pem", bankKey());
+        bankPem = NativeServiceTest::writePrivateKeyPem(dir.path() / "bank.pem",
+                                                        ZsTest::chipcardBankKey());
         parameters = NativeServiceTest::bankPage("", "");
         parameters.erase("Type");
         parameters["ReturnURL"] = "http://127.0.0.1:1/result";
-        parameters["SecurityMethod"] = "X002/A005";
-        parameters["BankSignKeyModulus"] = b64(bankKey().publicKey.getModulus());
-        parameters["BankSignKeyExponent"] = b64(bankKey().publicKey.getExponent());
-        parameters["BankSignKeyNumber"] = "3";
-        parameters["BankSignKeyVersion"] = "1";
-        parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+        ZsTest::addBankKeyParameters(parameters);
         coInitialize();
     }
 
@@ -189,29 +124,7 @@ protected:
         oleObject = nullptr;
     }
 
-    std::string trace() const { return ZsTest::readTestFile(traceFile); }
-
-    std::vector<Page> pagesShown() const
-    {
-        std::vector<Page> pages;
-        const std::string text = trace();
-        const std::string message = "display message: ";
-        const std::string status = "display status : ";
-        size_t at = 0;
-        while (at < text.size()) {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            const std::string line = text.substr(at, end - at);
-            at = end + 1;
-            const size_t messageAt = line.find(message);
-            const size_t statusAt = line.find(status);
-            if (messageAt != std::string::npos) {
-                pages.push_back(Page{line.substr(messageAt + message.size()), std::nullopt});
-            } else if (statusAt != std::string::npos && !pages.empty()) {
-                pages.back().status = line.substr(statusAt + status.size());
-            }
-        }
-        return pages;
-    }
+    std::string trace() const override { return ZsTest::readTestFile(traceFile); }
 
     // The apartment's loop as the hosting browser runs it: key messages go
     // to the control's TranslateAccelerator first, and only those it leaves
@@ -231,7 +144,7 @@ protected:
         }
     }
 
-    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+    bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) override
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
@@ -248,26 +161,23 @@ protected:
         }
     }
 
-    bool posted() const { return !browser.navigations.empty(); }
+    bool resultPosted() const override { return !browser.navigations.empty(); }
 
-    void type(const std::u16string& text, bool enter)
+    void typeAndEnter(const std::u16string& text) override
     {
         Platform::WindowHandle window = nullptr;
         ASSERT_EQ(active->GetWindow(&window), S_OK);
         Platform::setFocus(window);
         Platform::inputText(text);
-        if (enter) {
-            Platform::inputKey(Platform::KeyReturn, true);
-            Platform::inputKey(Platform::KeyReturn, false);
-        }
+        Platform::inputKey(Platform::KeyReturn, true);
+        Platform::inputKey(Platform::KeyReturn, false);
         pump();
     }
 
     // Registers the library, creates the control by its class id, loads the
     // PARAMs (with the bank's signature over them) and activates it in the
     // page; then plays the run to the navigation of its result, or up to
-    // the page `stopAt` says (none: an error page): Enter on the
-    // insert-card page, the card PIN and Enter on the page asking for it.
+    // the page `stopAt` says (none: an error page).
     std::optional<ZsTest::Navigation> run(const std::function<bool(const Page&)>& stopAt = nullptr)
     {
         EXPECT_EQ(library.registerServer(), S_OK);
@@ -294,34 +204,13 @@ protected:
         EXPECT_EQ(oleObject->QueryInterface(IID_IOleInPlaceActiveObject, &activeObject), S_OK);
         active = static_cast<IOleInPlaceActiveObject*>(activeObject);
 
-        for (size_t seen = 0;;) {
-            pumpUntil([&] { return pagesShown().size() > seen || posted(); },
-                      std::chrono::seconds(60));
-            if (posted()) {
-                return browser.navigations[0];
-            }
-            if (pagesShown().size() <= seen) {
-                ADD_FAILURE() << "no page after page " << seen;
-                return std::nullopt;
-            }
-            // Let the page be drawn (and its status written) before the
-            // user acts on the page the dialog shows now.
-            pumpUntil([] { return false; }, std::chrono::milliseconds(100));
-            const std::vector<Page> pages = pagesShown();
-            seen = pages.size();
-            const Page& shown = pages.back();
-            if (stopAt ? stopAt(shown) : shown.message.find("(Error") != std::string::npos) {
-                return std::nullopt;
-            }
-            if (!shown.status) {
-                type(std::u16string(options.cardPin.begin(), options.cardPin.end()), true);
-            } else if (shown.status->find("(CardPleaseInsertMedium)") != std::string::npos) {
-                type(u"", true);
-            }
+        if (!ZsTest::playChipcardRun(*this, options.cardPin, stopAt, std::chrono::seconds(60))) {
+            return std::nullopt;
         }
+        return browser.navigations[0];
     }
 
-    Image::Options options;
+    Image::Options options = ZsTest::chipcardWithBankEntry();
     ZsTest::CardFrontEnd front;
     ZsTest::SettingsSandbox sandbox;
     ZsTest::TempDir dir;
@@ -359,16 +248,16 @@ TEST_F(ChipcardControl, SignsWithTheCardAndTheNavigatedSignatureVerifies)
     const std::string text = trace();
     EXPECT_NE(text.find("Browser type:     Internet Explorer"), std::string::npos);
     EXPECT_EQ(text.find(options.cardPin), std::string::npos);
-    EXPECT_TRUE(cardIsFree(front.vpcdReaderName(0)));
+    EXPECT_TRUE(ZsTest::cardIsFree(front.vpcdReaderName(0)));
 }
 
 TEST_F(ChipcardControl, ThePageGoingAtThePinPageReleasesTheCard)
 {
     parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
     EXPECT_FALSE(run([](const Page& shown) { return !shown.status; }));
-    EXPECT_FALSE(cardIsFree(front.vpcdReaderName(0))) << trace();
+    EXPECT_FALSE(ZsTest::cardIsFree(front.vpcdReaderName(0))) << trace();
     active->Release();
     active = nullptr;
     close();
-    EXPECT_TRUE(cardIsFree(front.vpcdReaderName(0))) << trace();
+    EXPECT_TRUE(ZsTest::cardIsFree(front.vpcdReaderName(0))) << trace();
 }

@@ -327,42 +327,67 @@ TEST_F(SecoderSignCardHostTest, VersionOnePostsTheTanFieldsAndThenTheCardSigns)
 
 // Version 2: the Secoder's authentication application shows the
 // description and signs what the card's hash finishes behind it; the card
-// makes no signature of its own.
+// makes no signature of its own. The visual acknowledgement signs the
+// Secoder's placeholder followed by the same digest.
 TEST_F(SecoderSignCardHostTest, VersionTwoSignsOnTheSecoderWithoutACardSignature)
 {
-    // RDH-5 on a SECCOS 5 card: PKCS#1 with SHA-1, which the visual
-    // acknowledgement signs as well.
-    options.generation = 5;
-    front.removeFrom("tunnel");
-    front.insertInto("tunnel", Image::make(options));
-    parameters["SecurityMethod"] = "RDH5";
-    parameters["SigHashValue"] = b64(digest(EVP_sha1(), "order data"));
-    parameters["SecoderVersions"] = "2";
-    signAsBank("RDH5");
-    front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
-    const CardRunEnd end = run(kSecoder, "", "", typing({}));
-    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
-    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
-    EXPECT_EQ(end.result.at("SecoderVersion"), "2");
-    EXPECT_EQ(end.result.count("SignatureValue"), 0u);
-    SecoderSim::Bytes lastDigest;
-    front.driverReader("tunnel").withSecoder([&](SecoderSim::SecoderModel& model) {
-        lastDigest = model.lastDigest().value_or(SecoderSim::Bytes());
-    });
-    ASSERT_EQ(lastDigest.size(), 20u);
-    EXPECT_EQ(
-        ZsTest::opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey",
-                               writePublicKeyPem(dir.path() / "k.pem", *Image::keys(options).aut)},
-                              unb64(end.result.at("Secoder2Signature")))
-            .substr(15),
-        std::string(lastDigest.begin(), lastDigest.end()));
-    EXPECT_FALSE(unb64(end.result.at("Secoder2VisualAckSignature")).empty());
-    EXPECT_EQ(secoderDisplays().size(), 1u);
-    for (const Page& page : end.pages) {
-        EXPECT_TRUE(page.field.empty()) << page.message;
+    static const std::string placeholder = "SECODERSECODERSECODE";
+    struct Case {
+        const char* method;
+        uint8_t generation;
+        const EVP_MD* (*hash)();
+        size_t digestLength;
+    };
+    // RDH-5 on a SECCOS 5 card: PKCS#1 with SHA-1; RDH-9 on a SECCOS 6
+    // card: PSS with SHA-256, over the digest as the message hash.
+    const Case cases[] = {{"RDH5", 5, EVP_sha1, 20}, {"RDH9", 6, EVP_sha256, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        options.generation = c.generation;
+        front.removeFrom("tunnel");
+        front.insertInto("tunnel", Image::make(options));
+        parameters["SecurityMethod"] = c.method;
+        parameters["SigHashValue"] = b64(digest(c.hash(), "order data"));
+        parameters["SecoderVersions"] = "2";
+        signAsBank(c.method);
+        const size_t displaysBefore = secoderDisplays().size();
+        const size_t keypadBefore = front.driverReader("tunnel").keypadCommands().size();
+        front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
+        const CardRunEnd end = run(kSecoder, "", "", typing({}));
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        EXPECT_EQ(end.result.at("SecoderVersion"), "2");
+        EXPECT_EQ(end.result.count("SignatureValue"), 0u);
+        SecoderSim::Bytes lastDigest;
+        front.driverReader("tunnel").withSecoder([&](SecoderSim::SecoderModel& model) {
+            lastDigest = model.lastDigest().value_or(SecoderSim::Bytes());
+        });
+        ASSERT_EQ(lastDigest.size(), c.digestLength);
+        const std::string signedDigest(lastDigest.begin(), lastDigest.end());
+        const std::string signature = unb64(end.result.at("Secoder2Signature"));
+        const std::string visualAck = unb64(end.result.at("Secoder2VisualAckSignature"));
+        const ZsTest::TestRsaKey& aut = *Image::keys(options).aut;
+        if (c.generation == 5) {
+            const std::string pem = writePublicKeyPem(dir.path() / "k.pem", aut);
+            EXPECT_EQ(ZsTest::opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey", pem},
+                                            signature)
+                          .substr(15),
+                      signedDigest);
+            EXPECT_EQ(ZsTest::opensslOutput({"pkeyutl", "-verifyrecover", "-pubin", "-inkey", pem},
+                                            visualAck),
+                      placeholder + signedDigest);
+        } else {
+            EXPECT_TRUE(verifies(aut, signedDigest, signature, true));
+            EXPECT_TRUE(
+                verifies(aut, digest(EVP_sha256(), placeholder + signedDigest), visualAck, true));
+        }
+        EXPECT_EQ(secoderDisplays().size(), displaysBefore + 1);
+        for (const Page& page : end.pages) {
+            EXPECT_TRUE(page.field.empty()) << page.message;
+        }
+        EXPECT_EQ(front.driverReader("tunnel").keypadCommands().size(), keypadBefore + 1);
+        EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
     }
-    EXPECT_EQ(front.driverReader("tunnel").keypadCommands().size(), 1u);
-    EXPECT_EQ(trace().find(options.cardPin), std::string::npos);
 }
 
 } // namespace

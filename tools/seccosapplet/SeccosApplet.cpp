@@ -285,18 +285,17 @@ Response SeccosApplet::internalAuthenticate(SimulatedCard& card, const CommandAp
         return {{}, kConditionsNotSatisfied};
     }
     EVP_PKEY* key = keyOf(environment->second);
-    if (apdu.p2 == 0x00) {
+    if (apdu.p2 == 0x00 && chainedDigest_) {
         // The Secoder built the data around the digest of a hash begun
-        // on the PC and finished here.
-        if (chainedDigest_) {
-            const Bytes digest = hashValue_.value_or(Bytes());
-            chainedDigest_ = false;
-            hashValue_.reset();
-            if (apdu.data.size() < digest.size() ||
-                !std::equal(digest.begin(), digest.end(),
-                            apdu.data.end() - static_cast<long>(digest.size()))) {
-                return {{}, kWrongData};
-            }
+        // on the PC and finished here: PSS takes that digest as the
+        // message hash.
+        const Bytes digest = hashValue_.value_or(Bytes());
+        chainedDigest_ = false;
+        hashValue_.reset();
+        if (apdu.data.size() < digest.size() ||
+            !std::equal(digest.begin(), digest.end(),
+                        apdu.data.end() - static_cast<long>(digest.size()))) {
+            return {{}, kWrongData};
         }
         if (environment->second.algorithm == kAutPss) {
             return apdu.data.size() == kSha256Length
@@ -305,6 +304,8 @@ Response SeccosApplet::internalAuthenticate(SimulatedCard& card, const CommandAp
         }
         return answerOf(privateOperation(key, Padding::Pkcs1, apdu.data));
     }
+    // Data without a hash finished here (the visual acknowledgement: the
+    // Secoder's placeholder and its own digest) is the message, as for P2 82.
     if (environment->second.algorithm == kAutPss) {
         Bytes digest(kSha256Length);
         SHA256(apdu.data.data(), apdu.data.size(), digest.data());

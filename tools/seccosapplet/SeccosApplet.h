@@ -26,14 +26,15 @@ namespace CardSim {
 //
 // Behind a Secoder: the hash can be begun on the PC and finished on the card
 // (chained PSO HASH: 10 2A 90 A0 with the chaining value and bit count, then
-// 00 2A 90 A0 80 L with the rest), INTERNAL AUTHENTICATE with P2 00 signs its
-// data as the Secoder built it (PKCS#1 over the data as given, PSS with the
-// data as the message hash; after a chained hash the data must end in its
-// digest), and in the TAN application GET PROCESSING OPTIONS and GENERATE
-// AC (short and extended) answer a MAC over the AC data, keyed by the
-// card, with the application transaction counter, which counts up. GENERATE
-// AC needs GET PROCESSING OPTIONS before it (69 85) and a verified TAN PIN
-// (69 82).
+// 00 2A 90 A0 80 L with the rest). INTERNAL AUTHENTICATE with P2 00 after
+// such a hash signs its data as the Secoder built it: the data must end in
+// the digest; PKCS#1 signs the data as given, PSS takes the data (the digest
+// alone) as the message hash. Without such a hash (the visual
+// acknowledgement: placeholder and the Secoder's digest) it signs as P2 82
+// does. In the TAN application GET PROCESSING OPTIONS and GENERATE AC (short
+// and extended) answer a MAC over the AC data, keyed by the card, with the
+// application transaction counter, which counts up. GENERATE AC needs GET
+// PROCESSING OPTIONS before it (69 85) and a verified TAN PIN (69 82).
 class SeccosApplet {
 public:
     struct Pins {

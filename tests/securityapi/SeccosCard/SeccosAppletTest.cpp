@@ -345,6 +345,48 @@ TEST_F(SeccosApplet, EachDigitalSignatureUsesUpThePinAndCountsDown)
     }
 }
 
+// Behind a Secoder (INTERNAL AUTHENTICATE with P2 00), PSS takes the digest
+// of a hash finished on the card as the message hash; data without such a
+// hash, as the 52 bytes of a visual acknowledgement, is the message.
+TEST_F(SeccosApplet, PssBehindASecoderSignsAFinishedHashOrElseTheDataAsTheMessage)
+{
+    selectDfSig();
+    verifyCardPin();
+    ASSERT_EQ(send(mse(0xA4, 0x80, Image::kAutKeyNumber, {0x23, 0x53, 0x30})), 0x9000);
+    EVP_PKEY* key = keyOf(Image::kAutKeyNumber).openssl.get();
+    const std::string placeholder = "SECODERSECODERSECODE";
+    Bytes visualAck(placeholder.begin(), placeholder.end());
+    const Bytes secoderDigest = filled(32, 3);
+    visualAck.insert(visualAck.end(), secoderDigest.begin(), secoderDigest.end());
+    const CardSim::Response acknowledged =
+        card_->transmit(apdu({0x00, 0x88, 0x00, 0x00}, visualAck, true));
+    ASSERT_EQ(acknowledged.statusWord, 0x9000);
+    EXPECT_TRUE(
+        ZsTest::signatureVerifies(key, SignatureCheck::PssOverData, visualAck, acknowledged.data));
+
+    const Bytes rest = filled(40, 9);
+    Bytes digest(SHA256_DIGEST_LENGTH);
+    SHA256(rest.data(), rest.size(), digest.data());
+    Bytes lastPart{0x80, static_cast<uint8_t>(rest.size())};
+    lastPart.insert(lastPart.end(), rest.begin(), rest.end());
+    const auto finishHash = [&] {
+        ASSERT_EQ(send(mse(0xAA, 0, 0, {0x14, 0x30})), 0x9000);
+        ASSERT_EQ(send({0x10, 0x2A, 0x90, 0xA0, 0x02, 0x90, 0x00}), 0x9000);
+        ASSERT_EQ(send(apdu({0x00, 0x2A, 0x90, 0xA0}, lastPart)), 0x9000);
+    };
+    finishHash();
+    const CardSim::Response signedHash =
+        card_->transmit(apdu({0x00, 0x88, 0x00, 0x00}, digest, true));
+    ASSERT_EQ(signedHash.statusWord, 0x9000);
+    EXPECT_TRUE(
+        ZsTest::signatureVerifies(key, SignatureCheck::PssOverHash, digest, signedHash.data));
+    // After a finished hash the data is the digest alone.
+    finishHash();
+    Bytes prefixed = filled(20, 1);
+    prefixed.insert(prefixed.end(), digest.begin(), digest.end());
+    EXPECT_EQ(send(apdu({0x00, 0x88, 0x00, 0x00}, prefixed, true)), 0x6700);
+}
+
 namespace {
 
 Bytes encrypted(EVP_PKEY* key, const Bytes& message)

@@ -6,7 +6,10 @@
 
 #include <openssl/obj_mac.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace ZsTest::SeccosImage {
 
@@ -243,8 +246,22 @@ Bytes publicKeyFile(const TestRsaKey& key)
 
 SecurityApi::ByteArray certificateOf(const TestRsaKey& key)
 {
-    return makeSelfSignedCertificate(key.openssl.get(),
-                                     {{NID_countryName, "DE"}, {NID_commonName, "Seccos Holder"}});
+    // Made once per key (by its modulus): the validity period starts at the
+    // second of the making, so a certificate made again a moment after the
+    // card's could differ from it.
+    static std::mutex mutex;
+    static std::map<std::string, SecurityApi::ByteArray> made;
+    const std::string modulus = key.publicKey.getModulus().toHexString();
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = made.find(modulus);
+    if (found != made.end()) {
+        return found->second;
+    }
+    return made
+        .emplace(modulus,
+                 makeSelfSignedCertificate(key.openssl.get(), {{NID_countryName, "DE"},
+                                                               {NID_commonName, "Seccos Holder"}}))
+        .first->second;
 }
 
 std::shared_ptr<SimulatedCard> make(const Options& options)

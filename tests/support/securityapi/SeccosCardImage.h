@@ -117,7 +117,8 @@ CardSim::Bytes mediumId(const Options& options = {});
 std::string autoTanPin(const Options& options = {});
 // The content of a public-key file: 81 82 n modulus 82 82 e exponent.
 CardSim::Bytes publicKeyFile(const TestRsaKey& key);
-// The DER certificate of a key file of the card.
+// The DER certificate of a key file of the card, the same for every card
+// and call.
 SecurityApi::ByteArray certificateOf(const TestRsaKey& key);
 } // namespace SeccosImage
 
