@@ -37,26 +37,48 @@ PluginWorkerThread::~PluginWorkerThread()
 
 void PluginWorkerThread::setAction(const GuiButtonCallbackPtr& action)
 {
-    SecurityApi::MutexLock lock(lock_, SecurityApi::MutexLock::NotifyOnRelease);
-    nextAction_ = action;
+    {
+        SecurityApi::MutexLock lock(lock_);
+        nextAction_ = action;
+    }
+    ring();
 }
 
 GuiButtonCallbackPtr PluginWorkerThread::waitForAction()
 {
-    SecurityApi::MutexLock lock(lock_);
-    while (running_ && !nextAction_) {
-        lock_->wait();
+    for (;;) {
+        {
+            SecurityApi::MutexLock lock(lock_);
+            if (!running_) {
+                return GuiButtonCallbackPtr();
+            }
+            if (nextAction_) {
+                return std::exchange(nextAction_, GuiButtonCallbackPtr());
+            }
+        }
+        // A ring between the look above and this wait is kept in rung_.
+        std::unique_lock<std::mutex> bell(bellMutex_);
+        bell_.wait(bell, [this] { return rung_; });
+        rung_ = false;
     }
-    if (!running_) {
-        return GuiButtonCallbackPtr();
-    }
-    return std::exchange(nextAction_, GuiButtonCallbackPtr());
 }
 
 void PluginWorkerThread::stop()
 {
-    SecurityApi::MutexLock lock(lock_, SecurityApi::MutexLock::NotifyOnRelease);
-    running_ = false;
+    {
+        SecurityApi::MutexLock lock(lock_, SecurityApi::MutexLock::NotifyOnRelease);
+        running_ = false;
+    }
+    ring();
+}
+
+void PluginWorkerThread::ring()
+{
+    {
+        const std::lock_guard<std::mutex> bell(bellMutex_);
+        rung_ = true;
+    }
+    bell_.notify_one();
 }
 
 bool PluginWorkerThread::hasError() const

@@ -7,7 +7,9 @@
 #include "Core/Logger.h"
 #include "Dialog/GuiButtonCallbackPtr.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -54,6 +56,8 @@ protected:
 private:
     void runStep();
     void keepError(const std::string& text);
+    // Wakes the thread if it waits for an action; called with no lock held.
+    void ring();
 
     SecurityApi::HeapObjectPtr<SecurityApi::Mutex> lock_;
     bool running_ = true;
@@ -66,6 +70,14 @@ private:
     SecurityApi::HeapObjectPtr<Logger> logger_;
     // Guarded by lock_: run() has returned.
     bool ended_ = false;
+    // What a waiting thread sleeps on between two looks at its state under
+    // lock_. A wake-up through lock_ itself would come while the notifier
+    // still holds lock_ (and often the dialog's lock), so the woken thread
+    // would block again at once on what the notifier holds; the bell is rung
+    // after every lock is released, and the thread runs straight on.
+    std::mutex bellMutex_;
+    std::condition_variable bell_;
+    bool rung_ = false;
     uint32_t serialNumber_;
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 using namespace NpapiTest;
 using ZsFakeBrowser::BankHttpServer;
@@ -36,9 +37,9 @@ protected:
             << "[Software\\Quenor\\Zantrel-Sign]\nTraceFile=" << traceFile.string() << "\n";
     }
 
-    void load()
+    void load(ZsFakeBrowser::BrowserOptions options = {})
     {
-        browser.emplace();
+        browser.emplace(std::move(options));
         ASSERT_EQ(browser->load(testLibraryPath()), NPERR_NO_ERROR);
     }
 
@@ -168,6 +169,43 @@ TEST_F(TestLibraryRun, AGetNotifiedAfterAnXmlPostCompletesNothing)
     EXPECT_EQ(result.at("HhdRawAnswer"), "<late/>");
     settle();
     EXPECT_EQ(loadsTo(*browser, bank.url("/result")).size(), 1u);
+}
+
+// A browser that sends on its window thread: a request leaves inside the
+// browser call that made it, its answer only comes from the browser's loop.
+TEST_F(TestLibraryRun, OnTheWindowThreadARequestLeavesInItsCallAndIsAnsweredByTheLoop)
+{
+    ZsFakeBrowser::BrowserOptions options;
+    options.networkOnWindowThread = true;
+    load(options);
+    Attributes attributes = page("TestModeXmlPost");
+    // Width 0: the size check posts its result from inside NPP_New.
+    for (auto& [name, value] : attributes) {
+        if (name == "width") {
+            value = "0";
+        }
+    }
+    EXPECT_EQ(browser->create(kType, attributes), NPERR_NO_ERROR);
+    EXPECT_TRUE(bank.waitForRequests("/result", 1, std::chrono::seconds(10)));
+    EXPECT_TRUE(browser->frameLoads().empty());
+    EXPECT_EQ(waitForResult(1).at("ReturnCode"), "902");
+}
+
+TEST_F(TestLibraryRun, OnTheWindowThreadEachRepeatedXmlPostCompletesOnce)
+{
+    ZsFakeBrowser::BrowserOptions options;
+    options.networkOnWindowThread = true;
+    load(options);
+    Attributes attributes = page("TestModeXmlPost,TestModeXmlPostRepeat");
+    attributes.emplace_back("SecMsgFirstCommandRef", "3");
+    const Fields result = run(attributes);
+    EXPECT_EQ(result.at("ReturnCode"), "0");
+    EXPECT_EQ(result.at("HhdRawAnswer"),
+              "<secMsgToCard><secMsgFromCard>4711</secMsgFromCard></secMsgToCard>");
+    EXPECT_EQ(bank.requestsTo("/xml").size(), 3u);
+    // Three answers and the result's load.
+    EXPECT_EQ(browser->notificationsSent(), 4u);
+    EXPECT_EQ(browser->requestsInFlight(), 0u);
 }
 
 TEST_F(TestLibraryRun, TheTraceNamesTheNetscapeBrowserAndItsUserAgent)

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace ZsFakeBrowser {
 
@@ -266,6 +267,9 @@ NPError FakeBrowser::onGetUrlNotify(NPP /*instance*/, const char* url, const cha
     request.notifyData = notifyData;
     requests_.push_back(request);
     queued_.push_back(std::move(request));
+    if (options_.networkOnWindowThread) {
+        startExchanges();
+    }
     return NPERR_NO_ERROR;
 }
 
@@ -286,6 +290,9 @@ NPError FakeBrowser::onPostUrlNotify(NPP /*instance*/, const char* url, const ch
     request.notifyData = notifyData;
     requests_.push_back(request);
     queued_.push_back(std::move(request));
+    if (options_.networkOnWindowThread) {
+        startExchanges();
+    }
     return NPERR_NO_ERROR;
 }
 
@@ -298,6 +305,32 @@ size_t FakeBrowser::requestsInFlight() const
 {
     const std::lock_guard<std::mutex> lock(exchangesMutex_);
     return queued_.size() + exchanges_.size();
+}
+
+FakeBrowser::Outgoing FakeBrowser::outgoing(const Exchange& exchange)
+{
+    Outgoing out;
+    if (exchange.request.kind != PluginRequest::Kind::Post) {
+        return out;
+    }
+    out.method = "POST";
+    const std::string& head = exchange.post.headerLines;
+    size_t pos = 0;
+    while (pos < head.size()) {
+        const size_t end = head.find('\n', pos);
+        std::string line = head.substr(pos, end - pos);
+        pos = end == std::string::npos ? head.size() : end + 1;
+        std::string name = line.substr(0, line.find(':'));
+        for (char& c : name) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        // The client counts the body itself.
+        if (name != "content-length") {
+            out.headerLines.push_back(std::move(line));
+        }
+    }
+    out.body = exchange.post.data;
+    return out;
 }
 
 void FakeBrowser::startExchanges()
@@ -316,7 +349,7 @@ void FakeBrowser::startExchanges()
         const bool sendable =
             url && (raw->request.kind == PluginRequest::Kind::Get || post.has_value());
         if (post) {
-            raw->post = *post;
+            raw->post = std::move(*post);
         }
         {
             const std::lock_guard<std::mutex> lock(exchangesMutex_);
@@ -327,34 +360,23 @@ void FakeBrowser::startExchanges()
             raw->finished = true;
             continue;
         }
-        const Platform::WindowHandle window = window_;
-        const std::string agent = options_.userAgent;
-        auto send = [this, raw, url = *url, window, agent] {
-            std::vector<std::string> lines;
-            std::string method = "GET";
-            std::string body;
-            if (raw->request.kind == PluginRequest::Kind::Post) {
-                method = "POST";
-                size_t pos = 0;
-                const std::string& head = raw->post.headerLines;
-                while (pos < head.size()) {
-                    const size_t end = head.find('\n', pos);
-                    std::string line = head.substr(pos, end - pos);
-                    pos = end == std::string::npos ? head.size() : end + 1;
-                    const std::string lower = [&] {
-                        std::string l = line.substr(0, line.find(':'));
-                        for (char& c : l) {
-                            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                        }
-                        return l;
-                    }();
-                    if (lower != "content-length") {
-                        lines.push_back(line);
-                    }
-                }
-                body = raw->post.data;
+        Outgoing out = outgoing(*raw);
+        if (options_.networkOnWindowThread) {
+            // Out on the wire now, while the page goes on; pump() waits for
+            // the answer once the window messages are handled.
+            raw->started =
+                raw->client->start(out.method, *url, out.headerLines, out.body, options_.userAgent);
+            if (!raw->started) {
+                const std::lock_guard<std::mutex> lock(exchangesMutex_);
+                raw->finished = true;
             }
-            HttpResponse response = raw->client->send(method, url, lines, body, agent);
+            continue;
+        }
+        const Platform::WindowHandle window = window_;
+        auto send = [this, raw, url = *url, out = std::move(out), window,
+                     agent = options_.userAgent] {
+            HttpResponse response =
+                raw->client->send(out.method, url, out.headerLines, out.body, agent);
             {
                 const std::lock_guard<std::mutex> lock(exchangesMutex_);
                 raw->response = std::move(response);
@@ -362,11 +384,31 @@ void FakeBrowser::startExchanges()
             }
             Platform::postMessage(window, kMessageRequestDone, 0, 0);
         };
-        if (options_.networkOnWindowThread) {
-            send();
-        } else {
-            submit(std::move(send));
+        submit(std::move(send));
+    }
+}
+
+void FakeBrowser::finishStarted()
+{
+    for (;;) {
+        Exchange* next = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(exchangesMutex_);
+            for (const auto& exchange : exchanges_) {
+                if (exchange->started && !exchange->finished) {
+                    next = exchange.get();
+                    break;
+                }
+            }
         }
+        if (next == nullptr) {
+            return;
+        }
+        // Only this thread removes exchanges, so next stays valid unlocked.
+        HttpResponse response = next->client->finish();
+        const std::lock_guard<std::mutex> lock(exchangesMutex_);
+        next->response = std::move(response);
+        next->finished = true;
     }
 }
 
@@ -489,6 +531,9 @@ void FakeBrowser::pump()
         Platform::translateMessage(message);
         Platform::dispatchMessage(message);
         startExchanges();
+    }
+    if (options_.networkOnWindowThread) {
+        finishStarted();
     }
     deliverFinished();
     startExchanges();

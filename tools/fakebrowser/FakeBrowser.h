@@ -35,10 +35,11 @@ struct BrowserOptions {
     // The Unix order: NP_Initialize before NP_GetEntryPoints.
     bool initializeFirst = false;
     std::string userAgent = "ZantrelFakeBrowser/1.0 (X11; Linux x86_64)";
-    // Requests are sent on the window thread, by pump(), one after the
-    // other, instead of on network threads: for servers that answer, where
-    // a test measures the plug-in's own cost. A silent server then blocks
-    // the browser.
+    // Requests are sent on the window thread instead of on network
+    // threads: each goes out as soon as the plug-in makes it, and pump()
+    // waits for the answers once it has handled the window messages. For
+    // servers that answer, where a test measures the plug-in's own cost; a
+    // silent server then blocks the browser.
     bool networkOnWindowThread = false;
 };
 
@@ -65,7 +66,7 @@ struct FrameLoad {
 // page (one embed element, its window) and the user, and carries the
 // plug-in's requests to local HTTP servers. Everything runs on the thread
 // that made the browser, its window thread: the handlers are called there,
-// and requests the plug-in makes inside a handler are queued and served
+// and requests the plug-in makes inside a handler are queued and answered
 // later by pump(), never inside the call.
 class FakeBrowser {
 public:
@@ -158,16 +159,29 @@ private:
         PluginRequest request;
         PostBuffer post;
         std::shared_ptr<HttpClient> client;
+        // On the window thread: connected and handed over, answer not yet
+        // read.
+        bool started = false;
         bool finished = false;
         HttpResponse response;
     };
 
+    // What goes to the client for a request.
+    struct Outgoing {
+        std::string method = "GET";
+        std::vector<std::string> headerLines;
+        std::string body;
+    };
+
     void makeWindow(int32_t width, int32_t height);
+    static Outgoing outgoing(const Exchange& exchange);
     // Runs the job on an idle worker of the browser's network threads, or
     // on a new one.
     void submit(std::function<void()> job);
     void workerLoop();
     void startExchanges();
+    // On the window thread: waits for the answers of the started requests.
+    void finishStarted();
     void deliverFinished();
     void deliver(Exchange& exchange);
     NPError callSetWindow(NPWindow* window);
