@@ -36,6 +36,35 @@ std::string shownPages(const CardRunEnd& end)
 
 const std::string kPin = "24680";
 
+// The input fields of the pages in turn.
+std::vector<std::string> fieldsAsked(const CardRunEnd& end)
+{
+    std::vector<std::string> fields;
+    for (const Page& page : end.pages) {
+        if (!page.field.empty()) {
+            fields.push_back(page.field);
+        }
+    }
+    return fields;
+}
+
+std::string hexOfText(const std::string& text)
+{
+    return SecurityApi::ByteArray(text).toHexString();
+}
+
+// A PIN as the card keeps it: filled up with blanks to eight bytes.
+std::string padded(const std::string& pin)
+{
+    return pin + std::string(8 - pin.size(), ' ');
+}
+
+bool logHolds(const CardSim::SimulatedCard& card, const std::string& hex)
+{
+    return std::any_of(card.log().begin(), card.log().end(),
+                       [&](const CardSim::Bytes& command) { return hexOf(command) == hex; });
+}
+
 CardSim::Bytes bytesOf(const std::string& raw)
 {
     return CardSim::Bytes(raw.begin(), raw.end());
@@ -55,7 +84,11 @@ const CardSim::BdbRsaKey& bankKey()
 
 class BdbCardHostTest : public CardHostTest {
 protected:
-    BdbCardHostTest() { parameters["CardTypes"] = "BDB"; }
+    explicit BdbCardHostTest(const std::vector<std::string>& driverProfiles = {})
+        : CardHostTest(driverProfiles)
+    {
+        parameters["CardTypes"] = "BDB";
+    }
 
     // A card of the variant with the page's bank in slot 1, the bank's
     // signing key stored and validated, the user's keys made and active.
@@ -185,18 +218,22 @@ TEST_F(BdbCardHostTest, InfoPostsTheCardTypeAndItsInitialPin)
 }
 
 // An initial card takes the transport-PIN way: the new PIN replaces the
-// initial one, and the card then takes the new PIN.
+// initial one, and the card then takes the new PIN. The user types no
+// transport PIN: the medium presents the card's standard code itself.
 TEST_F(BdbCardHostTest, ChangePinOnAnInitialCardSetsTheNewPin)
 {
     pageOfTheBank();
     const Bdb::Options options;
     const auto card = readyCard(2, true);
     front.insert(0, card);
-    // The transport PIN is the card's standard code without its blanks.
-    CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin",
-                         typing({options.cardNumber.substr(4, 5), "1357", "1357"}));
+    card->clearLog();
+    CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin", typing({"1357", "1357"}));
     ASSERT_TRUE(end.posted) << shownPages(end) << trace();
     EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(fieldsAsked(end), (std::vector<std::string>{"NewPin", "NewPin"})) << shownPages(end);
+    EXPECT_TRUE(anyMessage(end, "The signature card was successfully set up.")) << shownPages(end);
+    EXPECT_TRUE(logHolds(*card, "0024009010" + hexOfText(Bdb::standardCode(options)) +
+                                    hexOfText(padded("1357"))));
     EXPECT_FALSE(card->isTransport(Bdb::kPin, Bdb::kDfBanking));
     end = run(kHbci, "info", "", typing({}));
     ASSERT_TRUE(end.posted) << shownPages(end);
@@ -288,7 +325,7 @@ TEST_F(BdbCardHostTest, NewBankKeysAndTerminalCodeFlagsReachTheCard)
     front.insert(0, fresh);
     const CardRunEnd changed =
         run(kHbci, "changepin", "ChangeCardPin,SetNonStandardTerminalCodeForInitialCard",
-            typing({initial.cardNumber.substr(4, 5), "1357", "1357"}));
+            typing({"1357", "1357"}));
     ASSERT_TRUE(changed.posted) << shownPages(changed) << trace();
     EXPECT_EQ(changed.result.at("ReturnCode"), "0") << changed.result.at("ReturnMessage");
     bool set = false;
@@ -351,6 +388,101 @@ TEST_F(BdbCardHostTest, LoginSignsTheLoginText)
                              end.result.at("SignatureID") + ":challenge 8812";
     EXPECT_TRUE(hbci4JavaVerifies(text, unb64(end.result.at("SignatureValue")))) << text;
     EXPECT_EQ(trace().find(kPin), std::string::npos);
+}
+
+// The class-I PIN at a reader of our driver with a keypad (class 2).
+class BdbCardKeypadHostTest : public BdbCardHostTest {
+protected:
+    static constexpr const char* kReader = "startfinish";
+
+    BdbCardKeypadHostTest() : BdbCardHostTest({kReader}) {}
+
+    // The card's answer to a VERIFY of the class-I PIN, sent to the card
+    // itself after the run.
+    static uint16_t verifyOnCard(CardSim::SimulatedCard& card, const std::string& pin)
+    {
+        const auto select =
+            std::find_if(card.log().begin(), card.log().end(), [](const CardSim::Bytes& command) {
+                return hexOf(command).rfind("00A404", 0) == 0;
+            });
+        if (select == card.log().end()) {
+            ADD_FAILURE() << "DF_BANKING was never selected";
+            return 0;
+        }
+        const CardSim::Bytes selectCommand = *select;
+        card.transmit(selectCommand);
+        CardSim::Bytes verify = {0x00, 0x20, 0x00, Bdb::kPin, 0x08};
+        const std::string field = padded(pin);
+        verify.insert(verify.end(), field.begin(), field.end());
+        return card.transmit(verify).statusWord;
+    }
+
+    void expectNoneInTrace(const std::vector<std::string>& secrets)
+    {
+        const std::string text = trace();
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+            EXPECT_EQ(text.find(hexOfText(padded(secret))), std::string::npos) << secret;
+        }
+    }
+};
+
+// The card takes its first PIN only from the host (the keypad cannot
+// present the initial code); the run then has the user change it once more
+// on the keypad, so the PIN kept never passed the computer.
+TEST_F(BdbCardKeypadHostTest, AnInitialCardGetsItsPinAtTheHostThenOnTheKeypad)
+{
+    pageOfTheBank();
+    const Bdb::Options options;
+    const auto card = readyCard(2, true);
+    front.insertInto(kReader, card);
+    const std::string first = "13579";
+    const std::string kept = "97531";
+    front.driverReader(kReader).scriptKeypad({first, kept, 0});
+    card->clearLog();
+    const CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin", typing({first, first}));
+    front.removeFrom(kReader);
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("CardReaderClass"), "2");
+    EXPECT_EQ(fieldsAsked(end), (std::vector<std::string>{"NewPin", "NewPin"})) << shownPages(end);
+    EXPECT_TRUE(anyMessage(end, "Card PIN has been successfully changed. For security reasons "
+                                "please change your Card PIN on card reader / Secoder again."))
+        << shownPages(end);
+    // The medium replaced the initial code with the host's PIN, the keypad
+    // that one with the PIN typed on it.
+    EXPECT_TRUE(logHolds(*card, "0024009010" + hexOfText(Bdb::standardCode(options)) +
+                                    hexOfText(padded(first))));
+    const std::vector<CardSim::Bytes> keypad = front.driverReader(kReader).keypadCommands();
+    ASSERT_EQ(keypad.size(), 1u);
+    EXPECT_EQ(hexOf(keypad[0]), "0024009010" + hexOfText(padded(first)) + hexOfText(padded(kept)));
+    EXPECT_FALSE(card->isTransport(Bdb::kPin, Bdb::kDfBanking));
+    EXPECT_NE(verifyOnCard(*card, first), 0x9000);
+    EXPECT_EQ(verifyOnCard(*card, kept), 0x9000);
+    expectNoneInTrace({first, kept, options.cardNumber.substr(4, 5)});
+}
+
+// A card whose PIN is set changes it on the keypad alone: no page asks for
+// a PIN and no detour through the host.
+TEST_F(BdbCardKeypadHostTest, ASetPinIsChangedOnTheKeypadAlone)
+{
+    pageOfTheBank();
+    const auto card = readyCard(2);
+    front.insertInto(kReader, card);
+    const std::string kept = "86420";
+    front.driverReader(kReader).scriptKeypad({kPin, kept, 0});
+    card->clearLog();
+    const CardRunEnd end = run(kHbci, "changepin", "ChangeCardPin", typing({}));
+    front.removeFrom(kReader);
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_TRUE(fieldsAsked(end).empty()) << shownPages(end);
+    EXPECT_FALSE(anyMessage(end, "For security reasons")) << shownPages(end);
+    const std::vector<CardSim::Bytes> keypad = front.driverReader(kReader).keypadCommands();
+    ASSERT_EQ(keypad.size(), 1u);
+    EXPECT_EQ(hexOf(keypad[0]), "0024009010" + hexOfText(padded(kPin)) + hexOfText(padded(kept)));
+    EXPECT_EQ(verifyOnCard(*card, kept), 0x9000);
+    expectNoneInTrace({kPin, kept});
 }
 
 } // namespace

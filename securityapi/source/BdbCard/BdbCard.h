@@ -52,7 +52,10 @@ public:
     // NotSupportedException 215.
     std::string getFileName() const override;
     bool isPinInitial() override;
-    bool isTransportPinSupported() const override { return true; }
+    // The initial PIN is the standard terminal code, which the medium
+    // presents itself: the user types no transport PIN, only the new PIN,
+    // and at the host even on a keypad reader.
+    bool isTransportPinSupported() const override { return false; }
     void changeTransportPin() override;
     // EF_GDO bytes 2..11, read afresh, so that a card change is noticed.
     ByteArray readMediaId() override;

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <map>
@@ -349,6 +350,40 @@ TEST_F(CardChangePinRun, AnInitialBdbPinGoesThroughTheTransportDialogFirst)
     ASSERT_TRUE(posted());
     EXPECT_EQ(result()["ReturnCode"], "0");
     EXPECT_EQ(script->pin, "135790");
+}
+
+// The card takes its first PIN only from the host; the keypad then changes
+// it once more, so that the PIN the user keeps never passed the computer.
+TEST_F(CardChangePinRun, AnInitialBdbPinOnAKeypadIsSetAtTheHostThenChangedOnTheKeypad)
+{
+    script->pinPad = true;
+    script->pinInitial = true;
+    script->bdb = true;
+    script->seccos = false;
+    script->transportPin = false;
+    extra = {{"Language", "en"}};
+    start<ChangePinCardMain>("changepin", "ChangeCardPin");
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    ASSERT_EQ(lastId(), MsgId::CardPleaseEnterInitialPin);
+    type("135790", ButtonType::Next);
+    type("135790", ButtonType::Change);
+    ASSERT_EQ(lastId(), MsgId::CardPinInitializedSuccessfully);
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    ASSERT_EQ(lastId(), MsgId::CardChangePinAgainOnCardReader);
+    EXPECT_EQ(gui->lastPage().messageText(),
+              "Card PIN has been successfully changed. For security reasons please change your "
+              "Card PIN on card reader / Secoder again.");
+    EXPECT_FALSE(gui->hasButton(ButtonType::Ok));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    ASSERT_EQ(lastId(), MsgId::PinChangeSuccessfull);
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    ASSERT_TRUE(posted());
+    EXPECT_EQ(result()["ReturnCode"], "0");
+    EXPECT_EQ(result()["CardReaderClass"], "2");
+    const std::vector<std::string>& calls = script->calls;
+    const auto transport = std::find(calls.begin(), calls.end(), "changeTransportPin");
+    ASSERT_NE(transport, calls.end());
+    EXPECT_NE(std::find(transport, calls.end(), "changePin"), calls.end());
 }
 
 TEST_F(CardChangePinRun, ABlockedPinWithPukGoesThroughTheUnblockDialog)

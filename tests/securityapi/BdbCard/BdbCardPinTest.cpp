@@ -90,6 +90,9 @@ TEST_F(BdbCardTest, InitialCardChangePinReplacesThePinAndSetsTheEgPin)
         rig.insert(card);
         BdbCard medium(rig.reader(), fresh.container(), flags, ByteArray(kNonStandardCode));
         medium.start();
+        // The initial PIN is the card's own code: the user types no
+        // transport PIN, the host is asked for the new PIN alone.
+        EXPECT_FALSE(medium.isTransportPinSupported());
         card->clearLog();
         fresh.answerPin("13579");
         medium.changePin();
