@@ -191,7 +191,7 @@ std::u16string displayName(IMoniker* moniker)
 
 } // namespace
 
-TEST(UrlMoniker, PostRunsOnItsOwnThreadAndReportsThroughTheQueueAfterBindToStorage)
+TEST(UrlMoniker, PostReportsThroughTheApartmentsQueueAfterBindToStorage)
 {
     Apartment apartment;
     BankHttpServer bank([](const BankHttpServer::Request&) {
@@ -220,6 +220,28 @@ TEST(UrlMoniker, PostRunsOnItsOwnThreadAndReportsThroughTheQueueAfterBindToStora
     EXPECT_EQ(request.message.header("content-type"), "application/xml");
     EXPECT_EQ(request.message.header("x-bank"), "1");
     EXPECT_EQ(callback.references, 1u) << "the binding released the callback";
+}
+
+// More than the socket takes at once: the rest goes out as the server
+// reads, while the apartment waits for the socket among its messages.
+TEST(UrlMoniker, ABodyLargerThanTheSocketTakesGoesOutWhole)
+{
+    Apartment apartment;
+    BankHttpServer bank([](const BankHttpServer::Request& request) {
+        BankHttpServer::Answer answer;
+        answer.body = std::to_string(request.message.body.size());
+        return answer;
+    });
+    RecordingCallback callback;
+    callback.negotiates = false;
+    callback.postBody.assign(8 << 20, 'b');
+    callback.postBody.back() = 'e';
+    EXPECT_EQ(startBinding(bank.url("/xml"), callback), MK_S_ASYNCHRONOUS);
+    ASSERT_TRUE(pumpUntilStopped(callback));
+    EXPECT_EQ(callback.stopResult, S_OK);
+    EXPECT_EQ(callback.data, std::to_string(callback.postBody.size()));
+    ASSERT_EQ(bank.requests().size(), 1u);
+    EXPECT_EQ(bank.requests().front().message.body, callback.postBody);
 }
 
 TEST(UrlMoniker, LongAnswerComesInPiecesWithCumulativeSizes)
