@@ -229,8 +229,29 @@ struct ApartmentBindings {
     Platform::WindowHandle window = nullptr;
     uintptr_t lastId = 0;
     std::map<uintptr_t, UrlBinding*> running;
+    // The connections of bindings that have ended. Closing one hands the
+    // server our end at once, which takes a while, so it waits until the
+    // apartment waits for something else: the server of the next request,
+    // or a timer, whose message comes only when nothing else is queued.
+    std::vector<std::unique_ptr<Platform::HttpClient>> ended;
+    bool closeTimerSet = false;
 };
 thread_local ApartmentBindings apartmentBindings;
+
+constexpr uintptr_t kCloseTimer = 1;
+
+void closeLater(std::unique_ptr<Platform::HttpClient> client)
+{
+    ApartmentBindings& apartment = apartmentBindings;
+    if (!client) {
+        return;
+    }
+    apartment.ended.push_back(std::move(client));
+    if (!apartment.closeTimerSet && apartment.window != nullptr) {
+        apartment.closeTimerSet = Platform::setTimer(apartment.window, kCloseTimer,
+                                                     Platform::TimerMinimumPeriod, nullptr) != 0;
+    }
+}
 
 intptr_t bindingWindowProcedure(Platform::WindowHandle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
@@ -360,9 +381,7 @@ public:
             stream_->Release();
             stream_ = nullptr;
         }
-        // The connection closes once the caller knows the end: closing
-        // takes a while, as it hands the server our end at once.
-        client_.reset();
+        closeLater(std::move(client_));
         Release();
     }
 
@@ -459,7 +478,10 @@ private:
         state_ = State::Sending;
         if (!watchSocket()) {
             finish(INET_E_DOWNLOAD_FAILURE);
+            return;
         }
+        // The server has the request: time to close what has ended.
+        apartmentBindings.ended.clear();
     }
 
     void receive()
@@ -572,6 +594,12 @@ intptr_t bindingWindowProcedure(Platform::WindowHandle window, uint32_t message,
             binding->step();
             binding->Release();
         }
+        return 0;
+    }
+    if (message == Platform::MessageTimer && wParam == kCloseTimer) {
+        Platform::killTimer(window, kCloseTimer);
+        apartmentBindings.closeTimerSet = false;
+        apartmentBindings.ended.clear();
         return 0;
     }
     return Platform::defaultWindowProcedure(window, message, wParam, lParam);
@@ -801,6 +829,8 @@ void endApartmentBindings()
         UrlBinding* binding = apartment.running.begin()->second;
         binding->finish(E_ABORT);
     }
+    apartment.ended.clear();
+    apartment.closeTimerSet = false;
     if (apartment.window != nullptr) {
         Platform::destroyWindow(apartment.window);
         apartment.window = nullptr;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +190,17 @@ std::u16string displayName(IMoniker* moniker)
     return text;
 }
 
+size_t openSockets()
+{
+    size_t count = 0;
+    for (const auto& file : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(file.path(), error).string();
+        count += target.rfind("socket:", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
 } // namespace
 
 TEST(UrlMoniker, PostReportsThroughTheApartmentsQueueAfterBindToStorage)
@@ -242,6 +254,24 @@ TEST(UrlMoniker, ABodyLargerThanTheSocketTakesGoesOutWhole)
     EXPECT_EQ(callback.data, std::to_string(callback.postBody.size()));
     ASSERT_EQ(bank.requests().size(), 1u);
     EXPECT_EQ(bank.requests().front().message.body, callback.postBody);
+}
+
+// The connection of an ended binding is closed later, when the apartment
+// has nothing else to do, even when no other request follows.
+TEST(UrlMoniker, AnEndedBindingsConnectionClosesWhileTheApartmentIdles)
+{
+    Apartment apartment;
+    BankHttpServer bank([](const BankHttpServer::Request&) { return BankHttpServer::Answer{}; });
+    const size_t before = openSockets();
+    RecordingCallback callback;
+    startBinding(bank.url("/page"), callback);
+    ASSERT_TRUE(pumpUntilStopped(callback));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (openSockets() > before && std::chrono::steady_clock::now() < deadline) {
+        Platform::waitMessage(50);
+        dispatchQueued();
+    }
+    EXPECT_EQ(openSockets(), before);
 }
 
 TEST(UrlMoniker, LongAnswerComesInPiecesWithCumulativeSizes)
