@@ -2,8 +2,8 @@
 // host, against the same requests sent by the host's own HTTP client, in the
 // same run and to the same local server. The control's path adds its own:
 // the worker, the task queue of the apartment thread, the URL moniker with
-// its request thread and the notifications through the apartment's queue,
-// and the handler's completion of each request.
+// the apartment's wait for its socket and the notifications through the
+// apartment's queue, and the handler's completion of each request.
 #include "BankHttpServer.h"
 #include "ControlHost.h"
 

@@ -5,15 +5,12 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -226,76 +223,35 @@ private:
 
 class UrlBinding;
 
-// The threads that send an apartment's requests, one per request that
-// runs; a thread whose request has ended waits for the next one, so a
-// request does not pay for a thread of its own. Ending joins them: their
-// requests must have been cancelled before.
-class RequestThreads {
-public:
-    RequestThreads() = default;
-    RequestThreads(const RequestThreads&) = delete;
-    RequestThreads& operator=(const RequestThreads&) = delete;
-    ~RequestThreads()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
-
-    void run(std::function<void()> request)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(std::move(request));
-            if (waiting_ < requests_.size()) {
-                threads_.emplace_back([this] { serve(); });
-                return;
-            }
-        }
-        changed_.notify_one();
-    }
-
-private:
-    void serve()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            ++waiting_;
-            changed_.wait(lock, [this] { return stopping_ || !requests_.empty(); });
-            --waiting_;
-            if (requests_.empty()) {
-                return;
-            }
-            std::function<void()> request = std::move(requests_.front());
-            requests_.pop_front();
-            lock.unlock();
-            request();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void()>> requests_;
-    std::vector<std::thread> threads_;
-    size_t waiting_ = 0;
-    bool stopping_ = false;
-};
-
 // The bindings of this thread's apartment, by the number their queued
 // steps carry: a step of a binding that has ended finds nothing.
 struct ApartmentBindings {
     Platform::WindowHandle window = nullptr;
     uintptr_t lastId = 0;
     std::map<uintptr_t, UrlBinding*> running;
-    std::unique_ptr<RequestThreads> requestThreads;
+    // The connections of bindings that have ended. Closing one hands the
+    // server our end at once, which takes a while, so it waits until the
+    // apartment waits for something else: the server of the next request,
+    // or a timer, whose message comes only when nothing else is queued.
+    std::vector<std::unique_ptr<Platform::HttpClient>> ended;
+    bool closeTimerSet = false;
 };
 thread_local ApartmentBindings apartmentBindings;
+
+constexpr uintptr_t kCloseTimer = 1;
+
+void closeLater(std::unique_ptr<Platform::HttpClient> client)
+{
+    ApartmentBindings& apartment = apartmentBindings;
+    if (!client) {
+        return;
+    }
+    apartment.ended.push_back(std::move(client));
+    if (!apartment.closeTimerSet && apartment.window != nullptr) {
+        apartment.closeTimerSet = Platform::setTimer(apartment.window, kCloseTimer,
+                                                     Platform::TimerMinimumPeriod, nullptr) != 0;
+    }
+}
 
 intptr_t bindingWindowProcedure(Platform::WindowHandle window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam);
@@ -315,13 +271,6 @@ Platform::WindowHandle apartmentWindow()
     }
     return apartment.window;
 }
-
-// What the request's thread works on; the apartment reads the answer when
-// the step that thread queued after it comes.
-struct Transfer {
-    Platform::HttpClient client;
-    Platform::HttpResponse response;
-};
 
 std::vector<std::string> headerLines(const std::string& text)
 {
@@ -361,11 +310,9 @@ public:
         }
         aborted_ = true;
         if (state_ == State::Sending) {
-            // The request's thread ends at once and queues the step.
-            transfer_->client.cancel();
-        } else {
-            postStep();
+            stopWatching();
         }
+        postStep();
         return S_OK;
     }
     HRESULT Suspend() override { return E_NOTIMPL; }
@@ -407,7 +354,7 @@ public:
             begin();
             break;
         case State::Sending:
-            answered();
+            receive();
             break;
         case State::Delivering:
             deliver();
@@ -423,7 +370,7 @@ public:
             return;
         }
         if (state_ == State::Sending) {
-            transfer_->client.cancel();
+            stopWatching();
         }
         state_ = State::Done;
         apartmentBindings.running.erase(id_);
@@ -434,6 +381,7 @@ public:
             stream_->Release();
             stream_ = nullptr;
         }
+        closeLater(std::move(client_));
         Release();
     }
 
@@ -443,6 +391,24 @@ private:
     ~UrlBinding() = default;
 
     void postStep() { Platform::postMessage(window_, kMessageBindingStep, id_, 0); }
+
+    // The step comes when the socket has something for the request; the
+    // apartment waits for it among its messages.
+    bool watchSocket()
+    {
+        socket_ = client_->socket();
+        return socket_ >= 0 && Platform::postMessageWhenReady(window_, socket_, client_->sending(),
+                                                              kMessageBindingStep, id_, 0);
+    }
+
+    void stopWatching()
+    {
+        if (socket_ >= 0) {
+            Platform::cancelMessageWhenReady(socket_);
+            socket_ = -1;
+        }
+        client_->cancel();
+    }
 
     void begin()
     {
@@ -502,27 +468,38 @@ private:
             return;
         }
         lines_ = headerLines(extraHeaders);
-        transfer_ = std::make_shared<Transfer>();
-        state_ = State::Sending;
-        std::unique_ptr<RequestThreads>& threads = apartmentBindings.requestThreads;
-        if (!threads) {
-            threads = std::make_unique<RequestThreads>();
-        }
+        client_ = std::make_unique<Platform::HttpClient>();
         // The request goes out from here, as far as the socket takes it at
-        // once; waiting for the answer is the request thread's.
-        if (!transfer_->client.start(method, *url, lines_, body_, "")) {
+        // once; the rest and the answer as the socket is ready for them.
+        if (!client_->start(method, *url, lines_, body_, "")) {
             finish(INET_E_DOWNLOAD_FAILURE);
             return;
         }
-        threads->run([transfer = transfer_, window = window_, id = id_] {
-            transfer->response = transfer->client.finish();
-            Platform::postMessage(window, kMessageBindingStep, id, 0);
-        });
+        state_ = State::Sending;
+        if (!watchSocket()) {
+            finish(INET_E_DOWNLOAD_FAILURE);
+            return;
+        }
+        // The server has the request: time to close what has ended.
+        apartmentBindings.ended.clear();
     }
 
-    void answered()
+    void receive()
     {
-        const Platform::HttpResponse& response = transfer_->response;
+        const std::optional<Platform::HttpResponse> response = client_->receive(reception_);
+        if (!response) {
+            if (!watchSocket()) {
+                finish(INET_E_DOWNLOAD_FAILURE);
+            }
+            return;
+        }
+        // The answer is whole: the socket has nothing more for us.
+        socket_ = -1;
+        answered(*response);
+    }
+
+    void answered(const Platform::HttpResponse& response)
+    {
         if (!response.answered) {
             finish(INET_E_DOWNLOAD_FAILURE);
             return;
@@ -597,7 +574,9 @@ private:
     bool aborted_ = false;
     std::string body_;
     std::vector<std::string> lines_;
-    std::shared_ptr<Transfer> transfer_;
+    std::unique_ptr<Platform::HttpClient> client_;
+    Platform::HttpReception reception_;
+    int socket_ = -1;
     std::shared_ptr<const std::string> answer_;
     DataStream* stream_ = nullptr;
     size_t delivered_ = 0;
@@ -615,6 +594,12 @@ intptr_t bindingWindowProcedure(Platform::WindowHandle window, uint32_t message,
             binding->step();
             binding->Release();
         }
+        return 0;
+    }
+    if (message == Platform::MessageTimer && wParam == kCloseTimer) {
+        Platform::killTimer(window, kCloseTimer);
+        apartmentBindings.closeTimerSet = false;
+        apartmentBindings.ended.clear();
         return 0;
     }
     return Platform::defaultWindowProcedure(window, message, wParam, lParam);
@@ -844,8 +829,8 @@ void endApartmentBindings()
         UrlBinding* binding = apartment.running.begin()->second;
         binding->finish(E_ABORT);
     }
-    // Every request has been cancelled: its thread ends at once.
-    apartment.requestThreads.reset();
+    apartment.ended.clear();
+    apartment.closeTimerSet = false;
     if (apartment.window != nullptr) {
         Platform::destroyWindow(apartment.window);
         apartment.window = nullptr;

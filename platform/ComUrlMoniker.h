@@ -9,9 +9,9 @@
 // host. A binding reports to the status callback registered in its bind
 // context, always on the apartment thread that started it and always
 // through that thread's message queue, so no callback runs before
-// BindToStorage has returned. The request itself runs on one of the
-// apartment's request threads; the callback's objects are never touched
-// there.
+// BindToStorage has returned. No thread of its own waits for the request:
+// the apartment thread waits for the socket among its messages, and the
+// answer is read as the socket gives it.
 //
 // The order of the callbacks: OnStartBinding, GetBindInfo, BeginningTransaction
 // (when the callback has IHttpNegotiate), then once the answer is there
@@ -208,8 +208,8 @@ HRESULT createAsyncBindCtx(uint32_t reserved, IBindStatusCallback* callback, voi
 HRESULT registerBindStatusCallback(IBindCtx* bindContext, IBindStatusCallback* callback,
                                    IBindStatusCallback** previous, uint32_t reserved);
 
-// The bindings the calling thread's apartment still runs are aborted and
-// their threads joined; the runtime calls it when the apartment ends.
+// The bindings the calling thread's apartment still runs are aborted; the
+// runtime calls it when the apartment ends.
 void endApartmentBindings();
 
 } // namespace Com

@@ -34,6 +34,8 @@ bool sendAll(int socket, const std::string& bytes)
 HttpClient::~HttpClient()
 {
     cancel();
+    // A request started and never finished leaves its socket to us.
+    closeSocket();
 }
 
 void HttpClient::cancel()
@@ -180,6 +182,96 @@ HttpResponse HttpClient::finish()
     }
     response.message = head->message;
     response.message.body = received.substr(head->bodyStart, wanted);
+    const std::string& statusLine = response.message.startLine;
+    const size_t blank = statusLine.find(' ');
+    if (blank != std::string::npos) {
+        std::from_chars(statusLine.data() + blank + 1, statusLine.data() + statusLine.size(),
+                        response.status);
+    }
+    response.answered = true;
+    return response;
+}
+
+int HttpClient::socket()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return socket_;
+}
+
+bool HttpClient::sending()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return socket_ >= 0 && !unsent_.empty();
+}
+
+std::optional<HttpResponse> HttpClient::receive(HttpReception& reception)
+{
+    int fd = -1;
+    std::string unsent;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fd = socket_;
+        unsent.swap(unsent_);
+    }
+    if (fd < 0) {
+        return HttpResponse{};
+    }
+    size_t sent = 0;
+    while (sent < unsent.size()) {
+        const ssize_t n =
+            ::send(fd, unsent.data() + sent, unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            unsent_ = unsent.substr(sent);
+            return std::nullopt;
+        }
+        if (n <= 0) {
+            closeSocket();
+            return HttpResponse{};
+        }
+        sent += static_cast<size_t>(n);
+    }
+
+    char chunk[16384];
+    for (;;) {
+        if (reception.head && reception.wanted != std::string::npos &&
+            reception.received.size() - reception.head->bodyStart >= reception.wanted) {
+            break;
+        }
+        const ssize_t n = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return std::nullopt;
+        }
+        if (n <= 0) {
+            if (!reception.head || reception.wanted != std::string::npos) {
+                // Closed before the head or before the announced length.
+                closeSocket();
+                return HttpResponse{};
+            }
+            break;
+        }
+        reception.received.append(chunk, static_cast<size_t>(n));
+        if (!reception.head) {
+            reception.head = parseHead(reception.received);
+            if (reception.head) {
+                const std::string length = reception.head->message.header("content-length");
+                if (!length.empty()) {
+                    size_t value = 0;
+                    std::from_chars(length.data(), length.data() + length.size(), value);
+                    reception.wanted = value;
+                }
+            }
+        }
+    }
+    HttpResponse response;
+    response.message = reception.head->message;
+    response.message.body = reception.received.substr(reception.head->bodyStart, reception.wanted);
     const std::string& statusLine = response.message.startLine;
     const size_t blank = statusLine.find(' ');
     if (blank != std::string::npos) {

@@ -3,6 +3,7 @@
 #include "platform/HttpMessage.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct HttpResponse {
     bool answered = false;
     int status = 0;
     HttpMessage message;
+};
+
+// What receive() has taken of an answer so far; one for each request.
+struct HttpReception {
+    std::string received;
+    std::optional<HttpHead> head;
+    size_t wanted = std::string::npos;
 };
 
 // An HTTP/1.1 client to the local host: one request per connection, answers
@@ -42,6 +50,16 @@ public:
                const std::vector<std::string>& headerLines, const std::string& body,
                const std::string& userAgent);
     HttpResponse finish();
+    // finish() for a caller that waits on the socket itself, among other
+    // work (a message loop): sends and reads what the socket takes and
+    // holds now, and gives the response once it is whole; none while more
+    // is to come, when socket() is to be waited on, for writing while
+    // sending() says so. Neither waits. A whole answer leaves the socket
+    // open until the client ends or starts again, so that its caller
+    // closes it when nothing waits for it.
+    std::optional<HttpResponse> receive(HttpReception& reception);
+    int socket();
+    bool sending();
 
 private:
     void closeSocket();

@@ -21,6 +21,11 @@ public:
     // check again.
     virtual void waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                            uint64_t deadline) = 0;
+    // For a wait in poll() (a thread that waits for sockets too): how many
+    // milliseconds of real time it may sleep before now() may reach the
+    // deadline; -1 to sleep until woken, as a clock moved by hand wakes the
+    // waits after each move.
+    virtual int pollTimeout(uint64_t deadline) const;
 };
 
 // Deadline of a wait without a time-out.
@@ -32,6 +37,7 @@ public:
     uint64_t now() const override;
     void waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
                    uint64_t deadline) override;
+    int pollTimeout(uint64_t deadline) const override;
 };
 
 // Installs the clock of the window system (null puts the steady clock back)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -17,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -62,6 +66,16 @@ struct Timer {
 // A timer is known by its window (0 for a thread timer) and its id.
 using TimerKey = std::pair<uintptr_t, uintptr_t>;
 
+// A socket whose readiness becomes a message of its window's thread.
+struct SocketWatch {
+    uintptr_t window = 0;
+    std::thread::id thread;
+    bool writable = false;
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
 // Everything the window functions share. Window procedures are always called
 // without the lock, since they call back into these functions.
 struct WindowTable {
@@ -70,8 +84,15 @@ struct WindowTable {
     std::map<uintptr_t, Window> windows;
     std::map<std::thread::id, std::deque<QueuedMessage>> queues;
     std::map<TimerKey, Timer> timers;
+    std::map<int, SocketWatch> socketWatches;
     // Notified whenever a thread may have a message it had not before.
     std::condition_variable messageChanged;
+    // A thread that watches sockets waits in poll() instead, woken through
+    // its event counter: those of the waiting ones, under their own lock so
+    // that a notice may be given with the table's lock held or not.
+    std::mutex pollWaitsMutex;
+    std::vector<int> pollWaits;
+    std::atomic<size_t> pollWaitCount{0};
     std::shared_ptr<WindowClock> clock = std::make_shared<SteadyWindowClock>();
     uintptr_t nextThreadTimerId = 0x7FF0;
     uintptr_t nextId = 0x10010;
@@ -92,6 +113,44 @@ WindowTable& table()
     static WindowTable instance;
     return instance;
 }
+
+// Wakes every message wait, those in poll() too.
+void notifyMessageChanged(WindowTable& t)
+{
+    t.messageChanged.notify_all();
+    if (t.pollWaitCount.load() == 0) {
+        return;
+    }
+    const std::lock_guard lock(t.pollWaitsMutex);
+    for (const int counter : t.pollWaits) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(counter, &one, sizeof(one));
+    }
+}
+
+// The event counter that wakes this thread's waits in poll().
+class PollWaker {
+public:
+    PollWaker() : counter_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    PollWaker(const PollWaker&) = delete;
+    PollWaker& operator=(const PollWaker&) = delete;
+    ~PollWaker()
+    {
+        if (counter_ >= 0) {
+            ::close(counter_);
+        }
+    }
+
+    int get() const { return counter_; }
+    void drain() const
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(counter_, &count, sizeof(count));
+    }
+
+private:
+    int counter_;
+};
 
 thread_local uint32_t lastError = 0;
 thread_local KeyStates threadKeys{};
@@ -123,9 +182,69 @@ Window* find(WindowTable& t, WindowHandle window)
 
 // The next message of the thread, with the table locked: posted messages
 // first, then paint, then the earliest due timer.
+bool hasSocketWatches(const WindowTable& t, std::thread::id thread)
+{
+    return std::any_of(t.socketWatches.begin(), t.socketWatches.end(),
+                       [&](const auto& entry) { return entry.second.thread == thread; });
+}
+
+short pollEventsOf(const SocketWatch& watch)
+{
+    return watch.writable ? POLLOUT : POLLIN;
+}
+
+// Posts the messages of the sockets poll() found ready and ends their
+// watches; a watch replaced meanwhile may be told once too often, which
+// costs its owner a look at a socket with nothing for it.
+void postReadySockets(WindowTable& t, const std::vector<pollfd>& polled)
+{
+    for (const pollfd& entry : polled) {
+        if (entry.revents == 0) {
+            continue;
+        }
+        const auto watch = t.socketWatches.find(entry.fd);
+        if (watch == t.socketWatches.end()) {
+            continue;
+        }
+        const SocketWatch& w = watch->second;
+        t.queues[w.thread].push_back(
+            QueuedMessage{{handleOf(w.window), w.message, w.wParam, w.lParam}, nullptr});
+        t.socketWatches.erase(watch);
+    }
+}
+
+// The thread's watched sockets for poll(), behind the entries given.
+std::vector<pollfd> socketPollList(const WindowTable& t, std::thread::id thread,
+                                   std::vector<pollfd> entries)
+{
+    for (const auto& [socket, watch] : t.socketWatches) {
+        if (watch.thread == thread) {
+            entries.push_back(pollfd{socket, pollEventsOf(watch), 0});
+        }
+    }
+    return entries;
+}
+
+// Turns the thread's sockets that are ready now into posted messages.
+void takeReadySockets(WindowTable& t, std::thread::id thread)
+{
+    if (!hasSocketWatches(t, thread)) {
+        return;
+    }
+    std::vector<pollfd> polled = socketPollList(t, thread, {});
+    if (::poll(polled.data(), polled.size(), 0) > 0) {
+        postReadySockets(t, polled);
+    }
+}
+
 bool nextMessage(WindowTable& t, std::thread::id thread, WindowMessage& message, bool remove)
 {
-    const auto queue = t.queues.find(thread);
+    auto queue = t.queues.find(thread);
+    if (queue == t.queues.end() || queue->second.empty()) {
+        // A ready socket's message is posted as it is found.
+        takeReadySockets(t, thread);
+        queue = t.queues.find(thread);
+    }
     if (queue != t.queues.end() && !queue->second.empty()) {
         message = queue->second.front().message;
         if (remove) {
@@ -291,7 +410,7 @@ std::shared_ptr<WindowClock> setWindowClock(std::shared_ptr<WindowClock> clock)
         previous = std::exchange(t.clock,
                                  clock ? std::move(clock) : std::make_shared<SteadyWindowClock>());
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return previous;
 }
 
@@ -302,7 +421,7 @@ void notifyWindowClockMoved()
     {
         std::lock_guard lock(t.mutex);
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
 }
 
 bool registerWindowClass(const WindowClass& windowClass)
@@ -424,6 +543,8 @@ bool destroyWindow(WindowHandle window)
                           [id](const QueuedMessage& m) { return idOf(m.message.window) == id; });
         }
         std::erase_if(t.timers, [id](const auto& entry) { return entry.first.first == id; });
+        std::erase_if(t.socketWatches,
+                      [id](const auto& entry) { return entry.second.window == id; });
     }
     return true;
 }
@@ -569,7 +690,7 @@ bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr
         }
         t.queues[w->thread].push_back(QueuedMessage{{window, message, wParam, lParam}, nullptr});
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return true;
 }
 
@@ -581,7 +702,36 @@ void postQuitMessage(int32_t exitCode)
         t.queues[std::this_thread::get_id()].push_back(
             QueuedMessage{{nullptr, MessageQuit, static_cast<uintptr_t>(exitCode), 0}, nullptr});
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
+}
+
+bool postMessageWhenReady(WindowHandle window, int socket, bool writable, uint32_t message,
+                          uintptr_t wParam, intptr_t lParam)
+{
+    WindowTable& t = table();
+    {
+        std::lock_guard lock(t.mutex);
+        const Window* w = find(t, window);
+        if (w == nullptr) {
+            return false;
+        }
+        if (socket < 0) {
+            lastError = WindowErrorInvalidParameter;
+            return false;
+        }
+        t.socketWatches.insert_or_assign(
+            socket, SocketWatch{idOf(window), w->thread, writable, message, wParam, lParam});
+    }
+    // A thread that waits already takes the socket into its wait.
+    notifyMessageChanged(t);
+    return true;
+}
+
+bool cancelMessageWhenReady(int socket)
+{
+    WindowTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.socketWatches.erase(socket) != 0;
 }
 
 bool peekMessage(WindowMessage& message, bool remove)
@@ -609,7 +759,35 @@ bool waitMessage(uint32_t timeoutMilliseconds)
         if (end != WindowClockNever && clock->now() >= end) {
             return false;
         }
-        clock->waitUntil(t.messageChanged, lock, std::min(end, nextTimerDue(t, thread)));
+        const uint64_t deadline = std::min(end, nextTimerDue(t, thread));
+        if (!hasSocketWatches(t, thread)) {
+            clock->waitUntil(t.messageChanged, lock, deadline);
+            continue;
+        }
+        // The sockets and the queue together, without a thread of their
+        // own to wait for the sockets.
+        static thread_local const PollWaker waker;
+        std::vector<pollfd> polled = socketPollList(t, thread, {pollfd{waker.get(), POLLIN, 0}});
+        {
+            const std::lock_guard waits(t.pollWaitsMutex);
+            t.pollWaits.push_back(waker.get());
+            ++t.pollWaitCount;
+        }
+        lock.unlock();
+        const int ready = ::poll(polled.data(), polled.size(), clock->pollTimeout(deadline));
+        lock.lock();
+        {
+            const std::lock_guard waits(t.pollWaitsMutex);
+            std::erase(t.pollWaits, waker.get());
+            --t.pollWaitCount;
+        }
+        if (ready > 0) {
+            if (polled.front().revents != 0) {
+                waker.drain();
+                polled.front().revents = 0;
+            }
+            postReadySockets(t, polled);
+        }
     }
 }
 
@@ -687,7 +865,7 @@ uintptr_t setTimer(WindowHandle window, uintptr_t timerId, uint32_t period,
         timer.due = t.clock->now() + timer.period;
         t.timers.insert_or_assign(TimerKey{idOf(window), timerId}, timer);
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return timerId;
 }
 
@@ -730,7 +908,7 @@ bool invalidateRect(WindowHandle window, const DeviceRect* rect, bool erase)
         w->updateRect = added;
         w->eraseRequested = w->eraseRequested || erase;
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return true;
 }
 
@@ -1067,7 +1245,7 @@ bool setWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
         changed = WindowPos{window, insertAfter, left, top, width, height, flags};
         procedure = w->procedure;
     }
-    table().messageChanged.notify_all();
+    notifyMessageChanged(table());
     callWindowProcedure(procedure, window, MessageWindowPosChanged, 0,
                         reinterpret_cast<intptr_t>(&changed));
     return true;
@@ -1220,7 +1398,7 @@ bool trackMouseEvent(const TrackMouseRequest& request)
         t.queues[w->thread].push_back(
             QueuedMessage{{request.window, MessageMouseLeave, 0, 0}, nullptr});
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return true;
 }
 
@@ -1334,7 +1512,7 @@ bool inputKey(uint32_t virtualKey, bool down)
             postInput(t, {{handleOf(target), MessageKeyUp, virtualKey, lParam}});
         }
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return true;
 }
 
@@ -1356,7 +1534,7 @@ bool inputText(std::u16string_view text)
                        {window, MessageKeyUp, KeyPacket, 1 | static_cast<intptr_t>(0xC0000000u)}});
         }
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return true;
 }
 
@@ -1378,7 +1556,7 @@ bool inputMouse(MouseAction action, int32_t screenX, int32_t screenY, int32_t wh
             t.trackedLeave = 0;
         }
         if (target == 0) {
-            t.messageChanged.notify_all();
+            notifyMessageChanged(t);
             lastError = WindowErrorInvalidParameter;
             return false;
         }
@@ -1403,7 +1581,7 @@ bool inputMouse(MouseAction action, int32_t screenX, int32_t screenY, int32_t wh
             postInput(t, {{window, message, flags, at}});
         }
     }
-    t.messageChanged.notify_all();
+    notifyMessageChanged(t);
     return true;
 }
 

@@ -188,6 +188,16 @@ intptr_t sendMessage(WindowHandle window, uint32_t message, uintptr_t wParam, in
 bool postMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Queues MessageQuit with the exit code for the calling thread.
 void postQuitMessage(int32_t exitCode);
+// Posts the message to the window once the socket is ready: readable, or
+// writable for `writable`; an error or the peer's close count as ready. The
+// window's thread finds it as it reads its queue and waits for it as it
+// waits for messages, so that no thread of its own waits for the socket.
+// It is posted once; watching the socket again replaces the watch, and the
+// window's end ends it. False for a handle of no living window.
+bool postMessageWhenReady(WindowHandle window, int socket, bool writable, uint32_t message,
+                          uintptr_t wParam, intptr_t lParam);
+// Ends the socket's watch before it closes; false when it had none.
+bool cancelMessageWhenReady(int socket);
 // The next message of the calling thread's queue, if any. As on Windows, a
 // window with an update region gives MessagePaint and a timer that is due
 // gives MessageTimer only when no posted message waits, and both are made

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,9 +190,20 @@ std::u16string displayName(IMoniker* moniker)
     return text;
 }
 
+size_t openSockets()
+{
+    size_t count = 0;
+    for (const auto& file : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(file.path(), error).string();
+        count += target.rfind("socket:", 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
 } // namespace
 
-TEST(UrlMoniker, PostRunsOnItsOwnThreadAndReportsThroughTheQueueAfterBindToStorage)
+TEST(UrlMoniker, PostReportsThroughTheApartmentsQueueAfterBindToStorage)
 {
     Apartment apartment;
     BankHttpServer bank([](const BankHttpServer::Request&) {
@@ -220,6 +232,46 @@ TEST(UrlMoniker, PostRunsOnItsOwnThreadAndReportsThroughTheQueueAfterBindToStora
     EXPECT_EQ(request.message.header("content-type"), "application/xml");
     EXPECT_EQ(request.message.header("x-bank"), "1");
     EXPECT_EQ(callback.references, 1u) << "the binding released the callback";
+}
+
+// More than the socket takes at once: the rest goes out as the server
+// reads, while the apartment waits for the socket among its messages.
+TEST(UrlMoniker, ABodyLargerThanTheSocketTakesGoesOutWhole)
+{
+    Apartment apartment;
+    BankHttpServer bank([](const BankHttpServer::Request& request) {
+        BankHttpServer::Answer answer;
+        answer.body = std::to_string(request.message.body.size());
+        return answer;
+    });
+    RecordingCallback callback;
+    callback.negotiates = false;
+    callback.postBody.assign(8 << 20, 'b');
+    callback.postBody.back() = 'e';
+    EXPECT_EQ(startBinding(bank.url("/xml"), callback), MK_S_ASYNCHRONOUS);
+    ASSERT_TRUE(pumpUntilStopped(callback));
+    EXPECT_EQ(callback.stopResult, S_OK);
+    EXPECT_EQ(callback.data, std::to_string(callback.postBody.size()));
+    ASSERT_EQ(bank.requests().size(), 1u);
+    EXPECT_EQ(bank.requests().front().message.body, callback.postBody);
+}
+
+// The connection of an ended binding is closed later, when the apartment
+// has nothing else to do, even when no other request follows.
+TEST(UrlMoniker, AnEndedBindingsConnectionClosesWhileTheApartmentIdles)
+{
+    Apartment apartment;
+    BankHttpServer bank([](const BankHttpServer::Request&) { return BankHttpServer::Answer{}; });
+    const size_t before = openSockets();
+    RecordingCallback callback;
+    startBinding(bank.url("/page"), callback);
+    ASSERT_TRUE(pumpUntilStopped(callback));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (openSockets() > before && std::chrono::steady_clock::now() < deadline) {
+        Platform::waitMessage(50);
+        dispatchQueued();
+    }
+    EXPECT_EQ(openSockets(), before);
 }
 
 TEST(UrlMoniker, LongAnswerComesInPiecesWithCumulativeSizes)
