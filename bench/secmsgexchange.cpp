@@ -50,38 +50,11 @@ SeccosBench::TwoVpcdCards& peer()
     return instance;
 }
 
-CardSim::CommandApdu plain(uint8_t ins, uint8_t p1, uint8_t p2, Bytes data,
-                           std::optional<uint32_t> le)
+std::vector<Step> tenDocuments()
 {
-    CardSim::CommandApdu apdu;
-    apdu.ins = ins;
-    apdu.p1 = p1;
-    apdu.p2 = p2;
-    apdu.data = std::move(data);
-    apdu.le = le;
-    return apdu;
-}
-
-// The authentication, eight documents of secure commands, the end.
-std::vector<Step> script()
-{
-    std::vector<Step> steps;
-    Step step;
-    step.kind = Step::Kind::Authenticate;
-    steps.push_back(step);
-    step.kind = Step::Kind::Secure;
-    step.commands = {plain(0xA4, 0x00, 0x0C, {0x3F, 0x00}, std::nullopt),
-                     plain(0xA4, 0x02, 0x0C, {0x00, 0x03}, std::nullopt),
-                     plain(0xB2, 0x01, 0x04, {}, 256)};
-    steps.push_back(step);
-    step.commands = {plain(0x84, 0x00, 0x00, {}, 8)};
-    for (int i = 0; i < 7; ++i) {
-        steps.push_back(step);
-    }
-    step.kind = Step::Kind::End;
-    step.commands.clear();
-    steps.push_back(step);
-    return steps;
+    Step end;
+    end.kind = Step::Kind::End;
+    return SmBank::tenDocuments(end);
 }
 
 const Bytes kFirstCommand{0x00, 0x84, 0x00, 0x00, 0x00};
@@ -122,7 +95,7 @@ struct HostRun {
 // The host's exchange: from its first XML POST to the posted result.
 HostRun runHost()
 {
-    auto bank = std::make_shared<SmBank::Bank>(script());
+    auto bank = std::make_shared<SmBank::Bank>(tenDocuments());
     SmBank::Server server(bank);
     ZsTools::NativeMessagingDriver::Options options;
     options.timeout = std::chrono::milliseconds(60000);
@@ -190,7 +163,7 @@ Bytes transmit(SCARDHANDLE card, DWORD protocol, const Bytes& apdu)
 // end plainly.
 bool runBare(int slot, double& seconds)
 {
-    auto bank = std::make_shared<SmBank::Bank>(script());
+    auto bank = std::make_shared<SmBank::Bank>(tenDocuments());
     SmBank::Server server(bank);
     SCARDCONTEXT context = 0;
     SCARDHANDLE card = 0;

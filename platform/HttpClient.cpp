@@ -130,13 +130,7 @@ HttpResponse HttpClient::send(const std::string& method, const HttpUrl& url,
 HttpResponse HttpClient::finish()
 {
     HttpResponse response;
-    int fd = -1;
-    std::string unsent;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        fd = socket_;
-        unsent.swap(unsent_);
-    }
+    auto [fd, unsent] = takeUnsent();
     if (fd < 0) {
         return response;
     }
@@ -192,6 +186,14 @@ HttpResponse HttpClient::finish()
     return response;
 }
 
+std::pair<int, std::string> HttpClient::takeUnsent()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::string unsent;
+    unsent.swap(unsent_);
+    return {socket_, std::move(unsent)};
+}
+
 int HttpClient::socket()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -206,13 +208,7 @@ bool HttpClient::sending()
 
 std::optional<HttpResponse> HttpClient::receive(HttpReception& reception)
 {
-    int fd = -1;
-    std::string unsent;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        fd = socket_;
-        unsent.swap(unsent_);
-    }
+    auto [fd, unsent] = takeUnsent();
     if (fd < 0) {
         return HttpResponse{};
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -63,6 +64,8 @@ public:
 
 private:
     void closeSocket();
+    // The socket and the bytes not yet sent, which the caller now owns.
+    std::pair<int, std::string> takeUnsent();
 
     std::mutex mutex_;
     int socket_ = -1;

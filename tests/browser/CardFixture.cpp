@@ -57,39 +57,11 @@ Image::Options signCard()
     return options;
 }
 
-CardSim::CommandApdu plain(uint8_t ins, uint8_t p1, uint8_t p2, Bytes data,
-                           std::optional<uint32_t> le)
+Step exchangeEnd()
 {
-    CardSim::CommandApdu apdu;
-    apdu.ins = ins;
-    apdu.p1 = p1;
-    apdu.p2 = p2;
-    apdu.data = std::move(data);
-    apdu.le = le;
-    return apdu;
-}
-
-// The ten documents of a whole exchange: the authentication, eight
-// documents of secure commands (the first with three), the end.
-std::vector<Step> tenDocuments()
-{
-    std::vector<Step> script;
-    Step step;
-    step.kind = Step::Kind::Authenticate;
-    script.push_back(step);
-    step.kind = Step::Kind::Secure;
-    step.commands = {plain(0xA4, 0x00, 0x0C, {0x3F, 0x00}, std::nullopt),
-                     plain(0xA4, 0x02, 0x0C, {0x00, 0x03}, std::nullopt),
-                     plain(0xB2, 0x01, 0x04, {}, 256)};
-    script.push_back(step);
-    step.commands = {plain(0x84, 0x00, 0x00, {}, 8)};
-    for (int i = 0; i < 7; ++i) {
-        script.push_back(step);
-    }
-    step.kind = Step::Kind::End;
-    step.commands.clear();
-    script.push_back(step);
-    return script;
+    Step end;
+    end.kind = Step::Kind::End;
+    return end;
 }
 
 Json::Value toJson(const std::map<std::string, std::string>& parameters)
@@ -148,7 +120,7 @@ public:
         CardSim::SecureMessagingApplet::install(*card, applet_);
         insert(card);
         server_.reset();
-        bank_ = std::make_shared<SmBank::Bank>(tenDocuments());
+        bank_ = std::make_shared<SmBank::Bank>(SmBank::tenDocuments(exchangeEnd()));
         server_ = std::make_unique<SmBank::Server>(bank_);
         const std::map<std::string, std::string> page = {
             {"Type", kSecoder},

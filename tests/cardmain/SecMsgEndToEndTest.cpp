@@ -23,22 +23,12 @@ namespace {
 
 const std::string kToken = "session=S3cr3tT0k3n";
 
-CardSim::CommandApdu plain(uint8_t ins, uint8_t p1, uint8_t p2, Bytes data,
-                           std::optional<uint32_t> le)
-{
-    CardSim::CommandApdu apdu;
-    apdu.ins = ins;
-    apdu.p1 = p1;
-    apdu.p2 = p2;
-    apdu.data = std::move(data);
-    apdu.le = le;
-    return apdu;
-}
-
-const CardSim::CommandApdu kSelectMf = plain(0xA4, 0x00, 0x0C, {0x3F, 0x00}, std::nullopt);
-const CardSim::CommandApdu kSelectEfId = plain(0xA4, 0x02, 0x0C, {0x00, 0x03}, std::nullopt);
-const CardSim::CommandApdu kReadRecord = plain(0xB2, 0x01, 0x04, {}, 256);
-const CardSim::CommandApdu kChallenge = plain(0x84, 0x00, 0x00, {}, 8);
+const CardSim::CommandApdu kSelectMf =
+    SmBank::plainCommand(0xA4, 0x00, 0x0C, {0x3F, 0x00}, std::nullopt);
+const CardSim::CommandApdu kSelectEfId =
+    SmBank::plainCommand(0xA4, 0x02, 0x0C, {0x00, 0x03}, std::nullopt);
+const CardSim::CommandApdu kReadRecord = SmBank::plainCommand(0xB2, 0x01, 0x04, {}, 256);
+const CardSim::CommandApdu kChallenge = SmBank::plainCommand(0x84, 0x00, 0x00, {}, 8);
 
 Step kindOnly(Step::Kind kind)
 {
@@ -57,18 +47,6 @@ Step secure(std::vector<CardSim::CommandApdu> commands)
     Step step = kindOnly(Step::Kind::Secure);
     step.commands = std::move(commands);
     return step;
-}
-
-// The ten server documents of a whole exchange: the authentication, eight
-// documents of secure commands (the first with two), the end.
-std::vector<Step> tenDocuments(Step last)
-{
-    std::vector<Step> script{authenticate(), secure({kSelectMf, kSelectEfId, kReadRecord})};
-    for (int i = 0; i < 7; ++i) {
-        script.push_back(secure({kChallenge}));
-    }
-    script.push_back(std::move(last));
-    return script;
 }
 
 class SecMsgHostTest : public CardHostTest {
@@ -168,7 +146,8 @@ protected:
 TEST_F(SecMsgHostTest, TenDocumentsEndWithEndSecMsgAndEveryMacChecks)
 {
     front.insert(0, smCard());
-    const CardRunEnd end = runSecMsg(tenDocuments(kindOnly(Step::Kind::End)), "", typing({}));
+    const CardRunEnd end =
+        runSecMsg(SmBank::tenDocuments(kindOnly(Step::Kind::End)), "", typing({}));
     ASSERT_TRUE(end.posted) << trace();
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.body << trace();
     EXPECT_EQ(end.result.count("ReturnMessage"), 0u) << end.body;

@@ -308,4 +308,35 @@ std::vector<std::string> Bank::failures() const
     return failures_;
 }
 
+CardSim::CommandApdu plainCommand(uint8_t ins, uint8_t p1, uint8_t p2, Bytes data,
+                                  std::optional<uint32_t> le)
+{
+    CardSim::CommandApdu apdu;
+    apdu.ins = ins;
+    apdu.p1 = p1;
+    apdu.p2 = p2;
+    apdu.data = std::move(data);
+    apdu.le = le;
+    return apdu;
+}
+
+std::vector<Step> tenDocuments(Step last)
+{
+    std::vector<Step> script;
+    Step step;
+    step.kind = Step::Kind::Authenticate;
+    script.push_back(step);
+    step.kind = Step::Kind::Secure;
+    step.commands = {plainCommand(0xA4, 0x00, 0x0C, {0x3F, 0x00}, std::nullopt),
+                     plainCommand(0xA4, 0x02, 0x0C, {0x00, 0x03}, std::nullopt),
+                     plainCommand(0xB2, 0x01, 0x04, {}, 256)};
+    script.push_back(step);
+    step.commands = {plainCommand(0x84, 0x00, 0x00, {}, 8)};
+    for (int i = 0; i < 7; ++i) {
+        script.push_back(step);
+    }
+    script.push_back(std::move(last));
+    return script;
+}
+
 } // namespace SmBank

@@ -95,6 +95,15 @@ private:
     std::vector<std::string> failures_;
 };
 
+// A plain command of a Secure step.
+CardSim::CommandApdu plainCommand(uint8_t ins, uint8_t p1, uint8_t p2, Bytes data,
+                                  std::optional<uint32_t> le);
+
+// The ten documents of a whole exchange: the authentication, eight documents
+// of secure commands (SELECT MF, SELECT EF_ID and READ RECORD in the first,
+// GET CHALLENGE in the others), then `last`.
+std::vector<Step> tenDocuments(Step last);
+
 std::string base64(const Bytes& bytes);
 Bytes fromBase64(const std::string& text);
 
