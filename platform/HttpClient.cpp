@@ -29,6 +29,29 @@ bool sendAll(int socket, const std::string& bytes)
     return true;
 }
 
+enum class SendEnd { All, WouldBlock, Failed };
+
+// Sends `bytes` from `sent` on, as far as the socket takes them without
+// waiting for the peer to read; `sent` says how far it got.
+SendEnd sendWithoutWaiting(int fd, const std::string& bytes, size_t& sent)
+{
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return SendEnd::WouldBlock;
+        }
+        if (n <= 0) {
+            return SendEnd::Failed;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return SendEnd::All;
+}
+
 } // namespace
 
 HttpClient::~HttpClient()
@@ -97,20 +120,9 @@ bool HttpClient::start(const std::string& method, const HttpUrl& url,
     request += body;
     // What the socket takes without waiting for the server to read.
     size_t sent = 0;
-    while (sent < request.size()) {
-        const ssize_t n =
-            ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        }
-        if (n <= 0) {
-            closeSocket();
-            return false;
-        }
-        sent += static_cast<size_t>(n);
+    if (sendWithoutWaiting(fd, request, sent) == SendEnd::Failed) {
+        closeSocket();
+        return false;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
     unsent_ = request.substr(sent);
@@ -213,22 +225,17 @@ std::optional<HttpResponse> HttpClient::receive(HttpReception& reception)
         return HttpResponse{};
     }
     size_t sent = 0;
-    while (sent < unsent.size()) {
-        const ssize_t n =
-            ::send(fd, unsent.data() + sent, unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            unsent_ = unsent.substr(sent);
-            return std::nullopt;
-        }
-        if (n <= 0) {
-            closeSocket();
-            return HttpResponse{};
-        }
-        sent += static_cast<size_t>(n);
+    switch (sendWithoutWaiting(fd, unsent, sent)) {
+    case SendEnd::All:
+        break;
+    case SendEnd::WouldBlock: {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        unsent_ = unsent.substr(sent);
+        return std::nullopt;
+    }
+    case SendEnd::Failed:
+        closeSocket();
+        return HttpResponse{};
     }
 
     char chunk[16384];
