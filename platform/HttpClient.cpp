@@ -52,6 +52,46 @@ SendEnd sendWithoutWaiting(int fd, const std::string& bytes, size_t& sent)
     return SendEnd::All;
 }
 
+// Whether the announced length has come whole.
+bool receivedWhole(const HttpReception& reception)
+{
+    return reception.head && reception.wanted != std::string::npos &&
+           reception.received.size() - reception.head->bodyStart >= reception.wanted;
+}
+
+void addReceived(HttpReception& reception, const char* bytes, size_t count)
+{
+    reception.received.append(bytes, count);
+    if (reception.head) {
+        return;
+    }
+    reception.head = parseHead(reception.received);
+    if (reception.head) {
+        const std::string length = reception.head->message.header("content-length");
+        if (!length.empty()) {
+            size_t value = 0;
+            std::from_chars(length.data(), length.data() + length.size(), value);
+            reception.wanted = value;
+        }
+    }
+}
+
+// The answer of a reception that has its head.
+HttpResponse answeredResponse(const HttpReception& reception)
+{
+    HttpResponse response;
+    response.message = reception.head->message;
+    response.message.body = reception.received.substr(reception.head->bodyStart, reception.wanted);
+    const std::string& statusLine = response.message.startLine;
+    const size_t blank = statusLine.find(' ');
+    if (blank != std::string::npos) {
+        std::from_chars(statusLine.data() + blank + 1, statusLine.data() + statusLine.size(),
+                        response.status);
+    }
+    response.answered = true;
+    return response;
+}
+
 } // namespace
 
 HttpClient::~HttpClient()
@@ -154,48 +194,23 @@ HttpResponse HttpClient::finish()
         return response;
     }
 
-    std::string received;
-    std::optional<HttpHead> head;
-    size_t wanted = std::string::npos;
+    HttpReception reception;
     char chunk[16384];
-    for (;;) {
-        if (head && wanted != std::string::npos && received.size() - head->bodyStart >= wanted) {
-            break;
-        }
+    while (!receivedWhole(reception)) {
         const ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            if (!head || wanted != std::string::npos) {
+            if (!reception.head || reception.wanted != std::string::npos) {
                 // Closed before the head or before the announced length.
                 return response;
             }
             break;
         }
-        received.append(chunk, static_cast<size_t>(n));
-        if (!head) {
-            head = parseHead(received);
-            if (head) {
-                const std::string length = head->message.header("content-length");
-                if (!length.empty()) {
-                    size_t value = 0;
-                    std::from_chars(length.data(), length.data() + length.size(), value);
-                    wanted = value;
-                }
-            }
-        }
+        addReceived(reception, chunk, static_cast<size_t>(n));
     }
-    response.message = head->message;
-    response.message.body = received.substr(head->bodyStart, wanted);
-    const std::string& statusLine = response.message.startLine;
-    const size_t blank = statusLine.find(' ');
-    if (blank != std::string::npos) {
-        std::from_chars(statusLine.data() + blank + 1, statusLine.data() + statusLine.size(),
-                        response.status);
-    }
-    response.answered = true;
-    return response;
+    return answeredResponse(reception);
 }
 
 std::pair<int, std::string> HttpClient::takeUnsent()
@@ -239,11 +254,7 @@ std::optional<HttpResponse> HttpClient::receive(HttpReception& reception)
     }
 
     char chunk[16384];
-    for (;;) {
-        if (reception.head && reception.wanted != std::string::npos &&
-            reception.received.size() - reception.head->bodyStart >= reception.wanted) {
-            break;
-        }
+    while (!receivedWhole(reception)) {
         const ssize_t n = ::recv(fd, chunk, sizeof(chunk), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -259,30 +270,9 @@ std::optional<HttpResponse> HttpClient::receive(HttpReception& reception)
             }
             break;
         }
-        reception.received.append(chunk, static_cast<size_t>(n));
-        if (!reception.head) {
-            reception.head = parseHead(reception.received);
-            if (reception.head) {
-                const std::string length = reception.head->message.header("content-length");
-                if (!length.empty()) {
-                    size_t value = 0;
-                    std::from_chars(length.data(), length.data() + length.size(), value);
-                    reception.wanted = value;
-                }
-            }
-        }
+        addReceived(reception, chunk, static_cast<size_t>(n));
     }
-    HttpResponse response;
-    response.message = reception.head->message;
-    response.message.body = reception.received.substr(reception.head->bodyStart, reception.wanted);
-    const std::string& statusLine = response.message.startLine;
-    const size_t blank = statusLine.find(' ');
-    if (blank != std::string::npos) {
-        std::from_chars(statusLine.data() + blank + 1, statusLine.data() + statusLine.size(),
-                        response.status);
-    }
-    response.answered = true;
-    return response;
+    return answeredResponse(reception);
 }
 
 } // namespace Platform
