@@ -119,11 +119,15 @@ TEST_F(SystemStoreModesTest, CertificatesThatCannotBeFoundEndOnTheMediumPage)
         bool emptyStore;
         std::string logged;
     };
+    // Letters past 'f' are not refused but decode as digits above 15: "zz"
+    // is the byte 53, "zy" the byte 52. Take the pair that cannot give the
+    // real digest's first byte back.
+    const std::string notHex = anna.sha1Hex.compare(0, 2, "53") == 0 ? "zy" : "zz";
     const Case cases[] = {
         {"unknown digest", std::string(40, '0'), false,
          "certificate not found for sha1-digest: " + std::string(40, '0')},
-        {"not hexadecimal", "zz" + anna.sha1Hex.substr(2), false,
-         "certificate not found for sha1-digest: zz"},
+        {"not hexadecimal", notHex + anna.sha1Hex.substr(2), false,
+         "certificate not found for sha1-digest: " + notHex},
         {"no certificate with a key", "", true, "empty winCertList"},
     };
     for (const Case& c : cases) {
