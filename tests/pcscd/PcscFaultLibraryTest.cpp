@@ -116,6 +116,16 @@ struct SharedFaultRig {
         reader = manager->getCardReader(PcscDaemon::readerName(0));
     }
 
+    // After an exit a card thread closes its connection on its own time:
+    // nothing may unload the fault library, or end the process, while one
+    // still calls into it.
+    ~SharedFaultRig()
+    {
+        logger->waitForLines("CardReaderThread finished.",
+                             logger->countLinesContaining("CardReaderThread started."),
+                             std::chrono::seconds(30));
+    }
+
     FaultLibrary fault{ZS_FAULT_PCSC};
     ZsTest::VpcdRig rig{true};
     ZsTest::ScriptedCallbacks host;
