@@ -6,6 +6,7 @@
 // apartment's queue, and the handler's completion of each request.
 #include "BankHttpServer.h"
 #include "ControlHost.h"
+#include "XmlPostBench.h"
 
 #include "platform/ComRuntime.h"
 #include "platform/HttpClient.h"
@@ -27,26 +28,11 @@ constexpr int kPosts = 100;
 constexpr Com::CLSID kTestControl = {
     0x7C3D5E11, 0x51A2, 0x4B7F, {0x8E, 0x64, 0x21, 0x0A, 0x91, 0x3C, 0x01, 0x7E}};
 
-std::string document()
-{
-    std::string xml = "<secMsgFromCard>";
-    while (xml.size() < 2048 - 17) {
-        xml += "0123456789ABCDEF";
-    }
-    xml.resize(2048 - 17);
-    return xml + "</secMsgFromCard>";
-}
+using XmlPostBench::document;
 
 BankHttpServer& server()
 {
-    static BankHttpServer bank([](const BankHttpServer::Request& request) {
-        BankHttpServer::Answer answer;
-        if (request.path == "/bank/xml") {
-            answer.contentType = "application/xml";
-            answer.body = request.message.body;
-        }
-        return answer;
-    });
+    static BankHttpServer bank(XmlPostBench::echoAt("/bank/xml"));
     return bank;
 }
 

@@ -9,6 +9,7 @@
 #include "BankHttpServer.h"
 #include "FakeBrowser.h"
 #include "HttpClient.h"
+#include "XmlPostBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,26 +24,11 @@ namespace {
 constexpr int kPosts = 100;
 const std::string kType = "application/x-quenor-sealkit-ebics-software";
 
-std::string document()
-{
-    std::string xml = "<secMsgFromCard>";
-    while (xml.size() < 2048 - 17) {
-        xml += "0123456789ABCDEF";
-    }
-    xml.resize(2048 - 17);
-    return xml + "</secMsgFromCard>";
-}
+using XmlPostBench::document;
 
 BankHttpServer& server()
 {
-    static BankHttpServer bank([](const BankHttpServer::Request& request) {
-        BankHttpServer::Answer answer;
-        if (request.path == "/xml") {
-            answer.contentType = "application/xml";
-            answer.body = request.message.body;
-        }
-        return answer;
-    });
+    static BankHttpServer bank(XmlPostBench::echoAt("/xml"));
     return bank;
 }
 
