@@ -169,7 +169,10 @@ std::string MessageService::serialize(const Json::Value& value)
     std::string text;
     TextStreamBuffer buffer(text);
     std::ostream stream(&buffer);
-    const std::unique_ptr<Json::StreamWriter> writer(compactWriter().newStreamWriter());
+    // One writer per thread, made once: making it reads every setting of
+    // the builder again.
+    thread_local const std::unique_ptr<Json::StreamWriter> writer(
+        compactWriter().newStreamWriter());
     writer->write(value, &stream);
     return text;
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -76,6 +78,11 @@ StdBrowserIoStream::StdBrowserIoStream() : StdBrowserIoStream(STDIN_FILENO, STDO
 StdBrowserIoStream::StdBrowserIoStream(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd)
 {
+    // A process that ignores SIGPIPE (the native host does) needs no guard
+    // around each write, which would cost three system calls a message.
+    struct sigaction current {};
+    pipeSignalIgnored_ =
+        ::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void StdBrowserIoStream::write(const std::string& text)
@@ -90,7 +97,10 @@ void StdBrowserIoStream::write(const std::string& text)
         static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
         static_cast<unsigned char>(length >> 16), static_cast<unsigned char>(length >> 24)};
 
-    Platform::PipeSignalGuard guard;
+    std::optional<Platform::PipeSignalGuard> guard;
+    if (!pipeSignalIgnored_) {
+        guard.emplace();
+    }
     std::array<iovec, 2> parts = {iovec{prefix.data(), prefix.size()},
                                   iovec{const_cast<char*>(text.data()), text.size()}};
     size_t first = 0;
@@ -104,8 +114,8 @@ void StdBrowserIoStream::write(const std::string& text)
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(outputFd_, POLLOUT)) {
                 continue;
             }
-            if (errno == EPIPE) {
-                guard.noteBrokenPipe();
+            if (errno == EPIPE && guard) {
+                guard->noteBrokenPipe();
             }
             return; // the browser has gone; the next read says so
         }
@@ -141,19 +151,35 @@ std::string StdBrowserIoStream::read()
 
 bool StdBrowserIoStream::waitForInput(int32_t timeoutMilliseconds)
 {
-    // Nothing is buffered above the descriptor, so its readiness is the
-    // stream's. A hang-up or an error counts as input: the read reports it.
+    // What was read ahead is input already; otherwise the descriptor's
+    // readiness is the stream's. A hang-up or an error counts as input: the
+    // read reports it.
+    if (readAheadStart_ < readAheadEnd_) {
+        return true;
+    }
     pollfd entry{inputFd_, POLLIN, 0};
     return ::poll(&entry, 1, timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds) > 0;
 }
 
 void StdBrowserIoStream::readExactly(char* buffer, size_t count)
 {
-    size_t done = 0;
+    size_t done = takeReadAhead(buffer, count);
     while (done < count) {
-        const ssize_t got = ::read(inputFd_, buffer + done, count - done);
+        // A short rest (a prefix, a small message) is read together with
+        // whatever follows it, so that one read brings prefix and text;
+        // a long one goes straight to its place.
+        const bool intoReadAhead = count - done < readAhead_.size();
+        char* const target = intoReadAhead ? readAhead_.data() : buffer + done;
+        const size_t room = intoReadAhead ? readAhead_.size() : count - done;
+        const ssize_t got = ::read(inputFd_, target, room);
         if (got > 0) {
-            done += static_cast<size_t>(got);
+            if (intoReadAhead) {
+                readAheadStart_ = 0;
+                readAheadEnd_ = static_cast<size_t>(got);
+                done += takeReadAhead(buffer + done, count - done);
+            } else {
+                done += static_cast<size_t>(got);
+            }
             continue;
         }
         if (got == 0) {
@@ -167,6 +193,17 @@ void StdBrowserIoStream::readExactly(char* buffer, size_t count)
         }
         fail("IO error while reading message");
     }
+}
+
+size_t StdBrowserIoStream::takeReadAhead(char* buffer, size_t count)
+{
+    const size_t taken = std::min(count, readAheadEnd_ - readAheadStart_);
+    char* const from = readAhead_.data() + readAheadStart_;
+    std::copy_n(from, taken, buffer);
+    // A message may carry typed input (a PIN): no copy of it stays behind.
+    std::fill_n(from, taken, '\0');
+    readAheadStart_ += taken;
+    return taken;
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -36,9 +37,18 @@ public:
 
 private:
     void readExactly(char* buffer, size_t count);
+    // Moves up to `count` read-ahead bytes to `buffer`; how many it moved.
+    size_t takeReadAhead(char* buffer, size_t count);
 
     int inputFd_;
     int outputFd_;
+    // Whether SIGPIPE was ignored when the stream was made.
+    bool pipeSignalIgnored_ = false;
+    // Bytes read beyond what the last read asked for, the start of the
+    // next frames: [readAheadStart_, readAheadEnd_).
+    std::vector<char> readAhead_ = std::vector<char>(16384);
+    size_t readAheadStart_ = 0;
+    size_t readAheadEnd_ = 0;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -5,6 +5,8 @@
 #include "Dialog/GuiOperationFactory.h"
 #include "platform/WindowSystem.h"
 
+#include <csignal>
+
 namespace ZeroradaRudazazUdozar {
 
 namespace {
@@ -35,6 +37,10 @@ int runNativeHost(std::span<const ModeRow> modes)
     // hidden service window of the system dialogs is created with the
     // ordinary show command.
     setShowCommand(Platform::ShowNormal);
+    // A browser that has gone must not end the host with SIGPIPE: its writes
+    // fail with EPIPE and the next read tells the run that the browser left.
+    // Programs the host starts get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto service = SecurityApi::makeHeapObject<StdNativeServiceMain>(modes);
     service->run();
     return 0;

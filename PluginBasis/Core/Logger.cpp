@@ -26,12 +26,23 @@ const char* levelTag(int32_t level)
     }
 }
 
-std::string threadId()
+// Formatted once per thread: every line names its thread, and asking the
+// kernel for the id each time costs a system call per line.
+const std::string& threadId()
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(2 * sizeof(void*)),
-                  static_cast<unsigned long long>(::gettid()));
-    return buffer;
+    thread_local const std::string text = [] {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(2 * sizeof(void*)),
+                      static_cast<unsigned long long>(::gettid()));
+        return std::string(buffer);
+    }();
+    return text;
+}
+
+bool sameSecond(const std::tm& a, const std::tm& b)
+{
+    return a.tm_sec == b.tm_sec && a.tm_min == b.tm_min && a.tm_hour == b.tm_hour &&
+           a.tm_mday == b.tm_mday && a.tm_mon == b.tm_mon && a.tm_year == b.tm_year;
 }
 
 // The file holds the trace of a run: private to the user.
@@ -116,11 +127,20 @@ void Logger::writeLine(const std::tm& localTime, int32_t level, const std::strin
     if (level < 1 || level > maxLevel_) {
         return;
     }
-    char time[64];
-    std::snprintf(time, sizeof time, "%02d.%02d.%04d %02d:%02d:%02d", localTime.tm_mday,
-                  localTime.tm_mon + 1, localTime.tm_year + 1900, localTime.tm_hour,
-                  localTime.tm_min, localTime.tm_sec);
-    const std::string prefix = std::string(time) + " " + levelTag(level) + " [" + threadId() + "] ";
+    // Lines come in bursts within one second: the time is formatted again
+    // only when it has moved on.
+    if (timeText_.empty() || !sameSecond(localTime, timeOfText_)) {
+        char time[64];
+        std::snprintf(time, sizeof time, "%02d.%02d.%04d %02d:%02d:%02d", localTime.tm_mday,
+                      localTime.tm_mon + 1, localTime.tm_year + 1900, localTime.tm_hour,
+                      localTime.tm_min, localTime.tm_sec);
+        timeText_ = time;
+        timeOfText_ = localTime;
+    }
+    std::string prefix;
+    prefix.reserve(timeText_.size() + 32);
+    prefix.append(timeText_).append(" ").append(levelTag(level)).append(" [");
+    prefix.append(threadId()).append("] ");
 
     // The line goes straight into the trace text; only the file needs it
     // on its own.

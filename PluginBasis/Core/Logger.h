@@ -63,6 +63,9 @@ private:
     mutable std::recursive_mutex mutex_;
     std::string traceText_;
     int32_t maxLevel_ = 4;
+    // The formatted time of the last line and the time it shows.
+    std::string timeText_;
+    std::tm timeOfText_{};
     std::string traceFilePath_;
     // Open from the start of the run while the trace file can be written.
     Platform::FileDescriptor traceFile_;

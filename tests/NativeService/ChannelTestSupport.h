@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,6 +46,38 @@ public:
 };
 
 using ZsTest::RecordingLogger;
+
+// A pipe whose ends close with the test.
+struct Pipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    Pipe()
+    {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    }
+    ~Pipe()
+    {
+        closeRead();
+        closeWrite();
+    }
+    void closeRead()
+    {
+        if (readEnd >= 0) {
+            ::close(readEnd);
+            readEnd = -1;
+        }
+    }
+    void closeWrite()
+    {
+        if (writeEnd >= 0) {
+            ::close(writeEnd);
+            writeEnd = -1;
+        }
+    }
+};
 
 // An anonymous file in memory, open for reading and writing.
 class MemoryFile {

@@ -26,38 +26,6 @@ namespace {
 
 const std::string kPrefix = "Browser communication failed. ";
 
-// A pipe whose ends close with the test.
-struct Pipe {
-    int readEnd = -1;
-    int writeEnd = -1;
-    Pipe()
-    {
-        int ends[2];
-        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        readEnd = ends[0];
-        writeEnd = ends[1];
-    }
-    ~Pipe()
-    {
-        closeRead();
-        closeWrite();
-    }
-    void closeRead()
-    {
-        if (readEnd >= 0) {
-            ::close(readEnd);
-            readEnd = -1;
-        }
-    }
-    void closeWrite()
-    {
-        if (writeEnd >= 0) {
-            ::close(writeEnd);
-            writeEnd = -1;
-        }
-    }
-};
-
 std::string readAllFrom(int fd)
 {
     std::string all;

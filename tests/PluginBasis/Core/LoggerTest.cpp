@@ -127,6 +127,38 @@ TEST_F(LoggerTest, LineFormatIsExact)
     EXPECT_FALSE(isTraceLine("02.01.2024 03:04:05 [INF] [A1B2C] short id"));
 }
 
+// Lines in a row differ in one field of the time, or come from another
+// thread: each shows its own time and its own thread.
+TEST_F(LoggerTest, EachLineShowsItsOwnTimeAndThread)
+{
+    const auto logger = makeHeapObject<TestLogger>();
+    std::tm nextSecond = fixedTime();
+    nextSecond.tm_sec += 1;
+    std::tm nextDay = fixedTime();
+    nextDay.tm_mday += 1;
+    std::tm nextYear = fixedTime();
+    nextYear.tm_year += 1;
+    const std::string before = logger->getTraceText();
+    const std::string id = " [INF] [" + ownThreadId() + "] ";
+    logger->writeLine(fixedTime(), 3, "a");
+    logger->writeLine(nextSecond, 3, "b");
+    logger->writeLine(nextDay, 3, "c");
+    logger->writeLine(nextYear, 3, "d");
+    logger->writeLine(fixedTime(), 3, "e");
+    std::string otherId;
+    std::thread other([&] {
+        otherId = ownThreadId();
+        logger->writeLine(fixedTime(), 3, "f");
+    });
+    other.join();
+    ASSERT_NE(otherId, ownThreadId());
+    EXPECT_EQ(logger->getTraceText(),
+              before + "02.01.2024 03:04:05" + id + "a\n" + "02.01.2024 03:04:06" + id + "b\n" +
+                  "03.01.2024 03:04:05" + id + "c\n" + "02.01.2025 03:04:05" + id + "d\n" +
+                  "02.01.2024 03:04:05" + id + "e\n" + "02.01.2024 03:04:05 [INF] [" + otherId +
+                  "] f\n");
+}
+
 TEST_F(LoggerTest, ContinuationLinesAreIndentedByThePrefix)
 {
     const auto logger = makeHeapObject<TestLogger>();
