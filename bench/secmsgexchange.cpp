@@ -6,6 +6,9 @@
 // run, taking turns with it: the bank's same documents sent straight to the
 // card through a bare SCardTransmit, with the same HTTP round trips to a
 // bank of the same script. "ratio" is the median of host time / bare time.
+// Third in each turn, the same exchange through a host that only relays
+// (zs_smbank_relay_host): "floor_ratio" is what the browser's hand-offs
+// cost any host.
 // Run it through the launcher,
 //   build/release/tools/pcscd/zs_pcscd_launcher build/release/bench/zs_bench_secmsgexchange
 #include "HostEvents.h"
@@ -89,17 +92,18 @@ struct HostRun {
     double seconds = 0;
     double firstPostSeconds = 0; // from the start to the first XML POST
     double tailSeconds = 0;      // from the last answer to the posted result
+    double relaySeconds = 0;     // the extension's turns: request read to answer written
     std::string returnCode;
 };
 
-// The host's exchange: from its first XML POST to the posted result.
-HostRun runHost()
+// A host's exchange: from its first XML POST to the posted result.
+HostRun runHost(const char* program = ZS_NATIVEHOST_PROGRAM)
 {
     auto bank = std::make_shared<SmBank::Bank>(tenDocuments());
     SmBank::Server server(bank);
     ZsTools::NativeMessagingDriver::Options options;
     options.timeout = std::chrono::milliseconds(60000);
-    ZsTools::NativeMessagingDriver driver({ZS_NATIVEHOST_PROGRAM}, options);
+    ZsTools::NativeMessagingDriver driver({program}, options);
     HostRun run;
     Clock::time_point begin;
     Clock::time_point lastAnswer;
@@ -115,10 +119,12 @@ HostRun runHost()
                 begin = Clock::now();
                 run.firstPostSeconds = std::chrono::duration<double>(begin - start).count();
             }
+            const Clock::time_point read = Clock::now();
             const Json::Value& data = message.value["eventData"];
             driver.send(
                 answerEvent(SmBank::postXml(data["url"].asString(), data["data"].asString(), 30)));
             lastAnswer = Clock::now();
+            run.relaySeconds += std::chrono::duration<double>(lastAnswer - read).count();
         } else if (name == "sendHttpPostRequest") {
             const Clock::time_point end = Clock::now();
             run.seconds = std::chrono::duration<double>(end - begin).count();
@@ -134,19 +140,6 @@ HostRun runHost()
     return run;
 }
 
-// The card's answers to one document's commands, for the bank.
-std::string fromCard(const std::string& mode, const std::vector<Bytes>& answers)
-{
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><secMsgFromCard>"
-                      "<additionalPostData>session=1</additionalPostData><mode>" +
-                      mode + "</mode>";
-    for (size_t i = 0; i < answers.size(); ++i) {
-        xml += "<response ref=\"c" + std::to_string(i + 1) + "\"><message>m</message><body>" +
-               SmBank::base64(answers[i]) + "</body></response>";
-    }
-    return xml + "</secMsgFromCard>";
-}
-
 Bytes transmit(SCARDHANDLE card, DWORD protocol, const Bytes& apdu)
 {
     unsigned char answer[265];
@@ -160,8 +153,8 @@ Bytes transmit(SCARDHANDLE card, DWORD protocol, const Bytes& apdu)
 }
 
 // The same documents straight to the card; false when the bank did not
-// end plainly.
-bool runBare(int slot, double& seconds)
+// end plainly. `httpSeconds` gets the time of the bank's round trips.
+bool runBare(int slot, double& seconds, double& httpSeconds)
 {
     auto bank = std::make_shared<SmBank::Bank>(tenDocuments());
     SmBank::Server server(bank);
@@ -173,11 +166,14 @@ bool runBare(int slot, double& seconds)
                  SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
     // As the host's, the time runs from the first post to the end of the
     // card's use: the host ends it before it posts its result.
-    std::string xml = fromCard("InitSecMsg", {transmit(card, protocol, kFirstCommand)});
+    std::string xml = SmBank::relayedAnswers("InitSecMsg", "session=1",
+                                             {transmit(card, protocol, kFirstCommand)});
     const Clock::time_point begin = Clock::now();
     bool ended = false;
     while (true) {
+        const Clock::time_point posted = Clock::now();
         const SmBank::HttpAnswer answer = SmBank::postXml(server.url(), xml, 30);
+        httpSeconds += std::chrono::duration<double>(Clock::now() - posted).count();
         if (answer.body.find("<mode>EndSecMsg</mode>") != std::string::npos) {
             ended = answer.body.find("<error>") == std::string::npos;
             break;
@@ -186,13 +182,10 @@ bool runBare(int slot, double& seconds)
             break;
         }
         std::vector<Bytes> answers;
-        for (size_t at = answer.body.find("<body>"); at != std::string::npos;
-             at = answer.body.find("<body>", at + 1)) {
-            const size_t end = answer.body.find("</body>", at);
-            answers.push_back(transmit(
-                card, protocol, SmBank::fromBase64(answer.body.substr(at + 6, end - at - 6))));
+        for (const Bytes& command : SmBank::relayedCommands(answer.body)) {
+            answers.push_back(transmit(card, protocol, command));
         }
-        xml = fromCard("SecMsg", answers);
+        xml = SmBank::relayedAnswers("SecMsg", "session=1", answers);
     }
     SCardDisconnect(card, SCARD_RESET_CARD);
     SCardReleaseContext(context);
@@ -214,31 +207,56 @@ void BM_SecMsgExchangeAgainstBareTransmit(benchmark::State& state)
     const int slot = p.cards[0]->log().empty() ? 1 : 0;
 
     std::vector<double> ratios;
+    std::vector<double> floorRatios;
     double hostTotal = 0;
+    double floorTotal = 0;
     double bareTotal = 0;
     double tailTotal = 0;
     double startTotal = 0;
+    double relayTotal = 0;
+    double httpTotal = 0;
     for (auto _ : state) {
         const HostRun host = runHost();
         double bare = 0;
-        if (host.returnCode != "0" || !runBare(slot, bare)) {
+        double http = 0;
+        if (host.returnCode != "0" || !runBare(slot, bare, http)) {
             state.SkipWithError("an exchange did not end plainly");
+            return;
+        }
+        const HostRun relay = runHost(ZS_RELAY_HOST_PROGRAM);
+        if (relay.returnCode != "0") {
+            state.SkipWithError("the relaying host's exchange did not end plainly");
             return;
         }
         state.SetIterationTime(host.seconds);
         ratios.push_back(host.seconds / bare);
+        floorRatios.push_back(relay.seconds / bare);
+        floorTotal += relay.seconds;
         hostTotal += host.seconds;
         tailTotal += host.tailSeconds;
         startTotal += host.firstPostSeconds;
         bareTotal += bare;
+        relayTotal += host.relaySeconds;
+        httpTotal += http;
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(floorRatios.begin(), floorRatios.end());
     const double n = static_cast<double>(ratios.size());
     state.counters["ratio"] = ratios[ratios.size() / 2];
+    // The floor: a host that only relays commands and answers (no dialog,
+    // no trace, no XML reader) over the same native messaging. What it
+    // takes beyond the bare road is the browser's hand-offs alone.
+    state.counters["floor_ratio"] = floorRatios[floorRatios.size() / 2];
+    state.counters["floor_ms"] = floorTotal / n * 1000;
     state.counters["host_ms"] = hostTotal / n * 1000;
     state.counters["bare_ms"] = bareTotal / n * 1000;
     state.counters["end_ms"] = tailTotal / n * 1000;
     state.counters["start_ms"] = startTotal / n * 1000;
+    // Where the time goes: the extension's turns (its JSON and the bank's
+    // round trips) against the bare road's round trips alone; the rest of
+    // each road is the host with the card, or the card alone.
+    state.counters["relay_ms"] = relayTotal / n * 1000;
+    state.counters["http_ms"] = httpTotal / n * 1000;
 }
 
 } // namespace

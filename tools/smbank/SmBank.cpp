@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <string_view>
 #include <utility>
 
 namespace SmBank {
@@ -337,6 +338,35 @@ std::vector<Step> tenDocuments(Step last)
     }
     script.push_back(std::move(last));
     return script;
+}
+
+std::string relayedAnswers(const std::string& mode, const std::string& additionalPostData,
+                           const std::vector<Bytes>& answers)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><secMsgFromCard>"
+                      "<additionalPostData>" +
+                      additionalPostData + "</additionalPostData><mode>" + mode + "</mode>";
+    for (size_t i = 0; i < answers.size(); ++i) {
+        xml += "<response ref=\"c" + std::to_string(i + 1) + "\"><message>m</message><body>" +
+               base64(answers[i]) + "</body></response>";
+    }
+    return xml + "</secMsgFromCard>";
+}
+
+std::vector<Bytes> relayedCommands(const std::string& document)
+{
+    std::vector<Bytes> commands;
+    constexpr std::string_view kOpen = "<body>";
+    for (size_t at = document.find(kOpen); at != std::string::npos;
+         at = document.find(kOpen, at + 1)) {
+        const size_t begin = at + kOpen.size();
+        const size_t end = document.find("</body>", begin);
+        if (end == std::string::npos) {
+            break;
+        }
+        commands.push_back(fromBase64(document.substr(begin, end - begin)));
+    }
+    return commands;
 }
 
 } // namespace SmBank

@@ -107,4 +107,13 @@ std::vector<Step> tenDocuments(Step last);
 std::string base64(const Bytes& bytes);
 Bytes fromBase64(const std::string& text);
 
+// What a host that does no more than relay posts for the card's answers: a
+// secMsgFromCard document of the mode with one response per answer (refs
+// "c1", "c2", ..., message "m"), read by the bank as the host's are.
+std::string relayedAnswers(const std::string& mode, const std::string& additionalPostData,
+                           const std::vector<Bytes>& answers);
+// The command bodies of a secMsgToCard document, in order, found by their
+// tags alone as such a relay finds them.
+std::vector<Bytes> relayedCommands(const std::string& document);
+
 } // namespace SmBank
