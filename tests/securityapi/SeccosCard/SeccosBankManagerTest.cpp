@@ -174,7 +174,8 @@ TEST_F(SeccosBankManagerTest, FullNotepadRefusesANewEntryAndWritesNothing)
     EXPECT_EQ(messageOf<NoSpaceException>([&] { manager->addBankingAccount(added); }),
               formatMessage(MessageId::NoMoreFreeBankEntries));
     EXPECT_FALSE(added.hasBankReference());
-    EXPECT_TRUE(std::none_of(log().begin(), log().end(), isUpdateRecord));
+    const std::vector<std::string> commands = log();
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), isUpdateRecord));
 }
 
 TEST_F(SeccosBankManagerTest, ChangesKeepWhatTheAccountDoesNotHold)
