@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -385,31 +386,43 @@ bool RasterDeviceContext::bitBlt(int32_t x, int32_t y, int32_t width, int32_t he
     if (isEmptyRect(target)) {
         return true;
     }
+    // Row by row into each rectangle of the area drawn to; rowAt(y) gives
+    // the pixels of target row y from the target's left edge on.
+    const auto copyRows = [&](const auto& rowAt) {
+        for (const DeviceRect& area : drawArea_.rects()) {
+            const DeviceRect cut = intersectRects(area, target);
+            if (isEmptyRect(cut)) {
+                continue;
+            }
+            const auto length = static_cast<size_t>(cut.right - cut.left);
+            for (int32_t ty = cut.top; ty < cut.bottom; ++ty) {
+                std::copy_n(rowAt(ty) + (cut.left - target.left), length,
+                            surface_->row(ty) + cut.left);
+            }
+        }
+    };
+    if (&s != surface_.get()) {
+        // Both locks at once, in an order that cannot deadlock with a
+        // transfer the other way.
+        std::scoped_lock lock(s.mutex(), surface_->mutex());
+        copyRows([&](int32_t ty) { return s.row(ty - dy) + (target.left - dx); });
+        return true;
+    }
+    // Within one surface the source rows are copied out first, so the
+    // transfer reads nothing it has already written.
     const auto columns = static_cast<size_t>(target.right - target.left);
     const auto rows = static_cast<size_t>(target.bottom - target.top);
-    // The source rows are copied out first, so a transfer within one
-    // surface reads nothing it has already written.
     const std::unique_ptr<ColourRef[]> copied =
         std::make_unique_for_overwrite<ColourRef[]>(columns * rows);
-    {
-        std::lock_guard lock(s.mutex());
-        for (size_t row = 0; row < rows; ++row) {
-            std::copy_n(s.row(target.top - dy + static_cast<int32_t>(row)) + (target.left - dx),
-                        columns, copied.get() + row * columns);
-        }
-    }
     std::lock_guard lock(surface_->mutex());
-    for (const DeviceRect& area : drawArea_.rects()) {
-        const DeviceRect cut = intersectRects(area, target);
-        if (isEmptyRect(cut)) {
-            continue;
-        }
-        const auto length = static_cast<size_t>(cut.right - cut.left);
-        for (int32_t ty = cut.top; ty < cut.bottom; ++ty) {
-            const ColourRef* row = copied.get() + static_cast<size_t>(ty - target.top) * columns;
-            std::copy_n(row + (cut.left - target.left), length, surface_->row(ty) + cut.left);
-        }
+    for (size_t row = 0; row < rows; ++row) {
+        std::copy_n(s.row(target.top - dy + static_cast<int32_t>(row)) + (target.left - dx),
+                    columns, copied.get() + row * columns);
     }
+    copyRows([&](int32_t ty) {
+        return static_cast<const ColourRef*>(copied.get()) +
+               static_cast<size_t>(ty - target.top) * columns;
+    });
     return true;
 }
 
