@@ -365,7 +365,7 @@ void NetscapePlugin::urlNotify(NPReason reason, void* notifyData)
     switch (reason) {
     case NPRES_DONE:
         pendingResult_->successful = true;
-        pendingResult_->responseText = responseBuffer_;
+        pendingResult_->responseText = std::move(responseBuffer_);
         break;
     case NPRES_NETWORK_ERR:
         pendingResult_->successful = false;
