@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -372,42 +374,55 @@ bool RasterDeviceContext::bitBlt(int32_t x, int32_t y, int32_t width, int32_t he
     }
     const DevicePoint from = source.toSurface(sourceX, sourceY);
     const DevicePoint to = toSurface(x, y);
-    // The source rows are copied first, so a transfer within one surface
-    // reads nothing it has already written.
-    std::vector<std::optional<ColourRef>> copied(static_cast<size_t>(width) *
-                                                 static_cast<size_t>(height));
-    {
-        const RasterSurface& s = *source.surface_;
-        std::lock_guard lock(s.mutex());
-        for (int32_t row = 0; row < height; ++row) {
-            const int32_t sy = from.y + row;
-            if (sy < 0 || sy >= s.height()) {
+    const int32_t dx = to.x - from.x;
+    const int32_t dy = to.y - from.y;
+    const RasterSurface& s = *source.surface_;
+    // What is both on the source surface and in the area drawn to, in
+    // target coordinates; the target pixels across from source pixels off
+    // their surface keep their colour.
+    DeviceRect target = intersectRects(DeviceRect{to.x, to.y, to.x + width, to.y + height},
+                                       DeviceRect{dx, dy, s.width() + dx, s.height() + dy});
+    target = intersectRects(target, drawArea_.box());
+    if (isEmptyRect(target)) {
+        return true;
+    }
+    // Row by row into each rectangle of the area drawn to; rowAt(y) gives
+    // the pixels of target row y from the target's left edge on.
+    const auto copyRows = [&](const auto& rowAt) {
+        for (const DeviceRect& area : drawArea_.rects()) {
+            const DeviceRect cut = intersectRects(area, target);
+            if (isEmptyRect(cut)) {
                 continue;
             }
-            for (int32_t column = 0; column < width; ++column) {
-                const int32_t sx = from.x + column;
-                if (sx >= 0 && sx < s.width()) {
-                    copied[static_cast<size_t>(row) * static_cast<size_t>(width) +
-                           static_cast<size_t>(column)] = s.pixel(sx, sy);
-                }
+            const auto length = static_cast<size_t>(cut.right - cut.left);
+            for (int32_t ty = cut.top; ty < cut.bottom; ++ty) {
+                std::copy_n(rowAt(ty) + (cut.left - target.left), length,
+                            surface_->row(ty) + cut.left);
             }
         }
+    };
+    if (&s != surface_.get()) {
+        // Both locks at once, in an order that cannot deadlock with a
+        // transfer the other way.
+        std::scoped_lock lock(s.mutex(), surface_->mutex());
+        copyRows([&](int32_t ty) { return s.row(ty - dy) + (target.left - dx); });
+        return true;
     }
+    // Within one surface the source rows are copied out first, so the
+    // transfer reads nothing it has already written.
+    const auto columns = static_cast<size_t>(target.right - target.left);
+    const auto rows = static_cast<size_t>(target.bottom - target.top);
+    const std::unique_ptr<ColourRef[]> copied =
+        std::make_unique_for_overwrite<ColourRef[]>(columns * rows);
     std::lock_guard lock(surface_->mutex());
-    const DeviceRect target{to.x, to.y, to.x + width, to.y + height};
-    for (const DeviceRect& area : drawArea_.rects()) {
-        const DeviceRect cut = intersectRects(area, target);
-        for (int32_t ty = cut.top; ty < cut.bottom; ++ty) {
-            for (int32_t tx = cut.left; tx < cut.right; ++tx) {
-                const std::optional<ColourRef>& pixel =
-                    copied[static_cast<size_t>(ty - to.y) * static_cast<size_t>(width) +
-                           static_cast<size_t>(tx - to.x)];
-                if (pixel) {
-                    surface_->setPixel(tx, ty, *pixel);
-                }
-            }
-        }
+    for (size_t row = 0; row < rows; ++row) {
+        std::copy_n(s.row(target.top - dy + static_cast<int32_t>(row)) + (target.left - dx),
+                    columns, copied.get() + row * columns);
     }
+    copyRows([&](int32_t ty) {
+        return static_cast<const ColourRef*>(copied.get()) +
+               static_cast<size_t>(ty - target.top) * columns;
+    });
     return true;
 }
 

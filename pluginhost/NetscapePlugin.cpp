@@ -311,10 +311,15 @@ void NetscapePlugin::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
     pendingResult_ = params.result;
     pendingCompletion_ = params.callback;
     pendingRequest_ = nullptr;
-    if (dialog_) {
+    xmlPostCompleted_ = false;
+    // On the wire first, the answer's time-out right after: the answer
+    // comes through this thread's message loop, after this returns, so the
+    // time-out still covers the whole wait. A POST refused at once has
+    // completed already and gets none.
+    postUrl(nullptr, params.url, params.data, "application/xml", params.additionalHeaderLine);
+    if (dialog_ && !xmlPostCompleted_) {
         dialog_->startResponseTimeout(params.timeoutSeconds, params.callback);
     }
-    postUrl(nullptr, params.url, params.data, "application/xml", params.additionalHeaderLine);
 }
 
 void NetscapePlugin::failXmlPost(const std::string& text)
@@ -325,6 +330,7 @@ void NetscapePlugin::failXmlPost(const std::string& text)
     pendingResult_->finished = true;
     pendingResult_->successful = false;
     pendingResult_->errorText = text;
+    xmlPostCompleted_ = true;
     if (dialog_) {
         dialog_->completeResponse(pendingCompletion_);
     }
@@ -361,11 +367,12 @@ void NetscapePlugin::urlNotify(NPReason reason, void* notifyData)
         return;
     }
     pendingRequest_ = nullptr;
+    xmlPostCompleted_ = true;
     pendingResult_->finished = true;
     switch (reason) {
     case NPRES_DONE:
         pendingResult_->successful = true;
-        pendingResult_->responseText = responseBuffer_;
+        pendingResult_->responseText = std::move(responseBuffer_);
         break;
     case NPRES_NETWORK_ERR:
         pendingResult_->successful = false;

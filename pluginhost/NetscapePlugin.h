@@ -105,6 +105,8 @@ private:
     // whose notification completes the pending result (none once it did).
     std::list<Request> requests_;
     const Request* pendingRequest_ = nullptr;
+    // The latest XML POST has completed its result (answered or failed).
+    bool xmlPostCompleted_ = false;
     BrowserCallbacks::HttpGetService httpGetService_;
     BrowserCallbacks::HttpPostService httpPostService_;
     BrowserCallbacks::HttpPostXmlService httpPostXmlService_;

@@ -653,8 +653,11 @@ void PluginGui::completeResponse(const GuiButtonCallbackPtr& completion)
     if (responseTimedOut_) {
         return;
     }
-    stopResponseTimeout();
+    // The worker is handed its step first, so that it is on its way while
+    // this thread stops the time-out; the time-out fires on this thread
+    // only, so it cannot come in between.
     invokeAction(completion);
+    stopResponseTimeout();
 }
 
 void PluginGui::stopResponseTimeout()

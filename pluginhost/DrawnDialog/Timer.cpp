@@ -94,6 +94,11 @@ void Timer::begin(double delay, double interval, Action callback)
         if (delay < 0.0 || !window_ || !taskPoster_) {
             return;
         }
+        if (Platform::getWindowThreadId(window_->get()) == Platform::currentThreadId()) {
+            // Already on the window thread: nothing to hand over.
+            arm(delay);
+            return;
+        }
         armPending_ = true;
         arming = Arming{delay, generation_};
     }

@@ -13,8 +13,9 @@
 namespace ZeroradaRudazazUdozar {
 
 // A one-shot or repeating timer of the dialog's window. Any thread may start
-// or stop it; the window timer itself is always set on the window thread, by
-// a task handed to the dialog's queue, and the callback runs there too.
+// or stop it; the window timer itself is always set on the window thread (at
+// once when started there, else by a task handed to the dialog's queue), and
+// the callback runs there too.
 //
 // The window timer's id is the object's address, so that the timer
 // procedure needs no table of its own; it still finds the object through a

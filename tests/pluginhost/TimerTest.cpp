@@ -145,11 +145,26 @@ TEST_F(Timers, ATimerEndedOnTheWorkerWhileItsTickIsQueuedNeverFires)
     }
 }
 
+TEST_F(Timers, ATimerStartedOnTheWindowThreadArmsAtOnce)
+{
+    const HeapObjectPtr<Timer> timer = factory->createTimer();
+    timer->start(10.0, noting(log, "fired"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(rig.queuedTasks(), 0u);
+    rig.advance(9);
+    EXPECT_TRUE(log->empty());
+    rig.advance(1);
+    EXPECT_EQ(*log, (Log{"fired", "after"}));
+    EXPECT_FALSE(timer->isRunning());
+}
+
 TEST_F(Timers, AStopOrARestartBeforeTheArmingRanWins)
 {
     const HeapObjectPtr<Timer> timer = factory->createTimer();
-    timer->start(10.0, noting(log, "first"));
-    timer->stop();
+    onAnotherThread([&] {
+        timer->start(10.0, noting(log, "first"));
+        timer->stop();
+    });
     rig.pump();
     EXPECT_FALSE(timer->isActive());
     rig.advance(100);
@@ -157,8 +172,10 @@ TEST_F(Timers, AStopOrARestartBeforeTheArmingRanWins)
 
     // Two starts before the queue runs: only the second one's delay and
     // callback count.
-    timer->start(10.0, noting(log, "first"));
-    timer->start(50.0, noting(log, "second"));
+    onAnotherThread([&] {
+        timer->start(10.0, noting(log, "first"));
+        timer->start(50.0, noting(log, "second"));
+    });
     rig.pump();
     rig.advance(10);
     EXPECT_TRUE(log->empty());
@@ -169,7 +186,7 @@ TEST_F(Timers, AStopOrARestartBeforeTheArmingRanWins)
 TEST_F(Timers, ATimerReleasedBeforeItsArmingRanIsNeverSet)
 {
     HeapObjectPtr<Timer> timer = factory->createTimer();
-    timer->start(10.0, noting(log, "fired"));
+    onAnotherThread([&] { timer->start(10.0, noting(log, "fired")); });
     timer = nullptr;
     EXPECT_EQ(rig.runTasks(), 1u);
     rig.advance(100);

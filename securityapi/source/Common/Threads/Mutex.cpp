@@ -50,7 +50,7 @@ public:
         requireOwner("unlock");
         if (--depth_ == 0) {
             owner_ = std::thread::id();
-            lockFree_.notify_one();
+            wakeForFreeLock();
         }
     }
 
@@ -76,8 +76,10 @@ public:
         }
         blocked_.front()->released = true;
         blocked_.pop_front();
-        // Each blocked thread checks its own flag; only the released one leaves.
-        event_.notify_all();
+        // The released thread needs the lock, which the caller still holds:
+        // woken now, it would only block again on it. It is woken once the
+        // lock is free.
+        releasedWaiting_ = true;
     }
 
 private:
@@ -95,7 +97,7 @@ private:
         const uint32_t savedDepth = depth_;
         depth_ = 0;
         owner_ = std::thread::id();
-        lockFree_.notify_one();
+        wakeForFreeLock();
 
         bool notified = true;
         if (pending_) {
@@ -119,6 +121,18 @@ private:
         return notified;
     }
 
+    // The lock has just become free: a thread waiting to take it and every
+    // thread released by a notification since the lock was taken may go on.
+    void wakeForFreeLock()
+    {
+        if (releasedWaiting_) {
+            releasedWaiting_ = false;
+            // Each blocked thread checks its own flag; only the released ones leave.
+            event_.notify_all();
+        }
+        lockFree_.notify_one();
+    }
+
     // Waiting, notifying or unlocking without holding the lock would corrupt
     // the waiter count and the nesting level, so it is refused.
     void requireOwner(const char* operation) const
@@ -139,6 +153,8 @@ private:
     int32_t waiters_ = 0;
     std::deque<Blocked*> blocked_; // waiting for a notification, oldest first
     bool pending_ = false;
+    // A notification released a blocked thread that has not been woken yet.
+    bool releasedWaiting_ = false;
 };
 
 HeapObjectPtr<Mutex> Mutex::create()

@@ -33,7 +33,8 @@ public:
     // As wait(), but gives up after the time-out: true when notified, false
     // when the time ran out.
     virtual bool waitFor(uint32_t milliseconds) = 0;
-    // Wakes one waiting thread; does nothing when none waits.
+    // Releases one waiting thread, which goes on once the lock is free;
+    // does nothing when none waits.
     virtual void notify() = 0;
 
 protected:
