@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -36,9 +37,24 @@ constexpr Com::CLSID kTestControl = {
 using XmlPostBench::document;
 using Clock = std::chrono::steady_clock;
 
+// The XML POSTs the server has answered so far: the runs wait on it, where
+// a copy of the server's record of every request would take longer with
+// each run and hold up the server meanwhile.
+std::atomic<size_t>& xmlPostsAnswered()
+{
+    static std::atomic<size_t> count{0};
+    return count;
+}
+
 BankHttpServer& server()
 {
-    static BankHttpServer bank(XmlPostBench::echoAt("/bank/xml"));
+    static BankHttpServer bank(
+        [echo = XmlPostBench::echoAt("/bank/xml")](const BankHttpServer::Request& request) {
+            if (request.path == "/bank/xml") {
+                ++xmlPostsAnswered();
+            }
+            return echo(request);
+        });
     return bank;
 }
 
@@ -67,7 +83,7 @@ private:
 // the result's frame load, or none when the run went wrong.
 std::optional<Clock::duration> runThroughUrlMonikers(BankHttpServer& bank, const std::string& xml)
 {
-    const size_t before = bank.requestsTo("/bank/xml").size();
+    const size_t before = xmlPostsAnswered();
     Clock::duration took{};
     bool done = false;
     {
@@ -81,14 +97,13 @@ std::optional<Clock::duration> runThroughUrlMonikers(BankHttpServer& bank, const
                                      {"ModeFlags", "TestModeXmlPost,TestModeXmlPostRepeat"}});
         // The run starts (dialog, parameter check) until its first request
         // reaches the server; the posts are timed from there.
-        host.runUntil([&] { return bank.requestsTo("/bank/xml").size() > before; },
-                      std::chrono::seconds(60));
+        host.runUntil([&] { return xmlPostsAnswered() > before; }, std::chrono::seconds(60));
         const Clock::time_point start = Clock::now();
         done = Com::succeeded(opened) &&
                host.runUntil([&] { return !host.navigations().empty(); }, std::chrono::seconds(60));
         took = Clock::now() - start;
     }
-    if (!done || bank.requestsTo("/bank/xml").size() != before + kPosts) {
+    if (!done || xmlPostsAnswered() != before + kPosts) {
         return std::nullopt;
     }
     return took;
