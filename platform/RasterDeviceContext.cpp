@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -372,40 +373,41 @@ bool RasterDeviceContext::bitBlt(int32_t x, int32_t y, int32_t width, int32_t he
     }
     const DevicePoint from = source.toSurface(sourceX, sourceY);
     const DevicePoint to = toSurface(x, y);
-    // The source rows are copied first, so a transfer within one surface
-    // reads nothing it has already written.
-    std::vector<std::optional<ColourRef>> copied(static_cast<size_t>(width) *
-                                                 static_cast<size_t>(height));
+    const int32_t dx = to.x - from.x;
+    const int32_t dy = to.y - from.y;
+    const RasterSurface& s = *source.surface_;
+    // What is both on the source surface and in the area drawn to, in
+    // target coordinates; the target pixels across from source pixels off
+    // their surface keep their colour.
+    DeviceRect target = intersectRects(DeviceRect{to.x, to.y, to.x + width, to.y + height},
+                                       DeviceRect{dx, dy, s.width() + dx, s.height() + dy});
+    target = intersectRects(target, drawArea_.box());
+    if (isEmptyRect(target)) {
+        return true;
+    }
+    const auto columns = static_cast<size_t>(target.right - target.left);
+    const auto rows = static_cast<size_t>(target.bottom - target.top);
+    // The source rows are copied out first, so a transfer within one
+    // surface reads nothing it has already written.
+    const std::unique_ptr<ColourRef[]> copied =
+        std::make_unique_for_overwrite<ColourRef[]>(columns * rows);
     {
-        const RasterSurface& s = *source.surface_;
         std::lock_guard lock(s.mutex());
-        for (int32_t row = 0; row < height; ++row) {
-            const int32_t sy = from.y + row;
-            if (sy < 0 || sy >= s.height()) {
-                continue;
-            }
-            for (int32_t column = 0; column < width; ++column) {
-                const int32_t sx = from.x + column;
-                if (sx >= 0 && sx < s.width()) {
-                    copied[static_cast<size_t>(row) * static_cast<size_t>(width) +
-                           static_cast<size_t>(column)] = s.pixel(sx, sy);
-                }
-            }
+        for (size_t row = 0; row < rows; ++row) {
+            std::copy_n(s.row(target.top - dy + static_cast<int32_t>(row)) + (target.left - dx),
+                        columns, copied.get() + row * columns);
         }
     }
     std::lock_guard lock(surface_->mutex());
-    const DeviceRect target{to.x, to.y, to.x + width, to.y + height};
     for (const DeviceRect& area : drawArea_.rects()) {
         const DeviceRect cut = intersectRects(area, target);
+        if (isEmptyRect(cut)) {
+            continue;
+        }
+        const auto length = static_cast<size_t>(cut.right - cut.left);
         for (int32_t ty = cut.top; ty < cut.bottom; ++ty) {
-            for (int32_t tx = cut.left; tx < cut.right; ++tx) {
-                const std::optional<ColourRef>& pixel =
-                    copied[static_cast<size_t>(ty - to.y) * static_cast<size_t>(width) +
-                           static_cast<size_t>(tx - to.x)];
-                if (pixel) {
-                    surface_->setPixel(tx, ty, *pixel);
-                }
-            }
+            const ColourRef* row = copied.get() + static_cast<size_t>(ty - target.top) * columns;
+            std::copy_n(row + (cut.left - target.left), length, surface_->row(ty) + cut.left);
         }
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,90 @@ TEST(Gdi, DeviceIndependentRowsFillABitmapInBothRowOrders)
         selectObject(other, old);
         EXPECT_TRUE(deleteObject(bitmap));
         deleteDc(other);
+    }
+}
+
+// A colour of its own for every pixel of a small source.
+ColourRef patternAt(int32_t x, int32_t y)
+{
+    return rgbColour(static_cast<uint8_t>(10 * x + 1), static_cast<uint8_t>(10 * y + 1), 7);
+}
+
+void paintPattern(DeviceContext* dc, int32_t width, int32_t height)
+{
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            setPixel(dc, x, y, patternAt(x, y));
+        }
+    }
+}
+
+TEST(Gdi, ABlockTransferCopiesOnlyWhatIsOnTheSourceAndInTheDrawnArea)
+{
+    constexpr int32_t kSourceWidth = 4;
+    constexpr int32_t kSourceHeight = 3;
+    struct Case {
+        const char* name;
+        int32_t x, y, width, height, sourceX, sourceY;
+        std::optional<DeviceRect> clip;
+    };
+    const Case cases[] = {
+        {"whole, moved", 1, 1, 4, 3, 0, 0, std::nullopt},
+        {"source beyond its right and bottom edge", 0, 0, 4, 3, 2, 1, std::nullopt},
+        {"source before its left and top edge", 0, 0, 3, 3, -1, -1, std::nullopt},
+        {"target clipped", 0, 0, 4, 3, 0, 0, DeviceRect{2, 0, 6, 2}},
+        {"target beyond its surface", 4, 2, 4, 3, 0, 0, std::nullopt},
+        {"target before its surface", -2, -1, 4, 3, 0, 0, DeviceRect{0, 0, 1, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryCanvas source(kSourceWidth, kSourceHeight);
+        paintPattern(source.dc(), kSourceWidth, kSourceHeight);
+        MemoryCanvas target(6, 4);
+        if (c.clip) {
+            intersectClipRect(target.dc(), c.clip->left, c.clip->top, c.clip->right,
+                              c.clip->bottom);
+        }
+        EXPECT_TRUE(bitBlt(target.dc(), c.x, c.y, c.width, c.height, source.dc(), c.sourceX,
+                           c.sourceY, RasterSourceCopy));
+        selectClipRegion(target.dc(), nullptr);
+        for (int32_t ty = 0; ty < 4; ++ty) {
+            for (int32_t tx = 0; tx < 6; ++tx) {
+                const int32_t sx = tx - c.x + c.sourceX;
+                const int32_t sy = ty - c.y + c.sourceY;
+                const bool inBlock =
+                    tx >= c.x && tx < c.x + c.width && ty >= c.y && ty < c.y + c.height;
+                const bool onSource = sx >= 0 && sx < kSourceWidth && sy >= 0 && sy < kSourceHeight;
+                const bool clipped = c.clip && (tx < c.clip->left || tx >= c.clip->right ||
+                                                ty < c.clip->top || ty >= c.clip->bottom);
+                const ColourRef expected =
+                    inBlock && onSource && !clipped ? patternAt(sx, sy) : White;
+                EXPECT_EQ(getPixel(target.dc(), tx, ty), expected) << tx << "," << ty;
+            }
+        }
+    }
+}
+
+TEST(Gdi, ABlockTransferWithinOneBitmapReadsTheSourceBeforeWritingIt)
+{
+    struct Case {
+        int32_t x, y, sourceX, sourceY;
+    };
+    for (const Case c : {Case{1, 1, 0, 0}, Case{0, 0, 1, 1}, Case{1, 0, 0, 0}, Case{0, 1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.x << "," << c.y << " from " << c.sourceX << "," << c.sourceY);
+        MemoryCanvas canvas(4, 4);
+        paintPattern(canvas.dc(), 4, 4);
+        EXPECT_TRUE(bitBlt(canvas.dc(), c.x, c.y, 3, 3, canvas.dc(), c.sourceX, c.sourceY,
+                           RasterSourceCopy));
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 4; ++x) {
+                const bool inBlock = x >= c.x && x < c.x + 3 && y >= c.y && y < c.y + 3;
+                const ColourRef expected =
+                    inBlock ? patternAt(x - c.x + c.sourceX, y - c.y + c.sourceY) : patternAt(x, y);
+                EXPECT_EQ(getPixel(canvas.dc(), x, y), expected) << x << "," << y;
+            }
+        }
     }
 }
 
