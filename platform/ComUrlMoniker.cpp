@@ -69,6 +69,7 @@ LPOLESTR callbackKey()
 {
     return const_cast<LPOLESTR>(kCallbackKey);
 }
+
 constexpr uint32_t kMessageBindingStep = Platform::MessageUser + 0x3C1;
 
 // The stand-in's objects count on the apartment thread only, as their
