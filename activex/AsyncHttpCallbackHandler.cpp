@@ -82,7 +82,8 @@ HRESULT AsyncHttpCallbackHandler::OnStopBinding(HRESULT status, LPCOLESTR)
     } else if (dataMissing_ && response_.empty()) {
         complete(false, "No data received.");
     } else {
-        complete(true, response_);
+        // The answer is the result's from here on.
+        complete(true, std::move(response_));
     }
     freePostData();
     return S_OK;
@@ -198,7 +199,7 @@ void AsyncHttpCallbackHandler::freePostData()
     postDataSize_ = 0;
 }
 
-void AsyncHttpCallbackHandler::complete(bool successful, const std::string& text)
+void AsyncHttpCallbackHandler::complete(bool successful, std::string text)
 {
     if (completed_ || !result_) {
         return;
@@ -207,9 +208,9 @@ void AsyncHttpCallbackHandler::complete(bool successful, const std::string& text
     result_->finished = true;
     result_->successful = successful;
     if (successful) {
-        result_->responseText = text;
+        result_->responseText = std::move(text);
     } else {
-        result_->errorText = text;
+        result_->errorText = std::move(text);
     }
     // The result is filled before the completion goes to the dialog.
     if (const SecurityApi::HeapObjectPtr<PluginGui> dialog = dialog_.lock()) {

@@ -55,7 +55,7 @@ private:
     ~AsyncHttpCallbackHandler();
 
     void freePostData();
-    void complete(bool successful, const std::string& text);
+    void complete(bool successful, std::string text);
 
     Com::ULONG references_ = 1;
     Com::HGLOBAL postData_ = nullptr;

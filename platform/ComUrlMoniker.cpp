@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,13 @@ void releaseBindInfo(BINDINFO* info)
 namespace {
 
 constexpr char16_t kCallbackKey[] = u"_BSCB_Holder_";
+
+// The key as the bind context's methods take it; none of them writes to it.
+LPOLESTR callbackKey()
+{
+    return const_cast<LPOLESTR>(kCallbackKey);
+}
+
 constexpr uint32_t kMessageBindingStep = Platform::MessageUser + 0x3C1;
 
 // The stand-in's objects count on the apartment thread only, as their
@@ -176,11 +184,11 @@ public:
             return E_INVALIDARG;
         }
         object->AddRef();
-        IUnknown*& slot = objects_[key];
-        if (slot != nullptr) {
-            slot->Release();
+        const auto [entry, added] = objects_.try_emplace(std::u16string(key), object);
+        if (!added) {
+            entry->second->Release();
+            entry->second = object;
         }
-        slot = object;
         return S_OK;
     }
     HRESULT GetObjectParam(LPOLESTR key, IUnknown** object) override
@@ -189,7 +197,8 @@ public:
             return E_POINTER;
         }
         *object = nullptr;
-        const auto found = key == nullptr ? objects_.end() : objects_.find(key);
+        const auto found =
+            key == nullptr ? objects_.end() : objects_.find(std::u16string_view(key));
         if (found == objects_.end()) {
             return E_FAIL;
         }
@@ -200,7 +209,8 @@ public:
     HRESULT EnumObjectParam(void**) override { return E_NOTIMPL; }
     HRESULT RevokeObjectParam(LPOLESTR key) override
     {
-        const auto found = key == nullptr ? objects_.end() : objects_.find(key);
+        const auto found =
+            key == nullptr ? objects_.end() : objects_.find(std::u16string_view(key));
         if (found == objects_.end()) {
             return S_FALSE;
         }
@@ -217,7 +227,8 @@ private:
         }
     }
 
-    std::map<std::u16string, IUnknown*> objects_;
+    // Looked up by the caller's text, without a copy of it.
+    std::map<std::u16string, IUnknown*, std::less<>> objects_;
     Counted count_;
 };
 
@@ -486,7 +497,7 @@ private:
 
     void receive()
     {
-        const std::optional<Platform::HttpResponse> response = client_->receive(reception_);
+        std::optional<Platform::HttpResponse> response = client_->receive(reception_);
         if (!response) {
             if (!watchSocket()) {
                 finish(INET_E_DOWNLOAD_FAILURE);
@@ -495,10 +506,10 @@ private:
         }
         // The answer is whole: the socket has nothing more for us.
         socket_ = -1;
-        answered(*response);
+        answered(std::move(*response));
     }
 
-    void answered(const Platform::HttpResponse& response)
+    void answered(Platform::HttpResponse response)
     {
         if (!response.answered) {
             finish(INET_E_DOWNLOAD_FAILURE);
@@ -527,7 +538,7 @@ private:
                 return;
             }
         }
-        answer_ = std::make_shared<const std::string>(response.message.body);
+        answer_ = std::make_shared<const std::string>(std::move(response.message.body));
         stream_ = new DataStream(answer_);
         state_ = State::Delivering;
         deliver();
@@ -620,9 +631,27 @@ bool hasScheme(const std::u16string& url)
         });
 }
 
+bool hasDotSegment(const std::u16string& path)
+{
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t end = std::min(path.find(u'/', pos), path.size());
+        const std::u16string_view segment(path.data() + pos, end - pos);
+        if (segment == u"." || segment == u"..") {
+            return true;
+        }
+        pos = end + 1;
+    }
+    return false;
+}
+
 // The path with its "." and ".." segments taken out.
 std::u16string withoutDotSegments(const std::u16string& path)
 {
+    // Most paths have none: they stay as they are.
+    if (!hasDotSegment(path)) {
+        return path;
+    }
     std::vector<std::u16string> segments;
     size_t pos = 0;
     while (pos <= path.size()) {
@@ -712,9 +741,8 @@ public:
         if (!isApartmentThread()) {
             return CO_E_NOTINITIALIZED;
         }
-        std::u16string key = kCallbackKey;
         IUnknown* holder = nullptr;
-        if (failed(bindContext->GetObjectParam(key.data(), &holder)) || holder == nullptr) {
+        if (failed(bindContext->GetObjectParam(callbackKey(), &holder)) || holder == nullptr) {
             return E_INVALIDARG;
         }
         void* callback = nullptr;
@@ -794,8 +822,7 @@ HRESULT createAsyncBindCtx(uint32_t, IBindStatusCallback* callback, void*, IBind
         return E_INVALIDARG;
     }
     auto* created = new BindContext();
-    std::u16string key = kCallbackKey;
-    created->RegisterObjectParam(key.data(), callback);
+    created->RegisterObjectParam(callbackKey(), callback);
     *bindContext = created;
     return S_OK;
 }
@@ -809,9 +836,8 @@ HRESULT registerBindStatusCallback(IBindCtx* bindContext, IBindStatusCallback* c
     if (bindContext == nullptr || callback == nullptr) {
         return E_INVALIDARG;
     }
-    std::u16string key = kCallbackKey;
     IUnknown* before = nullptr;
-    if (succeeded(bindContext->GetObjectParam(key.data(), &before)) && before != nullptr) {
+    if (succeeded(bindContext->GetObjectParam(callbackKey(), &before)) && before != nullptr) {
         void* asCallback = nullptr;
         if (previous != nullptr &&
             succeeded(before->QueryInterface(IID_IBindStatusCallback, &asCallback))) {
@@ -819,7 +845,7 @@ HRESULT registerBindStatusCallback(IBindCtx* bindContext, IBindStatusCallback* c
         }
         before->Release();
     }
-    return bindContext->RegisterObjectParam(key.data(), callback);
+    return bindContext->RegisterObjectParam(callbackKey(), callback);
 }
 
 void endApartmentBindings()

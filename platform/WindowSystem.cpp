@@ -237,10 +237,13 @@ void takeReadySockets(WindowTable& t, std::thread::id thread)
     }
 }
 
-bool nextMessage(WindowTable& t, std::thread::id thread, WindowMessage& message, bool remove)
+// Without takeSockets the thread's sockets are not looked at, for a caller
+// that waits for them in poll() next, which finds a ready one at once.
+bool nextMessage(WindowTable& t, std::thread::id thread, WindowMessage& message, bool remove,
+                 bool takeSockets = true)
 {
     auto queue = t.queues.find(thread);
-    if (queue == t.queues.end() || queue->second.empty()) {
+    if (takeSockets && (queue == t.queues.end() || queue->second.empty())) {
         // A ready socket's message is posted as it is found.
         takeReadySockets(t, thread);
         queue = t.queues.find(thread);
@@ -753,14 +756,16 @@ bool waitMessage(uint32_t timeoutMilliseconds)
         timeoutMilliseconds == WaitInfinite ? WindowClockNever : clock->now() + timeoutMilliseconds;
     for (;;) {
         WindowMessage message;
-        if (nextMessage(t, thread, message, false)) {
+        const bool watches = hasSocketWatches(t, thread);
+        if (nextMessage(t, thread, message, false, !watches)) {
             return true;
         }
         if (end != WindowClockNever && clock->now() >= end) {
-            return false;
+            // No wait in poll() follows: the sockets get their own look.
+            return watches && nextMessage(t, thread, message, false);
         }
         const uint64_t deadline = std::min(end, nextTimerDue(t, thread));
-        if (!hasSocketWatches(t, thread)) {
+        if (!watches) {
             clock->waitUntil(t.messageChanged, lock, deadline);
             continue;
         }

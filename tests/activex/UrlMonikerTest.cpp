@@ -413,3 +413,35 @@ TEST(UrlMoniker, BindToStorageNeedsACallbackAndAnApartment)
     moniker->Release();
     EXPECT_EQ(callback.references, 1u);
 }
+
+// The bind context holds one object per key, found by the key's text; a
+// callback registered over another hands the earlier one out and the
+// context keeps its references straight.
+TEST(UrlMoniker, ABindContextHoldsOneCallbackPerKey)
+{
+    RecordingCallback first;
+    RecordingCallback second;
+    IBindCtx* context = nullptr;
+    ASSERT_EQ(createAsyncBindCtx(0, &first, nullptr, &context), S_OK);
+    EXPECT_EQ(first.references, 2u);
+    IBindStatusCallback* previous = nullptr;
+    ASSERT_EQ(registerBindStatusCallback(context, &second, &previous, 0), S_OK);
+    EXPECT_EQ(previous, &first);
+    EXPECT_EQ(first.references, 2u) << "the context let go, the caller holds it";
+    previous->Release();
+    EXPECT_EQ(second.references, 2u);
+
+    std::u16string key = u"_BSCB_Holder_";
+    IUnknown* held = nullptr;
+    ASSERT_EQ(context->GetObjectParam(key.data(), &held), S_OK);
+    EXPECT_EQ(held, static_cast<IBindStatusCallback*>(&second));
+    held->Release();
+    std::u16string other = u"_BSCB_Holder";
+    EXPECT_EQ(context->GetObjectParam(other.data(), &held), E_FAIL);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(context->RevokeObjectParam(other.data()), S_FALSE);
+
+    context->Release();
+    EXPECT_EQ(first.references, 1u);
+    EXPECT_EQ(second.references, 1u);
+}

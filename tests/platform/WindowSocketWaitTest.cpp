@@ -159,3 +159,20 @@ TEST_F(WindowSocketWait, AWaitEndsForTheSocketAPostedMessageOrTheTimeOut)
         EXPECT_EQ(message.wParam, wake == Wake::Socket ? 1u : 2u);
     }
 }
+
+// A socket that is ready before the wait begins ends it at once, also a wait
+// that may not sleep at all, and its message comes first.
+TEST_F(WindowSocketWait, AWaitFindsASocketThatWasReadyBeforeIt)
+{
+    for (const uint32_t timeout : {0u, 60000u, WaitInfinite}) {
+        SocketPair pair;
+        ASSERT_TRUE(postMessageWhenReady(window_, pair.watched(), false, kSocketMessage, 3, 0));
+        pair.send();
+        EXPECT_TRUE(waitMessage(timeout)) << timeout;
+        WindowMessage message;
+        ASSERT_TRUE(peekMessage(message, true)) << timeout;
+        EXPECT_EQ(message.message, kSocketMessage);
+        EXPECT_EQ(message.wParam, 3u);
+        EXPECT_FALSE(peekMessage(message, true));
+    }
+}
