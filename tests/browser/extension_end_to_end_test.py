@@ -374,6 +374,17 @@ class BrowserRun(unittest.TestCase):
             self.dialog_session(),
             'document.getElementById("zantrel-sign-editBox").focus(); true')
         self.browser.send("Input.insertText", {"text": text}, session=self.dialog_session())
+        # The inserted text reaches the dialog's frame on its own time: a
+        # click evaluated before it would send an empty field.
+        self.browser.evaluate(self.dialog_session(), """
+            new Promise((resolve) => {
+              const edit = document.getElementById("zantrel-sign-editBox");
+              const typed = () => edit.value === %s;
+              if (typed()) { resolve(true); return; }
+              edit.addEventListener("input", function onInput() {
+                if (typed()) { edit.removeEventListener("input", onInput); resolve(true); }
+              });
+            })""" % json.dumps(text), timeout=HANG_GUARD_SECONDS)
 
     def edit_box_text(self):
         return self.browser.evaluate(
