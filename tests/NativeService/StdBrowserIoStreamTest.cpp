@@ -155,31 +155,6 @@ TEST(StdBrowserIoStream, WritesLargeFramesThroughAPipeWhole)
     EXPECT_EQ(received, frameOf(text));
 }
 
-TEST(StdBrowserIoStream, AClosedBrowserPipeNeitherKillsNorRaisesOnWrite)
-{
-    struct sigaction previous {};
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    ASSERT_EQ(sigaction(SIGPIPE, &byDefault, &previous), 0);
-    sigset_t maskBefore;
-    pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
-
-    Pipe pipe;
-    pipe.closeRead();
-    const auto stream = makeHeapObject<StdBrowserIoStream>(-1, pipe.writeEnd);
-    EXPECT_NO_THROW(stream->write("{\"eventName\":\"guiSetup\"}"));
-    EXPECT_NO_THROW(stream->write(std::string(200000, 'x')));
-
-    // The signal was taken back, and the thread's mask is as it was.
-    sigset_t pending;
-    sigpending(&pending);
-    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-    sigset_t maskAfter;
-    pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
-    EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE));
-    sigaction(SIGPIPE, &previous, nullptr);
-}
-
 TEST(StdBrowserIoStream, AReadInterruptedByASignalGoesOn)
 {
     struct sigaction previous {};

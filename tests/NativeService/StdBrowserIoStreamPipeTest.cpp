@@ -1,5 +1,5 @@
-// The stream's read-ahead and its writes in a process that ignores SIGPIPE,
-// as the native host does.
+// The stream on pipes: its read-ahead, and its writes to a browser that has
+// gone.
 #include "StdBrowserIoStream.h"
 
 #include "ChannelTestSupport.h"
@@ -51,29 +51,32 @@ TEST(StdBrowserIoStream, FramesThatArriveTogetherAreEachInput)
     EXPECT_TRUE(stream->waitForInput(0));
 }
 
-// A process that ignores SIGPIPE writes without the guard: a write to a
-// gone browser neither raises nor leaves the signal pending, and the
+// A write to a browser that has gone neither kills nor raises, whether
+// SIGPIPE is at its default (the stream guards each write) or ignored, as
+// the native host has it (no guard): the signal is not left pending and the
 // thread's mask stays as it was.
-TEST(StdBrowserIoStream, AProcessIgnoringSigpipeWritesToAGoneBrowserQuietly)
+TEST(StdBrowserIoStream, AClosedBrowserPipeNeitherKillsNorRaisesOnWrite)
 {
-    struct sigaction previous {};
-    struct sigaction ignored {};
-    ignored.sa_handler = SIG_IGN;
-    ASSERT_EQ(sigaction(SIGPIPE, &ignored, &previous), 0);
-    sigset_t maskBefore;
-    pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
+    for (const auto disposition : {SIG_DFL, SIG_IGN}) {
+        struct sigaction previous {};
+        struct sigaction chosen {};
+        chosen.sa_handler = disposition;
+        ASSERT_EQ(sigaction(SIGPIPE, &chosen, &previous), 0);
+        sigset_t maskBefore;
+        pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
 
-    Pipe pipe;
-    pipe.closeRead();
-    const auto stream = makeHeapObject<StdBrowserIoStream>(-1, pipe.writeEnd);
-    EXPECT_NO_THROW(stream->write("{\"eventName\":\"guiSetup\"}"));
-    EXPECT_NO_THROW(stream->write(std::string(200000, 'x')));
+        Pipe pipe;
+        pipe.closeRead();
+        const auto stream = makeHeapObject<StdBrowserIoStream>(-1, pipe.writeEnd);
+        EXPECT_NO_THROW(stream->write("{\"eventName\":\"guiSetup\"}"));
+        EXPECT_NO_THROW(stream->write(std::string(200000, 'x')));
 
-    sigset_t pending;
-    sigpending(&pending);
-    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
-    sigset_t maskAfter;
-    pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
-    EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE));
-    sigaction(SIGPIPE, &previous, nullptr);
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+        sigset_t maskAfter;
+        pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
+        EXPECT_EQ(sigismember(&maskAfter, SIGPIPE), sigismember(&maskBefore, SIGPIPE));
+        sigaction(SIGPIPE, &previous, nullptr);
+    }
 }
