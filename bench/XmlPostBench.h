@@ -1,9 +1,16 @@
-// What the two XML-POST benchmarks share: the 2 KB document they post and a
-// bank that answers a POST to one path with the same body as XML.
+// What the two XML-POST benchmarks share: the 2 KB document they post, a
+// bank that answers a POST to one path with the same body as XML, and the
+// reference run of a host's own HTTP client.
 #pragma once
 
 #include "BankHttpServer.h"
 
+#include "platform/HttpClient.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace XmlPostBench {
@@ -28,6 +35,61 @@ inline ZsFakeBrowser::BankHttpServer::Script echoAt(std::string path)
         }
         return answer;
     };
+}
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+// Times each iteration by one `run()`, which gives none when the run went
+// wrong; the benchmark then ends with `failure`.
+template <class Run> void timeEachRun(benchmark::State& state, Run&& run, const char* failure)
+{
+    for (auto _ : state) {
+        const std::optional<Clock::duration> took = run();
+        if (!took) {
+            state.SkipWithError(failure);
+            return;
+        }
+        state.SetIterationTime(seconds(*took));
+    }
+}
+
+// How a host's own client sends the reference requests: the name it writes
+// the content type under and the user agent it gives.
+struct ClientStyle {
+    std::string contentTypeHeader;
+    std::string userAgent;
+};
+
+// The reference: `posts` XML POSTs of `xml` to `xmlPath` through one HTTP
+// client, then the result's form post to "/result", timed as a whole; none
+// when an answer did not echo the document.
+inline std::optional<Clock::duration>
+postThroughTheClient(const ZsFakeBrowser::BankHttpServer& bank, const std::string& xmlPath,
+                     const std::string& xml, int posts, const ClientStyle& style)
+{
+    const Platform::HttpUrl xmlUrl = *Platform::parseUrl(bank.url(xmlPath));
+    const Platform::HttpUrl resultUrl = *Platform::parseUrl(bank.url("/result"));
+    const Clock::time_point start = Clock::now();
+    Platform::HttpClient client;
+    bool echoed = true;
+    for (int i = 0; i < posts; ++i) {
+        const Platform::HttpResponse response = client.send(
+            "POST", xmlUrl, {style.contentTypeHeader + ": application/xml"}, xml, style.userAgent);
+        echoed = echoed && response.message.body == xml;
+    }
+    client.send("POST", resultUrl,
+                {style.contentTypeHeader + ": application/x-www-form-urlencoded"}, "ReturnCode=0",
+                style.userAgent);
+    const Clock::duration took = Clock::now() - start;
+    if (!echoed) {
+        return std::nullopt;
+    }
+    return took;
 }
 
 } // namespace XmlPostBench

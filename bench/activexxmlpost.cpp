@@ -34,8 +34,9 @@ constexpr int kPosts = 100;
 constexpr Com::CLSID kTestControl = {
     0x7C3D5E11, 0x51A2, 0x4B7F, {0x8E, 0x64, 0x21, 0x0A, 0x91, 0x3C, 0x01, 0x7E}};
 
+using XmlPostBench::Clock;
 using XmlPostBench::document;
-using Clock = std::chrono::steady_clock;
+using XmlPostBench::seconds;
 
 // The XML POSTs the server has answered so far: the runs wait on it, where
 // a copy of the server's record of every request would take longer with
@@ -110,33 +111,12 @@ std::optional<Clock::duration> runThroughUrlMonikers(BankHttpServer& bank, const
 }
 
 // The same requests from the host's own client, or none when the server did
-// not echo the document.
+// not echo the document: as many as the control's timed part sends, whose
+// first request is on the way when the timing starts.
 std::optional<Clock::duration> runThroughTheClient(BankHttpServer& bank, const std::string& xml)
 {
-    const Platform::HttpUrl xmlUrl = *Platform::parseUrl(bank.url("/bank/xml"));
-    const Platform::HttpUrl resultUrl = *Platform::parseUrl(bank.url("/result"));
-    const Clock::time_point start = Clock::now();
-    Platform::HttpClient client;
-    bool echoed = true;
-    // As many as the control's timed part sends: its first request is on
-    // the way when the timing starts.
-    for (int i = 1; i < kPosts; ++i) {
-        const Platform::HttpResponse response =
-            client.send("POST", xmlUrl, {"Content-Type: application/xml"}, xml, "");
-        echoed = echoed && response.message.body == xml;
-    }
-    client.send("POST", resultUrl, {"Content-Type: application/x-www-form-urlencoded"},
-                "ReturnCode=0", "");
-    const Clock::duration took = Clock::now() - start;
-    if (!echoed) {
-        return std::nullopt;
-    }
-    return took;
-}
-
-double seconds(Clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
+    return XmlPostBench::postThroughTheClient(bank, "/bank/xml", xml, kPosts - 1,
+                                              {"Content-Type", ""});
 }
 
 void BM_XmlPostsThroughUrlMonikers(benchmark::State& state)
@@ -148,28 +128,18 @@ void BM_XmlPostsThroughUrlMonikers(benchmark::State& state)
     }
     BankHttpServer& bank = server();
     const std::string xml = document();
-    for (auto _ : state) {
-        const std::optional<Clock::duration> took = runThroughUrlMonikers(bank, xml);
-        if (!took) {
-            state.SkipWithError("the run did not post its result after its XML POSTs");
-            return;
-        }
-        state.SetIterationTime(seconds(*took));
-    }
+    XmlPostBench::timeEachRun(
+        state, [&] { return runThroughUrlMonikers(bank, xml); },
+        "the run did not post its result after its XML POSTs");
 }
 
 void BM_XmlPostsThroughTheHostsClient(benchmark::State& state)
 {
     BankHttpServer& bank = server();
     const std::string xml = document();
-    for (auto _ : state) {
-        const std::optional<Clock::duration> took = runThroughTheClient(bank, xml);
-        if (!took) {
-            state.SkipWithError("the server did not echo the document");
-            return;
-        }
-        state.SetIterationTime(seconds(*took));
-    }
+    XmlPostBench::timeEachRun(
+        state, [&] { return runThroughTheClient(bank, xml); },
+        "the server did not echo the document");
 }
 
 // Both in every round, one right after the other, so that a machine whose

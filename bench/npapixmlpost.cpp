@@ -8,7 +8,6 @@
 // iteration and reports their ratio.
 #include "BankHttpServer.h"
 #include "FakeBrowser.h"
-#include "HttpClient.h"
 #include "XmlPostBench.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +31,8 @@ BankHttpServer& server()
     return bank;
 }
 
-using Clock = std::chrono::steady_clock;
+using XmlPostBench::Clock;
+using XmlPostBench::seconds;
 
 // One run of the test library that sends the document kPosts times and then
 // posts its result; the time from its first request reaching the browser to
@@ -73,56 +73,25 @@ std::optional<Clock::duration> runThroughTheLibrary(BankHttpServer& bank, const 
 // did not echo the document.
 std::optional<Clock::duration> runThroughTheClient(BankHttpServer& bank, const std::string& xml)
 {
-    const HttpUrl xmlUrl = *parseUrl(bank.url("/xml"));
-    const HttpUrl resultUrl = *parseUrl(bank.url("/result"));
-    const Clock::time_point start = Clock::now();
-    HttpClient client;
-    bool echoed = true;
-    for (int i = 0; i < kPosts; ++i) {
-        const HttpResponse response =
-            client.send("POST", xmlUrl, {"Content-type: application/xml"}, xml, "bench");
-        echoed = echoed && response.message.body == xml;
-    }
-    client.send("POST", resultUrl, {"Content-type: application/x-www-form-urlencoded"},
-                "ReturnCode=0", "bench");
-    const Clock::duration took = Clock::now() - start;
-    if (!echoed) {
-        return std::nullopt;
-    }
-    return took;
-}
-
-double seconds(Clock::duration duration)
-{
-    return std::chrono::duration<double>(duration).count();
+    return XmlPostBench::postThroughTheClient(bank, "/xml", xml, kPosts, {"Content-type", "bench"});
 }
 
 void BM_XmlPostsThroughTheLibrary(benchmark::State& state)
 {
     BankHttpServer& bank = server();
     const std::string xml = document();
-    for (auto _ : state) {
-        const std::optional<Clock::duration> took = runThroughTheLibrary(bank, xml);
-        if (!took) {
-            state.SkipWithError("the run did not post its result after its XML POSTs");
-            return;
-        }
-        state.SetIterationTime(seconds(*took));
-    }
+    XmlPostBench::timeEachRun(
+        state, [&] { return runThroughTheLibrary(bank, xml); },
+        "the run did not post its result after its XML POSTs");
 }
 
 void BM_XmlPostsThroughTheBrowsersClient(benchmark::State& state)
 {
     BankHttpServer& bank = server();
     const std::string xml = document();
-    for (auto _ : state) {
-        const std::optional<Clock::duration> took = runThroughTheClient(bank, xml);
-        if (!took) {
-            state.SkipWithError("the server did not echo the document");
-            return;
-        }
-        state.SetIterationTime(seconds(*took));
-    }
+    XmlPostBench::timeEachRun(
+        state, [&] { return runThroughTheClient(bank, xml); },
+        "the server did not echo the document");
 }
 
 // Both in every iteration, one right after the other, so that a machine
