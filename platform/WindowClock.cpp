@@ -28,16 +28,17 @@ int SteadyWindowClock::pollTimeout(uint64_t deadline) const
     return static_cast<int>(std::min<uint64_t>(left, std::numeric_limits<int>::max()));
 }
 
-void SteadyWindowClock::waitUntil(std::condition_variable& condition,
-                                  std::unique_lock<std::mutex>& lock, uint64_t deadline)
+void SteadyWindowClock::waitUntil(Doorbell& bell, std::unique_lock<std::mutex>& lock,
+                                  uint64_t deadline)
 {
+    lock.unlock();
     if (deadline == WindowClockNever) {
-        condition.wait(lock);
-        return;
+        bell.wait();
+    } else {
+        bell.waitUntil(std::chrono::steady_clock::time_point{
+            std::chrono::milliseconds(static_cast<int64_t>(deadline))});
     }
-    const std::chrono::steady_clock::time_point until{
-        std::chrono::milliseconds(static_cast<int64_t>(deadline))};
-    condition.wait_until(lock, until);
+    lock.lock();
 }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <condition_variable>
+#include "platform/Doorbell.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,10 +17,10 @@ public:
 
     // Milliseconds since a fixed start; never goes back.
     virtual uint64_t now() const = 0;
-    // Waits on the condition (its lock held by the caller) until it is
-    // notified or now() reaches the deadline; may return early, so callers
-    // check again.
-    virtual void waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+    // Releases the caller's lock and sleeps on the bell until it rings or
+    // now() reaches the deadline, then takes the lock again; may return
+    // early, so callers check again.
+    virtual void waitUntil(Doorbell& bell, std::unique_lock<std::mutex>& lock,
                            uint64_t deadline) = 0;
     // For a wait in poll() (a thread that waits for sockets too): how many
     // milliseconds of real time it may sleep before now() may reach the
@@ -35,8 +36,7 @@ inline constexpr uint64_t WindowClockNever = UINT64_MAX;
 class SteadyWindowClock : public WindowClock {
 public:
     uint64_t now() const override;
-    void waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-                   uint64_t deadline) override;
+    void waitUntil(Doorbell& bell, std::unique_lock<std::mutex>& lock, uint64_t deadline) override;
     int pollTimeout(uint64_t deadline) const override;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/Doorbell.h"
 #include "platform/GdiTable.h"
 #include "platform/WindowClock.h"
 
@@ -7,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <limits>
 #include <map>
@@ -85,14 +85,14 @@ struct WindowTable {
     std::map<std::thread::id, std::deque<QueuedMessage>> queues;
     std::map<TimerKey, Timer> timers;
     std::map<int, SocketWatch> socketWatches;
-    // Notified whenever a thread may have a message it had not before.
-    std::condition_variable messageChanged;
-    // A thread that watches sockets waits in poll() instead, woken through
-    // its event counter: those of the waiting ones, under their own lock so
-    // that a notice may be given with the table's lock held or not.
-    std::mutex pollWaitsMutex;
+    // Rung whenever a thread may have a message it had not before: the bell
+    // of each waiting thread, or, for a thread that watches sockets and so
+    // waits in poll(), its event counter. They are kept under their own lock
+    // so that a notice may be given with the table's lock held or not.
+    std::mutex waitsMutex;
+    std::vector<Doorbell*> bellWaits;
     std::vector<int> pollWaits;
-    std::atomic<size_t> pollWaitCount{0};
+    std::atomic<size_t> waitCount{0};
     std::shared_ptr<WindowClock> clock = std::make_shared<SteadyWindowClock>();
     uintptr_t nextThreadTimerId = 0x7FF0;
     uintptr_t nextId = 0x10010;
@@ -117,11 +117,15 @@ WindowTable& table()
 // Wakes every message wait, those in poll() too.
 void notifyMessageChanged(WindowTable& t)
 {
-    t.messageChanged.notify_all();
-    if (t.pollWaitCount.load() == 0) {
+    // A waiter enters its wait while it holds the table's lock, which the
+    // change notified of was made under: it is counted here already.
+    if (t.waitCount.load() == 0) {
         return;
     }
-    const std::lock_guard lock(t.pollWaitsMutex);
+    const std::lock_guard lock(t.waitsMutex);
+    for (Doorbell* bell : t.bellWaits) {
+        bell->ring();
+    }
     for (const int counter : t.pollWaits) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(counter, &one, sizeof(one));
@@ -150,6 +154,31 @@ public:
 
 private:
     int counter_;
+};
+
+// Enters a waiting thread in the table's list for as long as it lives.
+template <typename Waker> class WaitEntry {
+public:
+    WaitEntry(WindowTable& t, std::vector<Waker>& waits, Waker waker)
+        : table_(t), waits_(waits), waker_(waker)
+    {
+        const std::lock_guard lock(table_.waitsMutex);
+        waits_.push_back(waker_);
+        ++table_.waitCount;
+    }
+    WaitEntry(const WaitEntry&) = delete;
+    WaitEntry& operator=(const WaitEntry&) = delete;
+    ~WaitEntry()
+    {
+        const std::lock_guard lock(table_.waitsMutex);
+        std::erase(waits_, waker_);
+        --table_.waitCount;
+    }
+
+private:
+    WindowTable& table_;
+    std::vector<Waker>& waits_;
+    Waker waker_;
 };
 
 thread_local uint32_t lastError = 0;
@@ -766,25 +795,21 @@ bool waitMessage(uint32_t timeoutMilliseconds)
         }
         const uint64_t deadline = std::min(end, nextTimerDue(t, thread));
         if (!watches) {
-            clock->waitUntil(t.messageChanged, lock, deadline);
+            static thread_local Doorbell bell;
+            const WaitEntry<Doorbell*> entry(t, t.bellWaits, &bell);
+            clock->waitUntil(bell, lock, deadline);
             continue;
         }
         // The sockets and the queue together, without a thread of their
         // own to wait for the sockets.
         static thread_local const PollWaker waker;
         std::vector<pollfd> polled = socketPollList(t, thread, {pollfd{waker.get(), POLLIN, 0}});
+        int ready = 0;
         {
-            const std::lock_guard waits(t.pollWaitsMutex);
-            t.pollWaits.push_back(waker.get());
-            ++t.pollWaitCount;
-        }
-        lock.unlock();
-        const int ready = ::poll(polled.data(), polled.size(), clock->pollTimeout(deadline));
-        lock.lock();
-        {
-            const std::lock_guard waits(t.pollWaitsMutex);
-            std::erase(t.pollWaits, waker.get());
-            --t.pollWaitCount;
+            const WaitEntry<int> entry(t, t.pollWaits, waker.get());
+            lock.unlock();
+            ready = ::poll(polled.data(), polled.size(), clock->pollTimeout(deadline));
+            lock.lock();
         }
         if (ready > 0) {
             if (polled.front().revents != 0) {

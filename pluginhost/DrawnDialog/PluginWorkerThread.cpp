@@ -56,10 +56,8 @@ GuiButtonCallbackPtr PluginWorkerThread::waitForAction()
                 return std::exchange(nextAction_, GuiButtonCallbackPtr());
             }
         }
-        // A ring between the look above and this wait is kept in rung_.
-        std::unique_lock<std::mutex> bell(bellMutex_);
-        bell_.wait(bell, [this] { return rung_; });
-        rung_ = false;
+        // A ring between the look above and this wait is kept by the bell.
+        bell_.wait();
     }
 }
 
@@ -74,11 +72,7 @@ void PluginWorkerThread::stop()
 
 void PluginWorkerThread::ring()
 {
-    {
-        const std::lock_guard<std::mutex> bell(bellMutex_);
-        rung_ = true;
-    }
-    bell_.notify_one();
+    bell_.ring();
 }
 
 bool PluginWorkerThread::hasError() const

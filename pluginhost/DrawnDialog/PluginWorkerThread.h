@@ -6,10 +6,9 @@
 #include "Common/Threads/Thread.h"
 #include "Core/Logger.h"
 #include "Dialog/GuiButtonCallbackPtr.h"
+#include "platform/Doorbell.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -31,7 +30,8 @@ public:
     // Replaces an action that waits and wakes the thread; an empty holder
     // clears the waiting one.
     void setAction(const GuiButtonCallbackPtr& action);
-    // The next action; empty once stopped, even when one waits.
+    // The next action; empty once stopped, even when one waits. One thread
+    // waits at a time: the worker's own, or another once it has ended.
     GuiButtonCallbackPtr waitForAction();
     // The thread takes no further action; a running step ends first.
     void stop();
@@ -75,9 +75,7 @@ private:
     // still holds lock_ (and often the dialog's lock), so the woken thread
     // would block again at once on what the notifier holds; the bell is rung
     // after every lock is released, and the thread runs straight on.
-    std::mutex bellMutex_;
-    std::condition_variable bell_;
-    bool rung_ = false;
+    Platform::Doorbell bell_;
     uint32_t serialNumber_;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/WindowSystem.h"
+#include "support/ThreadState.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -42,15 +42,6 @@ private:
 };
 
 // Whether the thread sleeps in the kernel, as it does inside a wait.
-bool sleeping(pid_t thread)
-{
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-}
-
 class WindowSocketWait : public ::testing::Test {
 protected:
     void SetUp() override
@@ -131,7 +122,7 @@ TEST_F(WindowSocketWait, AWaitEndsForTheSocketAPostedMessageOrTheTimeOut)
         if (wake != Wake::TimeOut) {
             other = std::thread([&] {
                 // Only once the wait sleeps: it must be woken, not find it.
-                while (!sleeping(waiter) && !woken) {
+                while (!ZsTest::threadSleeps(waiter) && !woken) {
                     std::this_thread::yield();
                 }
                 if (wake == Wake::Socket) {

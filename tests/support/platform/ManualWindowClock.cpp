@@ -10,8 +10,7 @@ public:
         return now_;
     }
 
-    void waitUntil(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-                   uint64_t) override
+    void waitUntil(Platform::Doorbell& bell, std::unique_lock<std::mutex>& lock, uint64_t) override
     {
         {
             std::lock_guard own(mutex_);
@@ -20,7 +19,9 @@ public:
         waitBegun_.notify_all();
         // Only a move of the clock or a new message ends it; the caller
         // checks its deadline again.
-        condition.wait(lock);
+        lock.unlock();
+        bell.wait();
+        lock.lock();
     }
 
     void advance(uint64_t milliseconds)
