@@ -1,17 +1,21 @@
 // What the two XML-POST benchmarks share: the 2 KB document they post, a
-// bank that answers a POST to one path with the same body as XML, and the
-// reference run of a host's own HTTP client.
+// bank that answers a POST to one path with the same body as XML, the
+// reference run of a host's own HTTP client and the floor that the host's
+// two thread hand-offs per request set.
 #pragma once
 
 #include "BankHttpServer.h"
 
+#include "platform/Doorbell.h"
 #include "platform/HttpClient.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace XmlPostBench {
 
@@ -86,6 +90,65 @@ postThroughTheClient(const ZsFakeBrowser::BankHttpServer& bank, const std::strin
                 {style.contentTypeHeader + ": application/x-www-form-urlencoded"}, "ReturnCode=0",
                 style.userAgent);
     const Clock::duration took = Clock::now() - start;
+    if (!echoed) {
+        return std::nullopt;
+    }
+    return took;
+}
+
+// The floor of a host whose steps run on a worker and whose requests go out
+// on the window thread: the reference's requests from the same client, each
+// handed to this thread by a worker and its answer handed back, with nothing
+// else done on either side (no page, no dialog, no plug-in calls). Timed from
+// the first hand-off to the last answer; none when an answer did not echo
+// the document.
+inline std::optional<Clock::duration> postThroughAHandOff(const ZsFakeBrowser::BankHttpServer& bank,
+                                                          const std::string& xmlPath,
+                                                          const std::string& xml, int posts,
+                                                          const ClientStyle& style)
+{
+    const Platform::HttpUrl xmlUrl = *Platform::parseUrl(bank.url(xmlPath));
+    const Platform::HttpUrl resultUrl = *Platform::parseUrl(bank.url("/result"));
+    const int requests = posts + 1;
+    Platform::Doorbell toWindow;
+    Platform::Doorbell toWorker;
+    // The last request the worker handed over and the last one answered;
+    // -1 until the timing begins.
+    std::atomic<int> asked{0};
+    std::atomic<int> answered{-1};
+    std::thread worker([&] {
+        for (int i = 1; i <= requests; ++i) {
+            while (answered.load(std::memory_order_acquire) < i - 1) {
+                toWorker.wait();
+            }
+            asked.store(i, std::memory_order_release);
+            toWindow.ring();
+        }
+    });
+    Platform::HttpClient client;
+    bool echoed = true;
+    const Clock::time_point start = Clock::now();
+    answered.store(0, std::memory_order_release);
+    toWorker.ring();
+    for (int i = 1; i <= requests; ++i) {
+        while (asked.load(std::memory_order_acquire) < i) {
+            toWindow.wait();
+        }
+        if (i < requests) {
+            const Platform::HttpResponse response =
+                client.send("POST", xmlUrl, {style.contentTypeHeader + ": application/xml"}, xml,
+                            style.userAgent);
+            echoed = echoed && response.message.body == xml;
+        } else {
+            client.send("POST", resultUrl,
+                        {style.contentTypeHeader + ": application/x-www-form-urlencoded"},
+                        "ReturnCode=0", style.userAgent);
+        }
+        answered.store(i, std::memory_order_release);
+        toWorker.ring();
+    }
+    const Clock::duration took = Clock::now() - start;
+    worker.join();
     if (!echoed) {
         return std::nullopt;
     }

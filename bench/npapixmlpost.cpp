@@ -5,7 +5,10 @@
 // library's path adds is the library's own: the worker, the task queue of
 // the window thread, the browser call, the answer stream and the
 // notification of each request. The paired benchmark runs both in each
-// iteration and reports their ratio.
+// iteration and reports their ratio, and, third, the same requests with
+// nothing but a worker's two hand-offs around each: the floor of any host
+// whose steps run on a worker and whose requests go out on the window
+// thread.
 #include "BankHttpServer.h"
 #include "FakeBrowser.h"
 #include "XmlPostBench.h"
@@ -104,20 +107,28 @@ void BM_XmlPostsPaired(benchmark::State& state)
     const std::string xml = document();
     double library = 0;
     double client = 0;
+    double handOff = 0;
     for (auto _ : state) {
         const std::optional<Clock::duration> throughLibrary = runThroughTheLibrary(bank, xml);
         const std::optional<Clock::duration> throughClient = runThroughTheClient(bank, xml);
-        if (!throughLibrary || !throughClient) {
+        const std::optional<Clock::duration> throughAHandOff =
+            XmlPostBench::postThroughAHandOff(bank, "/xml", xml, kPosts, {"Content-type", "bench"});
+        if (!throughLibrary || !throughClient || !throughAHandOff) {
             state.SkipWithError("a run went wrong");
             return;
         }
         library += seconds(*throughLibrary);
         client += seconds(*throughClient);
+        handOff += seconds(*throughAHandOff);
         state.SetIterationTime(seconds(*throughLibrary));
     }
-    state.counters["client_ms"] =
-        benchmark::Counter(client * 1000.0 / static_cast<double>(state.iterations()));
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["client_ms"] = benchmark::Counter(client * 1000.0 / iterations);
     state.counters["ratio"] = benchmark::Counter(client > 0 ? library / client : 0.0);
+    // The same requests with only the worker's and the window thread's
+    // hand-offs around each: what any host built that way spends.
+    state.counters["floor_ms"] = benchmark::Counter(handOff * 1000.0 / iterations);
+    state.counters["floor_ratio"] = benchmark::Counter(client > 0 ? handOff / client : 0.0);
 }
 
 } // namespace
