@@ -1,10 +1,11 @@
 // 100 XML POSTs of 2 KB each through an NPAPI library in the fake browser,
 // against the same requests sent by the fake browser's own HTTP client, in
 // the same run and to the same local server. The browser sends on its
-// window thread, as its own client does in the reference, so what the
-// library's path adds is the library's own: the worker, the task queue of
-// the window thread, the browser call, the answer stream and the
-// notification of each request. The paired benchmark runs both in each
+// window thread, as its own client does in the reference, and closes each
+// connection once its answer has reached the library, as a browser's network
+// stack does; so what the library's path adds is the library's own: the
+// worker, the task queue of the window thread, the browser call, the answer
+// stream and the notification of each request. The paired benchmark runs both in each
 // iteration and reports their ratio, and, third, the same requests with
 // nothing but a worker's two hand-offs around each: the floor of any host
 // whose steps run on a worker and whose requests go out on the window

@@ -405,7 +405,8 @@ void FakeBrowser::finishStarted()
             return;
         }
         // Only this thread removes exchanges, so next stays valid unlocked.
-        HttpResponse response = next->client->finish();
+        // The connection closes with the exchange, after its delivery.
+        HttpResponse response = awaitAnswer(*next->client);
         const std::lock_guard<std::mutex> lock(exchangesMutex_);
         next->response = std::move(response);
         next->finished = true;

@@ -37,7 +37,8 @@ struct BrowserOptions {
     std::string userAgent = "ZantrelFakeBrowser/1.0 (X11; Linux x86_64)";
     // Requests are sent on the window thread instead of on network
     // threads: each goes out as soon as the plug-in makes it, and pump()
-    // waits for the answers once it has handled the window messages. For
+    // waits for the answers once it has handled the window messages; a
+    // connection closes after its answer has reached the plug-in. For
     // servers that answer, where a test measures the plug-in's own cost; a
     // silent server then blocks the browser.
     bool networkOnWindowThread = false;

@@ -10,4 +10,11 @@ namespace ZsFakeBrowser {
 using Platform::HttpClient;
 using Platform::HttpResponse;
 
+// The whole answer to a request that `client.start()` sent, read as the
+// socket brings it. The connection stays open until the client ends or
+// starts again, so that the caller closes it once the answer has gone where
+// it waits, as a browser's network stack does. A silent server keeps it
+// waiting.
+HttpResponse awaitAnswer(HttpClient& client);
+
 } // namespace ZsFakeBrowser
