@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BankHttpServer.h"
+#include "HttpClient.h"
 
 #include "platform/Doorbell.h"
 #include "platform/HttpClient.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,11 +99,12 @@ postThroughTheClient(const ZsFakeBrowser::BankHttpServer& bank, const std::strin
 }
 
 // The floor of a host whose steps run on a worker and whose requests go out
-// on the window thread: the reference's requests from the same client, each
-// handed to this thread by a worker and its answer handed back, with nothing
-// else done on either side (no page, no dialog, no plug-in calls). Timed from
-// the first hand-off to the last answer; none when an answer did not echo
-// the document.
+// on the window thread: the reference's requests, each handed to this thread
+// by a worker and its answer handed back, with nothing else done on either
+// side (no page, no dialog, no plug-in calls). As in the fake browser, a
+// connection closes once its answer has been handed back. Timed from the
+// first hand-off to the last answer; none when an answer did not echo the
+// document.
 inline std::optional<Clock::duration> postThroughAHandOff(const ZsFakeBrowser::BankHttpServer& bank,
                                                           const std::string& xmlPath,
                                                           const std::string& xml, int posts,
@@ -125,7 +128,6 @@ inline std::optional<Clock::duration> postThroughAHandOff(const ZsFakeBrowser::B
             toWindow.ring();
         }
     });
-    Platform::HttpClient client;
     bool echoed = true;
     const Clock::time_point start = Clock::now();
     answered.store(0, std::memory_order_release);
@@ -134,18 +136,20 @@ inline std::optional<Clock::duration> postThroughAHandOff(const ZsFakeBrowser::B
         while (asked.load(std::memory_order_acquire) < i) {
             toWindow.wait();
         }
+        auto client = std::make_unique<Platform::HttpClient>();
         if (i < requests) {
-            const Platform::HttpResponse response =
-                client.send("POST", xmlUrl, {style.contentTypeHeader + ": application/xml"}, xml,
-                            style.userAgent);
-            echoed = echoed && response.message.body == xml;
-        } else {
-            client.send("POST", resultUrl,
-                        {style.contentTypeHeader + ": application/x-www-form-urlencoded"},
-                        "ReturnCode=0", style.userAgent);
+            const bool sent =
+                client->start("POST", xmlUrl, {style.contentTypeHeader + ": application/xml"}, xml,
+                              style.userAgent);
+            echoed = echoed && sent && ZsFakeBrowser::awaitAnswer(*client).message.body == xml;
+        } else if (client->start("POST", resultUrl,
+                                 {style.contentTypeHeader + ": application/x-www-form-urlencoded"},
+                                 "ReturnCode=0", style.userAgent)) {
+            ZsFakeBrowser::awaitAnswer(*client);
         }
         answered.store(i, std::memory_order_release);
         toWorker.ring();
+        client.reset();
     }
     const Clock::duration took = Clock::now() - start;
     worker.join();
