@@ -23,6 +23,7 @@ function(zs_plugin_library target type)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/NativeService"
     LINK_DEPENDS "${ARG_EXPORTS_MAP}")
   zs_program_build_date(${target})
+  zs_install_deliverable(${target})
 endfunction()
 
 # zs_plugin_library_check(<target> <plug-in type> <export,export,...>)

@@ -108,3 +108,15 @@ function(zs_program_build_date target)
     VERBATIM)
   target_link_options(${target} PRIVATE "${object}")
 endfunction()
+
+# zs_install_deliverable(<target>...)
+# Installs shipped programs and libraries into one folder, lib/zantrel-sign
+# below the prefix, where they find each other through their RUNPATH
+# "$ORIGIN" (the install writes each target's INSTALL_RPATH; the build
+# folder never reaches an installed file).
+set(ZS_INSTALL_DIR "lib/zantrel-sign")
+function(zs_install_deliverable)
+  install(TARGETS ${ARGN}
+          RUNTIME DESTINATION "${ZS_INSTALL_DIR}"
+          LIBRARY DESTINATION "${ZS_INSTALL_DIR}")
+endfunction()
