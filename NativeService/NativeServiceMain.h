@@ -97,8 +97,8 @@ private:
     bool stopRequested_ = false;
     SecurityApi::HeapObjectPtr<AsyncHttpResult> pendingResult_;
     GuiButtonCallbackPtr pendingCallback_;
-    // The time by which the XML POST in flight must be answered; none
-    // without a time-out.
+    // The time by which the XML POST in flight must be answered; none when
+    // no request is in flight.
     std::optional<std::chrono::steady_clock::time_point> pendingDeadline_;
     std::span<const ModeRow> modes_;
 };

@@ -48,11 +48,10 @@ void NativeServiceMain::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
     // record never completed and its step never run.
     pendingResult_ = params.result;
     pendingCallback_ = params.callback;
-    pendingDeadline_.reset();
-    if (params.timeoutSeconds > 0) {
-        pendingDeadline_ =
-            std::chrono::steady_clock::now() + std::chrono::seconds(params.timeoutSeconds);
-    }
+    // Every request has its deadline; one of 0 seconds has passed at once,
+    // as the plug-in hosts' timer of 0 ms fires at once.
+    pendingDeadline_ = std::chrono::steady_clock::now() +
+                       std::chrono::seconds(std::max<int32_t>(params.timeoutSeconds, 0));
 
     Json::Value data(Json::objectValue);
     data["url"] = params.url;

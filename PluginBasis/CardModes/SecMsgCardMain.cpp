@@ -13,6 +13,9 @@
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "Signing/SecMsgToCardParseException.h"
 
+#include <cstdint>
+#include <limits>
+#include <string_view>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -22,6 +25,16 @@ namespace {
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SecMsgCardMain"};
 
 constexpr uint16_t kStatusOk = 0x9000;
+
+// "SecMsgTimeoutSeconds" as seconds; a number beyond what the hosts take
+// waits the longest they can instead of not at all.
+int32_t timeoutSecondsOf(std::string_view text)
+{
+    if (!text.empty() && Tools::isNumeric(text) && Tools::toInt(text) < 0) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return Tools::toInt(text);
+}
 
 } // namespace
 
@@ -136,7 +149,7 @@ void SecMsgCardMain::postSecMsgFromCard(const std::string& xml,
     BrowserCallbacks::HttpPostXmlParams params;
     params.url = getInputParameters()->get(ParamName::SecMsgURL);
     params.timeoutSeconds =
-        Tools::toInt(getInputParameters()->get(ParamName::SecMsgTimeoutSeconds));
+        timeoutSecondsOf(getInputParameters()->get(ParamName::SecMsgTimeoutSeconds));
     params.data = xml;
     params.additionalHeaderLine = additionalHeaderLine;
     params.result = pendingResult_;

@@ -53,7 +53,8 @@ void UploadCardMain::startMode()
 void UploadCardMain::startCardPart()
 {
     guarded([this] {
-        setRetryCallback(step(&UploadCardMain::retryCardStart));
+        // The run's Retry stays the mode's start: a failure on the card
+        // leads back to the file page, the chosen file kept.
         display(getTransactionDescription(), Msg::forId(MsgId::CardInitCardTerminal));
         try {
             createSecurityBox();

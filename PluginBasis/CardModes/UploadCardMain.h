@@ -13,8 +13,10 @@ namespace ZeroradaRudazazUdozar {
 // "CreateDigitalSignature", with its digital-signature key after the
 // signature PIN. No Secoder takes part.
 //
-// From the card start on, a Retry starts the card again; the payment file
-// is neither chosen nor read again.
+// The insert-card page starts the card without a new file choice; the
+// Retry of an error page starts the mode again at the file page, which
+// keeps the chosen file, so that the file is signed only after its summary
+// was confirmed once more.
 class UploadCardMain final : public UploadGenericMain<OperativeCardMain> {
 public:
     UploadCardMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,

@@ -12,7 +12,9 @@ namespace ZeroradaRudazazUdozar {
 // digital-signature key, without a further password page.
 //
 // From the key-file page on, a Retry repeats the medium steps only; the
-// payment file is neither chosen nor read again.
+// payment file is neither chosen nor read again. Once the run is back at
+// the file page (the Retry of an unwritable key file) or the file went into
+// the results, a Retry starts the mode again.
 class UploadSoftMain final : public UploadGenericMain<OperativeSoftMain> {
 public:
     UploadSoftMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,

@@ -23,7 +23,9 @@ namespace ZeroradaRudazazUdozar {
 // with its signature.
 //
 // A Retry that starts the mode again keeps the chosen file, its summaries
-// and the position shown, so that the user need not choose again.
+// and the position shown, so that the user need not choose again. From the
+// file page on, until Sign is pressed again, every Retry starts the mode
+// again: only bytes whose summary the user confirmed with Sign are signed.
 template <class Base> class UploadGenericMain : public Base {
 public:
     ~UploadGenericMain() override;
@@ -40,10 +42,17 @@ public:
     void showNextSummary();
     void showLastSummary();
     void printSlip();
+    // The Sign button of the last summary: the file read is confirmed, then
+    // the medium's steps follow.
+    void confirmSummary();
+    // The Retry of a run that is back at the file page: the mode's start.
+    void restartUpload();
 
     // The signature over the file with the authentication or the
     // digital-signature key of the run's box; the file moves into the
-    // results, so the mode no longer holds it. Then finishUpload.
+    // results, so the mode no longer holds it and a later Retry starts the
+    // mode again. Then finishUpload. Without a confirmed file nothing is
+    // signed: the step fails and its Retry starts the mode again.
     void signUpload(bool digital);
     void signUploadAuthentication() { signUpload(false); }
     void signUploadDigitally() { signUpload(true); }
@@ -75,6 +84,8 @@ private:
     DtazvSummary dtazvSummary_;
     std::vector<SepaSummary> sepaSummaries_;
     SecurityApi::ByteArray fileContent_;
+    // Whether `fileContent_` is the file whose summary the user signed off.
+    bool summaryConfirmed_ = false;
     GuiButtonCallbackPtr continuation_;
 };
 

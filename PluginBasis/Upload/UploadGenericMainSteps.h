@@ -6,6 +6,7 @@
 #include "Upload/UploadGenericMain.h"
 
 #include "CardMain/MessageBuilders.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/ParameterNames.h"
 #include "Core/SEPAParseException.h"
 #include "Core/Tools.h"
@@ -69,6 +70,11 @@ template <class Base>
 void UploadGenericMain<Base>::startUpload(const ModeCheckOptions& options,
                                           const GuiButtonCallbackPtr& continuation)
 {
+    // The file page comes next: from there on a Retry starts the mode again,
+    // also when this start came from a page of the medium's steps.
+    this->setRetryCallback(TemplateGuiButtonCallback<UploadGenericMain>::create(
+        this, &UploadGenericMain::restartUpload));
+    summaryConfirmed_ = false;
     summaryFormatter_.printer = this->getGui()->createPrinter();
     summaryFormatter_.resolver = this->getMsgResolver();
     continuation_ = continuation;
@@ -144,7 +150,8 @@ template <class Base> void UploadGenericMain<Base>::readSelectedFile()
         }
         this->displayStatus(Msg::forId(MsgId::ReadingFile), transactionDescription_);
         // The previous file goes before the next is read, so that only one
-        // is held.
+        // is held; the new one is confirmed only by its own Sign.
+        summaryConfirmed_ = false;
         fileContent_.clear();
         if (!reader.read(fileContent_)) {
             showFileErrorPage(makeMsgErrorAccessingFileName(fileName_));
@@ -218,15 +225,18 @@ template <class Base> void UploadGenericMain<Base>::showSummaryPage()
             text = summaryFormatter_.formatOtherFileSummary(fileContent_);
             break;
         }
+        // Names, account numbers and the file's own bytes: shown, never
+        // traced.
+        const Msg summary = msgFromString(text).asSecret();
         if (summaryIndex_ < count) {
-            this->displayPage(msgFromString(text), std::nullopt, std::nullopt, GuiString(),
-                              ButtonType::NextRecord,
-                              OwnStep::create(this, &UploadGenericMain::showNextSummary),
-                              ButtonType::LastRecord,
-                              OwnStep::create(this, &UploadGenericMain::showLastSummary), 1);
+            this->displayPage(
+                summary, std::nullopt, std::nullopt, GuiString(), ButtonType::NextRecord,
+                OwnStep::create(this, &UploadGenericMain::showNextSummary), ButtonType::LastRecord,
+                OwnStep::create(this, &UploadGenericMain::showLastSummary), 1);
         } else {
-            this->displayPage(msgFromString(text), std::nullopt, std::nullopt, GuiString(),
-                              ButtonType::Sign, continuation_, ButtonType::Print,
+            this->displayPage(summary, std::nullopt, std::nullopt, GuiString(), ButtonType::Sign,
+                              OwnStep::create(this, &UploadGenericMain::confirmSummary),
+                              ButtonType::Print,
                               OwnStep::create(this, &UploadGenericMain::printSlip), 1);
         }
     });
@@ -275,9 +285,28 @@ template <class Base> void UploadGenericMain<Base>::printSlip()
     });
 }
 
+template <class Base> void UploadGenericMain<Base>::confirmSummary()
+{
+    summaryConfirmed_ = true;
+    continuation_.invoke();
+}
+
+template <class Base> void UploadGenericMain<Base>::restartUpload()
+{
+    this->start();
+}
+
 template <class Base> void UploadGenericMain<Base>::signUpload(bool digital)
 {
     guardedStep([this, digital] {
+        if (!summaryConfirmed_ || fileContent_.empty()) {
+            // The file went into the results of an earlier signature, or
+            // was never confirmed: only the file page can give one.
+            this->setRetryCallback(TemplateGuiButtonCallback<UploadGenericMain>::create(
+                this, &UploadGenericMain::restartUpload));
+            throw SecurityApi::SimpleException("There is no confirmed payment file to sign.",
+                                               __LINE__, UploadGenericDetail::kSourceFile);
+        }
         this->displayStatus(Msg::forId(MsgId::SigningOrder), transactionDescription_);
         const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = this->getSecurityBox();
         const auto adapter = digital ? SignProcessor::makeDigSigningAdapter(box)
@@ -287,6 +316,11 @@ template <class Base> void UploadGenericMain<Base>::signUpload(bool digital)
         SignProcessor::computeSignatureDataForUpload(this->getLogger(), fileContent_, fileName_,
                                                      this->getInputParameters(),
                                                      this->getOutputParameters(), box, adapter);
+        // The mode holds the file no longer: a failure from here on can only
+        // be retried from the file page.
+        summaryConfirmed_ = false;
+        this->setRetryCallback(TemplateGuiButtonCallback<UploadGenericMain>::create(
+            this, &UploadGenericMain::restartUpload));
         this->invokeAction(TemplateGuiButtonCallback<UploadGenericMain>::create(
             this, &UploadGenericMain::finishUpload));
     });

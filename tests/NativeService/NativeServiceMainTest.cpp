@@ -382,6 +382,9 @@ protected:
     ~XmlPostTest() override { xmlRecord = nullptr; }
 
     void answer(const std::string& data) { queue(event("receiveHttpPostXmlResponse", data)); }
+    // Runs the host on pipes with the record's time-out: the extension
+    // stays silent until the step ran from the deadline, then answers late.
+    void expectTheWaitEndsAtTheDeadline();
 
     XmlRecord record;
 };
@@ -491,13 +494,24 @@ void writeAll(int fd, const std::string& bytes)
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+// Also a time-out of 0 seconds is a deadline, one that has passed at once.
 TEST_F(XmlPostTest, ASilentExtensionEndsTheWaitAtTheDeadlineAndALateAnswerIsDropped)
+{
+    for (const int32_t seconds : {1, 0}) {
+        SCOPED_TRACE(seconds);
+        record = XmlRecord();
+        record.timeoutSeconds = seconds;
+        expectTheWaitEndsAtTheDeadline();
+    }
+}
+
+void XmlPostTest::expectTheWaitEndsAtTheDeadline()
 {
     int toHost[2];
     int fromHost[2];
     ASSERT_EQ(::pipe(toHost), 0);
     ASSERT_EQ(::pipe(fromHost), 0);
-    record.timeoutSeconds = 1;
+    const size_t traced = trace().size();
     std::promise<void> expired;
     record.onAnswered = [&expired] { expired.set_value(); };
     writeAll(toHost[1], frame(kStart));
@@ -520,7 +534,7 @@ TEST_F(XmlPostTest, ASilentExtensionEndsTheWaitAtTheDeadlineAndALateAnswerIsDrop
     EXPECT_FALSE(record.results[0]->finished);
     EXPECT_TRUE(record.results[0]->responseText.empty());
     EXPECT_EQ(record.completed, std::vector<size_t>{0});
-    EXPECT_NE(trace().find("XML POST request not answered in time"), std::string::npos);
+    EXPECT_NE(trace().find("XML POST request not answered in time", traced), std::string::npos);
 }
 
 } // namespace

@@ -215,3 +215,143 @@ TEST_F(UploadHost, AKeyFileSignsACrLfPainFileDigitallyWithoutAFurtherPage)
                                     unb64(result["SignatureValue"]), true));
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
 }
+
+// A user who first meets a key file that cannot be written and then a
+// payment file that does not parse: from the file page on every Retry leads
+// back to it, and only the file whose summary the user confirmed last is
+// signed; until then the key file stays as it was.
+TEST_F(UploadHost, AfterAnUnwritableKeyFileEveryRetryLeadsBackToTheFilePage)
+{
+    parameters["OrderType"] = "IZV";
+    parameters["Language"] = "en";
+    const std::filesystem::path folder = dir.path() / "folder.key";
+    std::filesystem::create_directory(folder);
+    writeUserSettings(settings, "TraceFile=" + traceFile.string() +
+                                    "\nRdhDiskPath=" + folder.string() + "\n");
+    const std::string keyFileBefore = ZsTest::readTestFile(file.path);
+    const std::string c = ZsTest::Dta::recordC("0187", 2);
+    const std::string firstFile = choosePaymentFile("first.dta", ZsTest::Dta::dtausFile(c));
+    const std::string badFile = writeFile(dir.path() / "bad.dta", std::string(100, 'A'));
+    const std::string lastBytes = ZsTest::Dta::dtausFile(c, "LK");
+    const std::string lastFile = writeFile(dir.path() / "last.dta", lastBytes);
+    parameters["BankSignature"] = b64(x002Signature(bankKeyPem, signedParameterText(parameters)));
+
+    // The payment file the user wants on the file page: the first, after
+    // the key-file error the bad one, after its error the last.
+    const std::vector<std::string> wanted = {firstFile, badFile, lastFile};
+    size_t want = 0;
+    std::vector<std::string> walk;
+    bool unchangedOnFilePages = true;
+    auto driver = startHost(settings);
+    driver->send(startPluginEvent(parameters));
+    const RunEnd end = readRun(*driver, [&](const Json::Value& page) {
+        if (!page["button1"]["visible"].asBool()) {
+            return true; // a status page
+        }
+        const std::string message = page["message"]["text"].asString();
+        const std::string first = page["button1"]["name"].asString();
+        const std::string third = page["button3"]["name"].asString();
+        if (walk.size() > 30) {
+            return false;
+        }
+        if (isRetryPage(page)) {
+            walk.push_back(message.find(folder.string()) != std::string::npos ? "key-file error"
+                                                                              : "error");
+            ++want;
+            driver->send(buttonClick("button1"));
+        } else if (page.isMember("editBox") && page["editBox"]["visible"].asBool()) {
+            walk.push_back("password");
+            driver->send(buttonClick("button1", kPassword));
+        } else if (first == "Sign" || first == "NextRecord") {
+            walk.push_back("summary");
+            driver->send(buttonClick("button1"));
+        } else if (third == "Browse" && message.find(".key") != std::string::npos) {
+            walk.push_back(message.find(folder.string()) != std::string::npos ? "key file: folder"
+                                                                              : "key file");
+            if (want > 0 && message.find(folder.string()) != std::string::npos) {
+                std::ofstream(choice) << file.path.string() << "\n";
+                driver->send(buttonClick("button3"));
+            } else {
+                driver->send(buttonClick("button1"));
+            }
+        } else if (third == "Browse") {
+            walk.push_back("file page");
+            unchangedOnFilePages =
+                unchangedOnFilePages && ZsTest::readTestFile(file.path) == keyFileBefore;
+            if (want < wanted.size() && message.find(wanted[want]) == std::string::npos) {
+                std::ofstream(choice) << wanted[want] << "\n";
+                driver->send(buttonClick("button3"));
+            } else {
+                driver->send(buttonClick("button1"));
+            }
+        } else {
+            walk.push_back("other: " + message);
+            return false;
+        }
+        return true;
+    });
+    finishHost(*driver);
+
+    const std::vector<std::string> expected = {"file page",        "file page", "summary",
+                                               "key file: folder", "password",  "key-file error",
+                                               "file page",        "file page", "error",
+                                               "file page",        "file page", "summary",
+                                               "key file: folder", "key file",  "password"};
+    EXPECT_EQ(walk, expected);
+    ASSERT_TRUE(end.posted) << end.page.toStyledString();
+    Fields result = end.result;
+    ASSERT_EQ(result["ReturnCode"], "0") << result["ReturnMessage"];
+    EXPECT_EQ(ZsTest::inflateZlib(result["UploadFile"]), lastBytes);
+    EXPECT_EQ(unb64(result["UploadFileName"]), "last.dta");
+    EXPECT_TRUE(opensslVerifiesHash(*file.userDecryptionKey, sha256(lastBytes),
+                                    unb64(result["SignatureValue"]), false));
+    EXPECT_TRUE(unchangedOnFilePages);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// What the summary page of each kind of file shows (names, account
+// numbers, the file's own bytes) reaches the screen, never the trace.
+TEST_F(UploadHost, TheSummaryOfEveryKindOfFileStaysOutOfTheTrace)
+{
+    ZsTest::Dta::RecordQ q;
+    const struct {
+        const char* orderType;
+        std::string bytes;
+        std::vector<std::string> shown; // parts of the summary page
+    } cases[] = {
+        {"IZV",
+         ZsTest::Dta::dtausFile(ZsTest::Dta::recordC("0187", 2)),
+         {"LLER GMBH", "0123456789"}},
+        {"AZV",
+         q.bytes() + ZsTest::Dta::paymentRecord('T', "0768", 768) + ZsTest::Dta::RecordZ().bytes(),
+         {"EXPORT GMBH", "HLBACH 1", "DEUTSCHLAND"}},
+        {"SEPA",
+         ZsTest::readTestFile(std::filesystem::path(ZS_SEPA_SAMPLE_DATA) /
+                              "sepa_king-pain.001.003.03.xml"),
+         {"Message-ID-4711", "DE87200500001234567890"}},
+        {"XYZ",
+         "Payment to Erika Mustermann, IBAN DE02120300000000202051, 12.50 EUR",
+         {"Erika Mustermann", "DE02120300000000202051"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orderType);
+        pages.clear();
+        std::filesystem::remove(traceFile);
+        parameters["OrderType"] = c.orderType;
+        choosePaymentFile("order.dta", c.bytes);
+        const RunEnd end = runUpload(false);
+        ASSERT_TRUE(end.posted) << end.page.toStyledString();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+        const std::vector<std::string> summaries = summaryTexts();
+        ASSERT_EQ(summaries.size(), 1u);
+        const std::string hostTrace = trace();
+        EXPECT_NE(hostTrace.find("display message: (hidden, "), std::string::npos);
+        for (const std::string& part : c.shown) {
+            EXPECT_NE(summaries[0].find(part), std::string::npos) << part << "\n" << summaries[0];
+            EXPECT_EQ(hostTrace.find(part), std::string::npos) << part;
+        }
+        for (const std::string& line : {summaries[0].substr(0, summaries[0].find('\n'))}) {
+            EXPECT_EQ(hostTrace.find(line), std::string::npos) << line;
+        }
+    }
+}

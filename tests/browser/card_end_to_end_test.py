@@ -208,6 +208,22 @@ class SeccosCardInTheBrowser(CardBrowserRun):
         self.assertNotIn(base64.b64encode(token.encode()).decode()[:16], trace)
         self.assertNotIn(self.card_pin, trace)
 
+    def test_a_time_out_beyond_the_longest_browser_timer_still_waits_for_the_bank(self):
+        """2147484 seconds are more than one timer of the browser holds: the
+        extension still gives the bank its time instead of giving up at
+        once."""
+        page = self.fixture.request("secmsg " + self.bank.url("/return"))
+        parameters = page["parameters"]
+        parameters["SecMsgTimeoutSeconds"] = "2147484"
+        self.wait_for_extension()
+        session = self.open_bank_page()
+        _, result = self.click_through(session, parameters, None)
+        fields = self.posted_fields(result)
+        bank = self.fixture.request("bank")
+        self.assertEqual(fields["ReturnCode"], "0", (fields, bank))
+        self.assertEqual(bank["failures"], [])
+        self.assertEqual(bank["documentsServed"], 10)
+
 
 def main():
     global ARGS

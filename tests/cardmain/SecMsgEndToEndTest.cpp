@@ -10,6 +10,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,9 +122,11 @@ protected:
     // the event's data.
     static Json::Value playExtension(const Json::Value& request)
     {
+        // Its own wait gives up a little after the host's deadline, within
+        // a minute.
         const SmBank::HttpAnswer answer =
             SmBank::postXml(request["url"].asString(), request["data"].asString(),
-                            request["timeoutSeconds"].asInt() + 5);
+                            std::min(request["timeoutSeconds"].asInt(), 60) + 5);
         Json::Value data(Json::objectValue);
         data["status"] = answer.status;
         data["data"] = answer.body;
@@ -311,6 +314,60 @@ TEST_F(SecMsgHostTest, EveryFailureEndsWithItsCodeAndText)
             EXPECT_TRUE(page.field.empty()) << page.message;
         }
         EXPECT_EQ(trace().find("S3cr3tT0k3n"), std::string::npos);
+    }
+}
+
+// The page's own first command outside the allow-lists: nothing reaches
+// the card or the bank, and the run ends with 804.
+TEST_F(SecMsgHostTest, ARefusedFirstCommandOfThePageReachesNeitherCardNorBank)
+{
+    const std::shared_ptr<CardSim::SimulatedCard> card = smCard();
+    front.insert(0, card);
+    parameters["SecMsgFirstCommand"] = b64(std::string("\x00\xDA\x01\x02\x00", 5));
+    const CardRunEnd end = runSecMsg({authenticate()}, "", typing({}));
+    front.remove(0);
+    ASSERT_TRUE(end.posted) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "804") << trace();
+    EXPECT_EQ(end.result.at("ReturnMessage"), "Invalid card command.");
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(bank->documentsServed(), 0u);
+    EXPECT_EQ(applet->commandsAnswered(), 0u);
+    for (const Bytes& command : card->log()) {
+        ASSERT_GE(command.size(), 2u);
+        EXPECT_NE(command[1], 0xDA) << hexOf(command);
+    }
+}
+
+// Every time-out the parameter check lets through gives the host a deadline
+// it keeps: 0 seconds has passed at once, a number beyond what the hosts
+// take waits the longest they can.
+TEST_F(SecMsgHostTest, EveryTimeoutTheCheckLetsThroughKeepsItsDeadline)
+{
+    const struct {
+        const char* seconds;
+        int posted; // the request's time-out
+        const char* code;
+        size_t posts;
+    } cases[] = {
+        {"0", 0, "807", 1},
+        {"2147484", 2147484, "0", 2},
+        {"99999999999", 2147483647, "0", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        front.insert(0, smCard());
+        posts.clear();
+        parameters["SecMsgTimeoutSeconds"] = c.seconds;
+        const CardRunEnd end =
+            runSecMsg({authenticate(), kindOnly(Step::Kind::End)}, "", typing({}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << trace();
+        EXPECT_EQ(end.result.at("ReturnCode"), c.code) << trace();
+        if (std::string(c.code) == "807") {
+            EXPECT_EQ(end.result.at("ReturnMessage"), "Network timeout.");
+        }
+        ASSERT_EQ(posts.size(), c.posts);
+        EXPECT_EQ(posts[0]["timeoutSeconds"].asInt(), c.posted);
     }
 }
 

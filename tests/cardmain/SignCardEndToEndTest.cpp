@@ -394,6 +394,40 @@ TEST_F(SecoderSignCardHostTest, VersionTwoSignsOnTheSecoderWithoutACardSignature
 
 namespace {
 
+// "HideTransactionDescriptionForSecoder" on a run that asks for a Secoder
+// ("MinimalCardReaderClass" "S"): no page shows the transaction
+// description, the Secoder's confirmation page included; without the flag
+// every page shows it.
+TEST_F(SecoderSignCardHostTest, HidingTheDescriptionForTheSecoderLeavesEveryPageWithoutIt)
+{
+    parameters["SecoderVersions"] = "1";
+    parameters["MinimalCardReaderClass"] = "S";
+    const std::string description = "Transfer 10.00 EUR";
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hidden" : "shown");
+        const std::string flags = hide ? "HideTransactionDescriptionForSecoder" : "";
+        parameters["ModeFlags"] = flags;
+        signAsBank("RDH9");
+        front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
+        const CardRunEnd end = run(kSecoder, "", flags, typing({}));
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        EXPECT_EQ(end.result.at("SecoderVersion"), "1");
+        bool confirmationPage = false;
+        for (const Page& page : end.pages) {
+            confirmationPage = confirmationPage || page.status.find("Secoder") != std::string::npos;
+            if (hide) {
+                EXPECT_EQ(page.message.find(description), std::string::npos)
+                    << page.message << " | " << page.status;
+            } else {
+                EXPECT_NE(page.message.find(description), std::string::npos)
+                    << page.message << " | " << page.status;
+            }
+        }
+        EXPECT_TRUE(confirmationPage) << shownPages(end);
+    }
+}
+
 // Only a version-2-only Secoder run without bank signature and transaction
 // description leaves the bank data out; any other such run goes through the
 // bank signature check.

@@ -163,6 +163,55 @@ TEST_F(UploadCardHostTest, TheInsertPageStartsTheCardWithoutANewFileChoice)
                          unb64(end.result.at("SignatureValue")), false));
 }
 
+// A failure after the card start (a wrong PIN): the error page's Retry
+// starts the mode again at the file page, which keeps the chosen file; the
+// card signs only after the summary was confirmed once more.
+TEST_F(UploadCardHostTest, ARetryAfterTheCardStartLeadsBackToTheFilePageWithTheFileKept)
+{
+    front.insert(0, Image::make(options));
+    signAsBank();
+    std::string wrongPin = options.cardPin;
+    wrongPin.back() = wrongPin.back() == '9' ? '0' : static_cast<char>(wrongPin.back() + 1);
+    const User user = uploader({wrongPin, options.cardPin});
+    size_t retries = 0;
+    const CardRunEnd end = run(kEbics, "upload", "", [&](const Page& page) -> Answer {
+        if (!page.buttons.empty() && page.buttons[0] == "Retry") {
+            return retries++ == 0 ? Answer{"Retry", ""} : Answer{};
+        }
+        return user(page);
+    });
+    front.remove(0);
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(retries, 1u);
+    EXPECT_EQ(ZsTest::inflateZlib(end.result.at("UploadFile")), payment);
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, sha256(payment),
+                         unb64(end.result.at("SignatureValue")), false));
+    EXPECT_EQ(chooserCallCount(), 1u);
+    // The pages with buttons after the Retry page: the file page with the
+    // file kept comes first, then its summary again.
+    std::vector<const Page*> afterRetry;
+    bool seenRetry = false;
+    size_t summaries = 0;
+    for (const Page& page : end.pages) {
+        if (page.buttons.empty()) {
+            continue;
+        }
+        if (page.buttons[0] == "Sign" && page.buttons.back() == "Print") {
+            ++summaries;
+        }
+        if (seenRetry) {
+            afterRetry.push_back(&page);
+        }
+        seenRetry = seenRetry || page.buttons[0] == "Retry";
+    }
+    ASSERT_FALSE(afterRetry.empty());
+    EXPECT_NE(afterRetry[0]->message.find(paymentFile.string()), std::string::npos)
+        << afterRetry[0]->message;
+    EXPECT_EQ(afterRetry[0]->buttons.back(), "Browse");
+    EXPECT_EQ(summaries, 2u);
+}
+
 // A card without a certificate of the user's authentication key ends an
 // upload under "RequireUserSignKeyCertificate" with 206 before the PIN.
 TEST_F(UploadCardHostTest, RequiringACertificateTheCardLacksEnds206BeforeThePin)

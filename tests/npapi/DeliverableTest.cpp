@@ -272,7 +272,8 @@ TEST_F(UploadUser, UploadsTheChosenFileWhosePartInflatesToIt)
             browser->typeText(u"secret.word");
             browser->pressKey(Platform::KeyReturn);
         } else if (shown.find("You have selected the following file") != std::string::npos ||
-                   shown.find("Begin of file:") != std::string::npos) {
+                   shown.rfind("(hidden, ", 0) == 0) {
+            // The file page, or the summary, which the trace hides.
             browser->pressKey(Platform::KeyReturn);
         }
         // Other pages show a status and no button.
@@ -291,4 +292,5 @@ TEST_F(UploadUser, UploadsTheChosenFileWhosePartInflatesToIt)
         NativeServiceTest::writePublicKeyPem(dir.path() / "user.pub.pem", *file.userDecryptionKey),
         NativeServiceTest::sha256(bytes), unb64(result->at("SignatureValue")), false, dir.path()));
     EXPECT_EQ(trace().find(kPassword), std::string::npos);
+    EXPECT_EQ(trace().find("Payment line"), std::string::npos);
 }

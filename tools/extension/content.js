@@ -247,6 +247,37 @@
     return [line.slice(0, colon).trim(), line.slice(colon + 1).trim()];
   }
 
+  // The longest delay a timer holds: a longer one fires at once.
+  const LONGEST_TIMER_MILLISECONDS = 2147483647;
+
+  // Runs `expired` once that many seconds have passed (at once for 0 or
+  // anything that is no number of seconds), however many they are: a
+  // deadline beyond the longest timer is waited for in several timers.
+  function startDeadline(timeoutSeconds, expired) {
+    const seconds = Number(timeoutSeconds);
+    const milliseconds = Number.isFinite(seconds) && seconds > 0 ? seconds * 1000 : 0;
+    const due = performance.now() + milliseconds;
+    let timer = null;
+    const wait = () => {
+      const left = due - performance.now();
+      if (left <= 0) {
+        timer = null;
+        expired();
+        return;
+      }
+      timer = setTimeout(wait, Math.min(left, LONGEST_TIMER_MILLISECONDS));
+    };
+    timer = setTimeout(wait, Math.min(milliseconds, LONGEST_TIMER_MILLISECONDS));
+    return {
+      stop() {
+        if (timer !== null) {
+          clearTimeout(timer);
+          timer = null;
+        }
+      },
+    };
+  }
+
   async function httpPostXml(data) {
     const headers = { "Content-Type": "text/xml; charset=UTF-8" };
     const extra = headerOf(data.additionalHeaderLine);
@@ -257,15 +288,11 @@
     // The host keeps the same deadline; the request is given up here too, so
     // that a silent server holds no connection open.
     const controller = new AbortController();
-    const seconds = Number(data.timeoutSeconds) || 0;
     let timedOut = false;
-    const timer =
-      seconds > 0
-        ? setTimeout(() => {
-            timedOut = true;
-            controller.abort();
-          }, seconds * 1000)
-        : null;
+    const deadline = startDeadline(data.timeoutSeconds, () => {
+      timedOut = true;
+      controller.abort();
+    });
     try {
       const url = webAddress(data.url);
       if (!url) {
@@ -291,9 +318,7 @@
         answer.timedOut = true;
       }
     } finally {
-      if (timer !== null) {
-        clearTimeout(timer);
-      }
+      deadline.stop();
     }
     sendEvent({ eventName: "receiveHttpPostXmlResponse", eventData: answer, guiStatus: guiStatus() });
   }

@@ -4,11 +4,14 @@
 #include "CardCommon/TlvParserAndGenerator.h"
 #include "Common/Exceptions/CardReaderCommunicationException.h"
 #include "Common/Exceptions/NotSupportedException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Common/Exceptions/SecoderCommandException.h"
 #include "Common/Exceptions/SecoderNotSupportedException.h"
 #include "Common/Exceptions/SecoderTimeoutException.h"
 #include "Common/Exceptions/SecoderUserbreakException.h"
+#include "Common/Exceptions/TimeoutException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Common/Messages/Messages.h"
 #include "Common/Text/StringFunctions.h"
 #include "PcscReader/PCSCCardReader.h"
@@ -28,6 +31,15 @@ constexpr int32_t kDebug = 128;
 
 constexpr int32_t kStatusConfirmOnReader = 3800010;
 constexpr int32_t kStatusConfirmedOnReader = 3800011;
+
+// A time-out on the reader or the user's cancel there: the procedure ends,
+// the connection to the reader stays as it is.
+bool endsOnTheReader(const BaseException& e)
+{
+    return e.is(TimeoutException::Name) || e.is(SecoderTimeoutException::Name) ||
+           e.is(UserBreakException::Name) || e.is(PasswordAbortException::Name) ||
+           e.is(SecoderUserbreakException::Name);
+}
 
 constexpr size_t kReaderPropertiesLength = 5;
 
@@ -389,6 +401,12 @@ SecoderTransmitHhducAnswer SecoderBaseApplication::computeHhducTAN(const ByteArr
     CardResponse response;
     try {
         response = sendSecoderCommand(command, kFunction);
+    } catch (const BaseException& e) {
+        callbacks_.setStatus(kStatusConfirmedOnReader);
+        if (!endsOnTheReader(e)) {
+            closeReader();
+        }
+        throw;
     } catch (...) {
         callbacks_.setStatus(kStatusConfirmedOnReader);
         closeReader();

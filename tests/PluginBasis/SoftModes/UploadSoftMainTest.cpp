@@ -5,6 +5,8 @@
 #include "SoftModes/UploadSoftMain.h"
 
 #include "../Upload/DtaRecords.h"
+#include "Common/Exceptions/SimpleException.h"
+#include "Common/Media/Callback.h"
 #include "Core/PluginMainFactory.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -443,4 +446,55 @@ TEST_F(UploadRun, TheActivationFlagsActivateTheCurrentKeysFirstThenTheNewOnes)
             EXPECT_EQ(trace.find(line), std::string::npos) << line;
         }
     }
+}
+
+// The browser refuses the first result post: the file is in the results by
+// then, so the Retry of the error page leads back to the file page, and
+// the file is signed and posted again only after its summary was confirmed
+// once more; an empty file is never signed.
+TEST_F(UploadRun, AFailedFinishRetriesFromTheFilePageAndSignsTheFileAgain)
+{
+    signAsBank();
+    gui = ZsTest::RecordingGui::create(params);
+    gui->setSize(640, 480);
+    gui->setPrinterMaker([this] { return prints.makePrinter(); });
+    main = createPluginMain(params, logger).cast<UploadSoftMain>();
+    ASSERT_TRUE(main);
+    main->setRdhDiskPath(keyFile.path.string());
+    StartData data = http.startData(gui, BrowserType::NativeMessaging, "");
+    auto refusals = std::make_shared<int>(1);
+    const BrowserCallbacks::HttpPostService recording = data.httpPost;
+    data.httpPost = BrowserCallbacks::HttpPostService(
+        new SecurityApi::FunctionCallback<BrowserCallbacks::HttpPostParams>(
+            [refusals, recording](BrowserCallbacks::HttpPostParams post) {
+                if (*refusals > 0) {
+                    --*refusals;
+                    throw SecurityApi::SimpleException("the browser refused the post", __LINE__,
+                                                       __FILE__);
+                }
+                recording->invoke(std::move(post));
+            }));
+    main->startPlugin(std::move(data));
+
+    const std::string bytes = ZsTest::Dta::dtausFile(ZsTest::Dta::recordC("0187", 2));
+    const std::string path = writePaymentFile("jan.dta", bytes);
+    choose(path);
+    signWithPassword();
+    ASSERT_EQ(*refusals, 0);
+    EXPECT_TRUE(http.posts().empty());
+    ASSERT_TRUE(gui->hasButton(ButtonType::Retry)) << gui->lastPage().messageText();
+
+    ASSERT_TRUE(gui->press(ButtonType::Retry));
+    EXPECT_NE(gui->lastPage().messageText().find("You have selected the following file: " + path),
+              std::string::npos)
+        << gui->lastPage().messageText();
+    EXPECT_TRUE(http.posts().empty());
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    signWithPassword();
+    auto parts = http.postedParts();
+    ASSERT_EQ(parts["ReturnCode"].content, "0") << parts["ReturnMessage"].content;
+    EXPECT_EQ(ZsTest::inflateZlib(parts["UploadFile"].content), bytes);
+    EXPECT_TRUE(ZsTest::opensslVerifyDigest(
+        *keyFile.userDecryptionKey, ByteArray(sha256(bytes)),
+        Tools::base64ToByteArray(parts["SignatureValue"].content), EVP_sha256()));
 }

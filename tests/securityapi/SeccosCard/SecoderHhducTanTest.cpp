@@ -3,9 +3,13 @@
 #include "SeccosCard/SecoderTransmitHhducAnswer.h"
 
 #include "CardCommon/StatusWordText.h"
+#include "Common/Exceptions/CardReaderCommunicationException.h"
+#include "Common/Exceptions/PasswordAbortException.h"
 #include "Common/Exceptions/SecoderCommandException.h"
 #include "Common/Exceptions/SecoderTimeoutException.h"
 #include "Common/Exceptions/SecoderUserbreakException.h"
+#include "Common/Exceptions/TimeoutException.h"
+#include "Common/Exceptions/UserBreakException.h"
 #include "Common/Messages/MessageId.h"
 #include "Common/Messages/Messages.h"
 #include "Common/Values/BigInteger.h"
@@ -19,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 using namespace SecurityApi;
@@ -176,6 +182,73 @@ TEST(SecoderHhducTan, ReaderAnswersThatEndTheProcedure)
         EXPECT_EQ(rig.reader->isInitialised(), !c.closed);
         EXPECT_EQ(rig.host.statuses(),
                   (std::vector<int32_t>{kConfirmOnReader, kConfirmedOnReader}));
+    }
+}
+
+namespace {
+
+// A reader whose next HHD-UC TAN command fails with the given exception, as
+// a reader does whose own wait ran out or whose user cancelled.
+class FailingTanReader : public ZsTest::SimulatedCardReader {
+public:
+    using ZsTest::SimulatedCardReader::SimulatedCardReader;
+
+    std::function<void()> failure;
+
+    CardResponse sendTerminalCommand(const ByteArray& command, const std::string& caller) override
+    {
+        if (failure && command.size() > 1 && command.get()[1] == 0x76) {
+            const std::function<void()> fail = std::move(failure);
+            failure = nullptr;
+            fail();
+        }
+        return ZsTest::SimulatedCardReader::sendTerminalCommand(command, caller);
+    }
+};
+
+template <class E> std::function<void()> raising()
+{
+    return [] { throw E("reader failure", __LINE__, __FILE__); };
+}
+
+} // namespace
+
+// A time-out or a cancel that the reader itself reports ends the TAN with
+// the connection to the reader open; any other failure closes it.
+TEST(SecoderHhducTan, TheReadersOwnTimeoutOrCancelKeepsTheReaderOpen)
+{
+    const struct {
+        const char* name;
+        std::function<void()> failure;
+        bool closed;
+    } cases[] = {
+        {"time-out", raising<TimeoutException>(), false},
+        {"Secoder time-out", raising<SecoderTimeoutException>(), false},
+        {"user break", raising<UserBreakException>(), false},
+        {"PIN entry cancelled", raising<PasswordAbortException>(), false},
+        {"Secoder cancel", raising<SecoderUserbreakException>(), false},
+        {"communication failure",
+         [] { throw CardReaderCommunicationException("reader failure", __LINE__, __FILE__, 0); },
+         true},
+        {"other failure", [] { throw std::runtime_error("reader failure"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZsTest::ScriptedCallbacks host;
+        CardSim::CardSlot slot;
+        slot.insert(ZsTest::TestCard::make("CARD-A"));
+        const auto model =
+            std::make_shared<SecoderSim::SecoderModel>(SecoderSim::SecoderInfo::tanGenerator());
+        const HeapObjectPtr<FailingTanReader> reader(
+            new FailingTanReader(slot, {}, host.container()));
+        reader->attachSecoder(model);
+        const HeapObjectPtr<SecoderBaseApplication> application =
+            SecoderBaseApplication::create(reader, host.container());
+        reader->initializeOnce();
+        reader->failure = c.failure;
+        EXPECT_ANY_THROW(application->computeHhducTAN(challenge25()));
+        EXPECT_EQ(reader->isInitialised(), !c.closed);
+        EXPECT_EQ(host.statuses(), (std::vector<int32_t>{kConfirmOnReader, kConfirmedOnReader}));
     }
 }
 
