@@ -126,7 +126,9 @@ bool CardMain::isPukUnlockSuppressed() const
 
 bool CardMain::isSecurityBoxReady()
 {
-    return securityBox_ && securityBox_->isMediumInitialized();
+    // The NPAPI registry asks from the browser's thread.
+    const BoxPtr box = createdSecurityBox();
+    return box && box->isMediumInitialized();
 }
 
 void CardMain::releaseSecurityBox()

@@ -225,7 +225,9 @@ bool CardMain::isPinBlockedOnCard(BaseSecurityBox& box, bool signaturePin)
 
 void CardMain::onSecurityBoxGuiEvent(int32_t event)
 {
-    const bool keypad = securityBox_ && securityBox_->hasPinPad();
+    // Asked only for the reader's own prompts: key generation and the
+    // confirmations act whether or not a reader is held.
+    const auto keypad = [this] { return securityBox_ && securityBox_->hasPinPad(); };
     const auto pinPrompt = [this](int32_t id, const std::string& label) {
         updateStatus(Msg::forId(id, MsgParams().pinLabel(label)));
     };
@@ -233,7 +235,7 @@ void CardMain::onSecurityBoxGuiEvent(int32_t event)
     case GuiEventCardPinEntryBegins:
     case GuiEventSignaturePinEntryBegins:
     case GuiEventTanPinEntryBegins:
-        if (keypad) {
+        if (keypad()) {
             savedStatus_ = getLastMessage();
             const std::string& label = event == GuiEventCardPinEntryBegins ? cardPinLabel_
                                        : event == GuiEventSignaturePinEntryBegins
@@ -245,31 +247,31 @@ void CardMain::onSecurityBoxGuiEvent(int32_t event)
     case GuiEventCardPinEntryEnds:
     case GuiEventSignaturePinEntryEnds:
     case GuiEventTanPinEntryEnds:
-        if (keypad) {
+        if (keypad()) {
             updateStatus(savedStatus_);
         }
         break;
     case GuiEventPinChangeOldPin:
-        if (keypad) {
+        if (keypad()) {
             pinPrompt(unblockMode_ ? MsgId::CardPleaseEnterPukOnClass2CardReader
                                    : MsgId::CardPleaseEnterOldPinOnClass2CardReader,
                       changedPinLabel().getText().value_or(""));
         }
         break;
     case GuiEventPinChangeNewPin:
-        if (keypad) {
+        if (keypad()) {
             pinPrompt(MsgId::CardPleaseEnterNewPinOnClass2CardReader,
                       changedPinLabel().getText().value_or(""));
         }
         break;
     case GuiEventPinChangeNewPinAgain:
-        if (keypad) {
+        if (keypad()) {
             pinPrompt(MsgId::CardPleaseEnterNewPinAgainOnClass2CardReader,
                       changedPinLabel().getText().value_or(""));
         }
         break;
     case GuiEventPinChangeOver:
-        if (keypad) {
+        if (keypad()) {
             updateStatus(std::nullopt);
         }
         break;

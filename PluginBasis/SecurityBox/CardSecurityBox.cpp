@@ -176,7 +176,8 @@ CardSecurityBox::createSecoderApplication(HeapObjectPtr<AbstractCardReader> /*ca
 
 void CardSecurityBox::initCardReader(CardInitAccessCallbackPtr statusCallback)
 {
-    aborted_ = false;
+    // The abort flag is never reset here: an abort that reached the box
+    // before its search began ends the search as one during it would.
     MutexLock lock(lock_);
     try {
         searchReaders(statusCallback);
@@ -187,7 +188,10 @@ void CardSecurityBox::initCardReader(CardInitAccessCallbackPtr statusCallback)
         checkAborted();
         throw;
     }
+    // From here an abort cancels the held reader; one that came after the
+    // last reader's check, before that, is reported now.
     setAbortTarget(cardReader_);
+    checkAborted();
 }
 
 void CardSecurityBox::searchReaders(const CardInitAccessCallbackPtr& statusCallback)
@@ -257,6 +261,7 @@ void CardSecurityBox::searchReaders(const CardInitAccessCallbackPtr& statusCallb
         }
     }
 
+    checkAborted();
     if (!checker->isFound()) {
         trace("Removing card reader configuration from registry");
         registry_.setLastCardReader("");
@@ -305,7 +310,6 @@ void CardSecurityBox::setStartedCard(const CardStartResult& result)
     secoderApplication_.release();
     setMediaFactory(result.mediaFactory, result.mediumType);
     hasTanApplication_ = !result.noTanApplication;
-    lastStartedMediumType = result.mediumType;
     if (result.mediumType == CardMediumType::Seccos5 ||
         result.mediumType == CardMediumType::Seccos6 ||
         result.mediumType == CardMediumType::Seccos7) {
@@ -323,6 +327,8 @@ void CardSecurityBox::setStartedCard(const CardStartResult& result)
             }
         }
     }
+    // Only a start that stands is tried first next time.
+    lastStartedMediumType = result.mediumType;
     if (reader.isPcscCardReader() && getLogger() != nullptr) {
         trace(std::string("Card reader uses keyboard: ") +
               (reader.usesKeypad() ? "true" : "false"));

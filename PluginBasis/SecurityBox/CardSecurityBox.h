@@ -221,6 +221,8 @@ private:
     Registry registry_;
     SecurityApi::HeapObjectPtr<SecurityApi::SecoderApplication> secoderApplication_;
 
+    // Set by abortCardReader; stays set for the box's life (a box serves one
+    // run), so an abort before or between searches is not lost.
     std::atomic<bool> aborted_{false};
     mutable std::mutex abortGuard_; // guards abortTarget_
     SecurityApi::HeapObjectPtr<SecurityApi::AbstractCardReader> abortTarget_;

@@ -4,14 +4,10 @@
 
 namespace ZeroradaRudazazUdozar {
 
-bool CardSecurityMethodCheckerEBICS::isSupported(int32_t mediumType,
-                                                 const SecurityMethod& securityMethod) const
+namespace {
+
+bool isSupportedPair(int32_t mediumType, int32_t auth, int32_t digital)
 {
-    if (!securityMethod.hasAuthSignatureType() || !securityMethod.hasDigitalSignatureType()) {
-        return false;
-    }
-    const int32_t auth = securityMethod.getAuthSignatureType().getCode();
-    const int32_t digital = securityMethod.getDigitalSignatureType().getCode();
     switch (mediumType) {
     case CardMediumType::Seccos5:
         return auth == AuthSignatureType::X001 &&
@@ -24,6 +20,27 @@ bool CardSecurityMethodCheckerEBICS::isSupported(int32_t mediumType,
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool CardSecurityMethodCheckerEBICS::isSupported(int32_t mediumType,
+                                                 const SecurityMethod& securityMethod) const
+{
+    if (!securityMethod.hasAuthSignatureType()) {
+        return false;
+    }
+    const int32_t auth = securityMethod.getAuthSignatureType().getCode();
+    if (securityMethod.hasDigitalSignatureType()) {
+        return isSupportedPair(mediumType, auth,
+                               securityMethod.getDigitalSignatureType().getCode());
+    }
+    // Only a card's default lacks the digital part (a page's method has
+    // both). The box completes it at the first signature by the key length,
+    // with A004 or A005: the card must take either completion, so that a
+    // card is never refused by the default that a card of its own type set.
+    return isSupportedPair(mediumType, auth, DigitalSignatureType::A004) &&
+           isSupportedPair(mediumType, auth, DigitalSignatureType::A005);
 }
 
 Optional<SecurityMethod>

@@ -6,7 +6,9 @@ namespace ZeroradaRudazazUdozar {
 
 // The security methods of EBICS chip cards: SECCOS 5 cards sign X001 with
 // A004 or A005, SECCOS 6 and 7 cards A005 or A006 with any authentication
-// version, DbSign cards everything.
+// version, DbSign cards everything. A method without digital part (the
+// SECCOS 5 default) is taken where both of the box's later completions,
+// A004 and A005, are.
 class CardSecurityMethodCheckerEBICS final : public SecurityMethodChecker {
 public:
     using SecurityMethodChecker::SecurityMethodChecker;

@@ -450,7 +450,7 @@ void SecurityBox::changeTransportPin()
 
 void SecurityBox::setNewPin(const ByteArray& pin)
 {
-    if (!isPinValid(pin)) {
+    if (!isNewPinValid(pin)) {
         throw MalformedPinException("Invalid pin format", 0, __LINE__, kSource.text());
     }
     storeSecret(verificationPin_, pin);
@@ -458,7 +458,7 @@ void SecurityBox::setNewPin(const ByteArray& pin)
 
 void SecurityBox::setNewDigitalPin(const ByteArray& pin)
 {
-    if (!isDigitalPinValid(pin)) {
+    if (!isNewDigitalPinValid(pin)) {
         throw MalformedPinException("Invalid pin format for signature pin", 1, __LINE__,
                                     kSource.text());
     }

@@ -144,7 +144,8 @@ public:
     void changeTransportDigitalPin() override;
     void changeTransportPin() override;
     // The PINs the medium asks for to confirm a new PIN or signature PIN,
-    // after the box's own format check (MalformedPinException otherwise).
+    // after the box's rule for a new one, isNewPinValid or
+    // isNewDigitalPinValid (MalformedPinException otherwise).
     void setNewPin(const ByteArray& pin) override;
     void setNewDigitalPin(const ByteArray& pin) override;
     int32_t getMinDigitalPinLength() override;

@@ -23,7 +23,9 @@ public:
     }
     ~SecurityMethodChecker() override;
 
-    // False unless the method has both parts and the medium type serves it.
+    // Whether the medium type serves the method. A method without digital
+    // part is one the box completes later: the variant judges it by that
+    // completion (or refuses it where there is none).
     virtual bool isSupported(int32_t mediumType, const SecurityMethod& securityMethod) const = 0;
     // Unset when there is no default for the medium type.
     virtual Optional<SecurityMethod>

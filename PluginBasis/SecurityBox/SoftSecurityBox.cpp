@@ -207,18 +207,19 @@ bool SoftSecurityBox::hasUserSignKeyCertificate()
 
 // --- Passwords
 
-bool SoftSecurityBox::isPinValid(const ByteArray& pin)
+bool SoftSecurityBox::isPinValid(const ByteArray& /*pin*/)
+{
+    // The current password is the file's to judge.
+    return true;
+}
+
+bool SoftSecurityBox::isNewPinValid(const ByteArray& pin)
 {
     const int64_t length = pin.size();
     if (length < getMinPinLength() || length > getMaxPinLength()) {
         return false;
     }
     return SecurityApi::KeyFilePasswordRule::hasSpecialCharacter(pin);
-}
-
-bool SoftSecurityBox::isNewPinValid(const ByteArray& /*pin*/)
-{
-    return true;
 }
 
 bool SoftSecurityBox::isDigitalPinValid(const ByteArray& /*pin*/)

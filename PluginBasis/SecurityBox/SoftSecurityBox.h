@@ -56,8 +56,9 @@ public:
     bool isCertificateSupported() override;
     bool hasUserSignKeyCertificate() override;
 
-    // The password rule: a length within the variant's limits and at least
-    // one of the 18 characters . > < ( ) + - & ? * ; , % : " ' \ =
+    // Any current password; a new one follows the password rule: a length
+    // within the variant's limits and at least one of the 18 characters
+    // . > < ( ) + - & ? * ; , % : " ' \ =
     bool isPinValid(const ByteArray& pin) override;
     bool isNewPinValid(const ByteArray& pin) override;
     bool isDigitalPinValid(const ByteArray& pin) override;

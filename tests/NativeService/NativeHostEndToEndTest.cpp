@@ -8,12 +8,14 @@
 #include "HostEvents.h"
 
 #include "Core/ModeTable.h"
+#include "Core/PluginMainFactory.h"
 #include "Core/PluginVersion.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -130,48 +132,248 @@ TEST_F(NativeHost, AParameterErrorPostsTheErrorResultToTheReturnUrl)
     expectOrdinaryEnd();
 }
 
-TEST_F(NativeHost, AStartOfATypeAndModeWithoutModeClassEndsAtOnceWithAPostedError)
+// What a run of the shipped program shows first: the first page with
+// buttons (its message, status line and button names) or, when the run ends
+// before one, the posted return message.
+struct FirstShown {
+    std::string message;
+    std::string status;
+    std::string buttons;
+    std::string posted;
+};
+
+// The rows of the shipped table whose mode class a bank's page tells apart
+// at its first page: the row (type, medium, mode), the class the table
+// names, the page's parameters and what that class shows first.
+struct ModeRowCase {
+    std::string type;
+    std::string medium;
+    std::string mode;
+    std::string modeClass;
+    bool bankKeys; // the init and login parameters (else the sign ones)
+    FirstShown shown;
+    // Parameters set on top of those (an empty value leaves one out).
+    std::map<std::string, std::string> changed = {};
+};
+
+const std::string kEbicsSoftware = "application/x-quenor-sealkit-ebics-software";
+const std::string kEbicsChipcard = "application/x-quenor-sealkit-ebics-chipcard";
+const std::string kHbciChipcard = "application/x-quenor-sealkit-hbci-chipcard";
+const std::string kSecoder = "application/x-quenor-sealkit-secoder";
+const std::string kHbciSoftware = "application/x-quenor-sealkit-hbci-software";
+const std::string kInitSoft = "application/x-quenor-sealkit-init-soft";
+const std::string kInitCard = "application/x-quenor-sealkit-init-card";
+const std::string kInsert = "Please insert your signature card!";
+
+std::vector<ModeRowCase> modeRowCases()
 {
-    // Every row of the shipped table whose class the program does not carry
-    // yet, as a bank's page would ask for it.
-    int rows = 0;
-    for (const ZeroradaRudazazUdozar::ModeRow& row : ZeroradaRudazazUdozar::kModeTable) {
-        if (row.createMode != nullptr) {
-            continue;
+    const FirstShown keyFilePage = {"But there is no key file selected. Please select a file by "
+                                    "pressing the button 'Browse...'.",
+                                    "", "Next,Cancel,Browse", ""};
+    const FirstShown signingKeyFilePage = {"Transfer " + keyFilePage.message, "",
+                                           keyFilePage.buttons, ""};
+    const auto posted = [](const std::string& text) { return FirstShown{"", "", "", text}; };
+    const FirstShown initCardPage = {"You are going to initialise your signature card for bank "
+                                     "(280:12345678) and User ID 'USER1'.",
+                                     kInsert, "Next", ""};
+    const FirstShown initKeyFilePage = {
+        "You are going to initialise your key file for bank (280:12345678) and User ID "
+        "'USER1'. Do you want to use an existing key file or should a new key file be "
+        "generated?",
+        "", "CreateNew,UseExisting,Cancel", ""};
+    std::vector<ModeRowCase> cases = {
+        {kEbicsSoftware,
+         "system",
+         "init",
+         "LetterInitSystemStoreMain",
+         false,
+         {"You can now set up a key from the certificate store for further usage.", "",
+          "Next,Cancel", ""}},
+        {kEbicsSoftware,
+         "system",
+         "upload",
+         "UploadSystemStoreMain",
+         false,
+         posted("Digital signatures according to A00x are not supported in this plugin type."),
+         {{"sighashvalue", ""}, {"modeflags", "CreateDigitalSignature"}}},
+        {kEbicsSoftware,
+         "system",
+         "",
+         "SignSystemStoreMain",
+         false,
+         {"Transfer", "", "Sign,Cancel", ""}},
+        {kEbicsSoftware, "disk", "changekey", "ChangeKeySoftMain", false,
+         posted("Mode flag 'GenerateUserDigSignKey' required.")},
+        {kEbicsSoftware,
+         "disk",
+         "changekey2",
+         "ChangeKey2SoftMain",
+         false,
+         posted("Missing plugin parameter 'TransactionDescription'."),
+         {{"transactiondescription", ""}}},
+        {kEbicsSoftware,
+         "disk",
+         "uploadkeys",
+         "UploadKeysSoftMain",
+         false,
+         posted("Missing plugin parameters 'UserName' or 'UserEmail'."),
+         {{"username", ""}, {"useremail", ""}}},
+        {kSecoder, "", "chiptan", "ChipTanMain", false,
+         posted("Either the plugin parameters HhdChallenge or HhdVersion & HhdStartCode must be "
+                "set.")},
+        {kSecoder, "", "secmsg", "SecMsgCardMain", false,
+         posted("Missing plugin parameter 'SecMsgFirstCommand'.")},
+        // The init types' classes begin as the letter-init ones do: their
+        // first page tells them only from the other modes.
+        {kInitCard, "", "", "InitCardMain", true, initCardPage},
+        {kInitSoft, "", "", "InitSoftMain", true, initKeyFilePage},
+    };
+    // The key-file rows of both key-file types.
+    for (const auto& [type, medium] : {std::pair{kEbicsSoftware, std::string("disk")},
+                                       std::pair{kHbciSoftware, std::string()}}) {
+        cases.push_back({type, medium, "changepin", "ChangePinSoftMain", false, keyFilePage});
+        cases.push_back({type, medium, "init", "LetterInitSoftMain", true, initKeyFilePage});
+        cases.push_back({type, medium, "login", "LoginSoftMain", false,
+                         posted("Missing plugin parameter 'SigFragment'.")});
+        cases.push_back({type, medium, "", "SignSoftMain", false, signingKeyFilePage});
+    }
+    // The rows of the three chip-card types.
+    for (const std::string& type : {kEbicsChipcard, kHbciChipcard, kSecoder}) {
+        cases.push_back({type,
+                         "",
+                         "info",
+                         "InfoCardMain",
+                         false,
+                         {"Identifying your signature card...", kInsert, "Next", ""}});
+        cases.push_back({type,
+                         "",
+                         "changecard",
+                         "ChangeCardCardMain",
+                         false,
+                         {"You are going to transfer the data of your signature card to a new "
+                          "signature card.",
+                          kInsert, "Next", ""}});
+        cases.push_back({type,
+                         "",
+                         "changepin",
+                         "ChangePinCardMain",
+                         false,
+                         {"You are going to change the PIN of your signature card. Please enter "
+                          "your old PIN first before entering your new PIN twice.",
+                          kInsert, "Next", ""}});
+        cases.push_back({type, "", "init", "LetterInitCardMain", true, initCardPage});
+        cases.push_back(
+            {type, "", "login", "LoginCardMain", true, {"Transfer", kInsert, "Next", ""}});
+        cases.push_back({type, "", "", "SignCardMain", false, {"Transfer", kInsert, "Sign", ""}});
+    }
+    return cases;
+}
+
+TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
+{
+    using ZeroradaRudazazUdozar::kModeTable;
+    using ZeroradaRudazazUdozar::ModeRow;
+    const std::map<std::string, std::string> signing = {
+        {"countrycode", "280"},
+        {"bankcode", "12345678"},
+        {"userid", "USER1"},
+        {"banksignature", "eHh4eA=="},
+        {"transactiondescription", "VHJhbnNmZXI="}, // "Transfer"
+        {"secmsgurl", "https://bank.example/sm"},
+        {"communicationaddress", "bank.example"},
+        {"sighashvalue", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="},
+        {"banksignkeynumber", "1"},
+        {"banksignkeyversion", "1"},
+        {"bankciphkeynumber", "1"},
+        {"bankciphkeyversion", "1"},
+        {"username", "Anna"},
+        {"useremail", "anna@example.org"},
+    };
+    std::map<std::string, std::string> withBankKeys = signing;
+    withBankKeys.erase("sighashvalue");
+    withBankKeys["sigfragment"] = "eHh4";
+    for (const char* key : {"banksignkey", "bankciphkey"}) {
+        withBankKeys[std::string(key) + "modulus"] = "AQID";
+        withBankKeys[std::string(key) + "exponent"] = "AQAB";
+    }
+
+    // Every row is a case, but the key-file and chip-card upload rows: both
+    // begin with the file page that the certificate store's upload shows
+    // too, and only their later pages differ.
+    const std::vector<ModeRowCase> cases = modeRowCases();
+    for (const ModeRow& row : kModeTable) {
+        const bool covered = std::any_of(cases.begin(), cases.end(), [&](const ModeRowCase& c) {
+            const auto type = ZeroradaRudazazUdozar::pluginTypeOfMime(c.type);
+            return type && ZeroradaRudazazUdozar::selectModeRow(kModeTable, *type, c.medium,
+                                                                c.mode) == &row;
+        });
+        EXPECT_TRUE(covered || row.modeClass == "UploadSoftMain" ||
+                    row.modeClass == "UploadCardMain")
+            << row.modeClass << " / " << row.mode;
+    }
+
+    for (const ModeRowCase& c : cases) {
+        SCOPED_TRACE(c.type + " / " + c.medium + " / " + c.mode);
+        // The row the program chooses names the class.
+        const auto type = ZeroradaRudazazUdozar::pluginTypeOfMime(c.type);
+        ASSERT_TRUE(type.has_value());
+        const ModeRow* row =
+            ZeroradaRudazazUdozar::selectModeRow(kModeTable, *type, c.medium, c.mode);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->modeClass, c.modeClass);
+        ASSERT_NE(row->createMode, nullptr);
+
+        Json::Value parameters(Json::objectValue);
+        std::map<std::string, std::string> given = c.bankKeys ? withBankKeys : signing;
+        for (const auto& [name, value] : c.changed) {
+            given[name] = value;
         }
-        ++rows;
-        std::string type;
-        for (const ZeroradaRudazazUdozar::MimeType& mime : ZeroradaRudazazUdozar::kMimeTypes) {
-            if (mime.pluginType == row.pluginType) {
-                type = mime.name;
+        for (const auto& [name, value] : given) {
+            if (!value.empty()) {
+                parameters[name] = value;
             }
         }
-        const std::string mode(row.mode);
-        SCOPED_TRACE(type + " " + mode + " (" + std::string(row.modeClass) + ")");
-        Json::Value extra(Json::objectValue);
-        extra["mode"] = mode;
-        if (row.medium == ZeroradaRudazazUdozar::MediumChoice::CertificateStore) {
-            extra["mediumtype"] = "system";
+        parameters["mode"] = c.mode;
+        parameters["language"] = "en";
+        if (!c.medium.empty()) {
+            parameters["mediumtype"] = c.medium;
         }
-        Json::Value message = startPlugin(extra);
-        message["eventData"]["inputParameters"]["type"] = type;
-
+        Json::Value message = startPlugin(parameters);
+        message["eventData"]["inputParameters"]["type"] = c.type;
         NativeMessagingDriver& host = start(kHost);
         host.send(message);
-        expectEvent("guiSetup");
-        expectEvent("setControls");
-        const ReceivedMessage post = expectEvent("sendHttpPostRequest");
-        EXPECT_EQ(post.value["eventData"]["url"], kReturnUrl);
-        EXPECT_EQ(post.value["eventData"]["target"], "result");
-        std::map<std::string, std::string> fields = postedFields(post.value);
-        EXPECT_EQ(fields["ReturnCode"], "904");
-        EXPECT_EQ(fields["ReturnMessage"],
-                  "Mode not supported by this plugin: type=" + type + ", mode=" + mode);
-        EXPECT_FALSE(fields["GuiReturnMessage"].empty());
-        expectOrdinaryEnd();
-    }
-    if (rows == 0) {
-        GTEST_SKIP() << "every mode class is part of the program";
+        FirstShown shown;
+        while (true) {
+            const ReceivedMessage received = host.receiveMessage();
+            const std::string name = received.value["eventName"].asString();
+            if (name == "sendHttpPostRequest") {
+                shown.posted = postedFields(received.value)["ReturnMessage"];
+                break;
+            }
+            if (name != "setControls") {
+                continue;
+            }
+            const Json::Value& page = received.value["eventData"];
+            for (const char* button : {"button1", "button2", "button3"}) {
+                if (page[button]["visible"].asBool()) {
+                    shown.buttons +=
+                        (shown.buttons.empty() ? "" : ",") + page[button]["name"].asString();
+                }
+            }
+            if (!shown.buttons.empty()) {
+                shown.message = page["message"]["text"].asString();
+                shown.status = page["statusMessage"]["text"].asString();
+                break;
+            }
+        }
+        EXPECT_EQ(shown.posted, c.shown.posted);
+        EXPECT_EQ(shown.message, c.shown.message);
+        EXPECT_EQ(shown.status, c.shown.status);
+        EXPECT_EQ(shown.buttons, c.shown.buttons);
+        driver->closeInput();
+        while (driver->receive()) {
+        }
+        EXPECT_TRUE(driver->waitForExit().isExitCode(0));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Core/PluginVersion.h"
 #include "Core/Tools.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "support/RecordingHttpServices.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestMode.h"
 
@@ -252,32 +253,36 @@ TEST_F(NativeServiceTest, AStartWithoutAKnownTypeLeavesTheServiceIdle)
     EXPECT_EQ(sentNames(), (std::vector<std::string>{"guiSetup", "setControls"}));
 }
 
-TEST_F(NativeServiceTest, AStartTheShippedTableHasNoModeClassForIsAnsweredAtOnce)
+TEST_F(NativeServiceTest, AStartOfARowWithoutModeClassIsAnsweredAtOnce)
 {
-    const auto unserved = std::find_if(kModeTable.begin(), kModeTable.end(), [](const ModeRow& r) {
-        return r.createMode == nullptr && r.medium == MediumChoice::Any;
+    // The shipped table with the EBICS chip-card type's info row as a row
+    // whose class the program does not carry.
+    std::array<ModeRow, kModeTable.size()> modes = kModeTable;
+    const auto unserved = std::find_if(modes.begin(), modes.end(), [](const ModeRow& r) {
+        return r.pluginType == PluginType::EbicsChipcard && r.mode == "info";
     });
-    if (unserved == kModeTable.end()) {
-        GTEST_SKIP() << "every mode class is part of the program";
-    }
-    std::string type;
-    for (const MimeType& mime : kMimeTypes) {
-        if (mime.pluginType == unserved->pluginType) {
-            type = mime.name;
-        }
-    }
-    queue(event("startPlugin", R"({"inputParameters":{"type":")" + type + R"(","mode":")" +
-                                   std::string(unserved->mode) +
-                                   R"(","returnurl":"https://bank.example/return"}})"));
+    ASSERT_NE(unserved, modes.end());
+    unserved->createMode = nullptr;
+    queue(event("startPlugin",
+                R"({"inputParameters":{"type":"application/x-quenor-sealkit-ebics-chipcard",)"
+                R"("mode":"Info","returnurl":"https://bank.example/return"}})"));
     queue(event("getNativeHostInfo"));
-    run(kModeTable);
+    run(modes);
     // The run ends with its answer; the service still answers afterwards.
     EXPECT_EQ(sentNames(), (std::vector<std::string>{"guiSetup", "setControls",
                                                      "sendHttpPostRequest", "nativeHostInfo"}));
     const std::vector<Json::Value> events = sent();
     ASSERT_EQ(events.size(), 4u);
     const std::string body = Tools::base64Decode(events[2]["eventData"]["data"].asString());
-    EXPECT_EQ(body.rfind("ReturnCode=904&", 0), 0u) << body;
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, value] : ZsTest::formFields(body)) {
+        fields[name] = value;
+    }
+    EXPECT_EQ(fields["ReturnCode"], "904") << body;
+    EXPECT_EQ(fields["ReturnMessage"],
+              "Mode not supported by this plugin: "
+              "type=application/x-quenor-sealkit-ebics-chipcard, mode=Info");
+    EXPECT_FALSE(fields["GuiReturnMessage"].empty()) << body;
 }
 
 TEST_F(NativeServiceTest, EventsOfARunGoToTheDialogAndASecondStartToo)

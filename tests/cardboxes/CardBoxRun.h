@@ -51,12 +51,17 @@ struct BoxOptions {
     std::string cardTypes;
     std::string method;
     bool shared = false;
+    // The run's logger; none: a plain one.
+    HeapObjectPtr<Logger> logger;
 };
 
 // One run's HBCI chip-card box, its settings and its trace.
 struct BoxRun {
     explicit BoxRun(const BoxOptions& options = {})
     {
+        if (options.logger != nullptr) {
+            logger = options.logger;
+        }
         box = CardSecurityBoxFactoryHBCI().createSecurityBox(
             options.method.empty()
                 ? std::nullopt

@@ -455,4 +455,56 @@ TEST(CardSecurityBoxAbort, AnAbortReturnsWhileTheSearchWaitsForTheCardAndEndsItA
     EXPECT_EQ(BoxRun::lastReader(), "<unset>");
 }
 
+// A logger that aborts the box when the search writes a given line, as
+// the window thread would at that moment.
+class AbortingLogger : public Logger {
+public:
+    explicit AbortingLogger(std::string trigger) : trigger_(std::move(trigger)) {}
+    void log(int32_t level, std::string text) override
+    {
+        if (box != nullptr && text.find(trigger_) != std::string::npos) {
+            box->abortCardReader();
+        }
+        Logger::log(level, std::move(text));
+    }
+    BaseSecurityBox* box = nullptr;
+
+private:
+    std::string trigger_;
+};
+
+TEST(CardSecurityBoxAbort, AnAbortBeforeTheSearchEndsItAsUserBreakWithoutTouchingAReader)
+{
+    ZsTest::CardFrontEnd front;
+    front.insert(0, card(7));
+    BoxRun run;
+    run.box->abortCardReader();
+    EXPECT_THROW(run.box->initCardReader(nullptr), SecurityApi::UserBreakException);
+    EXPECT_FALSE(run.box->isMediumInitialized());
+    EXPECT_EQ(run.trace().find("Trying Card reader"), std::string::npos) << run.trace();
+    EXPECT_EQ(BoxRun::lastReader(), "<unset>");
+    // The abort holds for the box's life: a second search ends the same way.
+    EXPECT_THROW(run.box->initCardReader(nullptr), SecurityApi::UserBreakException);
+}
+
+TEST(CardSecurityBoxAbort, AnAbortAfterTheLastReadersCheckIsReported)
+{
+    // Each line comes after the last reader was checked and no reader is
+    // waited on any more.
+    for (const char* line : {"Storing card reader configuration in registry",
+                             "Card reader uses keyboard: ", "No security method set."}) {
+        SCOPED_TRACE(line);
+        ZsTest::CardFrontEnd front;
+        front.insert(0, card(7));
+        BoxOptions options;
+        auto logger = makeHeapObject<AbortingLogger>(line);
+        options.logger = logger;
+        BoxRun run(options);
+        logger->box = run.box.get();
+        EXPECT_THROW(run.box->initCardReader(nullptr), SecurityApi::UserBreakException);
+        EXPECT_NE(run.trace().find(line), std::string::npos) << run.trace();
+        logger->box = nullptr;
+    }
+}
+
 } // namespace

@@ -509,6 +509,30 @@ TEST(CardSecurityBoxSecoder, AReaderFailureOtherThanNoSecoderReachesTheCardStart
     }
 }
 
+// The type that started last is tried first by the next start: a start
+// that the Secoder then fails leaves it as it was.
+TEST(CardSecurityBoxSecoder, OnlyAStartThatStandsIsStoredAsTheLastStartedType)
+{
+    SecoderFront secoder;
+    BoxRun run{CardSecurityBoxFactorySecoder()};
+    ASSERT_EQ(CardSecurityBox::getLastStartedMediumType(), 0);
+    secoder.withModel([](SecoderSim::SecoderModel& model) {
+        model.scriptAnswer(0x71, {0x6A, 0x80});
+    });
+    EXPECT_EQ(failureOf<SecurityApi::SecoderCommandException>([&] {
+                  run.box->initCardReader(nullptr);
+              }).substr(0, 20),
+              SecurityApi::formatMessage(
+                  SecurityApi::MessageId::TransmissionSecoderCommandCardReaderFailed)
+                  .substr(0, 20));
+    EXPECT_FALSE(run.box->isMediumInitialized());
+    EXPECT_EQ(CardSecurityBox::getLastStartedMediumType(), 0);
+    // The same card with its Secoder answering: the start stands.
+    run.box->initCardReader(nullptr);
+    EXPECT_TRUE(run.box->isSecoderCardReader());
+    EXPECT_EQ(CardSecurityBox::getLastStartedMediumType(), 6);
+}
+
 TEST(CardSecurityBoxSecoder, EachFactoryCreatesItsVariant)
 {
     BoxRun hbci{CardSecurityBoxFactoryHBCI()};

@@ -114,6 +114,37 @@ TEST_F(CardHostTest, ChangePinOnPagesThenTheOldPinFailsAndTheNewOneWorks)
     }
 }
 
+// A current SECCOS PIN may be as short as a keypad takes (4), a new one
+// needs the card's own 6: four digits fail in the repeat step, before the
+// page that asks for the new PIN again, and the card keeps its PIN.
+TEST_F(CardHostTest, AFourDigitNewSeccosPinFailsBeforeItIsAskedAgain)
+{
+    Image::Options options;
+    front.insert(0, Image::make(options));
+    const struct {
+        const char* flag;
+        std::string oldPin;
+        const char* label;
+    } cases[] = {{"ChangeCardPin", options.cardPin, "Card PIN"},
+                 {"ChangeSignaturePin", options.signaturePin, "Signature PIN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        CardRunEnd end = run(kHbci, "changepin", c.flag, typing({c.oldPin, "1234", "1234"}));
+        EXPECT_FALSE(end.posted);
+        EXPECT_FALSE(anyMessage(end, "re-enter new")) << trace();
+        ASSERT_FALSE(end.pages.empty());
+        const Page& last = end.pages.back();
+        EXPECT_NE(last.message.find("must consist of at least 6"), std::string::npos)
+            << last.message;
+        EXPECT_NE(last.message.find(c.label), std::string::npos) << last.message;
+        EXPECT_EQ(last.buttons.front(), "Retry");
+        // The old PIN still opens the card.
+        end = run(kHbci, "changepin", c.flag, typing({c.oldPin, c.oldPin, c.oldPin}));
+        ASSERT_TRUE(end.posted) << trace();
+        EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    }
+}
+
 TEST_F(CardHostTest, BothPinFlagsEnd904BeforeAnyCardPage)
 {
     front.insert(0, Image::make());

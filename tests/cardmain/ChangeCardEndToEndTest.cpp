@@ -67,6 +67,51 @@ protected:
         front.insert(0, oldCard);
     }
 
+    // The user of a card change: answers each card page by putting the next
+    // offered card into the reader (a card already there stays), types the
+    // PINs in turn, and takes Retry on every refusal, which it records. Call
+    // it once the old card is in the reader.
+    User changingCards(std::vector<std::shared_ptr<CardSim::SimulatedCard>> offered,
+                       std::vector<std::string> pins, std::vector<std::string>& refusals)
+    {
+        auto cards = std::make_shared<std::vector<std::shared_ptr<CardSim::SimulatedCard>>>(
+            std::move(offered));
+        auto typed = std::make_shared<std::vector<std::string>>(std::move(pins));
+        auto inReader = std::make_shared<std::shared_ptr<CardSim::SimulatedCard>>(oldCard);
+        return [this, cards, typed, inReader, &refusals](const Page& page) -> Answer {
+            if (page.buttons.empty()) {
+                return {};
+            }
+            for (const std::string* refusal : {&kNotNew, &kNotSupported, &kNotSameType, &kNotOld}) {
+                if (page.message.find(*refusal) != std::string::npos) {
+                    refusals.push_back(*refusal);
+                    return {"Retry", ""};
+                }
+            }
+            if (page.message.find(kInsertNew) != std::string::npos ||
+                page.message.find(kInsertOld) != std::string::npos) {
+                if (cards->empty()) {
+                    return {};
+                }
+                if (cards->front() != *inReader) {
+                    front.swap(0, cards->front());
+                    *inReader = cards->front();
+                }
+                cards->erase(cards->begin());
+                return {"Next", ""};
+            }
+            if (!page.field.empty()) {
+                if (typed->empty()) {
+                    return {};
+                }
+                const std::string pin = typed->front();
+                typed->erase(typed->begin());
+                return {page.buttons[0], pin};
+            }
+            return {page.buttons[0], ""};
+        };
+    }
+
     Image::Options oldOptions = cardOptions(6, "672049183517");
     Image::Options newOptions = cardOptions(6, "672049183599");
     std::shared_ptr<CardSim::SimulatedCard> oldCard;
@@ -87,43 +132,12 @@ TEST_F(ChangeCardTest, TheNewCardTakesTheBankAccessAndTheWrongCardsAreRefused)
     const std::shared_ptr<CardSim::SimulatedCard> third =
         Image::make(cardOptions(6, "672049183533"));
     // The cards in the reader when each card page is answered, in turn.
-    std::vector<std::shared_ptr<CardSim::SimulatedCard>> offered = {oldCard, seccos5, seccos7,
-                                                                    newCard, third,   oldCard};
-    auto pins = std::make_shared<std::vector<std::string>>(std::vector<std::string>{
-        oldOptions.cardPin, newOptions.cardPin, "fresh123", "fresh123", oldOptions.cardPin});
     std::vector<std::string> refusals;
-    const CardRunEnd end = run(kEbics, "changecard", "", [&](const Page& page) -> Answer {
-        if (page.buttons.empty()) {
-            return {};
-        }
-        for (const std::string* refusal : {&kNotNew, &kNotSupported, &kNotSameType, &kNotOld}) {
-            if (page.message.find(*refusal) != std::string::npos) {
-                refusals.push_back(*refusal);
-                return {"Retry", ""};
-            }
-        }
-        if (page.message.find(kInsertNew) != std::string::npos ||
-            page.message.find(kInsertOld) != std::string::npos) {
-            if (offered.empty()) {
-                return {};
-            }
-            // The old card stays in the reader for the first new-card page.
-            if (refusals.size() != 0 || offered.front() != oldCard) {
-                front.swap(0, offered.front());
-            }
-            offered.erase(offered.begin());
-            return {"Next", ""};
-        }
-        if (!page.field.empty()) {
-            if (pins->empty()) {
-                return {};
-            }
-            const std::string typed = pins->front();
-            pins->erase(pins->begin());
-            return {page.buttons[0], typed};
-        }
-        return {page.buttons[0], ""};
-    });
+    const CardRunEnd end = run(kEbics, "changecard", "",
+                               changingCards({oldCard, seccos5, seccos7, newCard, third, oldCard},
+                                             {oldOptions.cardPin, newOptions.cardPin, "fresh123",
+                                              "fresh123", oldOptions.cardPin},
+                                             refusals));
     ASSERT_TRUE(end.posted) << trace();
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
     EXPECT_EQ(refusals, (std::vector<std::string>{kNotNew, kNotSupported, kNotSameType, kNotOld}));
@@ -182,6 +196,36 @@ TEST_F(ChangeCardTest, TheNewCardTakesTheBankAccessAndTheWrongCardsAreRefused)
     const CardRunEnd signed_ = run(kEbics, "", "ActivateUserKeys", typing({"fresh123"}));
     ASSERT_TRUE(signed_.posted) << trace();
     EXPECT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
+}
+
+// Without "SecurityMethod" the old SECCOS 5 card's start leaves the box
+// its type's default, X001 without digital part; the new SECCOS 5 card is
+// started under that method and must be taken.
+TEST_F(ChangeCardTest, WithoutSecurityMethodASeccos5CardTakesTheNewSeccos5Card)
+{
+    oldOptions.generation = 5;
+    newOptions.generation = 5;
+    newOptions.dsKeyBits = 1024;
+    newOptions.transportCardPin = false;
+    parameters.erase("SecurityMethod");
+    parameters.erase("BankSignature");
+    // X001: PKCS#1 v1.5 over SHA-1.
+    parameters["BankSignature"] = b64(ZsTest::opensslOutput(
+        {"dgst", "-sha1", "-sign", (dir.path() / "bank.pem").string(), "-binary"},
+        signedParameterText(parameters)));
+    insertOldCard("001003002003003001");
+    newCard = Image::make(newOptions);
+    std::vector<std::string> refusals;
+    const CardRunEnd end =
+        run(kEbics, "changecard", "",
+            changingCards({newCard, oldCard},
+                          {oldOptions.cardPin, newOptions.cardPin, oldOptions.cardPin}, refusals));
+    EXPECT_EQ(refusals, std::vector<std::string>{});
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("CardType"), "SECCOS5");
+    EXPECT_EQ(end.result.at("NewCID"), hexOf(Image::mediumId(newOptions)));
+    EXPECT_EQ(find(InitNotepad::record(*newCard, 1), 0xCA), "001004002004003002");
 }
 
 TEST_F(ChangeCardTest, AVersionThatCannotBeRaisedIsRefusedBeforeTheNewCardIsAskedFor)

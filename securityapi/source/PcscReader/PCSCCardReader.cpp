@@ -91,9 +91,18 @@ void PCSCCardReader::setSharedMode(bool shared)
 
 void PCSCCardReader::cancel()
 {
+    // From another thread: the guard keeps the context from being released
+    // or replaced while the cancel uses it.
+    const std::lock_guard<std::mutex> guard(contextGuard_);
     if (context_ != 0 && winscardLib_) {
         winscardLib_->SCardCancel(context_);
     }
+}
+
+void PCSCCardReader::setContext(SCARDCONTEXT context)
+{
+    const std::lock_guard<std::mutex> guard(contextGuard_);
+    context_ = context;
 }
 
 void PCSCCardReader::setCallBackContainer(const CallBackContainer& callbacks)
@@ -122,10 +131,11 @@ void PCSCCardReader::ctInit()
     ctExit();
     trace(__LINE__, "PCSCCardReader::CtInit", kInfo,
           "PCSCCardReader::CtInit: SCardEstablishContext.");
+    SCARDCONTEXT context = 0;
     const int32_t rc =
-        winscardLib_->SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context_);
+        winscardLib_->SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
+    setContext(rc == 0 ? context : 0);
     if (rc != 0) {
-        context_ = 0;
         const std::string errorText = winscardLib_->getErrorText(rc);
         trace(__LINE__, "PCSCCardReader::CtInit", kError,
               PcscTrace::text(MessageId::SCardEstablishContextFailedReturnCodeText, code(rc),
@@ -146,7 +156,7 @@ bool PCSCCardReader::handOverCardThread(bool close)
         // The thread closes handle and context itself: the reader forgets
         // them, so that nobody closes them a second time.
         cardHandle_ = 0;
-        context_ = 0;
+        setContext(0);
         closingThread_ = cardReaderThread_;
     }
     cardReaderThread_ = nullptr;
@@ -169,8 +179,13 @@ void PCSCCardReader::ctExit()
     }
     if (context_ != 0) {
         trace(__LINE__, kFunction, kInfo, "PCSCCardReader::ctExit: SCardReleaseContext.");
-        const int32_t rc = winscardLib_->SCardReleaseContext(context_);
-        context_ = 0;
+        int32_t rc = 0;
+        {
+            // A cancel from another thread never meets a released context.
+            const std::lock_guard<std::mutex> guard(contextGuard_);
+            rc = winscardLib_->SCardReleaseContext(context_);
+            context_ = 0;
+        }
         if (rc != 0) {
             trace(__LINE__, kFunction, kError,
                   PcscTrace::text(MessageId::SCardReleaseContextFailedReturnCodeText, code(rc),
@@ -220,7 +235,7 @@ void PCSCCardReader::startCardReaderThread()
 void PCSCCardReader::abandonConnection()
 {
     // The abandoned thread closes both when its call returns.
-    context_ = 0;
+    setContext(0);
     cardHandle_ = 0;
     setInitialised(false);
 }
@@ -447,7 +462,9 @@ ByteArray PCSCCardReader::connect()
 bool PCSCCardReader::initializeOnce()
 {
     if (!winscardLib_) {
-        winscardLib_ = makeHeapObject<WinscardLib>(getLogger(), libraryPath_);
+        auto library = makeHeapObject<WinscardLib>(getLogger(), libraryPath_);
+        const std::lock_guard<std::mutex> guard(contextGuard_);
+        winscardLib_ = std::move(library);
     }
     if (!winscardLib_->isLoaded()) {
         raiseCommunication(formatMessage(MessageId::ConnectingPcscSystemFailed), 0);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -148,6 +149,9 @@ private:
     // the thread closes handle and context (the reader then has none).
     bool handOverCardThread(bool close);
     void abandonConnection();
+    // Every write of the context goes through here (or holds the guard):
+    // cancel reads it from another thread.
+    void setContext(SCARDCONTEXT context);
     void awaitClosingThread();
     [[noreturn]] void raiseConnectTimeout();
     void setFeature(Feature feature, uint32_t code);
@@ -171,7 +175,10 @@ private:
     unsigned char pinTimeOut2_ = 15;
     std::chrono::milliseconds keyWaitLimit_ = kDefaultKeyWaitLimit;
     SCARDHANDLE cardHandle_ = 0;
+    // Written only by the reader's own thread, under contextGuard_; cancel
+    // reads it (and the library) under the guard from any thread.
     SCARDCONTEXT context_ = 0;
+    mutable std::mutex contextGuard_;
     // Indexed by feature tag; 0 = absent.
     uint32_t features_[0x0B] = {};
     bool traceEnabled_ = false;

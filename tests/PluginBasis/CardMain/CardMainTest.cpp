@@ -290,6 +290,37 @@ TEST_F(CardChangePinRun, TheKeypadReaderTakesThePinsAndTheStatusFollowsItsPrompt
     EXPECT_EQ(lastId(), MsgId::PinChangeSuccessfull);
 }
 
+// Key generation and the confirmations on a Secoder or chipTAN device
+// show their status whether or not the box still holds a reader; the
+// reader's own prompts are asked of the reader only.
+TEST_F(CardChangePinRun, KeyGenerationAndConfirmationEventsActWithoutAReader)
+{
+    start<ChangePinCardMain>("changepin", "ChangeCardPin");
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    ASSERT_EQ(lastId(), MsgId::PleaseEnterOldPinStep);
+    ASSERT_NE(script->guiEvents, nullptr);
+    auto& events = const_cast<AbstractStatusCallback&>(*script->guiEvents);
+    const int32_t before = gui->lastPage().statusId();
+    script->readerGone = true;
+    // Key generation: an animated status.
+    const size_t animations = gui->statusAnimations().size();
+    events.invoke(4);
+    ASSERT_EQ(gui->statusAnimations().size(), animations + 1);
+    EXPECT_EQ(gui->statusAnimations().back().getText(),
+              main->resolveMsg(Msg::forId(MsgId::GeneratingKeys)).getText());
+    events.invoke(5);
+    EXPECT_EQ(gui->lastPage().statusId(), before);
+    // The confirmations: the page's status.
+    for (const auto& [begins, shown] : {std::pair{6, MsgId::CardConfirmMessageOnSecoder},
+                                        std::pair{8, MsgId::ChipTanConfirmMessageOnDevice}}) {
+        SCOPED_TRACE(begins);
+        events.invoke(begins);
+        EXPECT_EQ(gui->lastPage().statusId(), shown);
+        events.invoke(begins + 1);
+        EXPECT_EQ(gui->lastPage().statusId(), before);
+    }
+}
+
 TEST_F(CardChangePinRun, BothPinFlagsEnd904BeforeAnyCardPage)
 {
     start<ChangePinCardMain>("changepin", "ChangeCardPin,ChangeSignaturePin");

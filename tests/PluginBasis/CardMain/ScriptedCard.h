@@ -7,6 +7,7 @@
 #include "CardMain/CardInitAccessStatus.h"
 #include "Common/Exceptions/AuthenticationBlockedException.h"
 #include "Common/Exceptions/CardCommandException.h"
+#include "Common/Exceptions/SimpleException.h"
 #include "Core/WrongPinException.h"
 #include "SecurityBox/CardSecurityBoxFactory.h"
 #include "SecurityBox/FamilySecurityBoxFactory.h"
@@ -48,6 +49,9 @@ struct CardScript {
     std::vector<Confirmation> confirmations;
     // The retry-counter and PIN-rule queries fail (card removed).
     bool queriesFail = false;
+    // The box holds no reader any more: its reader queries fail as the card
+    // box's do.
+    bool readerGone = false;
     int32_t pinRetries = 3;
     int32_t digitalPinRetries = 3;
     int32_t minPuk = 8;
@@ -92,7 +96,14 @@ public:
     void releaseCardReader() override { call("releaseCardReader"); }
     void abortCardReader() override { ++script_->aborts; }
     void releaseMedium() override { call("releaseMedium"); }
-    bool hasPinPad() override { return script_->pinPad; }
+    bool hasPinPad() override
+    {
+        if (script_->readerGone) {
+            throw SecurityApi::SimpleException("internal error: cardReader is invalid", __LINE__,
+                                               __FILE__);
+        }
+        return script_->pinPad;
+    }
     // The bank knows the user keys: info sends none (the user-key outputs
     // are the signing tests' and the card runs' subject).
     bool isUserSignKeyActive() override { return true; }

@@ -84,8 +84,36 @@ TEST(CardSecurityMethodCheckerEBICS, SupportedMethodsPerCardType)
         EXPECT_EQ(checker.isSupported(row.card, ebics(row.method)), row.supported)
             << row.card << " " << row.method;
     }
-    EXPECT_FALSE(
-        checker.isSupported(DBSIGN, SecurityMethod(AuthSignatureType(AuthSignatureType::X001))));
+    EXPECT_FALSE(checker.isSupported(SECCOS5, SecurityMethod()));
+}
+
+TEST(CardSecurityMethodCheckerEBICS, AMethodWithoutDigitalPartIsJudgedByBothCompletions)
+{
+    // The box completes X001 alone with A004 or A005 by the key length: a
+    // card type is supported when it takes both, so the SECCOS 5 card is
+    // never refused by its own default.
+    const CardSecurityMethodCheckerEBICS checker(nullptr);
+    const SecurityMethod x001(AuthSignatureType(AuthSignatureType::X001));
+    const SecurityMethod x002(AuthSignatureType(AuthSignatureType::X002));
+    struct Row {
+        int32_t card;
+        const SecurityMethod& method;
+        bool supported;
+    };
+    const Row rows[] = {
+        {SECCOS5, x001, true},  {SECCOS5, x002, false}, {SECCOS6, x001, false},
+        {SECCOS7, x001, false}, {DBSIGN, x001, true},   {BDB, x001, false},
+        {DES1, x001, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(checker.isSupported(row.card, row.method), row.supported)
+            << row.card << " " << row.method.toString();
+    }
+    for (const int32_t card : {SECCOS5, SECCOS6, SECCOS7, DBSIGN}) {
+        const Optional<SecurityMethod> method = checker.getDefaultSecurityMethod(card, false);
+        ASSERT_TRUE(method) << card;
+        EXPECT_TRUE(checker.isSupported(card, *method)) << card;
+    }
 }
 
 TEST(CardSecurityMethodCheckerEBICS, Defaults)

@@ -84,16 +84,18 @@ TEST_F(SoftSecurityBoxTest, PasswordRuleOfTheVariants)
     const Ptr<SoftSecurityBoxEBICS> ebicsRdh2 = ebicsBox(MediumKind::Rdh2, dir.path() / "b.key");
     for (const Row& row : rows) {
         const ByteArray password(row.password);
-        EXPECT_EQ(hbci->isPinValid(password), row.hbci) << row.password;
-        EXPECT_EQ(ebicsRdh2->isPinValid(password), row.hbci) << row.password;
-        EXPECT_EQ(pkcs12->isPinValid(password), row.pkcs12) << row.password;
+        EXPECT_EQ(hbci->isNewPinValid(password), row.hbci) << row.password;
+        EXPECT_EQ(ebicsRdh2->isNewPinValid(password), row.hbci) << row.password;
+        EXPECT_EQ(pkcs12->isNewPinValid(password), row.pkcs12) << row.password;
+        // The current password is the file's to judge.
+        EXPECT_TRUE(hbci->isPinValid(password)) << row.password;
     }
     // Exactly the 18 characters count.
     const std::string specials = ".><()+-&?*;,%:\"'\\=";
     for (int byte = 1; byte < 256; ++byte) {
         const std::string password = "abcdefg" + std::string(1, static_cast<char>(byte));
         const bool special = specials.find(static_cast<char>(byte)) != std::string::npos;
-        EXPECT_EQ(hbci->isPinValid(ByteArray(password)), special) << byte;
+        EXPECT_EQ(hbci->isNewPinValid(ByteArray(password)), special) << byte;
     }
     EXPECT_TRUE(calls.empty());
 }
@@ -120,7 +122,7 @@ TEST_F(SoftSecurityBoxTest, FixedAnswersWithAndWithoutBankKeys)
         EXPECT_TRUE(box->isCustSysIdSupported());
         EXPECT_FALSE(box->isChipCard());
         EXPECT_FALSE(box->isPinNumeric());
-        EXPECT_TRUE(box->isNewPinValid(ByteArray(std::string_view("x"))));
+        EXPECT_TRUE(box->isPinValid(ByteArray(std::string_view("x"))));
         EXPECT_TRUE(box->isDigitalPinValid(ByteArray(std::string_view("x"))));
         EXPECT_TRUE(box->isNewDigitalPinValid(ByteArray(std::string_view("x"))));
         EXPECT_FALSE(box->isAnnexACorrectionDisabled());

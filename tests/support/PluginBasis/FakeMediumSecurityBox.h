@@ -82,14 +82,18 @@ public:
     SecurityMethod parseSecurityMethod(const std::string&) override { return {}; }
     bool isValidSecurityMethod(const std::string&) override { return false; }
     bool hasUserSignKeyCertificate() override { return false; }
-    // The card box's format check: the medium's own rule.
+    // The card box's format checks: the medium's own rule, for a current
+    // PIN as for a new one.
     bool isPinValid(const ByteArray& pin) override { return fake().medium().isPinValid(pin); }
-    bool isNewPinValid(const ByteArray&) override { return false; }
+    bool isNewPinValid(const ByteArray& pin) override { return fake().medium().isPinValid(pin); }
     bool isDigitalPinValid(const ByteArray& pin) override
     {
         return fake().medium().isDigitalPinValid(pin);
     }
-    bool isNewDigitalPinValid(const ByteArray&) override { return false; }
+    bool isNewDigitalPinValid(const ByteArray& pin) override
+    {
+        return fake().medium().isDigitalPinValid(pin);
+    }
     int32_t getMinPinLength() override { return 0; }
     int32_t getMaxPinLength() override { return 0; }
     bool isPinNumeric() override { return false; }
