@@ -7,6 +7,7 @@
 #include "SeccosCard/SeccosPublicKeyStore.h"
 
 #include "pcscdriver/Part10Structure.h"
+#include "support/CardSignatureCheck.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SeccosCardImage.h"
 #include "support/SeccosPinCases.h"
@@ -88,6 +89,17 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
     medium->changeDigitalPin();
     type("224466");
     medium->verifyDigitalPin();
+
+    // A digital signature from wherever the card stands verifies the
+    // signature PIN in DF_SIG and signs with the DS key.
+    medium->selectMF();
+    type("224466");
+    const ByteArray hash(20, 0x5A);
+    const ByteArray signature = medium->computeDigSignature(Image::kDsKeyNumber, 0xFF, hash);
+    EXPECT_TRUE(ZsTest::signatureVerifies(
+        Image::keys().ds->openssl.get(), ZsTest::SignatureCheck::Iso9796Ripemd,
+        CardSim::Bytes(hash.get(), hash.get() + hash.size()),
+        CardSim::Bytes(signature.get(), signature.get() + signature.size())));
 
     medium->verifyAutoTanPin();
     EXPECT_EQ(medium->getTanPinRetryCounter(), 3);
