@@ -53,6 +53,23 @@ std::string decoded(const InputParameters& input, std::string_view name)
     return Tools::base64Decode(input.get(name));
 }
 
+// A plain-text copy of the TAN, wiped when it goes.
+class WipedText {
+public:
+    explicit WipedText(const SecurityApi::ByteArray& bytes)
+        : text_(reinterpret_cast<const char*>(bytes.get()), bytes.size())
+    {
+    }
+    ~WipedText() { SecurityApi::wipeMemory(text_.data(), text_.size()); }
+    WipedText(const WipedText&) = delete;
+    WipedText& operator=(const WipedText&) = delete;
+
+    const std::string& text() const noexcept { return text_; }
+
+private:
+    std::string text_;
+};
+
 ChipTanMain& mainOf(void* context)
 {
     return *static_cast<ChipTanMain*>(context);
@@ -310,9 +327,9 @@ void ChipTanMain::computeTan()
     try {
         const SecurityApi::SecoderTransmitHhducAnswer answer = secoder_->computeHhducTAN(challenge);
         display(pageMessage_, Msg::forId(MsgId::ChipTanProcessingUserConfirmation));
-        const std::string tan = answer.getTan();
+        const WipedText tan(answer.getTan());
         OutputParameters& out = *getOutputParameters();
-        out[OutputField::HhdTan] = tan;
+        out[OutputField::HhdTan] = tan.text();
         out[OutputField::HhdTanAtc] = answer.getAtc();
         const SecurityApi::ByteArray& raw = answer.getRawAnswer();
         out[OutputField::HhdRawAnswer] =
@@ -321,9 +338,9 @@ void ChipTanMain::computeTan()
         if (hasModeFlag(ModeFlag::ChipTanConfirmationStep)) {
             // The page shows the TAN; no trace may hold it.
             displayWithButton(
-                Msg::forId(MsgId::ChipTanConfirmChipTanLongMessage, MsgParams().tan(tan))
+                Msg::forId(MsgId::ChipTanConfirmChipTanLongMessage, MsgParams().tan(tan.text()))
                     .asSecret(),
-                Msg::forId(MsgId::ChipTanConfirmChipTanShortMessage, MsgParams().tan(tan))
+                Msg::forId(MsgId::ChipTanConfirmChipTanShortMessage, MsgParams().tan(tan.text()))
                     .asSecret(),
                 ButtonType::ConfirmChipTan, step(&ChipTanMain::finishStep));
             return;

@@ -1,5 +1,6 @@
 #include "support/CardFrontEnd.h"
 #include "support/CardSignatureCli.h"
+#include "support/OpensslCli.h"
 #include "support/SeccosCardImage.h"
 #include "support/SettingsSandbox.h"
 
@@ -404,13 +405,19 @@ TEST(CardSecurityBoxSecoder, ThePaddingFollowsTheSelectedApplicationAndOpensslVe
         secoder.withModel([&](SecoderSim::SecoderModel& model) {
             message.append(arrayOf(model.lastHashRest()));
         });
+        // The digests come from the openssl program, not from our hashing.
+        const std::string signedBytes = message.toStdString();
         if (sig) {
+            const ByteArray digest(
+                ZsTest::opensslOutput({"dgst", "-rmd160", "-binary"}, signedBytes));
             EXPECT_TRUE(ZsTest::signatureVerifiesByCli(Image::keys().ds->publicKey,
                                                        ZsTest::SignatureCheck::Iso9796Ripemd,
-                                                       SecurityApi::ripemd160(message), signature));
+                                                       digest, signature));
         } else {
-            ByteArray digestInfo = SecurityApi::SeccosCard::getDigestInfoPrefix(1, 0);
-            digestInfo.append(SecurityApi::sha1(message));
+            // The DER DigestInfo header of SHA-1.
+            ByteArray digestInfo = ByteArray::fromHex("3021300906052B0E03021A05000414");
+            digestInfo.append(
+                ByteArray(ZsTest::opensslOutput({"dgst", "-sha1", "-binary"}, signedBytes)));
             EXPECT_TRUE(ZsTest::signatureVerifiesByCli(Image::keys().aut->publicKey,
                                                        ZsTest::SignatureCheck::Pkcs1Raw, digestInfo,
                                                        signature));

@@ -7,9 +7,11 @@
 #include "SeccosCard/SeccosPublicKeyStore.h"
 
 #include "pcscdriver/Part10Structure.h"
+#include "support/CardSignatureCheck.h"
 #include "support/ScriptedCallbacks.h"
 #include "support/SeccosCardImage.h"
 #include "support/SeccosPinCases.h"
+#include "support/TraceSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,17 @@ void runLifecycle(ZsTest::CardReaderRig& rig, bool keypad)
     type("224466");
     medium->verifyDigitalPin();
 
+    // A digital signature from wherever the card stands verifies the
+    // signature PIN in DF_SIG and signs with the DS key.
+    medium->selectMF();
+    type("224466");
+    const ByteArray hash(20, 0x5A);
+    const ByteArray signature = medium->computeDigSignature(Image::kDsKeyNumber, 0xFF, hash);
+    EXPECT_TRUE(ZsTest::signatureVerifies(
+        Image::keys().ds->openssl.get(), ZsTest::SignatureCheck::Iso9796Ripemd,
+        CardSim::Bytes(hash.get(), hash.get() + hash.size()),
+        CardSim::Bytes(signature.get(), signature.get() + signature.size())));
+
     medium->verifyAutoTanPin();
     EXPECT_EQ(medium->getTanPinRetryCounter(), 3);
     EXPECT_TRUE(medium->canResetPinRetryCounter());
@@ -142,8 +155,8 @@ TEST(SeccosCardPcsc, FailureTableOnTheDriversKeypad)
 }
 
 // A bank entry added through pcscd and vpcd reads back; the count and the
-// entries are one selection and record reads; no trace line names the
-// user id, whose bank keys the store keeps beside the card.
+// entries are one selection and record reads; the bank keys of the entry
+// the store keeps beside the card, so no command or trace carries them.
 TEST(SeccosCardPcsc, BankEntriesOnVpcd)
 {
     ZsTest::VpcdRig rig(false);
@@ -176,10 +189,21 @@ TEST(SeccosCardPcsc, BankEntriesOnVpcd)
     EXPECT_EQ(read.getBankName(), "Köln");
     EXPECT_EQ(read.getUserId(), "SECRETUSER");
     EXPECT_EQ(card->log().size(), 2u);
+    // The entry went to the card through pcscd: its record traffic shows in
+    // the trace (the medium traces through the host's callbacks, the reader
+    // through the rig's), the user id's bytes with it.
+    std::vector<std::string> lines = rig.traceLines();
+    lines.insert(lines.end(), host.traceLines().begin(), host.traceLines().end());
+    EXPECT_TRUE(ZsTest::traceShows(lines, ByteArray(std::string_view("SECRETUSER")).toHexString()));
+    // The bank key stays beside the card: no command, no trace of it.
+    card->clearLog();
     SeccosPublicKeyStore keys(medium.get());
-    keys.setKey(*KeyIdentifier::create(1, read),
+    const auto bankKey = KeyIdentifier::create(1, read);
+    keys.setKey(*bankKey,
                 PublicKeyRSA(ByteArray(128, 0x11), ByteArray::fromHex("010001"), 5, 1, ""));
-    for (const std::string& line : rig.traceLines()) {
-        EXPECT_EQ(line.find("SECRETUSER"), std::string::npos) << line;
-    }
+    EXPECT_TRUE(keys.hasBankKey(*bankKey));
+    EXPECT_TRUE(card->log().empty());
+    lines = rig.traceLines();
+    lines.insert(lines.end(), host.traceLines().begin(), host.traceLines().end());
+    EXPECT_FALSE(ZsTest::traceShows(lines, ByteArray(16, 0x11).toHexString()));
 }

@@ -302,7 +302,7 @@ TEST(Secoder2Pcsc, TheTanThroughTheCardStaysOutOfTheTrace)
         ChipTanChallenge::build(4, "1234567", "DE12500105170648489890", "150,00", "");
     std::string tan;
     s.withModel([&](SecoderSim::SecoderModel& model) { tan = model.tanOf(bytesOf(challenge)); });
-    EXPECT_EQ(s.application->computeHhducTAN(challenge).getTan(), tan);
+    EXPECT_EQ(s.application->computeHhducTAN(challenge).getTan().toStdString(), tan);
     s.application->finalizeHhducTAN(false);
     for (const std::string& line : s.allTraceLines()) {
         EXPECT_EQ(line.find(tan), std::string::npos) << line;

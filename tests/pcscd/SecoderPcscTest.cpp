@@ -95,7 +95,7 @@ TEST(SecoderPcsc, ChallengeGivesTheReadersTanAndAtcOnBothRoutes)
             atc = model.nextAtc("CARD-A");
         });
         const SecoderTransmitHhducAnswer answer = s.application->computeHhducTAN(challenge);
-        EXPECT_EQ(answer.getTan(), tan);
+        EXPECT_EQ(answer.getTan().toStdString(), tan);
         EXPECT_EQ(answer.getAtc(), std::to_string(atc));
         s.withModel([&](SecoderSim::SecoderModel& model) {
             EXPECT_EQ(hexOf(model.commands().back()),

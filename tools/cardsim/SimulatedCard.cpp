@@ -199,6 +199,7 @@ Bytes SimulatedCard::atr() const
 
 Bytes SimulatedCard::reset()
 {
+    ++powerUps_;
     verified_.clear();
     currentDf_ = kMasterFile;
     currentEf_.reset();

@@ -96,6 +96,9 @@ public:
     Response executeOwn(const CommandApdu& apdu);
     // Power-up: security state and selection are lost. Returns the ATR.
     Bytes reset();
+    // How often the card was powered up by reset: an applet's own security
+    // state ends with each.
+    uint32_t powerUps() const noexcept { return powerUps_; }
 
     Bytes atr() const;
     const std::string& identity() const noexcept { return identity_; }
@@ -190,6 +193,7 @@ private:
     std::optional<Bytes> atr_;
     std::optional<size_t> maxRecordLength_;
     uint16_t currentDf_ = kMasterFile;
+    uint32_t powerUps_ = 0;
     std::optional<uint16_t> currentEf_;
     std::deque<Scripted> scripted_;
     std::vector<Bytes> log_;

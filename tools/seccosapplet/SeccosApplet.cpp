@@ -61,6 +61,20 @@ bool knownAlgorithm(uint8_t crt, const Bytes& id)
     }
 }
 
+// The qualifiers of the key reference that each template takes: 80 for
+// digital signature and deciphering; authentication takes 00 and, as a
+// Secoder sends it, 80.
+bool fitsTemplate(uint8_t crt, uint8_t qualifier)
+{
+    return qualifier == 0x80 || (crt == kAuthentication && qualifier == 0x00);
+}
+
+// The hash function a digital signature algorithm signs a hash value of.
+const Bytes& hashOfSignature(const Bytes& id)
+{
+    return id == kDsIso9796Ripemd ? kHashRipemd : kHashSha256;
+}
+
 size_t hashLengthOf(const Bytes& id)
 {
     return id == kHashSha256 ? kSha256Length : (id == kHashSha1 ? kSha1Length : kRipemd160Length);
@@ -179,10 +193,32 @@ SeccosApplet::SeccosApplet(Pins pins) : pins_(pins) {}
 
 SeccosApplet::~SeccosApplet() = default;
 
-void SeccosApplet::addKey(uint8_t number, uint8_t version, EVP_PKEY* key)
+void SeccosApplet::addKey(uint16_t df, uint8_t number, uint8_t version, EVP_PKEY* key)
 {
     EVP_PKEY_up_ref(key);
-    keys_[{number, version}] = KeyPtr(key);
+    keys_[{df, number, version}] = KeyPtr(key);
+}
+
+void SeccosApplet::followCard(const SimulatedCard& card)
+{
+    if (card.powerUps() == powerUps_ && card.currentDedicatedFile() == securityDf_) {
+        return;
+    }
+    powerUps_ = card.powerUps();
+    securityDf_ = card.currentDedicatedFile();
+    environments_.clear();
+    hashValue_.reset();
+    chained_.reset();
+    chainedDigest_ = false;
+    processingOptions_ = false;
+}
+
+Response SeccosApplet::select(SimulatedCard& card, const CommandApdu& apdu)
+{
+    followCard(card);
+    const Response response = card.executeOwn(apdu);
+    followCard(card);
+    return response;
 }
 
 void SeccosApplet::install(SimulatedCard& card, const std::shared_ptr<SeccosApplet>& applet)
@@ -190,7 +226,7 @@ void SeccosApplet::install(SimulatedCard& card, const std::shared_ptr<SeccosAppl
     const auto hook = [applet](SimulatedCard& target, const CommandApdu& apdu) {
         return applet->answer(target, apdu);
     };
-    for (const uint8_t ins : {uint8_t{0x22}, uint8_t{0x88}, uint8_t{0x2A}}) {
+    for (const uint8_t ins : {uint8_t{0x22}, uint8_t{0x88}, uint8_t{0x2A}, uint8_t{0xA4}}) {
         card.setCommandHook(0x00, ins, hook);
     }
     card.setCommandHook(0x10, 0x2A, hook);
@@ -200,6 +236,10 @@ void SeccosApplet::install(SimulatedCard& card, const std::shared_ptr<SeccosAppl
 
 Response SeccosApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
 {
+    followCard(card);
+    if (apdu.cla == 0x00 && apdu.ins == 0xA4) {
+        return select(card, apdu);
+    }
     if (apdu.cla == 0x10) {
         return apdu.p1 == 0x90 && apdu.p2 == 0xA0 ? beginChainedHash(apdu)
                                                   : Response{{}, kWrongParameters};
@@ -209,7 +249,7 @@ Response SeccosApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
     }
     switch (apdu.ins) {
     case 0x22:
-        return manageSecurityEnvironment(apdu);
+        return manageSecurityEnvironment(card, apdu);
     case 0x88:
         return internalAuthenticate(card, apdu);
     case 0x2A:
@@ -220,7 +260,7 @@ Response SeccosApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
             return computeDigitalSignature(card);
         }
         if (apdu.p1 == 0x80 && apdu.p2 == 0x86) {
-            return decipher(apdu);
+            return decipher(card, apdu);
         }
         return {{}, kWrongParameters};
     default:
@@ -228,7 +268,7 @@ Response SeccosApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
     }
 }
 
-Response SeccosApplet::manageSecurityEnvironment(const CommandApdu& apdu)
+Response SeccosApplet::manageSecurityEnvironment(const SimulatedCard& card, const CommandApdu& apdu)
 {
     const bool knownTemplate = apdu.p2 == kAuthentication || apdu.p2 == kDigitalSignature ||
                                apdu.p2 == kHash || apdu.p2 == kDeciphering;
@@ -246,8 +286,11 @@ Response SeccosApplet::manageSecurityEnvironment(const CommandApdu& apdu)
                           data.begin() + static_cast<long>(at + 2 + data[at + 1]));
         at += 2 + value.size();
         if (tag == 0x84 && value.size() == 3) {
-            // The qualifier (00 or 80) names no key of its own.
-            environment.key = KeyReference{value[1], value[2]};
+            // A key of the current DF, under the template's qualifier.
+            if (!fitsTemplate(apdu.p2, value[0])) {
+                return {{}, kReferenceNotFound};
+            }
+            environment.key = KeyReference{card.currentDedicatedFile(), value[1], value[2]};
         } else if (tag == 0x89) {
             environment.algorithm = value;
         } else {
@@ -258,6 +301,9 @@ Response SeccosApplet::manageSecurityEnvironment(const CommandApdu& apdu)
         return {{}, kReferenceNotFound};
     }
     if (!knownAlgorithm(apdu.p2, environment.algorithm)) {
+        return {{}, kWrongData};
+    }
+    if (apdu.p2 == kHash && environment.key) {
         return {{}, kWrongData};
     }
     if (apdu.p2 != kHash && !environment.key) {
@@ -289,7 +335,7 @@ Response SeccosApplet::internalAuthenticate(SimulatedCard& card, const CommandAp
         // The Secoder built the data around the digest of a hash begun
         // on the PC and finished here: PSS takes that digest as the
         // message hash.
-        const Bytes digest = hashValue_.value_or(Bytes());
+        const Bytes digest = hashValue_ ? hashValue_->value : Bytes();
         chainedDigest_ = false;
         hashValue_.reset();
         if (apdu.data.size() < digest.size() ||
@@ -327,7 +373,8 @@ Response SeccosApplet::putHash(const CommandApdu& apdu)
         if (data.size() < header || data[header - 1] != data.size() - header) {
             return {{}, kWrongData};
         }
-        const auto kind = SecoderSim::hashKindOf(chained_->first);
+        const Bytes algorithm = chained_->first;
+        const auto kind = SecoderSim::hashKindOf(algorithm);
         const std::optional<Bytes> digest =
             kind ? SecoderSim::continueHash(
                        *kind, chained_->second,
@@ -337,7 +384,7 @@ Response SeccosApplet::putHash(const CommandApdu& apdu)
         if (!digest) {
             return {{}, kWrongData};
         }
-        hashValue_ = *digest;
+        hashValue_ = HashValue{*digest, algorithm};
         chainedDigest_ = true;
         return {{}, kOk};
     }
@@ -347,7 +394,7 @@ Response SeccosApplet::putHash(const CommandApdu& apdu)
     if (data.size() - 2 != hashLengthOf(environment->second.algorithm)) {
         return {{}, kWrongLength};
     }
-    hashValue_ = Bytes(data.begin() + 2, data.end());
+    hashValue_ = HashValue{Bytes(data.begin() + 2, data.end()), environment->second.algorithm};
     return {{}, kOk};
 }
 
@@ -437,8 +484,12 @@ Response SeccosApplet::computeDigitalSignature(SimulatedCard& card)
     if (environment == environments_.end() || !hashValue_) {
         return {{}, kConditionsNotSatisfied};
     }
-    const Bytes hash = *hashValue_;
+    const Bytes hash = hashValue_->value;
     const Bytes& algorithm = environment->second.algorithm;
+    // The hash value must come from the signature algorithm's own function.
+    if (hashValue_->algorithm != hashOfSignature(algorithm)) {
+        return {{}, kConditionsNotSatisfied};
+    }
     EVP_PKEY* key = keyOf(environment->second);
     std::optional<Bytes> signature;
     if (algorithm == kDsPss || algorithm == kDsPkcs1Sha256) {
@@ -465,8 +516,11 @@ Response SeccosApplet::computeDigitalSignature(SimulatedCard& card)
     return {*signature, kOk};
 }
 
-Response SeccosApplet::decipher(const CommandApdu& apdu)
+Response SeccosApplet::decipher(SimulatedCard& card, const CommandApdu& apdu)
 {
+    if (!card.isVerified(pins_.cardPin)) {
+        return {{}, kSecurityNotSatisfied};
+    }
     const auto environment = environments_.find(kDeciphering);
     if (environment == environments_.end()) {
         return {{}, kConditionsNotSatisfied};

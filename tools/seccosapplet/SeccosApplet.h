@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace CardSim {
@@ -17,9 +18,18 @@ namespace CardSim {
 // hash, B8 deciphering), INTERNAL AUTHENTICATE, PSO HASH, PSO COMPUTE
 // DIGITAL SIGNATURE and PSO DECIPHER, with the card's RSA keys.
 //
-// INTERNAL AUTHENTICATE needs the card PIN, PSO COMPUTE DIGITAL SIGNATURE
-// the signature PIN (which it uses up) and a hash value set before; each
-// digital signature counts the signature counter down. The card's PSS
+// Keys belong to the application DF they were added to, and a security
+// environment to the DF it was set in: selecting another DF or resetting
+// the card ends the environments, the hash value and the signature PIN's
+// verification (a local PIN of its DF). MANAGE SECURITY ENVIRONMENT names
+// its key by 84 03, a qualifier (80, or 00 for authentication), the key
+// number and version; a key that the
+// current DF does not hold under that reference is refused with 6A 88.
+// INTERNAL AUTHENTICATE and PSO DECIPHER need the card PIN, PSO COMPUTE
+// DIGITAL SIGNATURE the signature PIN (one verification serves one
+// signature) and a hash value set before with the hash function of the
+// signature algorithm; each digital signature counts the signature counter
+// down. The card's PSS
 // (23 53 30 and 13 33 30) uses SHA-256, MGF1-SHA-256 and a 32-byte salt:
 // INTERNAL AUTHENTICATE takes its data as the message, PSO COMPUTE DIGITAL
 // SIGNATURE the hash value as the message hash.
@@ -51,9 +61,9 @@ public:
     SeccosApplet(const SeccosApplet&) = delete;
     SeccosApplet& operator=(const SeccosApplet&) = delete;
 
-    // A private RSA key under its key number and version (the applet keeps
-    // a reference of its own).
-    void addKey(uint8_t number, uint8_t version, EVP_PKEY* key);
+    // A private RSA key of the application DF `df` under its key number and
+    // version (the applet keeps a reference of its own).
+    void addKey(uint16_t df, uint8_t number, uint8_t version, EVP_PKEY* key);
     void setSignatureCounter(uint16_t counter) noexcept { signatureCounter_ = counter; }
     // GENERATE AC answers in format 2 (template 77 with the cryptogram
     // information data, the counter, the cryptogram and the issuer
@@ -66,7 +76,7 @@ public:
     static Bytes macOf(uint16_t atc, const Bytes& data);
 
     // Answers instructions 22, 88 and 2A of class 00, 2A of class 10 and
-    // A8 and AE of class 80.
+    // A8 and AE of class 80, and follows the card's SELECT (A4).
     static void install(SimulatedCard& card, const std::shared_ptr<SeccosApplet>& applet);
 
     Response answer(SimulatedCard& card, const CommandApdu& apdu);
@@ -76,27 +86,40 @@ private:
         void operator()(EVP_PKEY* key) const noexcept { EVP_PKEY_free(key); }
     };
     using KeyPtr = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-    using KeyReference = std::pair<uint8_t, uint8_t>;
+    // A key's DF, number and version.
+    using KeyReference = std::tuple<uint16_t, uint8_t, uint8_t>;
     // What one MANAGE SECURITY ENVIRONMENT set for its template.
     struct Environment {
         std::optional<KeyReference> key;
         Bytes algorithm;
     };
+    // A hash value handed to the card and the identifier of its function.
+    struct HashValue {
+        Bytes value;
+        Bytes algorithm;
+    };
 
-    Response manageSecurityEnvironment(const CommandApdu& apdu);
+    // Ends the security state when the card has left the DF it was set in
+    // or has been reset since.
+    void followCard(const SimulatedCard& card);
+    Response select(SimulatedCard& card, const CommandApdu& apdu);
+    Response manageSecurityEnvironment(const SimulatedCard& card, const CommandApdu& apdu);
     Response internalAuthenticate(SimulatedCard& card, const CommandApdu& apdu);
     Response putHash(const CommandApdu& apdu);
     Response beginChainedHash(const CommandApdu& apdu);
     Response getProcessingOptions(SimulatedCard& card, const CommandApdu& apdu);
     Response generateAc(SimulatedCard& card, const CommandApdu& apdu);
     Response computeDigitalSignature(SimulatedCard& card);
-    Response decipher(const CommandApdu& apdu);
+    Response decipher(SimulatedCard& card, const CommandApdu& apdu);
     EVP_PKEY* keyOf(const Environment& environment) const;
 
     Pins pins_;
     std::map<KeyReference, KeyPtr> keys_;
     std::map<uint8_t, Environment> environments_;
-    std::optional<Bytes> hashValue_;
+    // The DF and the power-up that the security state below belongs to.
+    uint16_t securityDf_ = SimulatedCard::kMasterFile;
+    uint32_t powerUps_ = 0;
+    std::optional<HashValue> hashValue_;
     // A hash begun on the PC: the function's identifier and its state.
     std::optional<std::pair<Bytes, Bytes>> chained_;
     bool chainedDigest_ = false;

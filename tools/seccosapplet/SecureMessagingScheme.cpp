@@ -222,24 +222,34 @@ SecureMessagingScheme::unwrapResponse(const Bytes& response)
     Bytes macInput;
     Bytes data;
     std::optional<uint16_t> status;
+    bool formOk = true;
     for (size_t i = 0; i + 1 < objects->size(); ++i) {
         const auto& [tag, value] = (*objects)[i];
         appendObject(macInput, tag, value);
-        if (tag == 0x87 && !value.empty()) {
-            const auto plain =
-                unpad(decrypt(encryptionKey_, Bytes(value.begin() + 1, value.end())));
-            if (!plain) {
-                return std::nullopt;
+        if (tag == 0x87) {
+            // 01 and whole cipher blocks; a bad form or padding still counts
+            // for the answer below, so the session stays in step.
+            const auto plain = decryptedData(value);
+            formOk = formOk && plain.has_value();
+            if (plain) {
+                data = *plain;
             }
-            data = *plain;
         } else if (tag == 0x99 && value.size() == 2) {
             status = static_cast<uint16_t>(value[0] << 8 | value[1]);
         }
     }
-    if (macOver(macInput) != objects->back().second || !status) {
+    if (macOver(macInput) != objects->back().second || !status || !formOk) {
         return std::nullopt;
     }
     return std::make_pair(data, *status);
+}
+
+std::optional<Bytes> SecureMessagingScheme::decryptedData(const Bytes& value) const
+{
+    if (value.size() < 1 + kBlock || value[0] != 0x01 || (value.size() - 1) % kBlock != 0) {
+        return std::nullopt;
+    }
+    return unpad(decrypt(encryptionKey_, Bytes(value.begin() + 1, value.end())));
 }
 
 std::optional<CommandApdu> SecureMessagingScheme::unwrapCommand(const CommandApdu& sm)
@@ -260,8 +270,8 @@ std::optional<CommandApdu> SecureMessagingScheme::unwrapCommand(const CommandApd
         const auto& [tag, value] = (*objects)[i];
         appendObject(macInput, tag, value);
         if (tag == 0x87 && value.size() > 1) {
-            const auto data = unpad(decrypt(encryptionKey_, Bytes(value.begin() + 1, value.end())));
-            formOk = formOk && data.has_value() && (value.size() - 1) % kBlock == 0;
+            const auto data = decryptedData(value);
+            formOk = formOk && data.has_value();
             if (data) {
                 plain.data = *data;
             }

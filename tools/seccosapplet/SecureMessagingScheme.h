@@ -63,6 +63,9 @@ public:
 private:
     void countUp();
     Bytes macOver(const Bytes& data);
+    // The plain data of an 87 object: 01, then whole cipher blocks of data
+    // padded 80 00..; nothing for any other form.
+    std::optional<Bytes> decryptedData(const Bytes& value) const;
 
     Bytes encryptionKey_;
     Bytes macKey_;

@@ -138,6 +138,12 @@ Answer Bank::fail(const std::string& why)
     return answer;
 }
 
+Answer Bank::refuse(const std::string& why)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return fail(why);
+}
+
 bool Bank::checkAnswers(const std::vector<Response>& responses)
 {
     plainAnswers_.clear();

@@ -53,6 +53,8 @@ public:
     explicit Bank(std::vector<Step> script, Bytes key = CardSim::SecureMessagingScheme::testKey());
 
     Answer answer(const std::string& postedXml);
+    // The error document (code "MAC") for a post that cannot be read at all.
+    Answer refuse(const std::string& why);
 
     // What the bank saw so far.
     size_t documentsServed() const;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -17,6 +18,9 @@
 namespace SmBank {
 
 namespace {
+
+// No test posts more than this.
+constexpr size_t kLongestBody = 16 * 1024 * 1024;
 
 bool sendAll(int fd, const std::string& text)
 {
@@ -34,10 +38,40 @@ bool sendAll(int fd, const std::string& text)
     return true;
 }
 
+enum class ReadResult { Read, Closed, MalformedLength };
+
+// The value of a Content-Length header: decimal digits alone, at most
+// kLongestBody; nothing for any other text.
+std::optional<size_t> contentLengthOf(const std::string& text)
+{
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) {
+        return std::nullopt;
+    }
+    size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string::npos) {
+        end = text.size();
+    }
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+        --end;
+    }
+    size_t length = 0;
+    for (size_t i = begin; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+        length = length * 10 + static_cast<size_t>(text[i] - '0');
+        if (length > kLongestBody) {
+            return std::nullopt;
+        }
+    }
+    return length;
+}
+
 // Reads a request or answer: the head up to the blank line and a body of
 // Content-Length bytes (to the end of the connection without one, when
 // `toEnd`).
-bool readMessage(int fd, std::string& head, std::string& body, bool toEnd)
+ReadResult readMessage(int fd, std::string& head, std::string& body, bool toEnd)
 {
     std::string data;
     char buffer[4096];
@@ -61,7 +95,7 @@ bool readMessage(int fd, std::string& head, std::string& body, bool toEnd)
             if (headEnd != std::string::npos && (toEnd || !haveLength)) {
                 break;
             }
-            return false;
+            return ReadResult::Closed;
         }
         data.append(buffer, static_cast<size_t>(n));
         if (headEnd == std::string::npos) {
@@ -73,7 +107,12 @@ bool readMessage(int fd, std::string& head, std::string& body, bool toEnd)
                 }
                 const size_t at = lower.find("content-length:");
                 if (at != std::string::npos) {
-                    length = std::stoul(lower.substr(at + 15));
+                    const std::optional<size_t> given = contentLengthOf(lower.substr(at + 15));
+                    if (!given) {
+                        head = data.substr(0, headEnd);
+                        return ReadResult::MalformedLength;
+                    }
+                    length = *given;
                     haveLength = true;
                 }
             }
@@ -81,7 +120,7 @@ bool readMessage(int fd, std::string& head, std::string& body, bool toEnd)
     }
     head = data.substr(0, headEnd);
     body = data.substr(headEnd + 4, haveLength ? length : std::string::npos);
-    return true;
+    return ReadResult::Read;
 }
 
 const char* reasonOf(int status)
@@ -156,7 +195,8 @@ void Server::handle(int connection)
 {
     std::string head;
     std::string body;
-    if (!readMessage(connection, head, body, false)) {
+    const ReadResult read = readMessage(connection, head, body, false);
+    if (read == ReadResult::Closed) {
         return;
     }
     // The extension fetches with the page's credentials, which a wildcard
@@ -180,7 +220,9 @@ void Server::handle(int connection)
                                 "Content-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    const Answer answer = bank_->answer(body);
+    const Answer answer = read == ReadResult::MalformedLength
+                              ? bank_->refuse("the request's Content-Length is malformed")
+                              : bank_->answer(body);
     if (answer.holdSeconds > 0) {
         std::unique_lock<std::mutex> lock(mutex_);
         stopped_.wait_for(lock, std::chrono::seconds(answer.holdSeconds),
@@ -223,7 +265,7 @@ HttpAnswer postXml(const std::string& url, const std::string& body, int timeoutS
                         " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                         "Content-Type: text/xml; charset=UTF-8\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body) &&
-        readMessage(fd, head, content, true)) {
+        readMessage(fd, head, content, true) == ReadResult::Read) {
         // "HTTP/1.1 200 OK"
         const size_t space = head.find(' ');
         const size_t second = head.find(' ', space + 1);

@@ -200,16 +200,21 @@ std::string toHexByteDigits(uint32_t value)
 ByteArray build(int version, const std::string& startCode, const std::string& displayData1,
                 const std::string& displayData2, const std::string& displayData3)
 {
+    // Every text is converted first, from the last to the first: of several
+    // texts with characters the generator cannot show, the failure names
+    // the last.
+    std::array<std::string, 3> data;
+    data[2] = toHhdCharacters(displayData3);
+    data[1] = toHhdCharacters(displayData2);
+    data[0] = toHhdCharacters(displayData1);
+    const std::string start = toHhdCharacters(startCode);
     if (version < 1 || version > 4) {
         return ByteArray();
     }
     if (version < 4) {
-        const std::string data2 = toHhdCharacters(displayData2);
-        const std::string data1 = toHhdCharacters(displayData1);
-        const std::string start = toHhdCharacters(startCode);
         const std::string startElement = encodeElement(start, kStartCodeLimit, version);
-        const std::string element1 = encodeElement(data1, kElementLimit, version);
-        const std::string element2 = encodeElement(data2, kElementLimit, version);
+        const std::string element1 = encodeElement(data[0], kElementLimit, version);
+        const std::string element2 = encodeElement(data[1], kElementLimit, version);
         const std::string elements = startElement + element1 + element2;
         const std::string lc = toHexByteDigits(byteCount(elements) + (version == 1 ? 0 : 1));
         const int exclusive = xorCheckDigit(lc + elements);
@@ -219,13 +224,6 @@ ByteArray build(int version, const std::string& startCode, const std::string& di
                            version);
         return challengeOf(lc + elements + controlDigits(luhn, exclusive));
     }
-    // Converted from the last text to the first: of several texts with
-    // characters the generator cannot show, the failure names the last.
-    std::array<std::string, 3> data;
-    data[2] = toHhdCharacters(displayData3);
-    data[1] = toHhdCharacters(displayData2);
-    data[0] = toHhdCharacters(displayData1);
-    const std::string start = toHhdCharacters(startCode);
     // The first data element longer than the usual limit may be long; the
     // others keep the limit.
     std::array<size_t, 3> limits = {kElementLimit, kElementLimit, kElementLimit};

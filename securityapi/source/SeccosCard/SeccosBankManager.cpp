@@ -3,6 +3,7 @@
 #include "Common/Exceptions/BankNotFoundException.h"
 #include "Common/Exceptions/CardCommandException.h"
 #include "Common/Exceptions/NoSpaceException.h"
+#include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 #include "SeccosCard/SeccosCard.h"
 #include "SeccosCard/SeccosCardDF_NOTEPAD_EF_NP.h"
@@ -18,10 +19,16 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/SeccosCard/SeccosBankManager"};
 constexpr unsigned char kUserKeysNotActive = 0x01;
 
-// The system's text as the card stores it, and back.
+// The system's text as the card stores it, and back. A character that
+// Windows-1252 cannot hold is refused rather than stored as '?'.
 ByteArray cardText(const std::string& text)
 {
-    return ByteArray(Platform::utf8ToAnsi(text));
+    const std::string ansi = Platform::utf8ToAnsi(text);
+    if (Platform::ansiToUtf8(ansi) != text) {
+        raise<ParameterException>(
+            kSource, "The bank data holds a character that the card cannot store: " + text);
+    }
+    return ByteArray(ansi);
 }
 
 std::string systemText(const ByteArray& bytes)

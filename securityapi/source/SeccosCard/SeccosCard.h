@@ -34,6 +34,11 @@ public:
                std::string tanPinPrompt, std::string cardPukPrompt, std::string signaturePukPrompt);
 
     int32_t getMediaType() const override { return mediaType_; }
+    // Media types 12 and 13 (SECCOS 6) and 18 and 19 (SECCOS 7).
+    static bool isSeccos6Or7(int32_t mediaType) noexcept
+    {
+        return mediaType == 12 || mediaType == 13 || mediaType == 18 || mediaType == 19;
+    }
     bool isPinChangeSupported() const override { return true; }
     void changePin() override;
     int32_t getMaxPinLength() const override { return 8; }

@@ -132,7 +132,7 @@ void withPinKind(int32_t kind, const std::function<void()>& operation)
 
 bool SeccosCard::knowsInitialPins() const noexcept
 {
-    return mediaType_ == 12 || mediaType_ == 13 || mediaType_ == 18 || mediaType_ == 19;
+    return isSeccos6Or7(mediaType_);
 }
 
 bool SeccosCard::isPinInitial(unsigned char reference)

@@ -16,6 +16,7 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/SeccosCard/SeccosCertificateManager"};
 constexpr const char* kCertificateType = "X.509-Zertifikat";
+constexpr uint32_t kLongestRead = 0xFFFF;
 
 } // namespace
 
@@ -31,14 +32,21 @@ int32_t SeccosCertificateManager::getCertificateLength(int32_t keyType)
 Certificate SeccosCertificateManager::readCertificate(const KeyIdentifier& key)
 {
     const int32_t type = key.getKeyType();
-    const auto length = static_cast<uint16_t>(getCertificateLength(type));
+    const auto length = static_cast<uint32_t>(getCertificateLength(type));
+    // A file is read by 16-bit lengths: a header above that cannot be met.
+    if (length > kLongestRead) {
+        raise<CertificateNotFoundException>(
+            kSource, MessageId::InvalidCertificateLengthLengthFileActualLength,
+            std::to_string(length), std::to_string(0));
+    }
+    const auto readLength = static_cast<uint16_t>(length);
     ByteArray data;
     if (type == 0) {
-        data = SeccosCardDF_SIG__EF_C_X509_CH_AUT(card_).read(0, length);
+        data = SeccosCardDF_SIG__EF_C_X509_CH_AUT(card_).read(0, readLength);
     } else if (type == 3) {
-        data = SeccosCardDF_SIG__EF_C_X509_CH_KE(card_).read(0, length);
+        data = SeccosCardDF_SIG__EF_C_X509_CH_KE(card_).read(0, readLength);
     } else {
-        data = SeccosCardDF_SIG__EF_C_X509_CH_DS(card_).read(0, length);
+        data = SeccosCardDF_SIG__EF_C_X509_CH_DS(card_).read(0, readLength);
     }
     if (data.size() != length) {
         raise<CertificateNotFoundException>(

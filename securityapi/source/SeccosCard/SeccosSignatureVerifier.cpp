@@ -34,8 +34,7 @@ SeccosSignatureVerifier::~SeccosSignatureVerifier() = default;
 
 bool SeccosSignatureVerifier::isSeccos6Or7() const
 {
-    const int32_t type = card_->getMediaType();
-    return type == 12 || type == 13 || type == 18 || type == 19;
+    return SeccosCard::isSeccos6Or7(card_->getMediaType());
 }
 
 bool SeccosSignatureVerifier::verifyData(const KeyIdentifier& key, const ByteArray& data,

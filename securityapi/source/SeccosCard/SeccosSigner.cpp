@@ -25,11 +25,6 @@ constexpr int32_t kHashSha1 = 0;
 constexpr int32_t kHashSha256 = 1;
 constexpr int32_t kHashRipemd160 = 2;
 
-bool isSeccos6Or7(int32_t mediaType) noexcept
-{
-    return mediaType == 12 || mediaType == 13 || mediaType == 18 || mediaType == 19;
-}
-
 void requireSigningKey(const KeyIdentifier& key)
 {
     const int32_t type = key.getKeyType();
@@ -63,7 +58,7 @@ SeccosSigner::~SeccosSigner() = default;
 
 SeccosSigner::Method SeccosSigner::defaultMethod(int32_t keyType) const
 {
-    if (isSeccos6Or7(card_->getMediaType())) {
+    if (SeccosCard::isSeccos6Or7(card_->getMediaType())) {
         return {kPaddingPss, kHashSha256};
     }
     if (keyType == KeyType::UserSigning) {
@@ -116,7 +111,7 @@ ByteArray SeccosSigner::signHashValueDefault(const KeyIdentifier& key, const Byt
 ByteArray SeccosSigner::hashData(const KeyIdentifier& key, const ByteArray& data)
 {
     requireSigningKey(key);
-    if (isSeccos6Or7(card_->getMediaType())) {
+    if (SeccosCard::isSeccos6Or7(card_->getMediaType())) {
         return sha256(data);
     }
     return key.getKeyType() == KeyType::UserSigning ? sha1(data) : ripemd160(data);

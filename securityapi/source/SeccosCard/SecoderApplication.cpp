@@ -36,6 +36,9 @@ constexpr const char* kConfirmation = "SecoderApplication::dataConfirmation";
 // One element of a TLV data object with a one-byte length.
 void appendElement(ByteArray& data, unsigned char tag, const ByteArray& value)
 {
+    if (value.size() > 0xFF) {
+        raise<ParameterException>(kSource, MessageId::DataDoesNotFitIntoActualByteArray);
+    }
     data.append(tag);
     data.append(static_cast<unsigned char>(value.size()));
     data.append(value);
@@ -132,11 +135,12 @@ CardResponse SecoderApplication::sendSecoderCommand(const ByteArray& command,
     return response;
 }
 
-ByteArray SecoderApplication::secoderCommand(unsigned char ins, const ByteArray& data, bool le)
+ByteArray SecoderApplication::secoderCommand(unsigned char ins, const ByteArray& data, bool le,
+                                             MessageId tooLong)
 {
     // Every length field of these commands is a single byte.
     if (data.size() > 0xFF) {
-        raise<ParameterException>(kSource, MessageId::DisplayTextInvalid);
+        raise<ParameterException>(kSource, tooLong);
     }
     ByteArray command = ByteArray::fromHex("2000000000");
     command.at(1) = ins;
@@ -153,17 +157,19 @@ ByteArray SecoderApplication::secoderCommand(unsigned char ins, const ByteArray&
 void SecoderApplication::selectApplication(const std::string& name, unsigned char mode,
                                            const char* caller)
 {
-    const std::string specification = getSpecification();
+    // The Secoder gets back the bytes it sent in its description.
+    const ByteArray specification = getSpecificationBytes();
     if (name.size() != 3) {
         raise<ParameterException>(kSource, MessageId::ApplicationIdInvalid);
     }
     ByteArray data(mode);
-    appendElement(data, 0x80, ByteArray(toIso646(specification)));
-    appendElement(data, 0x84, ByteArray(toIso646(getDefaultLanguage())));
+    appendElement(data, 0x80, specification);
+    appendElement(data, 0x84, getDefaultLanguageBytes());
     data.append(ByteArray::fromHex("900101"));
     appendElement(data, 0x85, ByteArray(name));
-    const CardResponse response =
-        sendSecoderCommand(secoderCommand(kInsSelect, data, true), caller);
+    const CardResponse response = sendSecoderCommand(
+        secoderCommand(kInsSelect, data, true, MessageId::DataDoesNotFitIntoActualByteArray),
+        caller);
     const uint16_t statusWord = response.getStatusWord();
     if (statusWord != 0x9000 && statusWord != 0x9100) {
         raiseTransmissionFailed(statusWord);
@@ -291,7 +297,8 @@ void SecoderApplication::dataConfirmation(const SecoderDisplayData& displayData1
         data.append(static_cast<unsigned char>(converted.size()));
         data.append(converted);
     }
-    const ByteArray command = secoderCommand(kInsConfirm, data, false);
+    const ByteArray command =
+        secoderCommand(kInsConfirm, data, false, MessageId::DisplayTextInvalid);
     if ((idMode & kIdModeCardId) != 0) {
         card().selectMF();
     }

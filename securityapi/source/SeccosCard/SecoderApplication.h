@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Crypto/Hasher.h"
+#include "Common/Messages/MessageId.h"
 #include "SeccosCard/SecoderBaseApplication.h"
 #include "SeccosCard/SecoderDisplayData.h"
 
@@ -90,8 +91,9 @@ private:
     void requireInitialised();
     SeccosCard& card() const;
     // A Secoder command 20 INS 00 00 00 00 L with the data, and Le 00 00
-    // when `le`; ParameterException 456 for data of 256 bytes or more.
-    static ByteArray secoderCommand(unsigned char ins, const ByteArray& data, bool le);
+    // when `le`; ParameterException `tooLong` for data of 256 bytes or more.
+    static ByteArray secoderCommand(unsigned char ins, const ByteArray& data, bool le,
+                                    MessageId tooLong);
     // The MSE for the hash and the chained hash start, the hasher first
     // completed to a block boundary.
     void startChainedHash(Hasher& hasher, const std::string& operation);

@@ -106,8 +106,9 @@ ByteArray SecoderApplication::transmit(const ByteArray& cardCommand, const ByteA
     data.append(static_cast<unsigned char>(cardCommand.size()));
     data.append(cardCommand);
     data.append(hashPosition);
-    const CardResponse response =
-        sendSecoderCommand(secoderCommand(kInsTransmit, data, true), operation);
+    const CardResponse response = sendSecoderCommand(
+        secoderCommand(kInsTransmit, data, true, MessageId::DataDoesNotFitIntoActualByteArray),
+        operation);
     const uint16_t statusWord = response.getStatusWord();
     if (statusWord == 0x9100) {
         // The Secoder has gone back to its default application.

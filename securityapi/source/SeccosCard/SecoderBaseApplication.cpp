@@ -360,6 +360,18 @@ std::string SecoderBaseApplication::getSpecification()
     return fromIso646(specification_.toStdString());
 }
 
+ByteArray SecoderBaseApplication::getSpecificationBytes()
+{
+    ensureInitialised();
+    return specification_;
+}
+
+ByteArray SecoderBaseApplication::getDefaultLanguageBytes()
+{
+    ensureInitialised();
+    return defaultLanguage_;
+}
+
 std::string SecoderBaseApplication::toIso646(const std::string& text)
 {
     return SecoderDisplayText::toDisplayForm(text);

@@ -68,6 +68,10 @@ protected:
 
     AbstractCardReader& reader() const { return *reader_; }
     const ByteArray& applicationHandle() const noexcept { return applicationHandle_; }
+    // The specification version and default language as the Secoder sent
+    // them, initialising first.
+    ByteArray getSpecificationBytes();
+    ByteArray getDefaultLanguageBytes();
     void setApplicationHandle(const ByteArray& handle) { applicationHandle_ = handle; }
     void trace(int32_t line, const char* function, int32_t level, const std::string& text,
                const ByteArray* data = nullptr) const;

@@ -16,6 +16,7 @@ SecoderTransmitHhducAnswer SecoderTransmitHhducAnswer::parse(const ByteArray& an
 {
     SecoderTransmitHhducAnswer parsed;
     parsed.rawAnswer_ = answer;
+    parsed.rawAnswer_.setSensitive();
     uint32_t offset = 0;
     for (ByteArray& field : parsed.fields_) {
         if (offset >= answer.size() || answer.at(offset) > answer.size() - offset - 1) {
@@ -24,20 +25,29 @@ SecoderTransmitHhducAnswer SecoderTransmitHhducAnswer::parse(const ByteArray& an
                 kSourceFile);
         }
         const uint32_t length = answer.at(offset);
-        field = answer.subArray(offset + 1, length);
+        field = parsed.rawAnswer_.subArray(offset + 1, length);
+        field.setSensitive();
         offset += 1 + length;
     }
     return parsed;
 }
 
-std::string SecoderTransmitHhducAnswer::getTan() const
+ByteArray SecoderTransmitHhducAnswer::getTan() const
 {
-    std::string tan = fields_[0].toHexString();
-    if (!tan.empty() && tan.back() == 'F' &&
-        std::all_of(tan.begin(), tan.end() - 1, [](char c) { return c >= '0' && c <= '9'; })) {
-        tan.pop_back();
+    const ByteArray& field = fields_[0];
+    ByteArray digits(field.size() * 2, static_cast<unsigned char>(0));
+    digits.setSensitive();
+    for (uint32_t i = 0; i < field.size(); ++i) {
+        digits.at(2 * i) = static_cast<unsigned char>(hexDigitChar(field.at(i) >> 4));
+        digits.at(2 * i + 1) = static_cast<unsigned char>(hexDigitChar(field.at(i) & 0x0F));
     }
-    return tan;
+    const auto isDecimal = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    const uint32_t length = digits.size();
+    if (length > 0 && digits.at(length - 1) == 'F' &&
+        std::all_of(digits.get(), digits.get() + length - 1, isDecimal)) {
+        return digits.subArray(0, length - 1);
+    }
+    return digits;
 }
 
 std::string SecoderTransmitHhducAnswer::getAtc() const

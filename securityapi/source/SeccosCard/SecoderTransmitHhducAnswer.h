@@ -11,8 +11,8 @@ namespace SecurityApi {
 // The answer data of the HHD-UC TAN command: six fields, each a length byte
 // and that many bytes (bytes after the sixth are ignored). Field 1 is the
 // TAN, field 2 the transaction counter (ATC); the others are kept as they
-// came. The TAN is a secret of the moment: the fields stay sensitive when
-// the answer was.
+// came. The TAN is a secret of the moment: the answer, its fields and the
+// TAN's text are sensitive arrays, wiped when they go.
 class SecoderTransmitHhducAnswer {
 public:
     static constexpr size_t kFields = 6;
@@ -24,9 +24,9 @@ public:
     // Field 1 to 6.
     const ByteArray& getField(size_t number) const { return fields_.at(number - 1); }
 
-    // The TAN as upper-case hexadecimal text; a packed-decimal TAN loses
-    // the F filler of an odd digit count.
-    std::string getTan() const;
+    // The TAN as upper-case hexadecimal text (a sensitive array); a
+    // packed-decimal TAN loses the F filler of an odd digit count.
+    ByteArray getTan() const;
     // The ATC in decimal, 0 when empty.
     std::string getAtc() const;
 

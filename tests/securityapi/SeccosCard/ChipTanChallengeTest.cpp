@@ -151,8 +151,14 @@ TEST(ChipTanChallenge, NamesTheLastOfSeveralInvalidTexts)
     const std::string prefix = "ChipTanDisplayData contains invalid characters: ";
     EXPECT_EQ(buildError(4, "1$", "a$", "", "b$"), prefix + "b$");
     EXPECT_EQ(buildError(4, "1$", "a$", "", ""), prefix + "a$");
-    EXPECT_EQ(buildError(3, "1$", "a$", "b$", "c$"), prefix + "b$");
+    EXPECT_EQ(buildError(3, "1$", "a$", "b$", "c$"), prefix + "c$");
     EXPECT_EQ(buildError(1, "1$", "", "", ""), prefix + "1$");
+    // Display data 3 is not part of an HHD 1.1 to 1.3 challenge, but it is
+    // checked like every other text.
+    for (const int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(buildError(version, "1234", "5", "6", "a$"), prefix + "a$");
+    }
 }
 
 TEST(ChipTanChallenge, RefusesTextsOverTheirLimits)

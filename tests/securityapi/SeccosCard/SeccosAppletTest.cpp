@@ -64,6 +64,8 @@ Bytes hashCommand(const Bytes& hash)
 }
 
 const Bytes kComputeSignature{0x00, 0x2A, 0x9E, 0x9A, 0x00};
+const Bytes kSelectMasterFile{0x00, 0xA4, 0x00, 0x0C, 0x02, 0x3F, 0x00};
+const Bytes kSelectDfSig{0x00, 0xA4, 0x04, 0x0C, 0x06, 0xD2, 0x76, 0x00, 0x00, 0x66, 0x01};
 
 Bytes filled(size_t length, uint8_t first)
 {
@@ -308,6 +310,57 @@ TEST_F(SeccosApplet, RefusesWithTheCardsStatusWords)
          {mse(0xAA, 0, 0, sha256)},
          hashCommand(filled(20, 1)),
          0x6700},
+        {"MSE for digital signature with qualifier 00",
+         true,
+         true,
+         {},
+         mse(0xB6, 0x00, Image::kDsKeyNumber, pss),
+         0x6A88},
+        {"MSE for deciphering with qualifier 00",
+         true,
+         true,
+         {},
+         mse(0xB8, 0x00, Image::kKeKeyNumber, {0x11, 0x30}),
+         0x6A88},
+        {"MSE naming a DF_SIG key outside DF_SIG",
+         true,
+         true,
+         {kSelectMasterFile},
+         mse(0xA4, 0x00, Image::kAutKeyNumber, {0x23, 0x13}),
+         0x6A88},
+        {"INTERNAL AUTHENTICATE after leaving DF_SIG and coming back",
+         true,
+         false,
+         {mse(0xA4, 0x00, Image::kAutKeyNumber, {0x23, 0x13}), kSelectMasterFile, kSelectDfSig},
+         apdu({0x00, 0x88, 0x00, 0x82}, withSha1Prefix(filled(20, 1)), true),
+         0x6985},
+        {"CDS after leaving DF_SIG: PIN and environment are gone",
+         true,
+         true,
+         {mse(0xB6, 0x80, Image::kDsKeyNumber, pss), mse(0xAA, 0, 0, sha256),
+          hashCommand(filled(32, 1)), kSelectMasterFile, kSelectDfSig},
+         kComputeSignature,
+         0x6982},
+        {"PSO DECIPHER before the card PIN",
+         false,
+         false,
+         {mse(0xB8, 0x80, Image::kKeKeyNumber, {0x11, 0x30})},
+         {0x00, 0x2A, 0x80, 0x86, 0x02, 0x81, 0x00, 0x00},
+         0x6982},
+        {"CDS over a hash of another function",
+         true,
+         true,
+         {mse(0xB6, 0x80, Image::kDsKeyNumber, {0x13, 0x13, 0x20}), mse(0xAA, 0, 0, {0x14, 0x10}),
+          hashCommand(filled(20, 1))},
+         kComputeSignature,
+         0x6985},
+        {"CDS over a RIPEMD-160 hash with PSS",
+         true,
+         true,
+         {mse(0xB6, 0x80, Image::kDsKeyNumber, pss), mse(0xAA, 0, 0, {0x14, 0x20}),
+          hashCommand(filled(20, 1))},
+         kComputeSignature,
+         0x6985},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,11 +524,34 @@ TEST_F(SeccosApplet, DeciphersShortAndExtendedAndRefusesBadPadding)
     }
 }
 
+TEST_F(SeccosApplet, AResetEndsTheSecurityEnvironmentAndTheHashValue)
+{
+    selectDfSig();
+    verifyCardPin();
+    ASSERT_EQ(send(mse(0xB8, 0x80, Image::kKeKeyNumber, {0x11, 0x30})), 0x9000);
+    ASSERT_EQ(send(mse(0xAA, 0, 0, {0x14, 0x30})), 0x9000);
+    ASSERT_EQ(send(hashCommand(filled(32, 1))), 0x9000);
+    card_->reset();
+    selectDfSig();
+    verifyCardPin();
+    EVP_PKEY* key = keyOf(Image::kKeKeyNumber).openssl.get();
+    const Bytes cryptogram = decipherCommand(encrypted(key, filled(16, 0x31)));
+    EXPECT_EQ(send(cryptogram), 0x6985);
+    verifySignaturePin();
+    ASSERT_EQ(send(mse(0xB6, 0x80, Image::kDsKeyNumber, {0x13, 0x33, 0x30})), 0x9000);
+    EXPECT_EQ(send(kComputeSignature), 0x6985);
+    // Selecting an EF of DF_SIG keeps the environment.
+    ASSERT_EQ(send(mse(0xB8, 0x80, Image::kKeKeyNumber, {0x11, 0x30})), 0x9000);
+    ASSERT_EQ(send(apdu({0x00, 0xA4, 0x02, 0x0C}, {0x00, 0x13})), 0x9000);
+    EXPECT_EQ(send(cryptogram), 0x9000);
+}
+
 TEST(SeccosAppletImage, WithoutAKeyExchangeKeyTheKeKeyIsUnknown)
 {
     Image::Options options;
     options.keyExchangeKey = false;
     auto card = Image::make(options);
+    ASSERT_EQ(card->transmit(kSelectDfSig).statusWord, 0x9000);
     const Bytes id{0x11, 0x30};
     EXPECT_EQ(card->transmit(mse(0xB8, 0x80, Image::kKeKeyNumber, id)).statusWord, 0x6A88);
     EXPECT_EQ(card->transmit(mse(0xB8, 0x80, Image::kAutKeyNumber, id)).statusWord, 0x9000);

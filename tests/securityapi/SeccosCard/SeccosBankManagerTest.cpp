@@ -2,6 +2,7 @@
 #include "Common/Exceptions/BankNotFoundException.h"
 #include "Common/Exceptions/HashValueNotFoundException.h"
 #include "Common/Exceptions/NoSpaceException.h"
+#include "Common/Exceptions/ParameterException.h"
 #include "Common/Messages/Messages.h"
 #include "SeccosCard/SeccosCardDF_NOTEPAD_EF_NP.h"
 
@@ -176,6 +177,49 @@ TEST_F(SeccosBankManagerTest, FullNotepadRefusesANewEntryAndWritesNothing)
     EXPECT_FALSE(added.hasBankReference());
     const std::vector<std::string> commands = log();
     EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), isUpdateRecord));
+}
+
+TEST_F(SeccosBankManagerTest, TextsOutsideWindows1252AreRefusedBeforeAnythingIsWritten)
+{
+    Image::Options options;
+    options.notepadContent = {{1, bankEntry("10020030")}};
+    start(options);
+    const ByteArray before = rawRecord(1);
+    const struct {
+        const char* name;
+        void (*spoil)(BankingAccount&);
+    } cases[] = {
+        {"bank name",
+         [](BankingAccount& a) {
+             a.setBankName("Bank \xC5\x81\xC3\xB3"
+                           "d\xC5\xBA");
+         }},
+        {"user id", [](BankingAccount& a) { a.setUserId("kunde\xE2\x82\xB9"); }},
+        {"address", [](BankingAccount& a) { a.setCommunicationAddress("\xD0\xB1\x61nk.de"); }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        card->clearLog();
+        BankingAccount added = account("37040044");
+        k.spoil(added);
+        EXPECT_FALSE(
+            messageOf<ParameterException>([&] { manager->addBankingAccount(added); }).empty());
+        EXPECT_FALSE(added.hasBankReference());
+        BankingAccount changed = account("10020031");
+        k.spoil(changed);
+        const BankingAccount first = manager->getBankingAccount(1);
+        EXPECT_FALSE(
+            messageOf<ParameterException>([&] { manager->updateBank(first, changed); }).empty());
+        const std::vector<std::string> commands = log();
+        EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), isUpdateRecord));
+        EXPECT_EQ(rawRecord(1), before);
+    }
+    // What Windows-1252 holds is stored and read back as it was.
+    BankingAccount added = account("37040044");
+    added.setBankName("Caf\xC3\xA9 \xE2\x82\xAC Bank");
+    manager->addBankingAccount(added);
+    EXPECT_EQ(manager->getBankingAccount(added.getBankReference()).getBankName(),
+              "Caf\xC3\xA9 \xE2\x82\xAC Bank");
 }
 
 TEST_F(SeccosBankManagerTest, ChangesKeepWhatTheAccountDoesNotHold)

@@ -224,8 +224,77 @@ TEST_F(SeccosCardKeys, WithDfSigCurrentAnAuthenticationSignatureIsTwoCommands)
     EXPECT_EQ(log().at(1).substr(0, 12), "0088008223" + data.toHexString().substr(0, 2));
 }
 
+namespace {
+
+ByteArray opensslEncrypted(EVP_PKEY* key, const ByteArray& message)
+{
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
+        EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
+    size_t length = 0;
+    EXPECT_GT(EVP_PKEY_encrypt_init(context.get()), 0);
+    EXPECT_GT(EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING), 0);
+    EXPECT_GT(EVP_PKEY_encrypt(context.get(), nullptr, &length, message.get(), message.size()), 0);
+    CardSim::Bytes out(length);
+    EXPECT_GT(EVP_PKEY_encrypt(context.get(), out.data(), &length, message.get(), message.size()),
+              0);
+    return ByteArray(out.data(), static_cast<uint32_t>(length));
+}
+
+} // namespace
+
+// The keys and their security environments live in DF_SIG: whatever the
+// card had selected before, each key operation reaches its key.
+TEST_F(SeccosCardKeys, KeyOperationsSelectDfSigWhereverTheCardStands)
+{
+    const Image::Keys keys = Image::keys();
+    const ByteArray messageKey = pattern(16, 9);
+    const ByteArray data = pattern(35, 1);
+    const ByteArray hash = pattern(20, 7);
+    const struct {
+        const char* name;
+        void (SeccosCard::*before)();
+        std::function<void()> operation;
+    } cases[] = {
+        {"authentication after the MF", &SeccosCard::selectMF,
+         [&] {
+             EXPECT_TRUE(signatureVerifies(keys.aut->openssl.get(), SignatureCheck::Pkcs1Raw,
+                                           bytesOf(data),
+                                           bytesOf(medium->computeAutSignature(0x02, 0xFF, data))));
+         }},
+        {"authentication after the standard application", &SeccosCard::selectStdApplication,
+         [&] { medium->computeAutSignature(0x02, 0xFF, data); }},
+        {"deciphering after the MF", &SeccosCard::selectMF,
+         [&] {
+             EXPECT_EQ(
+                 medium->decypher(0x03, 0xFF, opensslEncrypted(keys.ke->openssl.get(), messageKey)),
+                 messageKey);
+         }},
+        {"deciphering after the TAN application", &SeccosCard::selectDF_TAN,
+         [&] {
+             EXPECT_EQ(
+                 medium->decypher(0x03, 0xFF, opensslEncrypted(keys.ke->openssl.get(), messageKey)),
+                 messageKey);
+         }},
+        {"digital signature after the MF", &SeccosCard::selectMF,
+         [&] {
+             EXPECT_TRUE(signatureVerifies(keys.ds->openssl.get(), SignatureCheck::Iso9796Ripemd,
+                                           bytesOf(hash),
+                                           bytesOf(medium->computeDigSignature(0x04, 0xFF, hash))));
+         }},
+    };
+    answerPins(1);
+    medium->verify();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ((*medium).*c.before)();
+        c.operation();
+    }
+}
+
 TEST_F(SeccosCardKeys, CardRefusalsCarryTheOperationsText)
 {
+    // PSO DECIPHER asks for the card PIN first.
+    answerPins(0);
     const struct {
         const char* name;
         std::function<void()> call;
@@ -248,26 +317,11 @@ TEST_F(SeccosCardKeys, CardRefusalsCarryTheOperationsText)
     }
 }
 
-namespace {
-
-ByteArray opensslEncrypted(EVP_PKEY* key, const ByteArray& message)
-{
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
-        EVP_PKEY_CTX_new(key, nullptr), &EVP_PKEY_CTX_free);
-    size_t length = 0;
-    EXPECT_GT(EVP_PKEY_encrypt_init(context.get()), 0);
-    EXPECT_GT(EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING), 0);
-    EXPECT_GT(EVP_PKEY_encrypt(context.get(), nullptr, &length, message.get(), message.size()), 0);
-    CardSim::Bytes out(length);
-    EXPECT_GT(EVP_PKEY_encrypt(context.get(), out.data(), &length, message.get(), message.size()),
-              0);
-    return ByteArray(out.data(), static_cast<uint32_t>(length));
-}
-
-} // namespace
-
 TEST_F(SeccosCardKeys, DeciphersInTheShortAndTheExtendedForm)
 {
+    // PSO DECIPHER needs the card PIN.
+    answerPins(0);
+    medium->verify();
     const Image::Keys keys = Image::keys();
     const ByteArray messageKey = pattern(16, 9);
     const struct {
@@ -305,6 +359,8 @@ TEST_F(SeccosCardKeys, DeciphersInTheShortAndTheExtendedForm)
 
 TEST_F(SeccosCardKeys, EncyphersForThePublicKeyWithoutTheCard)
 {
+    // PSO DECIPHER asks for the card PIN first.
+    answerPins(0);
     const TestRsaKey& ke = *Image::keys().ke;
     const ByteArray messageKey = pattern(16, 3);
     const ByteArray cryptogram = medium->encypher(ke.publicKey, messageKey);

@@ -86,6 +86,29 @@ TEST(SecoderApplication, SelectCommandsCarryModeVersionLanguageAndName)
     }
 }
 
+TEST(SecoderApplication, SelectSendsTheVersionAndLanguageBytesTheSecoderSent)
+{
+    // In the German display form '@' stands for a national sign; the
+    // Secoder gets its own bytes back all the same.
+    SecoderSim::SecoderInfo info = SecoderApplicationRig::twelveCharacters();
+    info.languages = {"DE"};
+    info.versions = {"1.2.0@"};
+    SecoderApplicationRig rig(info);
+    rig.application->selectTanApplication();
+    const std::string data =
+        "008006" + text("1.2.0@") + "8402" + text("DE") + "900101" + "8503" + text("tan");
+    ASSERT_EQ(rig.secoderCommands(0x71).size(), 1u);
+    EXPECT_EQ(rig.secoderCommands(0x71).front(), "20710000000015" + data + "0000");
+
+    // A select too long for its one-byte length is no display text fault.
+    info.languages = {std::string(240, 'x')};
+    SecoderApplicationRig longLanguage(info);
+    EXPECT_EQ(ZsTest::messageOf<ParameterException>(
+                  [&] { longLanguage.application->selectTanApplication(); }),
+              formatMessage(MessageId::DataDoesNotFitIntoActualByteArray));
+    EXPECT_TRUE(longLanguage.secoderCommands(0x71).empty());
+}
+
 TEST(SecoderApplication, AutAndSigOnATanOnlySecoderFailBeforeAnySelect)
 {
     for (const Select select :

@@ -95,7 +95,7 @@ TEST(SecoderHhducTan, GetsTanAndAtcFromTheReader)
     EXPECT_EQ(hexOf(rig.model->commands().back()), "20760000000021000000000100"
                                                    "0019" +
                                                        challenge.toHexString() + "0000");
-    EXPECT_EQ(first.getTan(), rig.model->tanOf(bytesOf(challenge)));
+    EXPECT_EQ(first.getTan().toStdString(), rig.model->tanOf(bytesOf(challenge)));
     EXPECT_EQ(first.getTan().size(), 7u);
     EXPECT_EQ(first.getAtc(), "255");
     EXPECT_EQ(first.getField(3).toHexString(), "01");
@@ -112,7 +112,7 @@ TEST(SecoderHhducTan, GetsTanAndAtcFromTheReader)
     EXPECT_EQ(hexOf(rig.model->commands().back()), "207700000000060000000001000000");
 
     // No trace line holds the TAN.
-    const std::string tan = first.getTan();
+    const std::string tan = first.getTan().toStdString();
     for (const auto& line : rig.host.traceLines()) {
         EXPECT_EQ(line.find(tan), std::string::npos) << line;
     }
@@ -289,9 +289,13 @@ TEST(SecoderHhducTan, AnswerFieldsGiveTanAndAtc)
         std::string hex = c.answer;
         hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
         const auto answer = SecoderTransmitHhducAnswer::parse(ByteArray::fromHex(hex));
-        EXPECT_EQ(answer.getTan(), c.tan);
+        EXPECT_EQ(answer.getTan().toStdString(), c.tan);
         EXPECT_EQ(answer.getAtc(), c.atc);
         EXPECT_EQ(answer.getRawAnswer().toHexString(), hex);
+        // The TAN and the fields it comes from are wiped when they go.
+        EXPECT_TRUE(answer.getRawAnswer().isSensitive());
+        EXPECT_TRUE(answer.getTan().empty() || answer.getTan().isSensitive());
+        EXPECT_TRUE(answer.getField(1).empty() || answer.getField(1).isSensitive());
     }
 }
 

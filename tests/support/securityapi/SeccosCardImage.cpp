@@ -127,10 +127,10 @@ std::shared_ptr<CardSim::SeccosApplet> addApplet(SimulatedCard& card, const Opti
     auto applet = std::make_shared<CardSim::SeccosApplet>(CardSim::SeccosApplet::Pins{
         kCardPinReference, kSignaturePinReference, options.dfTan ? kDfTan : uint16_t{0},
         kTanPinReference, kAutoTanPinReference});
-    applet->addKey(kAutKeyNumber, kKeyVersion, made.aut->openssl.get());
-    applet->addKey(kDsKeyNumber, kKeyVersion, made.ds->openssl.get());
+    applet->addKey(kDfSig, kAutKeyNumber, kKeyVersion, made.aut->openssl.get());
+    applet->addKey(kDfSig, kDsKeyNumber, kKeyVersion, made.ds->openssl.get());
     if (options.keyExchangeKey) {
-        applet->addKey(kKeKeyNumber, kKeyVersion, made.ke->openssl.get());
+        applet->addKey(kDfSig, kKeKeyNumber, kKeyVersion, made.ke->openssl.get());
     }
     applet->setSignatureCounter(options.dsCounterStored);
     applet->answerAcInFormat2(options.acFormat2);
