@@ -1,7 +1,7 @@
 # cmake -DNM=<nm> -DLIBRARY=<shared library> -DEXPORTS=<a,b,...> -DOWN=<class>
 #       -DFOREIGN=<class,class,...> -P CheckPluginLibrary.cmake
-# Fails unless the library exports exactly EXPORTS, holds the class OWN and
-# refers to none of the classes FOREIGN.
+# Fails unless the library exports exactly EXPORTS, holds the class OWN,
+# refers to none of the classes FOREIGN and has the RUNPATH $ORIGIN alone.
 string(REPLACE "," ";" expected "${EXPORTS}")
 string(REPLACE "," ";" foreign "${FOREIGN}")
 
@@ -30,3 +30,11 @@ foreach(class IN LISTS foreign)
     message(FATAL_ERROR "${LIBRARY} refers to ${class}, a class of another plug-in type")
   endif()
 endforeach()
+
+file(READ_ELF "${LIBRARY}" RUNPATH runpath RPATH rpath CAPTURE_ERROR elf_error)
+if(elf_error)
+  message(FATAL_ERROR "cannot read the ELF header of ${LIBRARY}: ${elf_error}")
+endif()
+if(NOT runpath STREQUAL "$ORIGIN" OR rpath)
+  message(FATAL_ERROR "${LIBRARY} has RUNPATH [${runpath}] and RPATH [${rpath}], expected RUNPATH [$ORIGIN] alone")
+endif()
