@@ -99,8 +99,7 @@ protected:
         ZsTest::PropertyBag bag({{"Type", "application/x-quenor-sealkit-ebics-software"},
                                  {"ReturnURL", "/result"},
                                  {"CancelURL", "/cancel"},
-                                 // Relative: the moniker resolves it against the page.
-                                 {"SecMsgURL", "xml"},
+                                 {"SecMsgURL", secMsgUrl},
                                  {"SecMsgTimeoutSeconds", timeoutSeconds},
                                  {"SecMsgFirstCommand", "<secMsgFromCard>4711</secMsgFromCard>"},
                                  {"ModeFlags", flags}});
@@ -152,6 +151,8 @@ protected:
         pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     }
 
+    // Relative: the moniker resolves it against the page.
+    std::string secMsgUrl = "xml";
     ZsTest::SettingsSandbox sandbox;
     std::filesystem::path traceFile = sandbox.folder() / "trace.txt";
     ZsTest::ActiveXLibrary library{"SealkitActiveXTest-x64"};
@@ -295,4 +296,29 @@ TEST_F(TestControlRun, AFailureWhileTheRunStartsIsTheActivationsResult)
     static_cast<IOleInPlaceActiveObject*>(active)->Release();
     settle();
     EXPECT_TRUE(browser.navigations.empty());
+}
+
+// A URL that would change the request line or add header lines is not
+// sent: the run ends with the network failure and the bank hears nothing.
+TEST_F(TestControlRun, AUrlWithALineBreakOrABlankIsNotSent)
+{
+    for (const char* url :
+         {"xml\r\nX-Injected: 1", "xml HTTP/1.0\nHost: elsewhere", "x ml", "xml\x01"}) {
+        SCOPED_TRACE(url);
+        secMsgUrl = url;
+        browser.navigations.clear();
+        const std::string result = run("TestModeXmlPost");
+        EXPECT_NE(result.find(field("ReturnCode", "700")), std::string::npos) << result;
+        EXPECT_NE(result.find(field("ReturnMessage", "SecMsg Network communication failed.")),
+                  std::string::npos)
+            << result;
+        oleObject->Close(0);
+        oleObject->SetClientSite(nullptr);
+        oleObject->Release();
+        oleObject = nullptr;
+    }
+    EXPECT_TRUE(bank.requestsTo("/bank/xml").empty());
+    for (const BankHttpServer::Request& request : bank.requests()) {
+        EXPECT_EQ(request.message.header("x-injected"), "") << request.path;
+    }
 }

@@ -2,6 +2,7 @@
 // the entry points: attribute copying, the size check, the handler table,
 // the browser versions and the requests with their notifications.
 #include "NetscapePlugin.h"
+#include "NetscapePluginRegistry.h"
 #include "NpapiBrowser.h"
 #include "NpapiEntryPoints.h"
 #include "NpapiMimeDescription.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -236,6 +238,23 @@ TEST_F(LinkedHost, TheSizeCheckPostsError902FromNewAndTheInstanceIgnoresWindows)
         EXPECT_EQ(bank.requestsTo("/result").size(), posted + 1);
         browser.reset();
     }
+}
+
+// The size check's POST fails inside NPP_New (here: the browser runs out of
+// memory taking it): the browser forgets the instance, and so does the
+// registry.
+TEST_F(LinkedHost, AnInstanceWhoseCreationFailedIsNotKept)
+{
+    start();
+    const size_t before = NetscapePluginRegistry::instance().size();
+    browser->browserFuncs().posturlnotify = [](NPP, const char*, const char*, uint32_t, const char*,
+                                               NPBool,
+                                               void*) -> NPError { throw std::bad_alloc(); };
+    EXPECT_EQ(browser->create("application/x-quenor-sealkit-ebics-software",
+                              {{"width", "0"}, {"height", "200"}}),
+              NPERR_OUT_OF_MEMORY_ERROR);
+    EXPECT_EQ(browser->instance()->pdata, nullptr);
+    EXPECT_EQ(NetscapePluginRegistry::instance().size(), before);
 }
 
 TEST_F(LinkedHost, WindowsWithoutHandleCreateNothing)
