@@ -5,6 +5,7 @@
 #include "CExplorerChipcardPluginCtrl.h"
 #include "CExplorerChipcardPluginPropPage.h"
 #include "COleControlModule.h"
+#include "ComEntryBarrier.h"
 #include "OleRegistration.h"
 
 using namespace Com;
@@ -22,31 +23,35 @@ CExplorerChipcardPluginPropPage::CExplorerChipcardPluginPropPageFactory pageFact
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()
 {
-    if (!OleRegistration::registerTypeLibrary(activeXDeliverable(),
-                                              COleControlModule::modulePath())) {
-        return SELFREG_E_TYPELIB;
-    }
-    if (!COleObjectFactory::UpdateRegistryAll(true)) {
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return comEntryBarrier([] {
+        if (!OleRegistration::registerTypeLibrary(activeXDeliverable(),
+                                                  COleControlModule::modulePath())) {
+            return SELFREG_E_TYPELIB;
+        }
+        if (!COleObjectFactory::UpdateRegistryAll(true)) {
+            return SELFREG_E_CLASS;
+        }
+        return S_OK;
+    });
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
 {
-    if (!OleRegistration::unregisterTypeLibrary(activeXDeliverable())) {
-        return SELFREG_E_TYPELIB;
-    }
-    if (!COleObjectFactory::UpdateRegistryAll(false)) {
-        return SELFREG_E_CLASS;
-    }
-    return S_OK;
+    return comEntryBarrier([] {
+        if (!OleRegistration::unregisterTypeLibrary(activeXDeliverable())) {
+            return SELFREG_E_TYPELIB;
+        }
+        if (!COleObjectFactory::UpdateRegistryAll(false)) {
+            return SELFREG_E_CLASS;
+        }
+        return S_OK;
+    });
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT
 DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
-    return COleObjectFactory::classObject(clsid, riid, object);
+    return comEntryBarrier([&] { return COleObjectFactory::classObject(clsid, riid, object); });
 }
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()

@@ -1,5 +1,6 @@
 #include "AsyncHttpCallbackHandler.h"
 
+#include "platform/HttpMessage.h"
 #include "platform/TextConversion.h"
 
 #include <cstring>
@@ -12,9 +13,10 @@ using namespace Com;
 AsyncHttpCallbackHandler::AsyncHttpCallbackHandler(
     SecurityApi::HeapObjectPtr<AsyncHttpResult> result, GuiButtonCallbackPtr completion,
     SecurityApi::HeapObjectWeakPtr<PluginGui> dialog, std::string contentType,
-    std::string additionalHeaderLine)
+    std::string additionalHeaderLine, std::shared_ptr<const bool> current)
     : result_(std::move(result)), completion_(std::move(completion)), dialog_(std::move(dialog)),
-      contentType_(std::move(contentType)), additionalHeaderLine_(std::move(additionalHeaderLine))
+      contentType_(std::move(contentType)), additionalHeaderLine_(std::move(additionalHeaderLine)),
+      current_(std::move(current))
 {
 }
 
@@ -76,8 +78,10 @@ HRESULT AsyncHttpCallbackHandler::OnProgress(ULONG, ULONG, ULONG, LPCOLESTR)
 
 HRESULT AsyncHttpCallbackHandler::OnStopBinding(HRESULT status, LPCOLESTR)
 {
-    // An HTTP error status carries the server's error page, no answer.
-    if (failed(status) || httpStatus_ >= 400) {
+    // A status other than success carries the server's error page, no
+    // answer; a binding without HTTP has no status.
+    if (failed(status) ||
+        (httpStatus_ != 0 && !Platform::isSuccessfulHttpStatus(static_cast<int>(httpStatus_)))) {
         complete(false, "SecMsg Network communication failed.");
     } else if (dataMissing_ && response_.empty()) {
         complete(false, "No data received.");
@@ -205,6 +209,16 @@ void AsyncHttpCallbackHandler::complete(bool successful, std::string text)
         return;
     }
     completed_ = true;
+    if (current_ && !*current_) {
+        // A newer POST waits, or nothing does.
+        return;
+    }
+    const SecurityApi::HeapObjectPtr<PluginGui> dialog = dialog_.lock();
+    if (dialog && dialog->hasDroppedResponseWait()) {
+        // The worker has gone on with the time-out and reads the result
+        // unguarded: it is no longer ours to write.
+        return;
+    }
     result_->finished = true;
     result_->successful = successful;
     if (successful) {
@@ -213,7 +227,7 @@ void AsyncHttpCallbackHandler::complete(bool successful, std::string text)
         result_->errorText = std::move(text);
     }
     // The result is filled before the completion goes to the dialog.
-    if (const SecurityApi::HeapObjectPtr<PluginGui> dialog = dialog_.lock()) {
+    if (dialog) {
         dialog->completeResponse(completion_);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -16,14 +17,16 @@ namespace ZeroradaRudazazUdozar {
 // The status callback of one XML POST over a URL moniker. It hands the
 // binding the request body and its content type, gathers the answer over
 // all data notifications and, at the end of the binding, fills the result
-// and completes the dialog's wait once. Counted on the apartment thread
-// only: the moniker calls it back there.
+// and completes the dialog's wait once, unless the wait is no longer its
+// own (a newer POST, or the dialog gave up at its time-out). Counted on the
+// apartment thread only: the moniker calls it back there.
 class AsyncHttpCallbackHandler final : public Com::IBindStatusCallback, public Com::IHttpNegotiate {
 public:
     AsyncHttpCallbackHandler(SecurityApi::HeapObjectPtr<AsyncHttpResult> result,
                              GuiButtonCallbackPtr completion,
                              SecurityApi::HeapObjectWeakPtr<PluginGui> dialog,
-                             std::string contentType, std::string additionalHeaderLine);
+                             std::string contentType, std::string additionalHeaderLine,
+                             std::shared_ptr<const bool> current = nullptr);
     AsyncHttpCallbackHandler(const AsyncHttpCallbackHandler&) = delete;
     AsyncHttpCallbackHandler& operator=(const AsyncHttpCallbackHandler&) = delete;
 
@@ -65,6 +68,8 @@ private:
     SecurityApi::HeapObjectWeakPtr<PluginGui> dialog_;
     std::string contentType_;
     std::string additionalHeaderLine_;
+    // False once the answer is awaited no more; none: always awaited.
+    std::shared_ptr<const bool> current_;
     // The answer as far as it came, its HTTP status and whether a
     // notification came without data.
     std::string response_;

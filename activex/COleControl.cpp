@@ -1,6 +1,7 @@
 #include "COleControl.h"
 
 #include "COleControlModule.h"
+#include "ComEntryBarrier.h"
 
 namespace ZeroradaRudazazUdozar {
 
@@ -133,11 +134,12 @@ HRESULT COleControl::createWindow(Platform::WindowHandle parent,
         return E_FAIL;
     }
     Platform::setWindowProperty(window_, kControlProperty, this);
-    if (OnCreate() == -1) {
+    const HRESULT created = comEntryBarrier([this] { return OnCreate() == -1 ? E_FAIL : S_OK; });
+    if (failed(created)) {
+        // A control that could not start has no window.
         destroyWindow();
-        return E_FAIL;
     }
-    return S_OK;
+    return created;
 }
 
 void COleControl::destroyWindow()
@@ -191,8 +193,10 @@ HRESULT COleControl::XOleObject::SetHostNames(LPCOLESTR, LPCOLESTR)
 
 HRESULT COleControl::XOleObject::Close(uint32_t)
 {
-    control_.destroyWindow();
-    return S_OK;
+    return comEntryBarrier([this] {
+        control_.destroyWindow();
+        return S_OK;
+    });
 }
 
 HRESULT COleControl::XOleObject::SetMoniker(uint32_t, IMoniker*)
@@ -232,7 +236,7 @@ HRESULT COleControl::XOleObject::DoVerb(int32_t verb, const Platform::WindowMess
     if (site != nullptr && control_.site_ == nullptr) {
         control_.setClientSite(site);
     }
-    return control_.createWindow(parent, position);
+    return comEntryBarrier([&] { return control_.createWindow(parent, position); });
 }
 
 HRESULT COleControl::XOleObject::EnumVerbs(void** verbs)
@@ -349,9 +353,11 @@ HRESULT COleControl::XPersistPropertyBag::Load(IPropertyBag* bag, IErrorLog* err
     if (bag == nullptr) {
         return E_POINTER;
     }
-    CPropExchange exchange(bag, errorLog);
-    control_.DoPropExchange(exchange);
-    return S_OK;
+    return comEntryBarrier([&] {
+        CPropExchange exchange(bag, errorLog);
+        control_.DoPropExchange(exchange);
+        return S_OK;
+    });
 }
 
 HRESULT COleControl::XPersistPropertyBag::Save(IPropertyBag*, int32_t, int32_t)
@@ -394,7 +400,7 @@ COleControl::XInPlaceActiveObject::TranslateAccelerator(const Platform::WindowMe
     if (message == nullptr) {
         return E_INVALIDARG;
     }
-    return control_.PreTranslateMessage(*message) ? S_OK : S_FALSE;
+    return comEntryBarrier([&] { return control_.PreTranslateMessage(*message) ? S_OK : S_FALSE; });
 }
 
 HRESULT COleControl::XInPlaceActiveObject::OnFrameWindowActivate(int32_t)

@@ -1,6 +1,7 @@
 #include "COleObjectFactory.h"
 
 #include "COleControlModule.h"
+#include "ComEntryBarrier.h"
 
 #include <utility>
 
@@ -36,13 +37,15 @@ HRESULT COleObjectFactory::CreateInstance(IUnknown* outer, REFIID riid, void** o
     if (outer != nullptr) {
         return CLASS_E_NOAGGREGATION;
     }
-    IUnknown* created = createObject();
-    if (created == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    const HRESULT result = created->QueryInterface(riid, object);
-    created->Release();
-    return result;
+    return comEntryBarrier([&] {
+        IUnknown* created = createObject();
+        if (created == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        const HRESULT result = created->QueryInterface(riid, object);
+        created->Release();
+        return result;
+    });
 }
 
 HRESULT COleObjectFactory::LockServer(int32_t lock)

@@ -9,9 +9,11 @@
 #include "Core/PluginMainFactory.h"
 #include "Core/StartData.h"
 #include "Core/Tools.h"
+#include "DrawnDialog/HostParameters.h"
 #include "DrawnDialog/PluginWorkerThreadContext.h"
 #include "platform/ComRuntime.h"
 #include "platform/ComUrlMoniker.h"
+#include "platform/HttpMessage.h"
 #include "platform/KeyboardMapping.h"
 #include "platform/TextConversion.h"
 
@@ -25,11 +27,6 @@ using SecurityApi::HeapObjectPtr;
 
 namespace {
 
-std::string numbered(std::string_view name, long n)
-{
-    return std::string(name) + Tools::toString(n);
-}
-
 std::string trimmed(const std::string& text)
 {
     const char* blanks = " \t\r\n\f\v";
@@ -38,11 +35,6 @@ std::string trimmed(const std::string& text)
         return {};
     }
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-bool breaksLines(const std::string& text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 // A BSTR of UTF-8 text; the wide texts of the browser hold every character.
@@ -60,10 +52,19 @@ ExplorerChipcardPluginCore::ExplorerChipcardPluginCore(COleControl* control)
 
 ExplorerChipcardPluginCore::~ExplorerChipcardPluginCore()
 {
+    // Nothing waits for an answer any more.
+    if (currentXmlPost_) {
+        *currentXmlPost_ = false;
+    }
     if (dialog_) {
-        const HeapObjectPtr<PluginGui> dialog = dialog_;
-        dialog->performExit(SecurityApi::makeHeapObject<PluginWorkerThreadContext>(
-            main_, HeapObjectPtr<AbstractPluginGui>(dialog)));
+        // The container's last Release ends here: nothing may leave a
+        // destructor, and the run ends as far as it can.
+        try {
+            const HeapObjectPtr<PluginGui> dialog = dialog_;
+            dialog->performExit(SecurityApi::makeHeapObject<PluginWorkerThreadContext>(
+                main_, HeapObjectPtr<AbstractPluginGui>(dialog)));
+        } catch (...) {
+        }
     }
     main_ = nullptr;
     inputParameters_ = nullptr;
@@ -87,12 +88,18 @@ void ExplorerChipcardPluginCore::readParameters(CPropExchange& exchange)
         std::string modulus;
         std::string exponent;
         std::string certificate;
-        exchange.PX_String(numbered(ParamName::NewBankKeysSignature, i), signature, "");
-        exchange.PX_String(numbered(ParamName::NewBankKeysSignKeyNumber, i), number, "");
-        exchange.PX_String(numbered(ParamName::NewBankKeysSignKeyVersion, i), version, "");
-        exchange.PX_String(numbered(ParamName::NewBankKeysSignKeyModulus, i), modulus, "");
-        exchange.PX_String(numbered(ParamName::NewBankKeysSignKeyExponent, i), exponent, "");
-        exchange.PX_String(numbered(ParamName::NewBankKeysSignKeyCertificate, i), certificate, "");
+        exchange.PX_String(numberedParameterName(ParamName::NewBankKeysSignature, i), signature,
+                           "");
+        exchange.PX_String(numberedParameterName(ParamName::NewBankKeysSignKeyNumber, i), number,
+                           "");
+        exchange.PX_String(numberedParameterName(ParamName::NewBankKeysSignKeyVersion, i), version,
+                           "");
+        exchange.PX_String(numberedParameterName(ParamName::NewBankKeysSignKeyModulus, i), modulus,
+                           "");
+        exchange.PX_String(numberedParameterName(ParamName::NewBankKeysSignKeyExponent, i),
+                           exponent, "");
+        exchange.PX_String(numberedParameterName(ParamName::NewBankKeysSignKeyCertificate, i),
+                           certificate, "");
         if (!inputParameters_->addNewBankKeys(std::move(signature), std::move(number),
                                               std::move(version), std::move(modulus),
                                               std::move(exponent), std::move(certificate))) {
@@ -101,7 +108,7 @@ void ExplorerChipcardPluginCore::readParameters(CPropExchange& exchange)
     }
     for (long i = 1;; ++i) {
         std::string value;
-        exchange.PX_String(numbered(ParamName::OrderData, i), value, "");
+        exchange.PX_String(numberedParameterName(ParamName::OrderData, i), value, "");
         if (value.empty()) {
             break;
         }
@@ -173,14 +180,26 @@ void ExplorerChipcardPluginCore::httpPost(BrowserCallbacks::HttpPostParams param
 
 void ExplorerChipcardPluginCore::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
 {
-    auto* handler = new AsyncHttpCallbackHandler(params.result, params.callback,
-                                                 SecurityApi::HeapObjectWeakPtr<PluginGui>(dialog_),
-                                                 "application/xml", params.additionalHeaderLine);
+    // Only the latest XML POST may complete the dialog's wait: an answer of
+    // an earlier one that comes late is dropped.
+    if (currentXmlPost_) {
+        *currentXmlPost_ = false;
+    }
+    currentXmlPost_ = std::make_shared<bool>(true);
+    auto* handler = new AsyncHttpCallbackHandler(
+        params.result, params.callback, SecurityApi::HeapObjectWeakPtr<PluginGui>(dialog_),
+        "application/xml", params.additionalHeaderLine, currentXmlPost_);
     handler->setPostData(params.data.data(), params.data.size());
+    // The wait starts before the request: an answer, even one that came at
+    // once, then always meets a wait of its own.
+    if (dialog_) {
+        dialog_->startResponseTimeout(params.timeoutSeconds, params.callback);
+    }
     // Without a URL moniker no request goes out, nor with a header line that
     // would add lines of its own: the dialog's time-out ends the wait.
-    IMoniker* moniker =
-        breaksLines(params.additionalHeaderLine) ? nullptr : createUrlMoniker(params.url);
+    IMoniker* moniker = Platform::breaksHttpLine(params.additionalHeaderLine)
+                            ? nullptr
+                            : createUrlMoniker(params.url);
     if (moniker != nullptr) {
         IBindCtx* bindContext = nullptr;
         if (succeeded(createAsyncBindCtx(0, handler, nullptr, &bindContext))) {
@@ -193,9 +212,6 @@ void ExplorerChipcardPluginCore::httpPostXml(BrowserCallbacks::HttpPostXmlParams
             bindContext->Release();
         }
         moniker->Release();
-    }
-    if (dialog_) {
-        dialog_->startResponseTimeout(params.timeoutSeconds, params.callback);
     }
     // The binding holds the handler from here on.
     handler->Release();
@@ -254,7 +270,7 @@ std::string ExplorerChipcardPluginCore::resolveUrl(const std::string& given) con
         return url;
     }
     IMalloc* malloc = nullptr;
-    if (failed(coGetMalloc(1, &malloc))) {
+    if (failed(coGetMalloc(1, &malloc)) || malloc == nullptr) {
         moniker->Release();
         return url;
     }
@@ -262,10 +278,12 @@ std::string ExplorerChipcardPluginCore::resolveUrl(const std::string& given) con
     const HRESULT named = moniker->GetDisplayName(nullptr, nullptr, &displayName);
     moniker->Release();
     if (failed(named) || displayName == nullptr) {
+        malloc->Release();
         return url;
     }
     const std::string page = trimmed(Platform::utf16ToUtf8(displayName));
     malloc->Free(displayName);
+    malloc->Release();
 
     const size_t scheme = page.find("://");
     if (scheme == std::string::npos) {
@@ -309,7 +327,7 @@ void ExplorerChipcardPluginCore::navigate(const std::string& url, const std::str
 {
     // A type or header line with a line break of its own would add header
     // lines the run never asked for.
-    if (breaksLines(contentType) || breaksLines(additionalHeaderLine)) {
+    if (Platform::breaksHttpLine(contentType) || Platform::breaksHttpLine(additionalHeaderLine)) {
         return;
     }
     IWebBrowser2* browser = getWebBrowser();

@@ -12,6 +12,7 @@
 #include "platform/ComOle.h"
 #include "platform/WindowSystem.h"
 
+#include <memory>
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -59,6 +60,9 @@ public:
     const SecurityApi::HeapObjectPtr<PluginMain>& getMain() const noexcept { return main_; }
 
 private:
+    // Shared with the handler of the latest XML POST: true while its answer
+    // is awaited, false once a newer POST started or the core went.
+    std::shared_ptr<bool> currentXmlPost_;
     SecurityApi::HeapObjectPtr<PluginGui> dialog_;
     SecurityApi::HeapObjectPtr<EventDispatcher> eventDispatcher_;
     SecurityApi::HeapObjectPtr<InputParameters> inputParameters_;

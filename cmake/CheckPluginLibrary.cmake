@@ -1,7 +1,7 @@
 # cmake -DNM=<nm> -DLIBRARY=<shared library> -DEXPORTS=<a,b,...> -DOWN=<class>
 #       -DFOREIGN=<class,class,...> -P CheckPluginLibrary.cmake
-# Fails unless the library exports exactly EXPORTS, holds the class OWN and
-# refers to none of the classes FOREIGN.
+# Fails unless the library exports exactly EXPORTS, holds the class OWN,
+# refers to none of the classes FOREIGN and has the RUNPATH $ORIGIN alone.
 string(REPLACE "," ";" expected "${EXPORTS}")
 string(REPLACE "," ";" foreign "${FOREIGN}")
 
@@ -30,3 +30,5 @@ foreach(class IN LISTS foreign)
     message(FATAL_ERROR "${LIBRARY} refers to ${class}, a class of another plug-in type")
   endif()
 endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/CheckRunpath.cmake")

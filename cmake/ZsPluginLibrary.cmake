@@ -18,8 +18,10 @@ function(zs_plugin_library target type)
     "LINKER:--version-script=${ARG_EXPORTS_MAP}" "LINKER:--no-undefined")
   set_target_properties(${target} PROPERTIES
     PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    # The window system's and the COM runtime's libraries lie beside it.
-    BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN"
+    # The window system's and the COM runtime's libraries lie beside it,
+    # in the build as where it is shipped: its RUNPATH names no build
+    # folder.
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "\$ORIGIN"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/NativeService"
     LINK_DEPENDS "${ARG_EXPORTS_MAP}")
   zs_program_build_date(${target})
@@ -28,8 +30,9 @@ endfunction()
 
 # zs_plugin_library_check(<target> <plug-in type> <export,export,...>)
 # The test that the library exports exactly those names, holds its own
-# type's factory and refers to no class of another plug-in type (the class
-# lists ZS_PLUGIN_CLASSES_<type> and ZS_PLUGIN_CLASSES_ALL).
+# type's factory, refers to no class of another plug-in type (the class
+# lists ZS_PLUGIN_CLASSES_<type> and ZS_PLUGIN_CLASSES_ALL) and finds its
+# libraries by RUNPATH $ORIGIN alone.
 function(zs_plugin_library_check target type exports)
   set(foreign ${ZS_PLUGIN_CLASSES_ALL})
   list(REMOVE_ITEM foreign ${ZS_PLUGIN_CLASSES_${type}})

@@ -34,15 +34,82 @@ protected:
 
 class IBindCtx;
 
-// A moniker as the controls use it: its table holds the two operations they
-// call, binding to storage and the display name (the page's URL for a
-// container's moniker).
+// E_NOTIMPL with the output cleared, as COM asks of a refused call: the
+// answer of the interface slots the stand-in does not serve.
+template <class T> HRESULT notImplemented(T* output)
+{
+    if (output != nullptr) {
+        *output = T{};
+    }
+    return E_NOTIMPL;
+}
+
+// A moniker in the slot order of the real interface: IPersist and
+// IPersistStream first, then the moniker's own operations. The controls
+// call only BindToStorage (slot 9) and GetDisplayName (slot 20, the page's
+// URL for a container's moniker); the others answer E_NOTIMPL unless an
+// implementation serves them.
 class IMoniker : public IUnknown {
 public:
+    // IPersist.
+    virtual HRESULT GetClassID(CLSID* clsid) { return notImplemented(clsid); }
+    // IPersistStream.
+    virtual HRESULT IsDirty() { return E_NOTIMPL; }
+    virtual HRESULT Load(IUnknown* /*stream*/) { return E_NOTIMPL; }
+    virtual HRESULT Save(IUnknown* /*stream*/, int32_t /*clearDirty*/) { return E_NOTIMPL; }
+    virtual HRESULT GetSizeMax(uint64_t* size) { return notImplemented(size); }
+    // IMoniker.
+    virtual HRESULT BindToObject(IBindCtx* /*bindContext*/, IMoniker* /*left*/, REFIID /*riid*/,
+                                 void** object)
+    {
+        return notImplemented(object);
+    }
     virtual HRESULT BindToStorage(IBindCtx* bindContext, IMoniker* left, REFIID riid,
                                   void** object) = 0;
+    virtual HRESULT Reduce(IBindCtx* /*bindContext*/, uint32_t /*howFar*/, IMoniker** /*toLeft*/,
+                           IMoniker** reduced)
+    {
+        return notImplemented(reduced);
+    }
+    virtual HRESULT ComposeWith(IMoniker* /*right*/, int32_t /*onlyIfNotGeneric*/,
+                                IMoniker** composite)
+    {
+        return notImplemented(composite);
+    }
+    virtual HRESULT Enum(int32_t /*forward*/, void** enumerator)
+    {
+        return notImplemented(enumerator);
+    }
+    virtual HRESULT IsEqual(IMoniker* /*other*/) { return E_NOTIMPL; }
+    virtual HRESULT Hash(uint32_t* hash) { return notImplemented(hash); }
+    virtual HRESULT IsRunning(IBindCtx* /*bindContext*/, IMoniker* /*left*/,
+                              IMoniker* /*newlyRunning*/)
+    {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT GetTimeOfLastChange(IBindCtx* /*bindContext*/, IMoniker* /*left*/,
+                                        void* /*fileTime*/)
+    {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT Inverse(IMoniker** inverse) { return notImplemented(inverse); }
+    virtual HRESULT CommonPrefixWith(IMoniker* /*other*/, IMoniker** prefix)
+    {
+        return notImplemented(prefix);
+    }
+    virtual HRESULT RelativePathTo(IMoniker* /*other*/, IMoniker** relativePath)
+    {
+        return notImplemented(relativePath);
+    }
     virtual HRESULT GetDisplayName(IBindCtx* bindContext, IMoniker* left,
                                    LPOLESTR* displayName) = 0;
+    virtual HRESULT ParseDisplayName(IBindCtx* /*bindContext*/, IMoniker* /*left*/,
+                                     LPOLESTR /*displayName*/, uint32_t* /*eaten*/,
+                                     IMoniker** result)
+    {
+        return notImplemented(result);
+    }
+    virtual HRESULT IsSystemMoniker(uint32_t* kind) { return notImplemented(kind); }
 
 protected:
     ~IMoniker() = default;
@@ -157,11 +224,14 @@ protected:
     ~IServiceProvider() = default;
 };
 
-// The hosting browser as the controls use it: navigation only. The table
-// holds the dispatch interface's four slots and then Navigate2; the
-// browser's other properties and methods are not part of the stand-in.
+// The hosting browser in the slot order of the real interface: IDispatch,
+// IWebBrowser, IWebBrowserApp, then IWebBrowser2's Navigate2 (slot 52),
+// the only operation the controls call. The slots before it answer
+// E_NOTIMPL unless an implementation serves them; the properties and
+// methods after Navigate2 are not part of the stand-in.
 class IWebBrowser2 : public IUnknown {
 public:
+    // IDispatch.
     virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
     virtual HRESULT GetTypeInfo(uint32_t index, uint32_t locale, void** typeInfo) = 0;
     virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, uint32_t count, uint32_t locale,
@@ -169,6 +239,58 @@ public:
     virtual HRESULT Invoke(int32_t id, REFIID riid, uint32_t locale, uint16_t flags,
                            void* parameters, VARIANT* result, void* exceptionInfo,
                            uint32_t* argumentError) = 0;
+    // IWebBrowser.
+    virtual HRESULT GoBack() { return E_NOTIMPL; }
+    virtual HRESULT GoForward() { return E_NOTIMPL; }
+    virtual HRESULT GoHome() { return E_NOTIMPL; }
+    virtual HRESULT GoSearch() { return E_NOTIMPL; }
+    virtual HRESULT Navigate(BSTR /*url*/, VARIANT* /*flags*/, VARIANT* /*targetFrameName*/,
+                             VARIANT* /*postData*/, VARIANT* /*headers*/)
+    {
+        return E_NOTIMPL;
+    }
+    virtual HRESULT Refresh() { return E_NOTIMPL; }
+    virtual HRESULT Refresh2(VARIANT* /*level*/) { return E_NOTIMPL; }
+    virtual HRESULT Stop() { return E_NOTIMPL; }
+    virtual HRESULT get_Application(void** value) { return notImplemented(value); }
+    virtual HRESULT get_Parent(void** value) { return notImplemented(value); }
+    virtual HRESULT get_Container(void** value) { return notImplemented(value); }
+    virtual HRESULT get_Document(void** value) { return notImplemented(value); }
+    virtual HRESULT get_TopLevelContainer(int16_t* value) { return notImplemented(value); }
+    virtual HRESULT get_Type(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT get_Left(int32_t* value) { return notImplemented(value); }
+    virtual HRESULT put_Left(int32_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_Top(int32_t* value) { return notImplemented(value); }
+    virtual HRESULT put_Top(int32_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_Width(int32_t* value) { return notImplemented(value); }
+    virtual HRESULT put_Width(int32_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_Height(int32_t* value) { return notImplemented(value); }
+    virtual HRESULT put_Height(int32_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_LocationName(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT get_LocationURL(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT get_Busy(int16_t* value) { return notImplemented(value); }
+    // IWebBrowserApp.
+    virtual HRESULT Quit() { return E_NOTIMPL; }
+    virtual HRESULT ClientToWindow(int32_t* /*x*/, int32_t* /*y*/) { return E_NOTIMPL; }
+    virtual HRESULT PutProperty(BSTR /*name*/, VARIANT /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT GetProperty(BSTR /*name*/, VARIANT* /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_Name(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT get_HWND(intptr_t* value) { return notImplemented(value); }
+    virtual HRESULT get_FullName(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT get_Path(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT get_Visible(int16_t* value) { return notImplemented(value); }
+    virtual HRESULT put_Visible(int16_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_StatusBar(int16_t* value) { return notImplemented(value); }
+    virtual HRESULT put_StatusBar(int16_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_StatusText(BSTR* value) { return notImplemented(value); }
+    virtual HRESULT put_StatusText(BSTR /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_ToolBar(int32_t* value) { return notImplemented(value); }
+    virtual HRESULT put_ToolBar(int32_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_MenuBar(int16_t* value) { return notImplemented(value); }
+    virtual HRESULT put_MenuBar(int16_t /*value*/) { return E_NOTIMPL; }
+    virtual HRESULT get_FullScreen(int16_t* value) { return notImplemented(value); }
+    virtual HRESULT put_FullScreen(int16_t /*value*/) { return E_NOTIMPL; }
+    // IWebBrowser2.
     virtual HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName,
                               VARIANT* postData, VARIANT* headers) = 0;
 

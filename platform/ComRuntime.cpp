@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/TextConversion.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,14 +32,16 @@ public:
         }
         if (riid == IID_IUnknown || riid == IID_IMalloc) {
             *object = static_cast<IMalloc*>(this);
+            AddRef();
             return S_OK;
         }
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    // The allocator lives as long as the process.
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
+    // The allocator lives as long as the process; the count only tells
+    // whether its users give back what they took.
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override { return --references_; }
     void* Alloc(size_t size) override { return std::malloc(size == 0 ? 1 : size); }
     void* Realloc(void* block, size_t size) override
     {
@@ -51,6 +54,9 @@ public:
     }
     int32_t DidAlloc(void* block) override { return block == nullptr ? 0 : -1; }
     void HeapMinimize() override {}
+
+private:
+    std::atomic<ULONG> references_{1};
 };
 
 TaskAllocator& taskAllocator()
@@ -229,6 +235,7 @@ HRESULT coGetMalloc(uint32_t context, IMalloc** malloc)
         return E_INVALIDARG;
     }
     *malloc = &taskAllocator();
+    (*malloc)->AddRef();
     return S_OK;
 }
 

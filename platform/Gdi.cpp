@@ -3,6 +3,7 @@
 #include "platform/FontEngine.h"
 #include "platform/GdiTable.h"
 #include "platform/GdiText.h"
+#include "platform/ProcessLifetime.h"
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
@@ -56,8 +57,8 @@ struct GdiTableData {
 
 GdiTableData& data()
 {
-    static GdiTableData instance;
-    return instance;
+    static ProcessLifetime<GdiTableData> instance;
+    return instance.get();
 }
 
 uintptr_t idOf(GdiObject object)
@@ -141,9 +142,9 @@ void invalidParameter()
 
 const std::shared_ptr<RasterSurface>& screenSurface()
 {
-    static const std::shared_ptr<RasterSurface> screen =
-        std::make_shared<RasterSurface>(ScreenWidth, ScreenHeight);
-    return screen;
+    static ProcessLifetime<const std::shared_ptr<RasterSurface>> screen(
+        std::make_shared<RasterSurface>(ScreenWidth, ScreenHeight));
+    return screen.get();
 }
 
 DeviceContext* addDeviceContext(std::unique_ptr<RasterDeviceContext> context)

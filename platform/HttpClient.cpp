@@ -125,6 +125,15 @@ bool HttpClient::start(const std::string& method, const HttpUrl& url,
                        const std::string& userAgent)
 {
     closeSocket();
+    // Nothing the caller hands over may change the request line or add
+    // header lines: such a request is not sent at all.
+    bool clean = isCleanUrl(url.path) && isCleanUrl(method) && !breaksHttpLine(userAgent);
+    for (const std::string& line : headerLines) {
+        clean = clean && !breaksHttpLine(line);
+    }
+    if (!clean) {
+        return false;
+    }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;

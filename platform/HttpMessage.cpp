@@ -56,8 +56,56 @@ std::string HttpMessage::header(const std::string& name) const
     return it == headers.end() ? std::string() : it->second;
 }
 
+bool breaksHttpLine(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::optional<int> httpStatusOf(std::string_view statusLine)
+{
+    const std::string_view protocol = "HTTP/";
+    if (statusLine.substr(0, protocol.size()) != protocol) {
+        return std::nullopt;
+    }
+    const size_t blank = statusLine.find(' ');
+    if (blank == std::string_view::npos || statusLine.size() < blank + 4) {
+        return std::nullopt;
+    }
+    const std::string_view digits = statusLine.substr(blank + 1, 3);
+    int status = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+    if (error != std::errc() || end != digits.data() + digits.size() || status < 100) {
+        return std::nullopt;
+    }
+    const size_t after = blank + 4;
+    if (after < statusLine.size() && statusLine[after] != ' ' && statusLine[after] != '\r' &&
+        statusLine[after] != '\n') {
+        return std::nullopt;
+    }
+    return status;
+}
+
+bool isSuccessfulHttpStatus(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+bool isCleanUrl(std::string_view url)
+{
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<HttpUrl> parseUrl(const std::string& url)
 {
+    if (!isCleanUrl(url)) {
+        return std::nullopt;
+    }
     const std::string scheme = "http://";
     if (url.compare(0, scheme.size(), scheme) != 0) {
         return std::nullopt;

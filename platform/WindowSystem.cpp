@@ -2,6 +2,7 @@
 
 #include "platform/Doorbell.h"
 #include "platform/GdiTable.h"
+#include "platform/ProcessLifetime.h"
 #include "platform/WindowClock.h"
 
 #include <algorithm>
@@ -110,8 +111,8 @@ struct WindowTable {
 
 WindowTable& table()
 {
-    static WindowTable instance;
-    return instance;
+    static ProcessLifetime<WindowTable> instance;
+    return instance.get();
 }
 
 // Wakes every message wait, those in poll() too.

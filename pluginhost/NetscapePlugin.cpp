@@ -10,10 +10,14 @@
 #include "Core/PluginVersion.h"
 #include "Core/StartData.h"
 #include "Core/Tools.h"
+#include "DrawnDialog/HostParameters.h"
 #include "DrawnDialog/PluginWorkerThreadContext.h"
+#include "platform/HttpMessage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -23,11 +27,6 @@ using SecurityApi::HeapObjectPtr;
 namespace {
 
 const std::string kSelf = "_self";
-
-std::string numbered(std::string_view name, long n)
-{
-    return std::string(name) + Tools::toString(n);
-}
 
 } // namespace
 
@@ -89,15 +88,17 @@ void NetscapePlugin::copyAttributes(int16_t count, char* names[], char* values[]
     }
 
     for (long i = 1;; ++i) {
-        const char* signature = find(numbered(ParamName::NewBankKeysSignature, i));
-        const char* number = find(numbered(ParamName::NewBankKeysSignKeyNumber, i));
-        const char* version = find(numbered(ParamName::NewBankKeysSignKeyVersion, i));
+        const char* signature = find(numberedParameterName(ParamName::NewBankKeysSignature, i));
+        const char* number = find(numberedParameterName(ParamName::NewBankKeysSignKeyNumber, i));
+        const char* version = find(numberedParameterName(ParamName::NewBankKeysSignKeyVersion, i));
         if (signature == nullptr || number == nullptr || version == nullptr) {
             break;
         }
-        const char* modulus = find(numbered(ParamName::NewBankKeysSignKeyModulus, i));
-        const char* exponent = find(numbered(ParamName::NewBankKeysSignKeyExponent, i));
-        const char* certificate = find(numbered(ParamName::NewBankKeysSignKeyCertificate, i));
+        const char* modulus = find(numberedParameterName(ParamName::NewBankKeysSignKeyModulus, i));
+        const char* exponent =
+            find(numberedParameterName(ParamName::NewBankKeysSignKeyExponent, i));
+        const char* certificate =
+            find(numberedParameterName(ParamName::NewBankKeysSignKeyCertificate, i));
         bool added = false;
         if (certificate != nullptr) {
             added =
@@ -114,7 +115,7 @@ void NetscapePlugin::copyAttributes(int16_t count, char* names[], char* values[]
     }
 
     for (long i = 1;; ++i) {
-        const char* value = find(numbered(ParamName::OrderData, i));
+        const char* value = find(numberedParameterName(ParamName::OrderData, i));
         if (value == nullptr || *value == '\0') {
             break;
         }
@@ -178,8 +179,10 @@ NPError NetscapePlugin::setWindow(const NPWindow* window)
 void NetscapePlugin::startRun(const NPWindow& window)
 {
     // A window that comes back starts a new run: the old one's worker is
-    // stopped first, so it cannot go on driving a dialog nobody shows.
+    // stopped first, so it cannot go on driving a dialog nobody shows, and
+    // what its requests bring back no longer reaches the new run.
     performExit();
+    forgetRequests();
 
     httpPostXmlService_ =
         SecurityApi::makeCallback<NetscapePlugin, BrowserCallbacks::HttpPostXmlParams>(
@@ -228,11 +231,6 @@ void NetscapePlugin::logError(const std::string& text) const
     }
 }
 
-bool NetscapePlugin::breaksLines(const std::string& text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
-}
-
 std::string NetscapePlugin::postBuffer(const std::string& data, const std::string& contentType,
                                        const std::string& additionalHeaderLine)
 {
@@ -245,16 +243,26 @@ std::string NetscapePlugin::postBuffer(const std::string& data, const std::strin
     return buffer;
 }
 
-NetscapePlugin::Request* NetscapePlugin::addRequest(bool xmlPost)
+void NetscapePlugin::forgetRequests()
 {
-    requests_.push_back(Request{xmlPost});
-    return &requests_.back();
+    requests_.clear();
+    pendingRequest_ = 0;
+    pendingResult_ = nullptr;
+    pendingCompletion_ = GuiButtonCallbackPtr();
+    responseBuffer_.clear();
+    answerStatusFailed_ = false;
 }
 
-void NetscapePlugin::dropRequest(const Request* request)
+uintptr_t NetscapePlugin::addRequest(bool xmlPost)
+{
+    requests_.push_back(Request{++lastRequestId_, xmlPost});
+    return lastRequestId_;
+}
+
+void NetscapePlugin::dropRequest(uintptr_t id)
 {
     for (auto it = requests_.begin(); it != requests_.end(); ++it) {
-        if (&*it == request) {
+        if (it->id == id) {
             requests_.erase(it);
             return;
         }
@@ -263,10 +271,14 @@ void NetscapePlugin::dropRequest(const Request* request)
 
 void NetscapePlugin::httpGet(BrowserCallbacks::HttpGetParams params)
 {
+    if (!Platform::isCleanUrl(params.url)) {
+        logError("GET of " + params.url + " not sent: the URL holds a blank or a control byte");
+        return;
+    }
     const std::string& target = params.target.empty() ? kSelf : params.target;
-    Request* request = addRequest(false);
-    if (NpapiBrowser::getUrlNotify(instance_, params.url.c_str(), target.c_str(), request) !=
-        NPERR_NO_ERROR) {
+    const uintptr_t request = addRequest(false);
+    if (NpapiBrowser::getUrlNotify(instance_, params.url.c_str(), target.c_str(),
+                                   reinterpret_cast<void*>(request)) != NPERR_NO_ERROR) {
         // No notification comes for a request the browser refused.
         dropRequest(request);
     }
@@ -282,26 +294,34 @@ void NetscapePlugin::postUrl(const std::string* target, const std::string& url,
                              const std::string& data, const std::string& contentType,
                              const std::string& additionalHeaderLine)
 {
-    if (breaksLines(contentType) || breaksLines(additionalHeaderLine)) {
+    const bool toPlugin = target == nullptr;
+    if (!Platform::isCleanUrl(url)) {
+        logError("POST to " + url + " not sent: the URL holds a blank or a control byte");
+        if (toPlugin) {
+            completeXmlPost(false, "Communication error.");
+        }
+        return;
+    }
+    if (Platform::breaksHttpLine(contentType) || Platform::breaksHttpLine(additionalHeaderLine)) {
         logError("POST to " + url +
                  " not sent: its content type or header line holds a line break");
-        if (target == nullptr) {
-            failXmlPost("Communication error.");
+        if (toPlugin) {
+            completeXmlPost(false, "Communication error.");
         }
         return;
     }
     const std::string buffer = postBuffer(data, contentType, additionalHeaderLine);
-    Request* request = addRequest(target == nullptr);
-    if (target == nullptr) {
+    const uintptr_t request = addRequest(toPlugin);
+    if (toPlugin) {
         pendingRequest_ = request;
     }
-    if (NpapiBrowser::postUrlNotify(
-            instance_, url.c_str(), target == nullptr ? nullptr : target->c_str(),
-            static_cast<uint32_t>(buffer.size()), buffer.data(), 0, request) != NPERR_NO_ERROR) {
+    if (NpapiBrowser::postUrlNotify(instance_, url.c_str(), toPlugin ? nullptr : target->c_str(),
+                                    static_cast<uint32_t>(buffer.size()), buffer.data(), 0,
+                                    reinterpret_cast<void*>(request)) != NPERR_NO_ERROR) {
         dropRequest(request);
         if (pendingRequest_ == request) {
             // Left to the dialog's time-out, as without notifications.
-            pendingRequest_ = nullptr;
+            pendingRequest_ = 0;
         }
     }
 }
@@ -310,35 +330,47 @@ void NetscapePlugin::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
 {
     pendingResult_ = params.result;
     pendingCompletion_ = params.callback;
-    pendingRequest_ = nullptr;
-    xmlPostCompleted_ = false;
-    // On the wire first, the answer's time-out right after: the answer
-    // comes through this thread's message loop, after this returns, so the
-    // time-out still covers the whole wait. A POST refused at once has
-    // completed already and gets none.
-    postUrl(nullptr, params.url, params.data, "application/xml", params.additionalHeaderLine);
-    if (dialog_ && !xmlPostCompleted_) {
+    pendingRequest_ = 0;
+    answerStatusFailed_ = false;
+    // The answer comes through this thread's message loop, after this
+    // returns, so the time-out that starts first covers the whole wait; a
+    // POST refused at once completes it at once.
+    if (dialog_) {
         dialog_->startResponseTimeout(params.timeoutSeconds, params.callback);
     }
+    postUrl(nullptr, params.url, params.data, "application/xml", params.additionalHeaderLine);
 }
 
-void NetscapePlugin::failXmlPost(const std::string& text)
+void NetscapePlugin::completeXmlPost(bool successful, std::string text)
 {
     if (!pendingResult_) {
         return;
     }
+    if (dialog_ && dialog_->hasDroppedResponseWait()) {
+        // Too late: the worker has gone on with the time-out and reads the
+        // result unguarded.
+        return;
+    }
     pendingResult_->finished = true;
-    pendingResult_->successful = false;
-    pendingResult_->errorText = text;
-    xmlPostCompleted_ = true;
+    pendingResult_->successful = successful;
+    if (successful) {
+        pendingResult_->responseText = std::move(text);
+    } else {
+        pendingResult_->errorText = std::move(text);
+    }
     if (dialog_) {
         dialog_->completeResponse(pendingCompletion_);
     }
 }
 
-void NetscapePlugin::newStream()
+void NetscapePlugin::newStream(const NPStream* stream)
 {
     responseBuffer_.clear();
+    answerStatusFailed_ = false;
+    if (stream != nullptr && stream->headers != nullptr) {
+        const std::optional<int> status = Platform::httpStatusOf(stream->headers);
+        answerStatusFailed_ = status && !Platform::isSuccessfulHttpStatus(*status);
+    }
 }
 
 void NetscapePlugin::write(const char* bytes, int32_t length)
@@ -350,45 +382,38 @@ void NetscapePlugin::write(const char* bytes, int32_t length)
 
 void NetscapePlugin::urlNotify(NPReason reason, void* notifyData)
 {
-    const Request* request = nullptr;
-    for (const Request& known : requests_) {
-        if (&known == notifyData) {
-            request = &known;
-        }
-    }
-    if (request == nullptr) {
-        // Not a request of this instance.
+    const auto id = reinterpret_cast<uintptr_t>(notifyData);
+    const auto known = std::find_if(requests_.begin(), requests_.end(),
+                                    [id](const Request& request) { return request.id == id; });
+    if (known == requests_.end()) {
+        // Not a request of this instance, or of a run that is over.
         return;
     }
-    const bool completes = request == pendingRequest_;
-    dropRequest(request);
+    const bool completes = id == pendingRequest_;
+    dropRequest(id);
     if (!pendingResult_ || !completes) {
         // A GET, a form POST or an XML POST that a newer one replaced.
         return;
     }
-    pendingRequest_ = nullptr;
-    xmlPostCompleted_ = true;
-    pendingResult_->finished = true;
+    pendingRequest_ = 0;
+    if (reason == NPRES_DONE && answerStatusFailed_) {
+        // The server's error page is no answer.
+        reason = NPRES_NETWORK_ERR;
+    }
+    answerStatusFailed_ = false;
     switch (reason) {
     case NPRES_DONE:
-        pendingResult_->successful = true;
-        pendingResult_->responseText = std::move(responseBuffer_);
+        completeXmlPost(true, std::move(responseBuffer_));
         break;
     case NPRES_NETWORK_ERR:
-        pendingResult_->successful = false;
-        pendingResult_->errorText = "Communication error.";
+        completeXmlPost(false, "Communication error.");
         break;
     case NPRES_USER_BREAK:
-        pendingResult_->successful = false;
-        pendingResult_->errorText = "Canceled by user.";
+        completeXmlPost(false, "Canceled by user.");
         break;
     default:
-        pendingResult_->successful = false;
-        pendingResult_->errorText = "Unknown error occurred.";
+        completeXmlPost(false, "Unknown error occurred.");
         break;
-    }
-    if (dialog_) {
-        dialog_->completeResponse(pendingCompletion_);
     }
     responseBuffer_.clear();
 }

@@ -44,7 +44,9 @@ public:
     void postUrl(const std::string* target, const std::string& url, const std::string& data,
                  const std::string& contentType, const std::string& additionalHeaderLine);
 
-    void newStream();
+    // An answer whose status line (in the stream's headers) is not one of
+    // success ends its XML POST as a communication error.
+    void newStream(const NPStream* stream);
     void write(const char* bytes, int32_t length);
     void urlNotify(NPReason reason, void* notifyData);
 
@@ -75,22 +77,27 @@ public:
     // line, the data.
     static std::string postBuffer(const std::string& data, const std::string& contentType,
                                   const std::string& additionalHeaderLine);
-    // A content type or header line that would add lines of its own.
-    static bool breaksLines(const std::string& text);
 
 private:
-    // What a request's notification belongs to: each request has its own,
-    // handed to the browser as its notification data.
+    // What a request's notification belongs to: each request has its own
+    // number, handed to the browser as its notification data, never used
+    // again by this instance.
     struct Request {
+        uintptr_t id = 0;
         bool xmlPost = false;
     };
 
     void startRun(const NPWindow& window);
+    // Forgets the requests of a run that is over: their notifications, if
+    // they still come, find nothing.
+    void forgetRequests();
     void doNothing() {}
-    Request* addRequest(bool xmlPost);
-    void dropRequest(const Request* request);
+    uintptr_t addRequest(bool xmlPost);
+    void dropRequest(uintptr_t id);
     void logError(const std::string& text) const;
-    void failXmlPost(const std::string& text);
+    // Fills the pending result and completes the dialog's wait, unless the
+    // dialog has given up waiting: the worker owns the result from then on.
+    void completeXmlPost(bool successful, std::string text);
 
     NPP instance_;
     SecurityApi::HeapObjectPtr<InputParameters> inputParameters_;
@@ -104,9 +111,10 @@ private:
     // The requests whose notification has not come yet, and the XML POST
     // whose notification completes the pending result (none once it did).
     std::list<Request> requests_;
-    const Request* pendingRequest_ = nullptr;
-    // The latest XML POST has completed its result (answered or failed).
-    bool xmlPostCompleted_ = false;
+    uintptr_t lastRequestId_ = 0;
+    uintptr_t pendingRequest_ = 0;
+    // The answer stream of the XML POST came with an error status.
+    bool answerStatusFailed_ = false;
     BrowserCallbacks::HttpGetService httpGetService_;
     BrowserCallbacks::HttpPostService httpPostService_;
     BrowserCallbacks::HttpPostXmlService httpPostXmlService_;

@@ -26,6 +26,12 @@ inline constexpr NPError NPERR_OUT_OF_MEMORY_ERROR = 5;
 inline constexpr NPError NPERR_INVALID_PLUGIN_ERROR = 6;
 inline constexpr NPError NPERR_INVALID_PLUGIN_DIR_ERROR = 7;
 inline constexpr NPError NPERR_INCOMPATIBLE_VERSION_ERROR = 8;
+inline constexpr NPError NPERR_INVALID_PARAM = 9;
+
+// What NP_GetValue and NPP_GetValue are asked for.
+using NPPVariable = int;
+inline constexpr NPPVariable NPPVpluginNameString = 1;
+inline constexpr NPPVariable NPPVpluginDescriptionString = 2;
 
 // Why a request ended, as NPP_URLNotify and NPP_DestroyStream hear it.
 inline constexpr NPReason NPRES_DONE = 0;

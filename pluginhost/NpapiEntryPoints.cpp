@@ -65,14 +65,24 @@ NPError NPP_New(NPMIMEType /*pluginType*/, NPP instance, uint16_t /*mode*/, int1
         return NPERR_OUT_OF_MEMORY_ERROR;
     }
     instance->pdata = plugin;
+    NPError result = NPERR_NO_ERROR;
     try {
         plugin->copyAttributes(argc, argn, argv);
     } catch (const std::bad_alloc&) {
-        return NPERR_OUT_OF_MEMORY_ERROR;
+        result = NPERR_OUT_OF_MEMORY_ERROR;
     } catch (...) {
-        return NPERR_GENERIC_ERROR;
+        result = NPERR_GENERIC_ERROR;
     }
-    return NPERR_NO_ERROR;
+    if (result != NPERR_NO_ERROR) {
+        // The browser forgets an instance whose creation failed and never
+        // destroys it: neither does it stay registered.
+        instance->pdata = nullptr;
+        try {
+            NetscapePluginRegistry::instance().remove(plugin);
+        } catch (...) {
+        }
+    }
+    return result;
 }
 
 NPError NPP_Destroy(NPP instance, NPSavedData** /*save*/)
@@ -105,14 +115,18 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window)
     }
 }
 
-NPError NPP_NewStream(NPP instance, NPMIMEType /*type*/, NPStream* /*stream*/, NPBool /*seekable*/,
+NPError NPP_NewStream(NPP instance, NPMIMEType /*type*/, NPStream* stream, NPBool /*seekable*/,
                       uint16_t* /*stype*/)
 {
     if (instance == nullptr) {
         return NPERR_INVALID_INSTANCE_ERROR;
     }
-    if (NetscapePlugin* plugin = pluginOf(instance)) {
-        plugin->newStream();
+    try {
+        if (NetscapePlugin* plugin = pluginOf(instance)) {
+            plugin->newStream(stream);
+        }
+    } catch (...) {
+        return NPERR_GENERIC_ERROR;
     }
     return NPERR_NO_ERROR;
 }
@@ -159,13 +173,8 @@ void NPP_Print(NPP instance, NPPrint* platformPrint)
     }
 }
 
-} // namespace
-
-NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs)
+void fillPluginFuncs(NPPluginFuncs* pluginFuncs)
 {
-    if (pluginFuncs == nullptr) {
-        return NPERR_INVALID_FUNCTABLE_ERROR;
-    }
     pluginFuncs->version = kPluginFuncsVersion;
     pluginFuncs->newp = &NPP_New;
     pluginFuncs->destroy = &NPP_Destroy;
@@ -178,14 +187,27 @@ NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs)
     pluginFuncs->print = &NPP_Print;
     pluginFuncs->event = nullptr;
     NpapiBrowser::setPluginFuncs(pluginFuncs);
+}
+
+} // namespace
+
+NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs)
+{
+    if (pluginFuncs == nullptr) {
+        return NPERR_INVALID_FUNCTABLE_ERROR;
+    }
+    fillPluginFuncs(pluginFuncs);
     enterUrlNotify();
     return NPERR_NO_ERROR;
 }
 
-NPError NP_Initialize(NPNetscapeFuncs* browserFuncs)
+NPError NP_Initialize(NPNetscapeFuncs* browserFuncs, NPPluginFuncs* pluginFuncs)
 {
     if (browserFuncs == nullptr) {
         return NPERR_INVALID_FUNCTABLE_ERROR;
+    }
+    if (pluginFuncs != nullptr) {
+        fillPluginFuncs(pluginFuncs);
     }
     NpapiBrowser::setBrowserFuncs(browserFuncs);
     if ((browserFuncs->version >> 8) != 0) {
@@ -204,4 +226,21 @@ NPError NP_Shutdown()
 const char* NP_GetMIMEDescription()
 {
     return ZeroradaRudazazUdozar::npapiMimeDescription();
+}
+
+NPError NP_GetValue(void* /*future*/, NPPVariable variable, void* value)
+{
+    if (value == nullptr) {
+        return NPERR_INVALID_PARAM;
+    }
+    const char* text = nullptr;
+    if (variable == NPPVpluginNameString) {
+        text = ZeroradaRudazazUdozar::npapiPluginName();
+    } else if (variable == NPPVpluginDescriptionString) {
+        text = ZeroradaRudazazUdozar::npapiPluginDescription();
+    } else {
+        return NPERR_INVALID_PARAM;
+    }
+    *static_cast<const char**>(value) = text;
+    return NPERR_NO_ERROR;
 }

@@ -4,9 +4,7 @@
 
 namespace ZeroradaRudazazUdozar {
 
-namespace {
-
-std::string_view descriptionOf(PluginType type)
+std::string_view npapiTypeDescription(PluginType type)
 {
     switch (type) {
     case PluginType::EbicsChipcard:
@@ -21,6 +19,8 @@ std::string_view descriptionOf(PluginType type)
         return "";
     }
 }
+
+namespace {
 
 std::string_view mimeTypeOf(PluginType type)
 {
@@ -51,7 +51,7 @@ std::vector<std::string> split(const std::string& text)
 
 NpapiTypeDeclaration npapiTypeDeclaration(PluginType type)
 {
-    const std::string description(descriptionOf(type));
+    const std::string description(npapiTypeDescription(type));
     if (description.empty()) {
         return {};
     }

@@ -23,8 +23,14 @@ NpapiTypeDeclaration npapiTypeDeclaration(PluginType type);
 // type, joined by ";" (no extensions).
 std::string unixMimeDescription(const NpapiTypeDeclaration& declaration);
 
-// Of this library, for NP_GetMIMEDescription; it lives as long as the
-// library.
+// The description of a type a plug-in deliverable is built for; empty for
+// the others.
+std::string_view npapiTypeDescription(PluginType type);
+
+// Of this library, for NP_GetMIMEDescription and NP_GetValue; they live as
+// long as the library.
 const char* npapiMimeDescription();
+const char* npapiPluginName();
+const char* npapiPluginDescription();
 
 } // namespace ZeroradaRudazazUdozar

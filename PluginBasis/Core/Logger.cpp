@@ -27,15 +27,16 @@ const char* levelTag(int32_t level)
 }
 
 // Formatted once per thread: every line names its thread, and asking the
-// kernel for the id each time costs a system call per line.
-const std::string& threadId()
+// kernel for the id each time costs a system call per line. Plain bytes,
+// with nothing to destroy: lines written from the exit handlers of the
+// process, after the thread's own objects have gone, still name it.
+std::string_view threadId()
 {
-    thread_local const std::string text = [] {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%0*llX", static_cast<int>(2 * sizeof(void*)),
+    thread_local char text[32] = {};
+    if (text[0] == '\0') {
+        std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(2 * sizeof(void*)),
                       static_cast<unsigned long long>(::gettid()));
-        return std::string(buffer);
-    }();
+    }
     return text;
 }
 

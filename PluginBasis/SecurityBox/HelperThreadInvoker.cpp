@@ -109,7 +109,11 @@ void HelperThreadInvoker::onHelperThreadFinished()
 
 void HelperThreadInvoker::notifyAboutPluginTermination()
 {
-    debug("HelperThreadInvoker::notifyAboutPluginTermination");
+    // Traced only while a helper task is busy: at the end of a process the
+    // trace may be gone already, and an idle invoker has nothing to tell.
+    if (isRunning()) {
+        debug("HelperThreadInvoker::notifyAboutPluginTermination");
+    }
     const SecurityApi::MutexLock lock(monitor_);
     terminationRequested_ = true;
     monitor_->notify();

@@ -660,6 +660,12 @@ void PluginGui::completeResponse(const GuiButtonCallbackPtr& completion)
     stopResponseTimeout();
 }
 
+bool PluginGui::hasDroppedResponseWait() const
+{
+    MutexLock lock(guiLock_);
+    return responseTimedOut_;
+}
+
 void PluginGui::stopResponseTimeout()
 {
     MutexLock lock(guiLock_);

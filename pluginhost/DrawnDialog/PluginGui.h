@@ -142,6 +142,9 @@ public:
     // An answer after the time-out is dropped.
     void completeResponse(const GuiButtonCallbackPtr& completion);
     void stopResponseTimeout();
+    // The latest wait ended by its time-out: the worker has its completion
+    // and reads the result, which a late answer must leave alone.
+    bool hasDroppedResponseWait() const;
 
     // Worker thread: runs the operation on the window thread and waits.
     void runModalOperation(const SecurityApi::HeapObjectPtr<ModalOperation>& operation);

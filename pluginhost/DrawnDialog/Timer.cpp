@@ -2,6 +2,7 @@
 
 #include "Common/Objects/HeapObjectWeakPtr.h"
 #include "Common/Threads/MutexLock.h"
+#include "platform/ProcessLifetime.h"
 
 #include <algorithm>
 #include <mutex>
@@ -20,8 +21,8 @@ class TimerRegistry {
 public:
     static TimerRegistry& instance()
     {
-        static TimerRegistry registry;
-        return registry;
+        static Platform::ProcessLifetime<TimerRegistry> registry;
+        return registry.get();
     }
 
     void add(uintptr_t id, Timer* timer)

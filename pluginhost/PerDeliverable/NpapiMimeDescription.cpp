@@ -2,6 +2,8 @@
 // main factory is.
 #include "NpapiMimeDescription.h"
 
+#include "Core/PluginMainFactory.h"
+
 #include <string>
 
 namespace ZeroradaRudazazUdozar {
@@ -10,6 +12,18 @@ const char* npapiMimeDescription()
 {
     static const std::string description =
         unixMimeDescription(npapiTypeDeclaration(PluginType::ZS_PLUGIN_TYPE));
+    return description.c_str();
+}
+
+const char* npapiPluginName()
+{
+    static const std::string name(pluginTypeText());
+    return name.c_str();
+}
+
+const char* npapiPluginDescription()
+{
+    static const std::string description(npapiTypeDescription(PluginType::ZS_PLUGIN_TYPE));
     return description.c_str();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ComRuntime.h"
 #include "platform/ComAutomation.h"
+#include "platform/ComOle.h"
 #include "platform/Settings.h"
 #include "platform/SettingsKeyDeletion.h"
 
@@ -46,6 +47,58 @@ std::u16string widen(const std::string& text)
 {
     return std::u16string(text.begin(), text.end());
 }
+
+class RecordingMoniker final : public IMoniker {
+public:
+    HRESULT QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID, void** object) override
+    {
+        *object = nullptr;
+        ++bound;
+        return S_FALSE;
+    }
+    HRESULT GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* displayName) override
+    {
+        *displayName = nullptr;
+        ++named;
+        return S_FALSE;
+    }
+    int bound = 0;
+    int named = 0;
+};
+
+class RecordingBrowser final : public IWebBrowser2 {
+public:
+    HRESULT QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT GetTypeInfoCount(uint32_t*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(uint32_t, uint32_t, void**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, uint32_t, uint32_t, int32_t*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT Invoke(int32_t, REFIID, uint32_t, uint16_t, void*, VARIANT*, void*, uint32_t*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT Navigate2(VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override
+    {
+        ++navigated;
+        return S_FALSE;
+    }
+    int navigated = 0;
+};
 
 } // namespace
 
@@ -219,4 +272,34 @@ TEST(ComAutomation, VariantsOwnAndCopyTheirBytesArrays)
     variantClear(&text);
     variantClear(&textCopy);
     EXPECT_EQ(safeArrayCreateVector(VT_EMPTY, 0, 1), nullptr);
+}
+
+// A container written against the real interfaces calls a moniker and a
+// web browser by slot number.
+TEST(ComRuntime, BindToStorageGetDisplayNameAndNavigate2LieInTheRealSlots)
+{
+    RecordingMoniker moniker;
+    using BindToStorage = HRESULT (*)(IMoniker*, IBindCtx*, IMoniker*, REFIID, void**);
+    using GetDisplayName = HRESULT (*)(IMoniker*, IBindCtx*, IMoniker*, LPOLESTR*);
+    void* object = &moniker;
+    EXPECT_EQ(slot<BindToStorage>(static_cast<void*>(static_cast<IMoniker*>(&moniker)),
+                                  9)(&moniker, nullptr, nullptr, IID_IUnknown, &object),
+              S_FALSE);
+    LPOLESTR name = nullptr;
+    EXPECT_EQ(slot<GetDisplayName>(static_cast<void*>(static_cast<IMoniker*>(&moniker)),
+                                   20)(&moniker, nullptr, nullptr, &name),
+              S_FALSE);
+    EXPECT_EQ(moniker.bound, 1);
+    EXPECT_EQ(moniker.named, 1);
+    // A slot before them that the stand-in does not serve refuses.
+    using IsDirty = HRESULT (*)(IMoniker*);
+    EXPECT_EQ(slot<IsDirty>(static_cast<void*>(static_cast<IMoniker*>(&moniker)), 4)(&moniker),
+              E_NOTIMPL);
+
+    RecordingBrowser browser;
+    using Navigate2 = HRESULT (*)(IWebBrowser2*, VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*);
+    EXPECT_EQ(slot<Navigate2>(static_cast<void*>(static_cast<IWebBrowser2*>(&browser)),
+                              52)(&browser, nullptr, nullptr, nullptr, nullptr, nullptr),
+              S_FALSE);
+    EXPECT_EQ(browser.navigated, 1);
 }

@@ -98,6 +98,26 @@ protected:
         return result;
     }
 
+    // The user presses or lets go of Shift in the control's window; the
+    // apartment's loop takes the key, as the browser's loop would.
+    void holdShift(bool down)
+    {
+        void* active = nullptr;
+        ASSERT_EQ(oleObject->QueryInterface(IID_IOleInPlaceActiveObject, &active), S_OK);
+        Platform::WindowHandle window = nullptr;
+        static_cast<IOleInPlaceActiveObject*>(active)->GetWindow(&window);
+        static_cast<IOleInPlaceActiveObject*>(active)->Release();
+        if (Platform::getFocus() == nullptr) {
+            Platform::setFocus(window);
+        }
+        ASSERT_TRUE(Platform::inputKey(Platform::KeyShift, down));
+        Platform::WindowMessage message;
+        while (Platform::peekMessage(message, true)) {
+            Platform::dispatchMessage(message);
+        }
+        ASSERT_EQ(Platform::getKeyState(Platform::KeyShift) < 0, down);
+    }
+
     ZsTest::SettingsSandbox sandbox;
     std::filesystem::path traceFile = sandbox.folder() / "trace.txt";
     ZsTest::Moniker moniker{u"http://127.0.0.1:1/bank/page"};
@@ -163,7 +183,7 @@ TEST_F(ControlWindow, WithoutParametersTheControlIsInactiveAndAWindowIsStillMade
         << "a second activation keeps the window";
 }
 
-TEST_F(ControlWindow, TabOnTheDialogsLastElementIsLeftToTheBrowser)
+TEST_F(ControlWindow, TabOnTheLastAndShiftTabOnTheFirstElementAreLeftToTheBrowser)
 {
     load({{"Mode", "sign"}, {"ReturnURL", "result"}});
     ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, nullptr), S_OK);
@@ -193,6 +213,12 @@ TEST_F(ControlWindow, TabOnTheDialogsLastElementIsLeftToTheBrowser)
         }
     }
     ASSERT_TRUE(shown);
+    // Shift+Tab on the first element leaves the dialog backwards.
+    ASSERT_TRUE(gui->isFocusOnFirstElement());
+    holdShift(true);
+    EXPECT_EQ(translate(Platform::MessageKeyDown, Platform::KeyTab), S_FALSE);
+    EXPECT_EQ(translate(Platform::MessageKeyDown, Platform::KeyHome), S_OK);
+    holdShift(false);
     {
         SecurityApi::MutexLock lock(gui->getGuiLock());
         for (int i = 0; i < 10 && root->handleKey(GuiKeyEvent{GuiKeyCode::Tab, ""}); ++i) {

@@ -141,10 +141,32 @@ TEST(ExplorerChipcardPluginCore, NothingIsNavigatedWithoutABrowser)
     ZsTest::Moniker moniker(u"http://127.0.0.1/page");
     ZsTest::ClientSite site(&moniker, nullptr);
     HostedControl control(&site);
+    EXPECT_EQ(control.core().getWebBrowser(), nullptr);
     control.core().navigate("result", "", "", "", "");
     HostedControl without(nullptr);
+    EXPECT_EQ(without.core().getWebBrowser(), nullptr);
     without.core().navigate("result", "", "", "", "");
-    SUCCEED();
+    // The site was asked and let go; nothing else holds it or its moniker.
+    EXPECT_EQ(site.AddRef(), 3u);
+    site.Release();
+    EXPECT_EQ(moniker.AddRef(), 2u);
+    moniker.Release();
+}
+
+TEST(ExplorerChipcardPluginCore, ResolvingAUrlGivesTheTaskAllocatorBack)
+{
+    ZsTest::Moniker moniker(u"http://127.0.0.1/dir/page");
+    ZsTest::ClientSite site(&moniker, nullptr);
+    HostedControl control(&site);
+    IMalloc* malloc = nullptr;
+    ASSERT_EQ(coGetMalloc(1, &malloc), S_OK);
+    const ULONG before = malloc->AddRef();
+    malloc->Release();
+    EXPECT_EQ(control.core().resolveUrl("name"), "http://127.0.0.1/dir/name");
+    EXPECT_EQ(control.core().resolveUrl("/name"), "http://127.0.0.1/name");
+    EXPECT_EQ(malloc->AddRef(), before);
+    malloc->Release();
+    malloc->Release();
 }
 
 TEST(ExplorerChipcardPluginCore, PostDataIsAByteArrayFromZero)

@@ -20,8 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 
 using namespace Com;
@@ -81,23 +84,22 @@ protected:
         coUninitialize();
     }
 
-    // Creates the control by its class id, loads the PARAMs, activates it
-    // and runs the apartment until the result is navigated to.
-    std::string run(const std::string& flags, const std::string& timeoutSeconds = "30")
+    // Creates the control by its class id, loads the PARAMs and activates
+    // it; the activation's result.
+    HRESULT activate(const std::string& flags, const std::string& timeoutSeconds = "30")
     {
         void* object = nullptr;
         EXPECT_EQ(coCreateInstance(kTestControl, nullptr, IID_IOleObject, &object), S_OK);
         oleObject = static_cast<IOleObject*>(object);
         if (oleObject == nullptr) {
-            return {};
+            return E_FAIL;
         }
         oleObject->SetClientSite(&site);
         // The test library chooses its row by the MIME type.
         ZsTest::PropertyBag bag({{"Type", "application/x-quenor-sealkit-ebics-software"},
                                  {"ReturnURL", "/result"},
                                  {"CancelURL", "/cancel"},
-                                 // Relative: the moniker resolves it against the page.
-                                 {"SecMsgURL", "xml"},
+                                 {"SecMsgURL", secMsgUrl},
                                  {"SecMsgTimeoutSeconds", timeoutSeconds},
                                  {"SecMsgFirstCommand", "<secMsgFromCard>4711</secMsgFromCard>"},
                                  {"ModeFlags", flags}});
@@ -106,8 +108,16 @@ protected:
         static_cast<IPersistPropertyBag*>(persist)->Load(&bag, nullptr);
         static_cast<IPersistPropertyBag*>(persist)->Release();
         const Platform::DeviceRect area{0, 0, 400, 300};
-        EXPECT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, &area),
-                  S_OK);
+        return oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, &area);
+    }
+
+    // activate(), then runs the apartment until the result is navigated to.
+    std::string run(const std::string& flags, const std::string& timeoutSeconds = "30")
+    {
+        EXPECT_EQ(activate(flags, timeoutSeconds), S_OK);
+        if (oleObject == nullptr) {
+            return {};
+        }
         if (!pumpUntil([&] { return !browser.navigations.empty(); }, std::chrono::seconds(60))) {
             ADD_FAILURE() << "no result\n" << ZsTest::readTestFile(traceFile);
             return {};
@@ -141,6 +151,8 @@ protected:
         pumpUntil([] { return false; }, std::chrono::milliseconds(300));
     }
 
+    // Relative: the moniker resolves it against the page.
+    std::string secMsgUrl = "xml";
     ZsTest::SettingsSandbox sandbox;
     std::filesystem::path traceFile = sandbox.folder() / "trace.txt";
     ZsTest::ActiveXLibrary library{"SealkitActiveXTest-x64"};
@@ -180,21 +192,72 @@ TEST_F(TestControlRun, AnAnswerInThreeDataNotificationsCompletesTheXmlPostOnce)
     EXPECT_EQ(browser.navigations.size(), 1u) << "one completion, one result";
 }
 
+// Every status but success brings an error page, which is no answer.
 TEST_F(TestControlRun, AnErrorStatusAndAFailedBindingGiveTheNetworkFailure)
 {
     const std::string failure = field("ReturnMessage", "SecMsg Network communication failed.");
-    bank.setScript([](const BankHttpServer::Request& request) {
+    for (const int status : {500, 404, 302}) {
+        SCOPED_TRACE(status);
+        bank.setScript([status](const BankHttpServer::Request& request) {
+            BankHttpServer::Answer answer;
+            if (request.path == "/bank/xml") {
+                answer.status = status;
+                answer.body = "<html>server error</html>";
+            }
+            return answer;
+        });
+        browser.navigations.clear();
+        std::string result = run("TestModeXmlPost");
+        EXPECT_NE(result.find(field("ReturnCode", "700")), std::string::npos) << result;
+        EXPECT_NE(result.find(failure), std::string::npos) << result;
+        EXPECT_EQ(result.find("HhdRawAnswer"), std::string::npos) << result;
+        oleObject->Close(0);
+        oleObject->SetClientSite(nullptr);
+        oleObject->Release();
+        oleObject = nullptr;
+    }
+    EXPECT_EQ(bank.requestsTo("/bank/xml").size(), 3u);
+}
+
+// The first POST's answer comes after its time-out, while the retried POST
+// waits: the run ends once, with the retried POST's own answer.
+TEST_F(TestControlRun, AnAnswerAfterTheTimeOutCompletesNeitherItsPostNorTheNext)
+{
+    struct Late {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int posts = 0;
+        bool lateAnswered = false;
+    };
+    auto late = std::make_shared<Late>();
+    bank.setScript([late](const BankHttpServer::Request& request) {
         BankHttpServer::Answer answer;
-        if (request.path == "/bank/xml") {
-            answer.status = 500;
-            answer.body = "<html>server error</html>";
+        if (request.path != "/bank/xml") {
+            return answer;
+        }
+        answer.contentType = "application/xml";
+        std::unique_lock<std::mutex> lock(late->mutex);
+        ++late->posts;
+        late->changed.notify_all();
+        if (late->posts == 1) {
+            // Late: only once the retried POST has reached the bank.
+            late->changed.wait_for(lock, std::chrono::seconds(30), [&] { return late->posts > 1; });
+            late->lateAnswered = true;
+            late->changed.notify_all();
+            answer.body = "<late/>";
+        } else {
+            late->changed.wait_for(lock, std::chrono::seconds(30),
+                                   [&] { return late->lateAnswered; });
+            answer.body = "<second/>";
         }
         return answer;
     });
-    std::string result = run("TestModeXmlPost");
-    EXPECT_NE(result.find(field("ReturnCode", "700")), std::string::npos) << result;
-    EXPECT_NE(result.find(failure), std::string::npos) << result;
-    EXPECT_EQ(bank.requestsTo("/bank/xml").size(), 1u);
+    const std::string result = run("TestModeXmlPost,TestModeXmlPostRetry", "1");
+    EXPECT_NE(result.find(field("ReturnCode", "0")), std::string::npos) << result;
+    EXPECT_NE(result.find(field("HhdRawAnswer", "<second/>")), std::string::npos) << result;
+    EXPECT_EQ(bank.requestsTo("/bank/xml").size(), 2u);
+    settle();
+    EXPECT_EQ(browser.navigations.size(), 1u);
 }
 
 TEST_F(TestControlRun, AFailedBindingGivesTheNetworkFailure)
@@ -218,4 +281,44 @@ TEST_F(TestControlRun, ASilentServerEndsTheXmlPostByTheTimeOut)
     const std::string result = run("TestModeXmlPost", "1");
     EXPECT_NE(result.find(field("ReturnCode", "701")), std::string::npos) << result;
     EXPECT_EQ(bank.requestsTo("/bank/xml").size(), 1u);
+}
+
+// The run cannot start: the container hears it as the activation's result,
+// and the control is left without a window.
+TEST_F(TestControlRun, AFailureWhileTheRunStartsIsTheActivationsResult)
+{
+    EXPECT_EQ(activate("TestModeOutOfMemoryAtStart"), E_OUTOFMEMORY);
+    ASSERT_NE(oleObject, nullptr);
+    void* active = nullptr;
+    ASSERT_EQ(oleObject->QueryInterface(IID_IOleInPlaceActiveObject, &active), S_OK);
+    Platform::WindowHandle window = nullptr;
+    EXPECT_EQ(static_cast<IOleInPlaceActiveObject*>(active)->GetWindow(&window), E_FAIL);
+    static_cast<IOleInPlaceActiveObject*>(active)->Release();
+    settle();
+    EXPECT_TRUE(browser.navigations.empty());
+}
+
+// A URL that would change the request line or add header lines is not
+// sent: the run ends with the network failure and the bank hears nothing.
+TEST_F(TestControlRun, AUrlWithALineBreakOrABlankIsNotSent)
+{
+    for (const char* url :
+         {"xml\r\nX-Injected: 1", "xml HTTP/1.0\nHost: elsewhere", "x ml", "xml\x01"}) {
+        SCOPED_TRACE(url);
+        secMsgUrl = url;
+        browser.navigations.clear();
+        const std::string result = run("TestModeXmlPost");
+        EXPECT_NE(result.find(field("ReturnCode", "700")), std::string::npos) << result;
+        EXPECT_NE(result.find(field("ReturnMessage", "SecMsg Network communication failed.")),
+                  std::string::npos)
+            << result;
+        oleObject->Close(0);
+        oleObject->SetClientSite(nullptr);
+        oleObject->Release();
+        oleObject = nullptr;
+    }
+    EXPECT_TRUE(bank.requestsTo("/bank/xml").empty());
+    for (const BankHttpServer::Request& request : bank.requests()) {
+        EXPECT_EQ(request.message.header("x-injected"), "") << request.path;
+    }
 }

@@ -6,6 +6,8 @@
 
 #include "EndToEndSupport.h"
 
+#include "platform/ChildProcess.h"
+
 #include "support/CardFrontEnd.h"
 #include "support/ChipcardPageRun.h"
 #include "support/DejaVuFonts.h"
@@ -37,6 +39,8 @@ namespace Image = ZsTest::SeccosImage;
 namespace {
 
 const std::string kChipcard = "application/x-quenor-sealkit-ebics-chipcard";
+// What the trace shows as the PIN page comes up.
+const std::string kPinPageTrace = "PIN retry counter: ";
 
 using Page = ZsTest::TracedPage;
 
@@ -134,4 +138,44 @@ TEST_F(ChipcardUser, ThePageGoingAtThePinPageReleasesTheCard)
     EXPECT_EQ(browser->destroy(), NPERR_NO_ERROR);
     EXPECT_TRUE(ZsTest::cardIsFree(front.vpcdReaderName(0))) << trace();
     EXPECT_EQ(browser->unload(), NPERR_NO_ERROR);
+}
+
+// The browser ends with the PIN page still up: no NPP_Destroy, no
+// NP_Shutdown. What is left of the instance is torn down at the exit of
+// the process, while what it uses is still there: the card is let go and
+// nothing is reported.
+TEST_F(ChipcardUser, AProcessThatEndsAtThePinPageReleasesTheCardAndExitsCleanly)
+{
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+    std::vector<std::string> command = {ZS_FAKEBROWSER_PROGRAM,
+                                        "--library",
+                                        deliverablePath("NP_SealkitEBICSChipcard-x86"),
+                                        "--width",
+                                        "480",
+                                        "--height",
+                                        "320",
+                                        "--wait-ms",
+                                        std::to_string(kRunTimeout.count()),
+                                        "--until-trace",
+                                        traceFile.string(),
+                                        kPinPageTrace,
+                                        "--enter-at-trace",
+                                        "(CardPleaseInsertMedium)",
+                                        "--exit-with-page-up"};
+    for (const auto& [name, value] : attributes()) {
+        command.push_back("--attr");
+        command.push_back(name + "=" + value);
+    }
+    const std::filesystem::path errors = dir.path() / "stderr.txt";
+    Platform::ChildProcess child(command, Platform::ChildProcess::Options{errors.string()});
+    const Platform::ExitStatus status =
+        child.wait(Platform::ChildProcess::Clock::now() + 2 * kRunTimeout);
+    const std::string output(child.pending());
+    const std::string reported = ZsTest::readTestFile(errors);
+    EXPECT_TRUE(status.isExitCode(0)) << status.describe() << "\n" << output << reported;
+    EXPECT_NE(output.find("exit with the page up"), std::string::npos) << output << trace();
+    EXPECT_NE(trace().find(kPinPageTrace), std::string::npos) << trace();
+    EXPECT_EQ(reported.find("Sanitizer"), std::string::npos) << reported;
+    EXPECT_EQ(reported.find("runtime error"), std::string::npos) << reported;
+    EXPECT_TRUE(ZsTest::cardIsFree(front.vpcdReaderName(0))) << trace();
 }

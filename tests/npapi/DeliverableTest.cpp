@@ -50,6 +50,8 @@ const Deliverable kDeliverables[] = {
 
 } // namespace
 
+// Loaded as a Linux browser loads a plug-in: the scan reads types, name and
+// description, then NP_Initialize alone hands over both tables.
 TEST(Deliverables, EachDeclaresItsTypesAndAnswersWidthZeroWith902)
 {
     BankHttpServer bank;
@@ -57,6 +59,8 @@ TEST(Deliverables, EachDeclaresItsTypesAndAnswersWidthZeroWith902)
         SCOPED_TRACE(d.library);
         FakeBrowser browser;
         ASSERT_EQ(browser.load(deliverablePath(d.library)), NPERR_NO_ERROR);
+        EXPECT_EQ(browser.pluginName(), d.pluginType);
+        EXPECT_EQ(browser.pluginDescription(), d.description);
         ASSERT_NE(browser.mimeDescription(), nullptr);
         EXPECT_EQ(std::string(browser.mimeDescription()), std::string(d.type) +
                                                               "::" + d.description + ";" + d.type +

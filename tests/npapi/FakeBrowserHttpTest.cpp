@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace ZsFakeBrowser;
 
@@ -57,6 +58,39 @@ TEST(FakeBrowserAwaitAnswer, ACancelledRequestEndsTheWaitWithoutAnAnswer)
     const HttpResponse response = awaitAnswer(client);
     canceller.join();
     EXPECT_FALSE(response.answered);
+}
+
+// What would change the request line or add header lines never goes out.
+TEST(FakeBrowserHttpClient, ARequestWithALineBreakOrABlankInItsLineIsNotSent)
+{
+    BankHttpServer bank(echo);
+    Platform::HttpUrl url = *Platform::parseUrl(bank.url("/xml"));
+    struct Case {
+        std::string path;
+        std::string method;
+        std::vector<std::string> lines;
+        std::string agent;
+    };
+    const Case cases[] = {
+        {"/xml HTTP/1.1\r\nX-Injected: 1\r\n\r\nPOST /other", "POST", {}, "test"},
+        {"/x ml", "POST", {}, "test"},
+        {"/xml", "PO ST", {}, "test"},
+        {"/xml", "POST", {"X-A: 1\r\nX-Injected: 1"}, "test"},
+        {"/xml", "POST", {}, "agent\nX-Injected: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.method);
+        url.path = c.path;
+        HttpClient client;
+        EXPECT_FALSE(client.start(c.method, url, c.lines, "<a/>", c.agent));
+        EXPECT_FALSE(client.send(c.method, url, c.lines, "<a/>", c.agent).answered);
+    }
+    url.path = "/xml";
+    HttpClient client;
+    EXPECT_TRUE(client.send("POST", url, {"X-A: 1"}, "<a/>", "test").answered);
+    const std::vector<BankHttpServer::Request> requests = bank.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].message.header("x-a"), "1");
 }
 
 } // namespace

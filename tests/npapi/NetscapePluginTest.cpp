@@ -2,17 +2,23 @@
 // the entry points: attribute copying, the size check, the handler table,
 // the browser versions and the requests with their notifications.
 #include "NetscapePlugin.h"
+#include "NetscapePluginRegistry.h"
 #include "NpapiBrowser.h"
 #include "NpapiEntryPoints.h"
 #include "NpapiMimeDescription.h"
 
 #include "NpapiTestSupport.h"
 
+#include "support/DejaVuFonts.h"
+
 #include "Core/AsyncHttpResult.h"
 #include "Core/ParameterNames.h"
+#include "Dialog/TemplateGuiButtonCallback.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +34,7 @@ namespace {
 
 ZsFakeBrowser::EntryPoints linked()
 {
-    return {&NP_GetEntryPoints, &NP_Initialize, &NP_Shutdown, &NP_GetMIMEDescription};
+    return {&NP_GetEntryPoints, &NP_Initialize, &NP_Shutdown, &NP_GetMIMEDescription, &NP_GetValue};
 }
 
 NetscapePlugin* pluginOf(FakeBrowser& browser)
@@ -234,6 +240,23 @@ TEST_F(LinkedHost, TheSizeCheckPostsError902FromNewAndTheInstanceIgnoresWindows)
     }
 }
 
+// The size check's POST fails inside NPP_New (here: the browser runs out of
+// memory taking it): the browser forgets the instance, and so does the
+// registry.
+TEST_F(LinkedHost, AnInstanceWhoseCreationFailedIsNotKept)
+{
+    start();
+    const size_t before = NetscapePluginRegistry::instance().size();
+    browser->browserFuncs().posturlnotify = [](NPP, const char*, const char*, uint32_t, const char*,
+                                               NPBool,
+                                               void*) -> NPError { throw std::bad_alloc(); };
+    EXPECT_EQ(browser->create("application/x-quenor-sealkit-ebics-software",
+                              {{"width", "0"}, {"height", "200"}}),
+              NPERR_OUT_OF_MEMORY_ERROR);
+    EXPECT_EQ(browser->instance()->pdata, nullptr);
+    EXPECT_EQ(NetscapePluginRegistry::instance().size(), before);
+}
+
 TEST_F(LinkedHost, WindowsWithoutHandleCreateNothing)
 {
     start();
@@ -250,28 +273,34 @@ TEST_F(LinkedHost, WindowsWithoutHandleCreateNothing)
               NPERR_INVALID_INSTANCE_ERROR);
 }
 
-TEST(NpapiEntryPoints, TheHandlerTableIsFilledAndTheNotificationEnteredInEitherOrder)
+TEST(NpapiEntryPoints, TheHandlerTableIsFilledAndTheNotificationEnteredInEachSystemsOrder)
 {
+    using ZsFakeBrowser::EntryOrder;
     struct Case {
         uint16_t version;
-        bool initializeFirst;
+        EntryOrder order;
         NPError result;
         bool notifies;
     };
     const Case cases[] = {
-        {9, false, NPERR_NO_ERROR, true},
-        {9, true, NPERR_NO_ERROR, true},
-        {27, true, NPERR_NO_ERROR, true},
-        {8, false, NPERR_NO_ERROR, false},
-        {8, true, NPERR_NO_ERROR, false},
-        {0x0109, false, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
-        {0x0109, true, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+        {9, EntryOrder::Windows, NPERR_NO_ERROR, true},
+        {9, EntryOrder::MacOs, NPERR_NO_ERROR, true},
+        {9, EntryOrder::Linux, NPERR_NO_ERROR, true},
+        {27, EntryOrder::MacOs, NPERR_NO_ERROR, true},
+        {27, EntryOrder::Linux, NPERR_NO_ERROR, true},
+        {8, EntryOrder::Windows, NPERR_NO_ERROR, false},
+        {8, EntryOrder::MacOs, NPERR_NO_ERROR, false},
+        {8, EntryOrder::Linux, NPERR_NO_ERROR, false},
+        {0x0109, EntryOrder::Windows, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+        {0x0109, EntryOrder::MacOs, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
+        {0x0109, EntryOrder::Linux, NPERR_INCOMPATIBLE_VERSION_ERROR, false},
     };
+    const char* const orderNames[] = {"linux order", "windows order", "macos order"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.version) + (c.initializeFirst ? " unix order" : ""));
+        SCOPED_TRACE(std::to_string(c.version) + " " + orderNames[static_cast<int>(c.order)]);
         BrowserOptions options;
         options.version = c.version;
-        options.initializeFirst = c.initializeFirst;
+        options.entryOrder = c.order;
         FakeBrowser browser(options);
         browser.pluginFuncs().javaClass = &browser;
         EXPECT_EQ(browser.attach(linked()), c.result);
@@ -291,10 +320,30 @@ TEST(NpapiEntryPoints, TheHandlerTableIsFilledAndTheNotificationEnteredInEitherO
     }
 }
 
+TEST(NpapiEntryPoints, TheLinuxScanReadsNameAndDescriptionAndRefusesALibraryWithoutThem)
+{
+    FakeBrowser browser;
+    ASSERT_EQ(browser.attach(linked()), NPERR_NO_ERROR);
+    EXPECT_EQ(browser.pluginName(), "SealkitEBICSSoftware");
+    EXPECT_EQ(browser.pluginDescription(), "Enables security software medium support for EBICS");
+    EXPECT_NE(browser.pluginFuncs().newp, nullptr);
+
+    const char* text = "unchanged";
+    EXPECT_EQ(NP_GetValue(nullptr, 3, &text), NPERR_INVALID_PARAM);
+    EXPECT_STREQ(text, "unchanged");
+    EXPECT_EQ(NP_GetValue(nullptr, NPPVpluginNameString, nullptr), NPERR_INVALID_PARAM);
+
+    ZsFakeBrowser::EntryPoints withoutValue = linked();
+    withoutValue.getValue = nullptr;
+    FakeBrowser refusing;
+    EXPECT_EQ(refusing.attach(withoutValue), NPERR_INVALID_PLUGIN_ERROR);
+    EXPECT_EQ(refusing.pluginFuncs().newp, nullptr);
+}
+
 TEST(NpapiEntryPoints, NullTablesAreRefusedAndAfterShutdownNoBrowserCallIsMade)
 {
     EXPECT_EQ(NP_GetEntryPoints(nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
-    EXPECT_EQ(NP_Initialize(nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
+    EXPECT_EQ(NP_Initialize(nullptr, nullptr), NPERR_INVALID_FUNCTABLE_ERROR);
     FakeBrowser browser;
     ASSERT_EQ(browser.attach(linked()), NPERR_NO_ERROR);
     ASSERT_EQ(NP_Shutdown(), NPERR_NO_ERROR);
@@ -359,9 +408,6 @@ TEST(NetscapePluginBuffer, HeaderLinesEndWithLineFeedsAndTheLengthCountsTheDataO
     for (const Case& c : cases) {
         EXPECT_EQ(NetscapePlugin::postBuffer(c.data, c.type, c.header), c.expected);
     }
-    EXPECT_TRUE(NetscapePlugin::breaksLines("text/html\r\nX-Evil: 1"));
-    EXPECT_TRUE(NetscapePlugin::breaksLines("a\nb"));
-    EXPECT_FALSE(NetscapePlugin::breaksLines("text/html; charset=utf-8"));
 }
 
 namespace {
@@ -387,9 +433,10 @@ protected:
         plugin->httpPostXml(params);
         return result;
     }
-    void stream(const std::vector<std::string>& chunks)
+    void stream(const std::vector<std::string>& chunks, const char* headers = nullptr)
     {
         NPStream s{};
+        s.headers = headers;
         uint16_t type = NP_NORMAL;
         ASSERT_EQ(browser->pluginFuncs().newstream(browser->instance(), nullptr, &s, 0, &type),
                   NPERR_NO_ERROR);
@@ -525,4 +572,126 @@ TEST_F(Requests, ANotificationWithoutPendingResultLeavesTheBuffer)
     // answer stream empties it itself.
     notify(last(), NPRES_DONE);
     EXPECT_EQ(result->responseText, "kept");
+}
+
+TEST_F(Requests, AnAnswerWhoseStatusIsNotSuccessIsACommunicationError)
+{
+    struct Case {
+        const char* headers;
+        bool successful;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 500 Internal Server Error\nContent-Type: text/html\n", false},
+        {"HTTP/1.1 404 Not Found\n", false},
+        {"HTTP/1.0 302 Found\nLocation: /x\n", false},
+        {"HTTP/1.1 199\n", false},
+        {"HTTP/1.1 200 OK\nContent-Type: application/xml\n", true},
+        {"HTTP/1.1 204 No Content\n", true},
+        // No HTTP head, as for an answer that did not come over HTTP.
+        {nullptr, true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers == nullptr ? "none" : c.headers);
+        const auto result = postXml();
+        stream({"<page/>"}, c.headers);
+        notify(last(), NPRES_DONE);
+        EXPECT_TRUE(result->finished);
+        EXPECT_EQ(result->successful, c.successful);
+        EXPECT_EQ(result->errorText, c.successful ? "" : "Communication error.");
+        EXPECT_EQ(result->responseText, c.successful ? "<page/>" : "");
+    }
+}
+
+TEST_F(Requests, UrlsWithBlanksOrControlBytesAreNotSent)
+{
+    for (const std::string& url :
+         {std::string("http://127.0.0.1:1/x\r\nX-Injected: 1"),
+          std::string("http://127.0.0.1:1/a b"), std::string("http://127.0.0.1:1/\t"),
+          std::string("http://127.0.0.1:1/\x7f"), std::string("http://127.0.0.1:1/\0", 20)}) {
+        plugin->httpGet({"", url});
+        plugin->httpPost({"", url, "d", "text/plain", ""});
+        auto result = SecurityApi::makeHeapObject<AsyncHttpResult>();
+        BrowserCallbacks::HttpPostXmlParams params;
+        params.url = url;
+        params.result = result;
+        plugin->httpPostXml(params);
+        EXPECT_TRUE(result->finished);
+        EXPECT_FALSE(result->successful);
+        EXPECT_EQ(result->errorText, "Communication error.");
+    }
+    EXPECT_TRUE(browser->requests().empty());
+}
+
+namespace {
+
+// What the worker is handed when an XML POST's wait ends.
+struct Completions : SecurityApi::HeapObject {
+    std::atomic<int> runs{0};
+    void completed() { ++runs; }
+};
+
+// An instance with a window and its dialog (no "type": no mode runs), whose
+// XML POSTs wait with a time-out.
+class WindowedRequests : public Requests {
+protected:
+    static void SetUpTestSuite() { ZsTest::useDejaVuFontsOnly(); }
+
+    void SetUp() override
+    {
+        Requests::SetUp();
+        // The test notifies by hand; the browser's own notifications wait.
+        browser->setNotifyOrder([](const PluginRequest&, size_t) { return false; });
+        ASSERT_EQ(browser->setWindow(300, 200), NPERR_NO_ERROR);
+        ASSERT_TRUE(plugin->getDialog());
+        ASSERT_FALSE(plugin->getMain());
+    }
+    HeapObjectPtr<AsyncHttpResult> postXmlWaiting(int32_t seconds)
+    {
+        auto result = SecurityApi::makeHeapObject<AsyncHttpResult>();
+        BrowserCallbacks::HttpPostXmlParams params;
+        params.url = "http://127.0.0.1:1/xml";
+        params.timeoutSeconds = seconds;
+        params.result = result;
+        params.callback = TemplateGuiButtonCallback<Completions>::create(completions.get(),
+                                                                         &Completions::completed);
+        plugin->httpPostXml(params);
+        return result;
+    }
+
+    HeapObjectPtr<Completions> completions = SecurityApi::makeHeapObject<Completions>();
+};
+
+} // namespace
+
+TEST_F(WindowedRequests, AnAnswerAfterTheTimeOutLeavesTheResultToTheWorker)
+{
+    const auto result = postXmlWaiting(1);
+    const PluginRequest xml = last();
+    ASSERT_TRUE(browser->pumpUntil([&] { return completions->runs == 1; }, kRunTimeout));
+    EXPECT_TRUE(plugin->getDialog()->hasDroppedResponseWait());
+    stream({"<late/>"});
+    notify(xml, NPRES_DONE);
+    EXPECT_FALSE(result->finished);
+    EXPECT_EQ(result->responseText, "");
+    browser->pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(completions->runs, 1);
+}
+
+TEST_F(WindowedRequests, ALateNotificationOfTheRunBeforeAReturningWindowReachesNothing)
+{
+    const auto old = postXmlWaiting(30);
+    const PluginRequest oldRequest = last();
+    ASSERT_EQ(browser->withdrawWindow(), NPERR_NO_ERROR);
+    ASSERT_EQ(browser->setWindow(300, 200), NPERR_NO_ERROR);
+    stream({"<old/>"});
+    notify(oldRequest, NPRES_DONE);
+    EXPECT_FALSE(old->finished);
+    // The new run's own XML POST completes as ever.
+    const auto fresh = postXmlWaiting(30);
+    stream({"<new/>"});
+    notify(last(), NPRES_DONE);
+    EXPECT_TRUE(fresh->finished);
+    EXPECT_EQ(fresh->responseText, "<new/>");
+    ASSERT_TRUE(browser->pumpUntil([&] { return completions->runs == 1; }, kRunTimeout));
 }

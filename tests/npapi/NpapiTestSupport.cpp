@@ -133,3 +133,13 @@ const char* ZeroradaRudazazUdozar::npapiMimeDescription()
         unixMimeDescription(npapiTypeDeclaration(PluginType::EbicsSoftware));
     return description.c_str();
 }
+
+const char* ZeroradaRudazazUdozar::npapiPluginName()
+{
+    return "SealkitEBICSSoftware";
+}
+
+const char* ZeroradaRudazazUdozar::npapiPluginDescription()
+{
+    return "Enables security software medium support for EBICS";
+}

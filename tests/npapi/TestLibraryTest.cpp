@@ -151,6 +151,54 @@ TEST_F(TestLibraryRun, NetworkErrorAndUserBreakGiveTheirTexts)
     }
 }
 
+// An error page is no answer, whether the browser fails the stream itself
+// (as Netscape-family browsers do) or hands it over with its status line.
+TEST_F(TestLibraryRun, AnErrorStatusEndsTheXmlPostAsACommunicationError)
+{
+    for (const int status : {500, 404}) {
+        for (const bool browserFails : {true, false}) {
+            SCOPED_TRACE(std::to_string(status) +
+                         (browserFails ? " failed by the browser" : " streamed with its status"));
+            bank.setScript([status](const BankHttpServer::Request& request) {
+                BankHttpServer::Answer answer;
+                if (request.path == "/xml") {
+                    answer.status = status;
+                    answer.body = "<html>error page</html>";
+                }
+                return answer;
+            });
+            ZsFakeBrowser::BrowserOptions options;
+            options.failsErrorStreams = browserFails;
+            load(options);
+            const Fields result = run(page("TestModeXmlPost"));
+            EXPECT_EQ(result.at("ReturnCode"), "700");
+            EXPECT_EQ(result.at("ReturnMessage"), "Communication error.");
+            EXPECT_EQ(result.count("HhdRawAnswer"), 0u);
+            EXPECT_EQ(browser->writeCalls(), browserFails ? 0u : 1u);
+            browser.reset();
+        }
+    }
+}
+
+// The answer comes after the dialog gave up: the run ends by its time-out
+// and the late answer neither fills the result nor completes anything.
+TEST_F(TestLibraryRun, AnAnswerAfterTheTimeOutLeavesTheTimedOutRunAlone)
+{
+    load();
+    bool released = false;
+    browser->setNotifyOrder([&](const PluginRequest& request, size_t) {
+        return request.target.has_value() || released;
+    });
+    Attributes attributes = page("TestModeXmlPost");
+    attributes.emplace_back("SecMsgTimeoutSeconds", "1");
+    const Fields result = run(attributes);
+    EXPECT_EQ(result.at("ReturnCode"), "701");
+    released = true;
+    ASSERT_TRUE(browser->pumpUntil([&] { return browser->requestsInFlight() == 0; }, kRunTimeout));
+    settle();
+    EXPECT_EQ(loadsTo(*browser, bank.url("/result")).size(), 1u);
+}
+
 TEST_F(TestLibraryRun, AGetNotifiedAfterAnXmlPostCompletesNothing)
 {
     bank.setScript([](const BankHttpServer::Request& request) {

@@ -117,19 +117,40 @@ NPError FakeBrowser::load(const std::string& libraryPath)
     EntryPoints entry;
     entry.getEntryPoints =
         reinterpret_cast<NPError (*)(NPPluginFuncs*)>(::dlsym(library_, "NP_GetEntryPoints"));
-    entry.initialize =
-        reinterpret_cast<NPError (*)(NPNetscapeFuncs*)>(::dlsym(library_, "NP_Initialize"));
+    entry.initialize = reinterpret_cast<NPError (*)(NPNetscapeFuncs*, NPPluginFuncs*)>(
+        ::dlsym(library_, "NP_Initialize"));
     entry.shutdown = reinterpret_cast<NPError (*)()>(::dlsym(library_, "NP_Shutdown"));
     entry.getMimeDescription =
         reinterpret_cast<const char* (*)()>(::dlsym(library_, "NP_GetMIMEDescription"));
+    entry.getValue =
+        reinterpret_cast<NPError (*)(void*, NPPVariable, void*)>(::dlsym(library_, "NP_GetValue"));
     return attach(entry);
 }
 
 NPError FakeBrowser::attach(const EntryPoints& entryPoints)
 {
     entry_ = entryPoints;
-    if (entry_.getEntryPoints == nullptr || entry_.initialize == nullptr ||
-        entry_.shutdown == nullptr) {
+    if (entry_.initialize == nullptr || entry_.shutdown == nullptr) {
+        return NPERR_INVALID_PLUGIN_ERROR;
+    }
+    if (options_.entryOrder == EntryOrder::Linux) {
+        if (entry_.getMimeDescription == nullptr || entry_.getValue == nullptr) {
+            return NPERR_INVALID_PLUGIN_ERROR;
+        }
+        const char* types = entry_.getMimeDescription();
+        const char* name = nullptr;
+        const char* description = nullptr;
+        if (types == nullptr ||
+            entry_.getValue(nullptr, NPPVpluginNameString, &name) != NPERR_NO_ERROR ||
+            entry_.getValue(nullptr, NPPVpluginDescriptionString, &description) != NPERR_NO_ERROR ||
+            name == nullptr || description == nullptr) {
+            return NPERR_INVALID_PLUGIN_ERROR;
+        }
+        pluginName_ = name;
+        pluginDescription_ = description;
+        return entry_.initialize(&browserFuncs_, &pluginFuncs_);
+    }
+    if (entry_.getEntryPoints == nullptr) {
         return NPERR_INVALID_PLUGIN_ERROR;
     }
     NPError first = NPERR_NO_ERROR;
@@ -138,12 +159,12 @@ NPError FakeBrowser::attach(const EntryPoints& entryPoints)
             first = error;
         }
     };
-    if (options_.initializeFirst) {
-        keep(entry_.initialize(&browserFuncs_));
+    if (options_.entryOrder == EntryOrder::MacOs) {
+        keep(entry_.initialize(&browserFuncs_, nullptr));
         keep(entry_.getEntryPoints(&pluginFuncs_));
     } else {
         keep(entry_.getEntryPoints(&pluginFuncs_));
-        keep(entry_.initialize(&browserFuncs_));
+        keep(entry_.initialize(&browserFuncs_, nullptr));
     }
     return first;
 }
@@ -439,7 +460,12 @@ void FakeBrowser::deliverFinished()
 void FakeBrowser::deliver(Exchange& exchange)
 {
     const PluginRequest& request = exchange.request;
-    NPReason reason = exchange.response.answered ? NPRES_DONE : NPRES_NETWORK_ERR;
+    const HttpResponse& response = exchange.response;
+    const bool errorStatus = response.status < 200 || response.status > 206;
+    const bool streamed =
+        response.answered && !request.target && !(options_.failsErrorStreams && errorStatus);
+    NPReason reason =
+        response.answered && (request.target || streamed) ? NPRES_DONE : NPRES_NETWORK_ERR;
     if (reasonChooser_) {
         if (const std::optional<NPReason> chosen = reasonChooser_(request)) {
             reason = *chosen;
@@ -447,13 +473,19 @@ void FakeBrowser::deliver(Exchange& exchange)
     }
     if (request.target) {
         frameLoads_.push_back(FrameLoad{request, exchange.post, exchange.response});
-    } else if (exchange.response.answered && created_) {
-        // The answer as a stream into the plug-in.
+    } else if (streamed && created_) {
+        // The answer as a stream into the plug-in, its head as the
+        // browser keeps it: the status line, then the header lines.
+        std::string headers = response.message.startLine + "\n";
+        for (const auto& [name, value] : response.message.headers) {
+            headers += name + ": " + value + "\n";
+        }
         NPStream stream{};
         stream.url = request.url.c_str();
-        const std::string& body = exchange.response.message.body;
+        const std::string& body = response.message.body;
         stream.end = static_cast<uint32_t>(body.size());
         stream.notifyData = request.notifyData;
+        stream.headers = headers.c_str();
         char type[] = "application/xml";
         uint16_t streamType = NP_NORMAL;
         if (pluginFuncs_.newstream != nullptr &&

@@ -21,19 +21,32 @@
 
 namespace ZsFakeBrowser {
 
-// The three entry points every NPAPI library exports.
+// The entry points of an NPAPI library on Linux.
 struct EntryPoints {
     NPError (*getEntryPoints)(NPPluginFuncs*) = nullptr;
-    NPError (*initialize)(NPNetscapeFuncs*) = nullptr;
+    // The plug-in table is null where NP_GetEntryPoints fills it.
+    NPError (*initialize)(NPNetscapeFuncs*, NPPluginFuncs*) = nullptr;
     NPError (*shutdown)() = nullptr;
     const char* (*getMimeDescription)() = nullptr;
+    NPError (*getValue)(void*, NPPVariable, void*) = nullptr;
+};
+
+// How the browser starts a library, as the browsers of each system do.
+enum class EntryOrder {
+    // The scan: NP_GetMIMEDescription and NP_GetValue (name, description),
+    // then NP_Initialize with both tables; NP_GetEntryPoints is not called.
+    // A library without NP_GetValue is refused.
+    Linux,
+    // NP_GetEntryPoints, then NP_Initialize.
+    Windows,
+    // NP_Initialize, then NP_GetEntryPoints.
+    MacOs,
 };
 
 struct BrowserOptions {
     // Major version in the high byte, minor in the low one.
     uint16_t version = 27;
-    // The Unix order: NP_Initialize before NP_GetEntryPoints.
-    bool initializeFirst = false;
+    EntryOrder entryOrder = EntryOrder::Linux;
     std::string userAgent = "ZantrelFakeBrowser/1.0 (X11; Linux x86_64)";
     // Requests are sent on the window thread instead of on network
     // threads: each goes out as soon as the plug-in makes it, and pump()
@@ -42,6 +55,11 @@ struct BrowserOptions {
     // servers that answer, where a test measures the plug-in's own cost; a
     // silent server then blocks the browser.
     bool networkOnWindowThread = false;
+    // An answer to a request without a target whose status is not one of
+    // success (above 206) is no stream: the request fails as a network
+    // error, as Netscape-family browsers fail it. False: every answer
+    // becomes a stream, its status line first in the stream's headers.
+    bool failsErrorStreams = true;
 };
 
 // A request of the plug-in, as the browser took it.
@@ -77,13 +95,16 @@ public:
     FakeBrowser(const FakeBrowser&) = delete;
     FakeBrowser& operator=(const FakeBrowser&) = delete;
 
-    // dlopen and the two entry points in the chosen order; the first error.
+    // dlopen and the entry points in the chosen order; the first error.
     NPError load(const std::string& libraryPath);
     // The same with entry points linked into the program.
     NPError attach(const EntryPoints& entryPoints);
     // NP_Shutdown, then dlclose.
     NPError unload();
     const char* mimeDescription() const;
+    // What the Linux scan read through NP_GetValue (empty otherwise).
+    const std::string& pluginName() const noexcept { return pluginName_; }
+    const std::string& pluginDescription() const noexcept { return pluginDescription_; }
 
     NPNetscapeFuncs& browserFuncs() noexcept { return browserFuncs_; }
     NPPluginFuncs& pluginFuncs() noexcept { return pluginFuncs_; }
@@ -198,6 +219,8 @@ private:
     Platform::WindowHandle popUp_ = nullptr;
     NPWindow npWindow_{};
     std::vector<std::string> mimeTypeStore_;
+    std::string pluginName_;
+    std::string pluginDescription_;
 
     std::vector<PluginRequest> requests_;
     std::deque<PluginRequest> queued_;

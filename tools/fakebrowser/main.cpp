@@ -2,22 +2,51 @@
 // the given attributes, shows it in a window and keeps the page for a while,
 // serving its requests; then the page goes and the library is unloaded.
 //
-//   zs_fakebrowser --library <file> [--unix-order] [--version <n>]
+//   zs_fakebrowser --library <file> [--windows-order | --macos-order] [--version <n>]
 //                  [--attr <name>=<value>]... [--width <n>] [--height <n>]
 //                  [--frame-loads <n>] [--wait-ms <n>] [--screenshot <png>]
+//                  [--until-trace <file> <text>] [--enter-at-trace <text>]
+//                  [--exit-with-page-up]
 //
-// It waits until that many frames were loaded (default 0) or the time is
-// up, prints one line per request of the plug-in, and exits 0 once the
-// library is unloaded; 2 for bad arguments, 3 when loading fails.
+// It waits until that many frames were loaded (default 0), the file holds
+// the text, or the time is up, prints one line per request of the plug-in,
+// and exits 0 once the library is unloaded; 2 for bad arguments, 3 when
+// loading fails. --enter-at-trace has the user press Enter each time the
+// text comes again in the trace file of --until-trace (a page that asks
+// for it). With --exit-with-page-up it ends the process right after
+// the wait, the page still up: no NPP_Destroy, no NP_Shutdown, as a browser
+// that exits.
 #include "FakeBrowser.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace ZsFakeBrowser;
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); !part.empty() && at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,11 +58,17 @@ int main(int argc, char** argv)
     size_t frameLoads = 0;
     long waitMs = 2000;
     std::string screenshot;
+    std::string traceFile;
+    std::string traceText;
+    std::string enterText;
+    bool exitWithPageUp = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--unix-order") {
-            options.initializeFirst = true;
+        if (arg == "--windows-order") {
+            options.entryOrder = EntryOrder::Windows;
+        } else if (arg == "--macos-order") {
+            options.entryOrder = EntryOrder::MacOs;
         } else if (arg == "--library" && hasValue) {
             library = argv[++i];
         } else if (arg == "--version" && hasValue) {
@@ -56,6 +91,13 @@ int main(int argc, char** argv)
             waitMs = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--screenshot" && hasValue) {
             screenshot = argv[++i];
+        } else if (arg == "--until-trace" && i + 2 < argc) {
+            traceFile = argv[++i];
+            traceText = argv[++i];
+        } else if (arg == "--enter-at-trace" && hasValue) {
+            enterText = argv[++i];
+        } else if (arg == "--exit-with-page-up") {
+            exitWithPageUp = true;
         } else {
             std::cerr << "unknown argument " << arg << "\n";
             return 2;
@@ -80,8 +122,22 @@ int main(int argc, char** argv)
         }
         std::cout << "new " << browser.create(type, attributes) << "\n";
         std::cout << "setwindow " << browser.setWindow(width, height) << "\n";
+        size_t entered = 0;
         browser.pumpUntil(
-            [&] { return browser.frameLoads().size() >= frameLoads && frameLoads > 0; },
+            [&] {
+                if (browser.frameLoads().size() >= frameLoads && frameLoads > 0) {
+                    return true;
+                }
+                if (traceFile.empty()) {
+                    return false;
+                }
+                const std::string trace = fileText(traceFile);
+                if (const size_t asked = occurrences(trace, enterText); asked > entered) {
+                    entered = asked;
+                    browser.pressKey(Platform::KeyReturn);
+                }
+                return trace.find(traceText) != std::string::npos;
+            },
             std::chrono::milliseconds(waitMs));
         if (!screenshot.empty()) {
             browser.screenshot(screenshot);
@@ -90,6 +146,10 @@ int main(int argc, char** argv)
             std::cout << (request.kind == PluginRequest::Kind::Get ? "GET " : "POST ")
                       << request.url << " " << request.target.value_or("(stream)") << " "
                       << request.buffer.size() << "\n";
+        }
+        if (exitWithPageUp) {
+            std::cout << "exit with the page up" << std::endl;
+            std::exit(0);
         }
         std::cout << "destroy " << browser.destroy() << "\n";
         std::cout << "unload " << browser.unload() << "\n";

@@ -6,8 +6,11 @@
 // with code 0, a failure as code 700 with its text, no answer as code 701.
 // "TestModeXmlPostThenGet" also loads "CancelURL" into "_self" right after
 // the POST; "TestModeXmlPostRepeat" posts the document as often as
-// "SecMsgFirstCommandRef" says, each after the answer to the one before. "TestModeBlockWorker"
-// keeps the worker in its first step for good. Built for the tests only; never shipped.
+// "SecMsgFirstCommandRef" says, each after the answer to the one before;
+// "TestModeXmlPostRetry" posts once more, with a time-out of 30 seconds,
+// when the first POST's time-out came without an answer. "TestModeOutOfMemoryAtStart" makes the
+// main factory fail as when memory runs out. "TestModeBlockWorker" keeps the worker in its first
+// step for good. Built for the tests only; never shipped.
 #include "Core/AsyncHttpResult.h"
 #include "Core/ModeTable.h"
 #include "Core/OutputParameters.h"
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 namespace ZeroradaRudazazUdozar {
@@ -43,6 +47,9 @@ public:
             TestMode::start();
             return;
         }
+        if (parameters->hasModeFlag("TestModeXmlPostRetry")) {
+            retries_ = 1;
+        }
         if (parameters->hasModeFlag("TestModeXmlPostRepeat")) {
             repeats_ = std::atoi(parameters->get(ParamName::SecMsgFirstCommandRef).c_str());
         }
@@ -53,14 +60,14 @@ public:
     }
 
 private:
-    void post()
+    void post(int timeoutSeconds = 0)
     {
         const HeapObjectPtr<InputParameters> parameters = getInputParameters();
         result_ = SecurityApi::makeHeapObject<AsyncHttpResult>();
         BrowserCallbacks::HttpPostXmlParams post;
         post.url = parameters->get(ParamName::SecMsgURL);
         const int timeout = std::atoi(parameters->get(ParamName::SecMsgTimeoutSeconds).c_str());
-        post.timeoutSeconds = timeout > 0 ? timeout : 30;
+        post.timeoutSeconds = timeoutSeconds > 0 ? timeoutSeconds : timeout > 0 ? timeout : 30;
         post.data = parameters->get(ParamName::SecMsgFirstCommand);
         post.result = result_;
         post.callback =
@@ -72,6 +79,11 @@ private:
     {
         if (result_->finished && result_->successful && --repeats_ > 0) {
             post();
+            return;
+        }
+        if (!result_->finished && retries_ > 0) {
+            --retries_;
+            post(30);
             return;
         }
         if (!result_->finished) {
@@ -86,6 +98,7 @@ private:
 
     HeapObjectPtr<AsyncHttpResult> result_;
     int repeats_ = 1;
+    int retries_ = 0;
 };
 
 std::array<ModeRow, 38> testRows()
@@ -104,6 +117,9 @@ createPluginMain(const SecurityApi::HeapObjectPtr<InputParameters>& parameters,
                  const SecurityApi::HeapObjectPtr<Logger>& logger)
 {
     static const std::array<ModeRow, 38> rows = testRows();
+    if (parameters->hasModeFlag("TestModeOutOfMemoryAtStart")) {
+        throw std::bad_alloc();
+    }
     return createPluginMain(parameters, logger, rows);
 }
 
@@ -115,6 +131,16 @@ std::string_view pluginTypeText()
 const char* npapiMimeDescription()
 {
     return "application/x-quenor-sealkit-ebics-software::NPAPI test library";
+}
+
+const char* npapiPluginName()
+{
+    return "SealkitNpapiTest";
+}
+
+const char* npapiPluginDescription()
+{
+    return "NPAPI test library";
 }
 
 } // namespace ZeroradaRudazazUdozar
