@@ -92,6 +92,17 @@ TEST_F(BdbCardTest, PinStateQueryIsVerifyWithALengthByte)
     }
 }
 
+TEST_F(BdbCardTest, ClassIPinIsVerifiedInDfBankingWhateverIsSelected)
+{
+    Bdb::Options options;
+    options.initialPin = false;
+    const auto medium = startOn(options);
+    medium->selectMF();
+    host.alwaysAnswerPin(options.pin);
+    medium->verifyPinClassI(0);
+    EXPECT_TRUE(card->isVerified(Bdb::kPin));
+}
+
 TEST_F(BdbCardTest, InitialCardChangePinReplacesThePinAndSetsTheEgPin)
 {
     for (const int32_t flags : {0, BdbCard::kSetNonStandardTerminalCodeForInitialCard}) {
