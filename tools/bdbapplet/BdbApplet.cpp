@@ -1,5 +1,7 @@
 #include "bdbapplet/BdbApplet.h"
 
+#include "bdbapplet/BdbKeyLayout.h"
+
 #include <algorithm>
 
 namespace CardSim {
@@ -10,6 +12,7 @@ constexpr uint16_t kOk = 0x9000;
 constexpr uint16_t kEndOfFile = 0x6282;
 constexpr uint32_t kWholeFile = 256;
 constexpr uint16_t kPinSet = 0x6700;
+constexpr uint16_t kWrongLength = 0x6700;
 constexpr uint16_t kInitial = 0x6985;
 constexpr uint16_t kBlocked = 0x6983;
 constexpr uint16_t kSecurityNotSatisfied = 0x6982;
@@ -27,12 +30,19 @@ constexpr uint8_t kSigningTemplate = 0xB6;
 constexpr uint8_t kConfidentialityTemplate = 0xB8;
 constexpr uint8_t kSigningBuffer = 0x8F;
 constexpr uint8_t kCipherBuffer = 0x8E;
+constexpr uint8_t kVariant1CipherKey = 0x86;
 constexpr size_t kMessageKeyLength = 16;
 constexpr size_t kDescriptorLength = 8;
 
 Response status(uint16_t sw)
 {
     return Response{{}, sw};
+}
+
+// Key generation and activation need the user's PIN and the terminal code.
+bool keyCommandAllowed(const SimulatedCard& card)
+{
+    return card.isVerified(BdbApplet::kPin) && card.isVerified(BdbApplet::kEgPin);
 }
 
 bool ownsPin(uint8_t reference)
@@ -64,7 +74,7 @@ Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
         return ipfRecord(card, apdu);
     }
     if (apdu.cla == 0xF0) {
-        return card.isVerified(kPin) ? activate(card, apdu) : status(kSecurityNotSatisfied);
+        return keyCommandAllowed(card) ? activate(card, apdu) : status(kSecurityNotSatisfied);
     }
     switch (apdu.ins) {
     case 0xA4:
@@ -89,7 +99,7 @@ Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
     case 0x2A:
         return card.isVerified(kPin) ? performOperation(card, apdu) : status(kSecurityNotSatisfied);
     case 0x46:
-        return card.isVerified(kPin) ? generate(card, apdu) : status(kSecurityNotSatisfied);
+        return keyCommandAllowed(card) ? generate(card, apdu) : status(kSecurityNotSatisfied);
     default:
         return card.isVerified(kPin) ? status(kOk) : status(kSecurityNotSatisfied);
     }
@@ -104,7 +114,13 @@ Response BdbApplet::verify(SimulatedCard& card, const CommandApdu& apdu)
         return status(kBlocked);
     }
     const bool initial = card.isTransport(apdu.p2, kDfBanking);
+    // The PIN state query is VERIFY without data and with P3 00 (under T=1
+    // its fifth byte arrives as Le). The card's VERIFY always wants P3: a
+    // bare four-byte VERIFY has the wrong length, whatever the PIN's state.
     if (apdu.p2 == kPin && apdu.data.empty()) {
+        if (!apdu.le) {
+            return status(kWrongLength);
+        }
         return status(initial ? kInitial : kPinSet);
     }
     if (apdu.p2 == kEgPin && initial) {
@@ -201,7 +217,7 @@ Response BdbApplet::performOperation(SimulatedCard& card, const CommandApdu& apd
         return verifySignature(card, apdu);
     }
     if (apdu.p1 == 0x80 && apdu.p2 == 0x86) {
-        return decipher(apdu);
+        return decipher(card, apdu);
     }
     if (apdu.p1 == 0x86 && apdu.p2 == 0x80) {
         return encipher(card, apdu);
@@ -251,15 +267,18 @@ Response BdbApplet::verifySignature(SimulatedCard& card, const CommandApdu& apdu
     return status(kOk);
 }
 
-Response BdbApplet::decipher(const CommandApdu& apdu)
+Response BdbApplet::decipher(const SimulatedCard& card, const CommandApdu& apdu)
 {
     if (environment_.tag != kConfidentialityTemplate || !environment_.privateKey ||
         apdu.data.empty() || apdu.data[0] != 0x00) {
         return status(kConditionsNotSatisfied);
     }
+    // A variant-1 card has one user cipher key: the references of the bank
+    // slots' cipher keys, 0x86 up to 0x86 + n - 1, all name it.
     uint8_t reference = *environment_.privateKey;
-    if (variant_ == 1 && reference >= 0x86 && reference < kCipherBuffer) {
-        reference = 0x86;
+    if (variant_ == 1 && reference >= kVariant1CipherKey &&
+        reference < kVariant1CipherKey + slotCount(card)) {
+        reference = kVariant1CipherKey;
     }
     const auto found = keys_.find(reference);
     if (found == keys_.end()) {
@@ -419,41 +438,18 @@ std::optional<BdbRsaKey> BdbApplet::ipfKey(const SimulatedCard& card, uint8_t ke
 
 std::optional<size_t> BdbApplet::keyLogOffset(const SimulatedCard& card, uint8_t k) const
 {
-    const int n = card.transparentContent(kKeyLog).at(0) & 0x07;
-    const int slots = std::min(n, 5);
-    const auto in = [&](int first) { return k >= first && k < first + slots; };
-    const auto place = [](size_t value) { return std::optional<size_t>(value); };
-    if (variant_ == 1) {
-        if (in(0x86)) {
-            return place(1);
-        }
-        if (in(0x81)) {
-            return place(24 * static_cast<size_t>(k - 0x81) + 9);
-        }
-        if (in(0x96)) {
-            return place(24 * static_cast<size_t>(k - 0x96) + 17);
-        }
-        if (in(0x91)) {
-            return place(24 * static_cast<size_t>(k - 0x91) + 25);
-        }
+    const Bytes log = card.transparentContent(kKeyLog);
+    const std::optional<size_t> at = bdbKeyLogEntry(variant_, slotCount(card), k);
+    // An entry the tables name beyond the end of the file is none.
+    if (!at || *at + kDescriptorLength > log.size()) {
         return std::nullopt;
     }
-    if (in(0x86)) {
-        return place(32 * static_cast<size_t>(k - 0x86) + 1);
-    }
-    if (in(0x81)) {
-        return place(32 * static_cast<size_t>(k - 0x81) + 9);
-    }
-    if (in(0x96)) {
-        return place(32 * static_cast<size_t>(k - 0x96) + 17);
-    }
-    if (in(0x91)) {
-        return place(32 * static_cast<size_t>(k - 0x91) + 25);
-    }
-    if (k == kCipherBuffer || k == kSigningBuffer) {
-        return place(32 * static_cast<size_t>(n) + (k == kCipherBuffer ? 1 : 9));
-    }
-    return std::nullopt;
+    return at;
+}
+
+int BdbApplet::slotCount(const SimulatedCard& card)
+{
+    return card.transparentContent(kKeyLog).at(0) & 0x07;
 }
 
 } // namespace CardSim

@@ -12,13 +12,17 @@ namespace CardSim {
 
 // The commands of a BDB banking card on the card simulator, around the
 // files and the two PINs of DF_BANKING that the simulator keeps:
-// - the class-I PIN 90: VERIFY without data answers 69 85 while it is
-//   initial and 67 00 once it is set;
+// - the class-I PIN 90: VERIFY without data and with P3 00 (00 20 00 90 00)
+//   answers 69 85 while it is initial and 67 00 once it is set; a
+//   four-byte VERIFY without P3 has the wrong length (67 00) in either state;
 // - the EG-PIN 91 (terminal code): VERIFY answers 69 85 while it is initial;
 // - a successful CHANGE REFERENCE DATA of either leaves it verified;
 // - UPDATE BINARY and UPDATE RECORD need the EG-PIN, MANAGE SECURITY
-//   ENVIRONMENT, PERFORM SECURITY OPERATION, GENERATE ASYMMETRIC KEY PAIR and
-//   the key activation F0 47 the class-I PIN (69 82);
+//   ENVIRONMENT and PERFORM SECURITY OPERATION the class-I PIN, GENERATE
+//   ASYMMETRIC KEY PAIR and the key activation F0 47 both (69 82);
+// - the key-log entries of the keys lie where the card's layout tables put
+//   them (BdbKeyLayout.h); a variant-1 card's PSO DECIPHER takes the
+//   references 0x86 to 0x86 + n - 1 for its one user cipher key;
 // - the RSA commands (OpenSSL): GENERATE 00 46 00 kr 02 03 00 60 makes a
 //   768-bit key pair (e 65537) and writes its IPF record (algorithm 09);
 //   into the buffers 8E and 8F it also sets that buffer's lock bit in the
@@ -61,7 +65,7 @@ private:
     Response performOperation(SimulatedCard& card, const CommandApdu& apdu);
     Response sign(SimulatedCard& card);
     Response verifySignature(SimulatedCard& card, const CommandApdu& apdu);
-    Response decipher(const CommandApdu& apdu);
+    Response decipher(const SimulatedCard& card, const CommandApdu& apdu);
     Response encipher(SimulatedCard& card, const CommandApdu& apdu);
     Response generate(SimulatedCard& card, const CommandApdu& apdu);
     Response activate(SimulatedCard& card, const CommandApdu& apdu);
@@ -71,6 +75,8 @@ private:
     std::optional<BdbRsaKey> ipfKey(const SimulatedCard& card, uint8_t keyNumber) const;
     // Where the key-log descriptor of a key lies.
     std::optional<size_t> keyLogOffset(const SimulatedCard& card, uint8_t keyNumber) const;
+    // The bank-slot count of the key-log header.
+    static int slotCount(const SimulatedCard& card);
 
     // The security environment the last MANAGE SECURITY ENVIRONMENT set.
     struct Environment {

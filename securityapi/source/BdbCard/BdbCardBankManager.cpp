@@ -12,6 +12,7 @@
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,9 @@ BankingAccount BdbCardBankManager::readEntry(int32_t position)
 
 int32_t BdbCardBankManager::findFreeBankReference()
 {
-    const int32_t slots = getBankCount();
+    // Only slots whose keys the key log can name take a new bank: from slot
+    // 6 on a slot's key numbers are other slots' keys.
+    const int32_t slots = std::min(getBankCount(), BdbCardDF_BANKING_EF_KEY_LOG::kKeySlots);
     for (int32_t i = 1; i <= slots; ++i) {
         try {
             getBankingAccount(i);
@@ -117,26 +120,42 @@ int32_t BdbCardBankManager::findFreeBankReference()
     raise<NoSpaceException>(kSource, MessageId::NoMoreFreeBankEntries);
 }
 
+BdbCardDF_BANKING_EF_BNK::Entry BdbCardBankManager::checkEntry(uint16_t bankReference,
+                                                               const BankingAccount& account,
+                                                               int32_t freeCustomerIds)
+{
+    // The slot must be one of the card's (387), and its record is kept
+    // before any field is set.
+    card_->getDF_BANKING()->getEF_BNK()->ensureLoaded(bankReference);
+    if (account.getCustomerIdCount() > freeCustomerIds) {
+        raise<NoSpaceException>(kSource, MessageId::NoMoreSpaceFurtherCustomerIDs);
+    }
+    for (const std::string& id : account.getCustomerIds()) {
+        if (id.size() > kCustomerIdLength) {
+            raise<ParameterException>(kSource, MessageId::ValueTooLong);
+        }
+    }
+    BdbCardDF_BANKING_EF_BNK::Entry values;
+    values.countryCode = ByteArray(account.getCountryCode());
+    values.bankCode = ByteArray(account.getBankCode());
+    values.userId = ByteArray(account.getUserId());
+    values.communicationService = account.getCommunicationService();
+    values.communicationAddress = ByteArray(account.getCommunicationAddress());
+    values.addOn = ByteArray(account.getCommunicationAddressAddOn());
+    values.custSysId = ByteArray(account.getCustSysId());
+    return BdbCardDF_BANKING_EF_BNK::fitEntry(values);
+}
+
 void BdbCardBankManager::writeEntry(uint16_t bankReference, const BankingAccount& account)
 {
     BdbCardDF_BANKING_EF_KD_ID* kdId = card_->getDF_BANKING()->getEF_KD_ID();
-    const int32_t free = kdId->getCapacity() - kdId->getTotalCustomerIdCount();
-    if (account.getCustomerIdCount() > free) {
-        raise<NoSpaceException>(kSource, MessageId::NoMoreSpaceFurtherCustomerIDs);
-    }
-    const auto entry = static_cast<unsigned char>(bankReference);
+    const BdbCardDF_BANKING_EF_BNK::Entry fitted =
+        checkEntry(bankReference, account, kdId->getCapacity() - kdId->getTotalCustomerIdCount());
     if (account.getCustomerIdCount() > 0) {
-        kdId->addCustomerIds(entry, idsOf(account));
+        kdId->addCustomerIds(static_cast<unsigned char>(bankReference), idsOf(account));
     }
     BdbCardDF_BANKING_EF_BNK* bnk = card_->getDF_BANKING()->getEF_BNK();
-    bnk->setCountryCode(bankReference, ByteArray(account.getCountryCode()));
-    bnk->setBankCode(bankReference, ByteArray(account.getBankCode()));
-    bnk->setUserId(bankReference, ByteArray(account.getUserId()));
-    bnk->setCommunicationService(bankReference, account.getCommunicationService());
-    bnk->setCommunicationAddress(bankReference, ByteArray(account.getCommunicationAddress()));
-    bnk->setCommunicationAddressAddOn(bankReference,
-                                      ByteArray(account.getCommunicationAddressAddOn()));
-    bnk->setCustSysId(bankReference, ByteArray(account.getCustSysId()));
+    bnk->setEntry(bankReference, fitted);
     bnk->writeRecord(bankReference);
 }
 
@@ -160,13 +179,11 @@ void BdbCardBankManager::updateBankingAccount(const BankingAccount& oldAccount,
     const uint16_t reference = oldAccount.getBankReference();
     const auto entry = static_cast<unsigned char>(reference);
     BdbCardDF_BANKING_EF_KD_ID* kdId = card_->getDF_BANKING()->getEF_KD_ID();
-    // The slot's own ids make room for the new ones: the check comes before
+    // The slot's own ids make room for the new ones: the checks come before
     // they are deleted, so a refused update keeps them.
-    const int32_t free =
-        kdId->getCapacity() - kdId->getTotalCustomerIdCount() + kdId->getCustomerIdCount(entry);
-    if (newAccount.getCustomerIdCount() > free) {
-        raise<NoSpaceException>(kSource, MessageId::NoMoreSpaceFurtherCustomerIDs);
-    }
+    checkEntry(reference, newAccount,
+               kdId->getCapacity() - kdId->getTotalCustomerIdCount() +
+                   kdId->getCustomerIdCount(entry));
     kdId->deleteCustomerIds(entry);
     writeEntry(reference, newAccount);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BdbCard/BdbCardDF_BANKING_EF_BNK.h"
 #include "Common/Media/BankManager.h"
 #include "Common/Values/ByteArray.h"
 
@@ -45,7 +46,11 @@ public:
     // customer ids.
     void addBankingAccount(BankingAccount& account) override;
 
+    // The lowest empty slot among those whose keys the key log names (1 to
+    // 5); NoSpaceException 203 when there is none.
     int32_t findFreeBankReference();
+    // Every field and customer id is checked before anything is written or
+    // kept: 387, 133, 531.
     void writeEntry(uint16_t bankReference, const BankingAccount& account);
     void resetKeyDescriptors(const BankingAccount& account);
     // ParameterException 270 for a name over 30 bytes.
@@ -53,6 +58,11 @@ public:
     static void checkBankKeyName(const ByteArray& name);
 
 private:
+    // The record's fields fitted, after the slot, the room for the customer
+    // ids and their length are checked; nothing is written.
+    BdbCardDF_BANKING_EF_BNK::Entry
+    checkEntry(uint16_t bankReference, const BankingAccount& account, int32_t freeCustomerIds);
+
     BdbCard* card_;
     bool generateKeys_;
 };

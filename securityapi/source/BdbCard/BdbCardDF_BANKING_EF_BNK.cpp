@@ -221,6 +221,25 @@ void BdbCardDF_BANKING_EF_BNK::setCustSysId(uint16_t record, const ByteArray& va
     cached.custSysId = fitField(value, kCustSysId.first, kCustSysId.last);
 }
 
+BdbCardDF_BANKING_EF_BNK::Entry BdbCardDF_BANKING_EF_BNK::fitEntry(const Entry& values)
+{
+    Entry fitted;
+    fitted.countryCode = fitField(values.countryCode, kCountryCode.first, kCountryCode.last);
+    fitted.bankCode = fitField(values.bankCode, kBankCode.first, kBankCode.last);
+    fitted.userId = fitField(values.userId, kUserId.first, kUserId.last);
+    fitted.communicationService = values.communicationService;
+    fitted.communicationAddress = fitField(values.communicationAddress, kCommunicationAddress.first,
+                                           kCommunicationAddress.last);
+    fitted.addOn = fitField(values.addOn, kAddOn.first, kAddOn.last);
+    fitted.custSysId = fitField(values.custSysId, kCustSysId.first, kCustSysId.last);
+    return fitted;
+}
+
+void BdbCardDF_BANKING_EF_BNK::setEntry(uint16_t record, const Entry& fitted)
+{
+    static_cast<Entry&>(loaded(record)) = fitted;
+}
+
 ByteArray BdbCardDF_BANKING_EF_BNK::serializeRecord(uint16_t record)
 {
     const Record& cached = loaded(record);

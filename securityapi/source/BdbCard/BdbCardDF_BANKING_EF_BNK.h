@@ -18,6 +18,17 @@ class BdbCardDF_BANKING_EF_BNK : public BdbCardCardRecordFile {
 public:
     static constexpr uint16_t kMaxRecords = 7;
 
+    // The fields a bank access gives its record.
+    struct Entry {
+        ByteArray countryCode;
+        ByteArray bankCode;
+        ByteArray userId;
+        unsigned char communicationService = 0xFF;
+        ByteArray communicationAddress;
+        ByteArray addOn;
+        ByteArray custSysId;
+    };
+
     explicit BdbCardDF_BANKING_EF_BNK(BdbCard* card);
     ~BdbCardDF_BANKING_EF_BNK() override;
 
@@ -39,6 +50,11 @@ public:
     void setCommunicationAddressAddOn(uint16_t record, const ByteArray& value);
     void setBankKeyName(uint16_t record, const ByteArray& value);
     void setCustSysId(uint16_t record, const ByteArray& value);
+    // Every field fitted to its width; ParameterException 531 for the first
+    // value longer than its field, before anything is kept.
+    static Entry fitEntry(const Entry& values);
+    // Keeps the fields of a fitted entry in the record (not written).
+    void setEntry(uint16_t record, const Entry& fitted);
 
     // ParameterException 387 for record 0 and records above the slot count.
     void ensureLoaded(uint16_t record);
@@ -53,15 +69,8 @@ public:
     static ByteArray fitField(const ByteArray& value, uint32_t first, uint32_t last);
 
 private:
-    struct Record {
-        ByteArray countryCode;
-        ByteArray bankCode;
-        ByteArray userId;
-        unsigned char communicationService = 0xFF;
-        ByteArray communicationAddress;
-        ByteArray addOn;
+    struct Record : Entry {
         ByteArray bankKeyName;
-        ByteArray custSysId;
         bool loaded = false;
     };
 

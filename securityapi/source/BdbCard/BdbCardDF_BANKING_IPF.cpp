@@ -76,13 +76,7 @@ BdbCardDF_BANKING_IPFRecord BdbCardDF_BANKING_IPF::getIPFRecord(unsigned char ke
 BdbCardDF_BANKING_IPFRecord
 BdbCardDF_BANKING_IPF::getIPFRecord(const HeapObjectPtr<KeyIdentifier>& key)
 {
-    if (const auto* bankKey = BdbCardKeyManager::asBankKey(key)) {
-        return getIPFRecord(bankKey->getPublicKeyIdentifier().getKeyNumber());
-    }
-    if (const auto* holderKey = BdbCardKeyManager::asHolderKey(key)) {
-        return getIPFRecord(holderKey->getPublicKeyIdentifier().getKeyNumber());
-    }
-    raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
+    return getIPFRecord(BdbCardKeyManager::keyNumberOf(*key));
 }
 
 uint16_t BdbCardDF_BANKING_IPF::getBankKeyOffset(unsigned char keyNumber)

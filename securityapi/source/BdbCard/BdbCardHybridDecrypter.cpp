@@ -3,6 +3,7 @@
 #include "BdbCard/BdbCard.h"
 #include "BdbCard/BdbCardDF_BANKING.h"
 #include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "CardCommon/CardHolderKeyIdentifier.h"
 #include "Common/Exceptions/KeyNotValidatedException.h"
 #include "Common/Exceptions/ParameterException.h"
@@ -20,11 +21,8 @@ BdbCardHybridDecrypter::~BdbCardHybridDecrypter() = default;
 ByteArray BdbCardHybridDecrypter::deCryptMessageKey(const KeyIdentifier& key,
                                                     const ByteArray& encryptedMessageKey, int32_t)
 {
-    const auto* holder = dynamic_cast<const CardHolderKeyIdentifier*>(&key);
-    if (holder == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    const unsigned char publicKey = holder->getPublicKeyIdentifier().getKeyNumber();
+    const CardHolderKeyIdentifier& holder = BdbCardKeyManager::holderKeyOf(key);
+    const unsigned char publicKey = holder.getPublicKeyIdentifier().getKeyNumber();
     const BdbCardKeyDescriptor descriptor =
         card_->getDF_BANKING()->getEF_KEY_LOG()->readKeyDescriptor(publicKey);
     if (key.getKeyType() != KeyType::UserDecryption) {
@@ -33,7 +31,7 @@ ByteArray BdbCardHybridDecrypter::deCryptMessageKey(const KeyIdentifier& key,
     if (!descriptor.isValidated()) {
         raise<KeyNotValidatedException>(kSource, MessageId::DecryptionKeyNotYetValidated);
     }
-    return card_->decypher(holder->getPrivateKeyIdentifier().getKeyNumber(), publicKey,
+    return card_->decypher(holder.getPrivateKeyIdentifier().getKeyNumber(), publicKey,
                            encryptedMessageKey);
 }
 

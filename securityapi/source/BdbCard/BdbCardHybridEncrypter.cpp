@@ -3,6 +3,7 @@
 #include "BdbCard/BdbCard.h"
 #include "BdbCard/BdbCardDF_BANKING.h"
 #include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "CardCommon/CardBankKeyIdentifier.h"
 #include "Common/Exceptions/KeyNotValidatedException.h"
 #include "Common/Exceptions/ParameterException.h"
@@ -26,11 +27,8 @@ BdbCardHybridEncrypter::~BdbCardHybridEncrypter() = default;
 ByteArray BdbCardHybridEncrypter::encryptMessageKey(const KeyIdentifier& key,
                                                     const ByteArray& messageKey)
 {
-    const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key);
-    if (bank == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    const unsigned char number = bank->getPublicKeyIdentifier().getKeyNumber();
+    const unsigned char number =
+        BdbCardKeyManager::bankKeyOf(key).getPublicKeyIdentifier().getKeyNumber();
     const BdbCardKeyDescriptor descriptor =
         card_->getDF_BANKING()->getEF_KEY_LOG()->readKeyDescriptor(number);
     if (key.getKeyType() != KeyType::BankEncryption) {

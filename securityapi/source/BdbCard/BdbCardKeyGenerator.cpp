@@ -3,6 +3,7 @@
 #include "BdbCard/BdbCard.h"
 #include "BdbCard/BdbCardDF_BANKING.h"
 #include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "CardCommon/CardHolderKeyIdentifier.h"
 #include "Common/Exceptions/ActionNotAllowedException.h"
 #include "Common/Exceptions/KeyNotValidatedException.h"
@@ -26,10 +27,7 @@ BdbCardKeyGenerator::~BdbCardKeyGenerator() = default;
 
 void BdbCardKeyGenerator::generateKeys(const KeyIdentifier& key)
 {
-    const auto* holder = dynamic_cast<const CardHolderKeyIdentifier*>(&key);
-    if (holder == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
+    const CardHolderKeyIdentifier& holder = BdbCardKeyManager::holderKeyOf(key);
     const auto slot = static_cast<unsigned char>(key.getBankingAccount().getBankReference() & 0xFF);
     const bool signing = key.getKeyType() == KeyType::UserSigning;
     const unsigned char buffer = signing ? BdbCard::kSigningKeyBuffer : BdbCard::kCipherKeyBuffer;
@@ -39,20 +37,23 @@ void BdbCardKeyGenerator::generateKeys(const KeyIdentifier& key)
                                     : key.getKeyType() == KeyType::UserDecryption ? 0x85
                                                                                   : 0x00) +
                                    slot);
-    const unsigned char length = holder->getPrivateKeyIdentifier().getKeyVersion();
+    const unsigned char length = holder.getPrivateKeyIdentifier().getKeyVersion();
     BdbCardDF_BANKING_EF_KEY_LOG* keyLog = card_->getDF_BANKING()->getEF_KEY_LOG();
     BdbCardKeyDescriptor descriptor = keyLog->readKeyDescriptor(own);
     if (descriptor.getStatus() == kActive) {
         if (keyLog->isBufferLocked(key.getKeyType())) {
             raise<ActionNotAllowedException>(kSource, MessageId::BufferKeyGenerationUse);
         }
-        card_->generatePublicKeyPair(buffer, length);
         descriptor.setStatus(kBuffered);
+        // The buffer's entry carries the next version: a key at version 999
+        // has none (541), and nothing is generated or marked for it.
+        BdbCardKeyDescriptor renewed = descriptor;
+        renewed.setVersion(
+            static_cast<uint16_t>(BdbCardKeyDescriptor::decimalValue(descriptor.getVersion()) + 1));
+        card_->generatePublicKeyPair(buffer, length);
         keyLog = card_->getDF_BANKING()->getEF_KEY_LOG();
         keyLog->writeKeyDescriptor(own, descriptor);
-        descriptor.setVersion(
-            static_cast<uint16_t>(BdbCardKeyDescriptor::decimalValue(descriptor.getVersion()) + 1));
-        keyLog->writeKeyDescriptor(buffer, descriptor);
+        keyLog->writeKeyDescriptor(buffer, renewed);
         return;
     }
     if (descriptor.getStatus() != kEmpty) {

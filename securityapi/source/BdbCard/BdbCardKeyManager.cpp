@@ -23,7 +23,7 @@ unsigned char slotOf(const BankingAccount& account)
 {
     // An account not chosen on the card names keys of no slot: the box asks
     // for its identifiers before a bank is chosen, and any use of them on
-    // the card is refused by the key log (248).
+    // the card is refused before a command (25, see requireSlot).
     if (!account.hasBankReference()) {
         return 0;
     }
@@ -53,6 +53,39 @@ HeapObjectPtr<KeyIdentifier> holderKey(int32_t keyType, const BankingAccount& ac
     return makeHeapObject<CardHolderKeyIdentifier>(
         keyType, account, CardPublicKeyIdentifier(number, kKeyVersion),
         CardPrivateKeyIdentifier(number, kKeyVersion), secondPublic, secondPrivate);
+}
+
+// ContentException 25 for the key of an account without a bank reference.
+void requireSlot(const KeyIdentifier& key)
+{
+    static_cast<void>(key.getBankingAccount().getBankReference());
+}
+
+// The identifier as a card key of one kind, of a slot.
+template <class CardKey> const CardKey& slotKeyOf(const KeyIdentifier& key)
+{
+    const auto* cardKey = dynamic_cast<const CardKey*>(&key);
+    if (cardKey == nullptr) {
+        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
+    }
+    requireSlot(key);
+    return *cardKey;
+}
+
+// The public key number of a card bank key or card holder key of a slot;
+// ParameterException `otherClass` for any other identifier.
+unsigned char publicKeyNumber(const KeyIdentifier& key, MessageId otherClass)
+{
+    unsigned char number = 0;
+    if (const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key)) {
+        number = bank->getPublicKeyIdentifier().getKeyNumber();
+    } else if (const auto* holder = dynamic_cast<const CardHolderKeyIdentifier*>(&key)) {
+        number = holder->getPublicKeyIdentifier().getKeyNumber();
+    } else {
+        raise<ParameterException>(kSource, otherClass);
+    }
+    requireSlot(key);
+    return number;
 }
 
 } // namespace
@@ -106,6 +139,16 @@ HeapObjectPtr<KeyIdentifier> BdbCardKeyManager::getDigitalSigningKeyBuffer(const
         kSource, MessageId::GetDigitalSigningKeyBufferNotSupportedChipcards, kMedium);
 }
 
+const CardBankKeyIdentifier* BdbCardKeyManager::asBankKey(const KeyIdentifier& key)
+{
+    return dynamic_cast<const CardBankKeyIdentifier*>(&key);
+}
+
+const CardHolderKeyIdentifier* BdbCardKeyManager::asHolderKey(const KeyIdentifier& key)
+{
+    return dynamic_cast<const CardHolderKeyIdentifier*>(&key);
+}
+
 const CardBankKeyIdentifier* BdbCardKeyManager::asBankKey(const HeapObjectPtr<KeyIdentifier>& key)
 {
     return dynamic_cast<const CardBankKeyIdentifier*>(key.get());
@@ -117,15 +160,24 @@ BdbCardKeyManager::asHolderKey(const HeapObjectPtr<KeyIdentifier>& key)
     return dynamic_cast<const CardHolderKeyIdentifier*>(key.get());
 }
 
+const CardHolderKeyIdentifier& BdbCardKeyManager::holderKeyOf(const KeyIdentifier& key)
+{
+    return slotKeyOf<CardHolderKeyIdentifier>(key);
+}
+
+const CardBankKeyIdentifier& BdbCardKeyManager::bankKeyOf(const KeyIdentifier& key)
+{
+    return slotKeyOf<CardBankKeyIdentifier>(key);
+}
+
+unsigned char BdbCardKeyManager::keyNumberOf(const KeyIdentifier& key)
+{
+    return publicKeyNumber(key, MessageId::InvalidKeyTypePassed);
+}
+
 unsigned char BdbCardKeyManager::getKeyNumber(const HeapObjectPtr<KeyIdentifier>& key)
 {
-    if (const auto* bank = asBankKey(key)) {
-        return bank->getPublicKeyIdentifier().getKeyNumber();
-    }
-    if (const auto* holder = asHolderKey(key)) {
-        return holder->getPublicKeyIdentifier().getKeyNumber();
-    }
-    raise<ParameterException>(kSource, MessageId::InvalidKeyIdentifierClass);
+    return publicKeyNumber(*key, MessageId::InvalidKeyIdentifierClass);
 }
 
 } // namespace SecurityApi

@@ -13,9 +13,13 @@ class CardHolderKeyIdentifier;
 // (second pair the signing-key buffer 0x8F), user cipher key 0x85 + r
 // (buffer 0x8E), bank signing key 0x90 + r, bank cipher key 0x95 + r; every
 // identifier carries version 0x60. Slots above 5 have no keys of their own
-// (their numbers are other slots' keys): SimpleException 248. An account
-// without a bank reference gets the numbers of slot 0, which the card has
-// no keys for.
+// (their numbers are other slots' keys): SimpleException 248.
+//
+// An account without a bank reference still gets identifiers (the security
+// box asks which keys the medium has before a bank is chosen), but they name
+// no slot: every companion takes its key numbers through keyNumberOf,
+// holderKeyOf or bankKeyOf, which refuse them with ContentException 25
+// before the card is read or written.
 class BdbCardKeyManager : public KeyManager {
 public:
     static constexpr unsigned char kKeyVersion = 0x60;
@@ -32,9 +36,20 @@ public:
     ~BdbCardKeyManager() override;
 
     // The public key number; ParameterException 249 for an identifier that
-    // is neither a card bank key nor a card holder key.
+    // is neither a card bank key nor a card holder key, ContentException 25
+    // for an account without a bank reference.
     static unsigned char getKeyNumber(const HeapObjectPtr<KeyIdentifier>& key);
+    // The same with ParameterException 287 for an identifier of another
+    // class: the key number every companion uses.
+    static unsigned char keyNumberOf(const KeyIdentifier& key);
+    // The identifier as a card holder key or a card bank key:
+    // ParameterException 287 for the other kind, ContentException 25 for an
+    // account without a bank reference.
+    static const CardHolderKeyIdentifier& holderKeyOf(const KeyIdentifier& key);
+    static const CardBankKeyIdentifier& bankKeyOf(const KeyIdentifier& key);
     // Null when the identifier is of the other kind.
+    static const CardBankKeyIdentifier* asBankKey(const KeyIdentifier& key);
+    static const CardHolderKeyIdentifier* asHolderKey(const KeyIdentifier& key);
     static const CardBankKeyIdentifier* asBankKey(const HeapObjectPtr<KeyIdentifier>& key);
     static const CardHolderKeyIdentifier* asHolderKey(const HeapObjectPtr<KeyIdentifier>& key);
 };

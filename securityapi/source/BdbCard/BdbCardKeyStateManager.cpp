@@ -33,20 +33,12 @@ bool userKeyActive(unsigned char status)
 
 unsigned char holderNumber(const HeapObjectPtr<KeyIdentifier>& key)
 {
-    const auto* holder = BdbCardKeyManager::asHolderKey(key);
-    if (holder == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    return holder->getPublicKeyIdentifier().getKeyNumber();
+    return BdbCardKeyManager::holderKeyOf(*key).getPublicKeyIdentifier().getKeyNumber();
 }
 
 unsigned char bankNumber(const HeapObjectPtr<KeyIdentifier>& key)
 {
-    const auto* bank = BdbCardKeyManager::asBankKey(key);
-    if (bank == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    return bank->getPublicKeyIdentifier().getKeyNumber();
+    return BdbCardKeyManager::bankKeyOf(*key).getPublicKeyIdentifier().getKeyNumber();
 }
 
 } // namespace
@@ -97,8 +89,9 @@ void BdbCardKeyStateManager::setRah(uint16_t, bool)
 
 void BdbCardKeyStateManager::activateKey(const KeyIdentifier& key)
 {
-    if (const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key)) {
-        const unsigned char number = bank->getPublicKeyIdentifier().getKeyNumber();
+    if (BdbCardKeyManager::asBankKey(key) != nullptr) {
+        const unsigned char number =
+            BdbCardKeyManager::bankKeyOf(key).getPublicKeyIdentifier().getKeyNumber();
         if (key.getKeyType() != KeyType::BankSignature &&
             key.getKeyType() != KeyType::BankEncryption) {
             raise<ParameterException>(kSource, MessageId::KeyStateCannotSetVerified);
@@ -109,8 +102,8 @@ void BdbCardKeyStateManager::activateKey(const KeyIdentifier& key)
         keyLog->writeKeyDescriptor(number, descriptor);
         return;
     }
-    if (dynamic_cast<const CardHolderKeyIdentifier*>(&key) != nullptr) {
-        activateUserKey(key);
+    if (BdbCardKeyManager::asHolderKey(key) != nullptr) {
+        activateUserKey(BdbCardKeyManager::holderKeyOf(key));
         return;
     }
     raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
@@ -162,11 +155,8 @@ void BdbCardKeyStateManager::activateUserKey(const KeyIdentifier& key)
 
 void BdbCardKeyStateManager::deactivateKey(const KeyIdentifier& key)
 {
-    const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key);
-    if (bank == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    const unsigned char number = bank->getPublicKeyIdentifier().getKeyNumber();
+    const unsigned char number =
+        BdbCardKeyManager::bankKeyOf(key).getPublicKeyIdentifier().getKeyNumber();
     if (key.getKeyType() != KeyType::BankSignature && key.getKeyType() != KeyType::BankEncryption) {
         raise<ParameterException>(kSource, MessageId::KeyStateCannotSet);
     }

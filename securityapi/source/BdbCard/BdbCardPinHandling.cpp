@@ -94,8 +94,11 @@ void BdbCard::setMinPinLength(int32_t minimum)
 bool BdbCard::isPinInitial()
 {
     selectDF_BANKING();
-    const CardResponse response = sendCommand(
-        CardBaseFunctions::verifyApdu(kPinReference, ByteArray()), "BdbCard::isPinInitial");
+    // VERIFY without data and with the length byte 00: the card answers
+    // the PIN's state (a bare four-byte VERIFY is another command to it).
+    ByteArray query = CardBaseFunctions::verifyApdu(kPinReference, ByteArray());
+    query.append(static_cast<unsigned char>(0x00));
+    const CardResponse response = sendCommand(query, "BdbCard::isPinInitial");
     switch (response.getStatusWord()) {
     case kPinSet:
         return false;

@@ -7,6 +7,7 @@
 #include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
 #include "BdbCard/BdbCardDF_BANKING_IPF.h"
 #include "BdbCard/BdbCardKeyGenerator.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "CardCommon/CardBankKeyIdentifier.h"
 #include "CardCommon/CardHolderKeyIdentifier.h"
 #include "Common/Exceptions/ActionNotAllowedException.h"
@@ -62,17 +63,11 @@ BdbCardPublicKeyStore::~BdbCardPublicKeyStore() = default;
 
 PublicKeyRSA BdbCardPublicKeyStore::getKey(const KeyIdentifier& key)
 {
-    unsigned char keyNumber = 0;
-    if (const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key)) {
-        keyNumber = bank->getPublicKeyIdentifier().getKeyNumber();
-    } else if (const auto* holder = dynamic_cast<const CardHolderKeyIdentifier*>(&key)) {
-        keyNumber = holder->getPublicKeyIdentifier().getKeyNumber();
-        if ((keyNumber == BdbCard::kCipherKeyBuffer || keyNumber == BdbCard::kSigningKeyBuffer) &&
-            !card_->getDF_BANKING()->getEF_KEY_LOG()->isBufferLocked(key.getKeyType())) {
-            raise<ActionNotAllowedException>(kSource, MessageId::BufferMayOnlyReadWhenBlocked);
-        }
-    } else {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
+    const unsigned char keyNumber = BdbCardKeyManager::keyNumberOf(key);
+    if (BdbCardKeyManager::asHolderKey(key) != nullptr &&
+        (keyNumber == BdbCard::kCipherKeyBuffer || keyNumber == BdbCard::kSigningKeyBuffer) &&
+        !card_->getDF_BANKING()->getEF_KEY_LOG()->isBufferLocked(key.getKeyType())) {
+        raise<ActionNotAllowedException>(kSource, MessageId::BufferMayOnlyReadWhenBlocked);
     }
     const BankingAccount account = key.getBankingAccount();
     BdbCardKeyDescriptor descriptor =
@@ -102,10 +97,11 @@ PublicKeyRSA BdbCardPublicKeyStore::getKey(const KeyIdentifier& key)
 
 void BdbCardPublicKeyStore::setKey(const KeyIdentifier& key, const PublicKeyRSA& publicKey)
 {
-    const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key);
+    const auto* bank = BdbCardKeyManager::asBankKey(key);
     if (bank == nullptr) {
         raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassedOnlyBankKeys);
     }
+    const unsigned char keyNumber = BdbCardKeyManager::keyNumberOf(key);
     ByteArray modulus;
     if (!fitRight(publicKey.getModulus(), kModulusLength, modulus, false)) {
         raise<ParameterException>(kSource, MessageId::MoreThanBytesUsedModulus,
@@ -121,7 +117,6 @@ void BdbCardPublicKeyStore::setKey(const KeyIdentifier& key, const PublicKeyRSA&
     if (exponent != BdbCardDF_BANKING_IPFRecord::getExponent()) {
         raise<ParameterException>(kSource, MessageId::KeyCannotAdded);
     }
-    const unsigned char keyNumber = bank->getPublicKeyIdentifier().getKeyNumber();
     BdbCardDF_BANKING_EF_KEY_LOG* keyLog = card_->getDF_BANKING()->getEF_KEY_LOG();
     BdbCardKeyDescriptor descriptor = keyLog->readKeyDescriptor(keyNumber);
     descriptor.setNumber(publicKey.getKeyNumber());

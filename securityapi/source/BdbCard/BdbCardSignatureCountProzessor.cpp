@@ -3,6 +3,7 @@
 #include "BdbCard/BdbCard.h"
 #include "BdbCard/BdbCardDF_BANKING.h"
 #include "BdbCard/BdbCardDF_BANKING_EF_SEQ.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "CardCommon/CardHolderKeyIdentifier.h"
 #include "Common/Exceptions/NotSupportedException.h"
 #include "Common/Exceptions/ParameterException.h"
@@ -16,14 +17,11 @@ constexpr ErrorSource kSource{"../securityapi/source/BdbCard/BdbCardSignatureCou
 
 uint32_t getCounter(BdbCard* card, const KeyIdentifier& key)
 {
-    const auto* holder = dynamic_cast<const CardHolderKeyIdentifier*>(&key);
-    if (holder == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
+    const CardHolderKeyIdentifier& holder = BdbCardKeyManager::holderKeyOf(key);
     // The buffer key counts in the record after the bank records; the bank
     // slot's own record belongs to the key in use.
     const unsigned char record =
-        holder->getPrivateKeyIdentifier().getKeyNumber() == BdbCard::kSigningKeyBuffer
+        holder.getPrivateKeyIdentifier().getKeyNumber() == BdbCard::kSigningKeyBuffer
             ? static_cast<unsigned char>(card->getMaxBankCount() + 1)
             : static_cast<unsigned char>(key.getBankingAccount().getBankReference() & 0xFF);
     const ByteArray bytes = card->getDF_BANKING()->getEF_SEQ()->readRecord(record);

@@ -5,6 +5,7 @@
 #include "BdbCard/BdbCardDF_BANKING_EF_BNK.h"
 #include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
 #include "BdbCard/BdbCardDF_BANKING_IPF.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "BdbCard/BdbCardSigner.h"
 #include "CardCommon/CardBankKeyIdentifier.h"
 #include "Common/Crypto/HashFunctions.h"
@@ -78,11 +79,8 @@ bool BdbCardSignatureVerifier::verify(const KeyIdentifier& key, const ByteArray&
         return verifyWithKey(RsaPublicKey(bankKey.getModulus(), bankKey.getExponent()), data,
                              signature);
     }
-    const auto* bank = dynamic_cast<const CardBankKeyIdentifier*>(&key);
-    if (bank == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    const unsigned char keyNumber = bank->getPublicKeyIdentifier().getKeyNumber();
+    const unsigned char keyNumber =
+        BdbCardKeyManager::bankKeyOf(key).getPublicKeyIdentifier().getKeyNumber();
     if (checkBankKey) {
         card_->getDF_BANKING()->getEF_BNK()->serializeRecord(
             key.getBankingAccount().getBankReference());

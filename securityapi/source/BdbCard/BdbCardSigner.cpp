@@ -4,6 +4,7 @@
 #include "BdbCard/BdbCardDF_BANKING.h"
 #include "BdbCard/BdbCardDF_BANKING_EF_KEY_LOG.h"
 #include "BdbCard/BdbCardDF_BANKING_IPF.h"
+#include "BdbCard/BdbCardKeyManager.h"
 #include "CardCommon/CardHolderKeyIdentifier.h"
 #include "Common/Crypto/ISO9796V1AnnexA.h"
 #include "Common/Exceptions/ActionNotAllowedException.h"
@@ -48,11 +49,8 @@ ByteArray BdbCardSigner::signHashValue(const KeyIdentifier& key, const ByteArray
 
 ByteArray BdbCardSigner::signHashValueDefault(const KeyIdentifier& key, const ByteArray& hashValue)
 {
-    const auto* holder = dynamic_cast<const CardHolderKeyIdentifier*>(&key);
-    if (holder == nullptr) {
-        raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
-    }
-    const unsigned char privateKey = holder->getPrivateKeyIdentifier().getKeyNumber();
+    const unsigned char privateKey =
+        BdbCardKeyManager::holderKeyOf(key).getPrivateKeyIdentifier().getKeyNumber();
     BdbCardDF_BANKING_EF_KEY_LOG* keyLog = card_->getDF_BANKING()->getEF_KEY_LOG();
     BdbCardKeyDescriptor descriptor = keyLog->readKeyDescriptor(privateKey);
     if (descriptor.getStatus() != kGenerated) {

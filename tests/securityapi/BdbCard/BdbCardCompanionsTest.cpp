@@ -27,18 +27,6 @@ namespace {
 
 using namespace SecurityApi;
 
-// The message of the exception the call ends with.
-template <typename Exception, typename Call> std::string failureOf(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.getMessage();
-    }
-    ADD_FAILURE() << "no failure";
-    return std::string();
-}
-
 std::string m(MessageId id)
 {
     return formatMessage(id);

@@ -105,6 +105,26 @@ TEST_F(BdbCardTest, DescriptorsGoWhereTheirKeyIs)
     EXPECT_TRUE(log->readKeyDescriptor(0x92).isValidated());
 }
 
+TEST_F(BdbCardTest, KeyLogIsReadAndWrittenInDfBankingWhateverIsSelected)
+{
+    Bdb::Options options;
+    options.initialEgPin = false;
+    const auto medium = startOn(options);
+    BdbCardDF_BANKING_EF_KEY_LOG* log = medium->getDF_BANKING()->getEF_KEY_LOG();
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        medium->selectMF();
+        BdbCardKeyDescriptor descriptor = log->readKeyDescriptor(0x93);
+        EXPECT_EQ(descriptor.getKind(), 'S');
+        descriptor.setStatus(0x10);
+        medium->selectMF();
+        if (write) {
+            log->writeKeyDescriptor(0x93, descriptor);
+        }
+    }
+    EXPECT_EQ(card->transparentContent(Bdb::kKeyLog).at(Bdb::keyLogOffset(0x93, options)), 0x10);
+}
+
 TEST(BdbCardKeyDescriptor, NumbersAndVersionsAreThreeCharacters)
 {
     BdbCardKeyDescriptor descriptor;

@@ -60,6 +60,18 @@ protected:
     std::unique_ptr<SecurityApi::BdbCard> medium;
 };
 
+// The message of the exception the call ends with.
+template <typename Exception, typename Call> std::string failureOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.getMessage();
+    }
+    ADD_FAILURE() << "no failure";
+    return std::string();
+}
+
 inline CardSim::Bytes bytesOf(const SecurityApi::ByteArray& value)
 {
     return CardSim::Bytes(value.get(), value.get() + value.size());

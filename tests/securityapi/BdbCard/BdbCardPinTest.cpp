@@ -80,6 +80,29 @@ TEST_F(BdbCardTest, PinStateQueryTellsInitialFromSet)
     EXPECT_EQ(logStartingWith("00200090").size(), 3U);
 }
 
+TEST_F(BdbCardTest, PinStateQueryIsVerifyWithALengthByte)
+{
+    for (const bool initial : {true, false}) {
+        SCOPED_TRACE(initial ? "initial" : "set");
+        Bdb::Options options;
+        options.initialPin = initial;
+        const auto medium = startOn(options);
+        EXPECT_EQ(medium->isPinInitial(), initial);
+        EXPECT_EQ(logStartingWith("00200090"), (std::vector<std::string>{"0020009000"}));
+    }
+}
+
+TEST_F(BdbCardTest, ClassIPinIsVerifiedInDfBankingWhateverIsSelected)
+{
+    Bdb::Options options;
+    options.initialPin = false;
+    const auto medium = startOn(options);
+    medium->selectMF();
+    host.alwaysAnswerPin(options.pin);
+    medium->verifyPinClassI(0);
+    EXPECT_TRUE(card->isVerified(Bdb::kPin));
+}
+
 TEST_F(BdbCardTest, InitialCardChangePinReplacesThePinAndSetsTheEgPin)
 {
     for (const int32_t flags : {0, BdbCard::kSetNonStandardTerminalCodeForInitialCard}) {
@@ -99,7 +122,7 @@ TEST_F(BdbCardTest, InitialCardChangePinReplacesThePinAndSetsTheEgPin)
         EXPECT_EQ(fresh.pinRequests(), (std::vector<int32_t>{PinRequest::InitialPin}));
         const std::string standard = textHex(Bdb::standardCode(options));
         const std::string egPin = flags == 0 ? standard : textHex(kNonStandardCode);
-        EXPECT_EQ(log(), (std::vector<std::string>{"00A4040C09D27600007448420110", "00200090",
+        EXPECT_EQ(log(), (std::vector<std::string>{"00A4040C09D27600007448420110", "0020009000",
                                                    "0024009010" + standard + textHex("13579   "),
                                                    "0024009110" + standard + egPin}));
         EXPECT_FALSE(medium.isPinInitial());

@@ -1,6 +1,7 @@
 #include "support/BdbCardImage.h"
 
 #include "bdbapplet/BdbApplet.h"
+#include "bdbapplet/BdbKeyLayout.h"
 
 #include <algorithm>
 #include <iterator>
@@ -182,39 +183,25 @@ CardSim::Bytes modulusOf(uint8_t keyNumber, uint32_t seed)
 
 size_t keyLogOffset(uint8_t k, const Options& options)
 {
-    const int n = std::min(options.slots, 5);
-    const auto in = [&](int first) { return k >= first && k < first + n; };
-    if (options.variant == 1) {
-        if (in(0x86)) {
-            return 1;
-        }
-        if (in(0x81)) {
-            return 24 * static_cast<size_t>(k - 0x81) + 9;
-        }
-        if (in(0x96)) {
-            return 24 * static_cast<size_t>(k - 0x96) + 17;
-        }
-        if (in(0x91)) {
-            return 24 * static_cast<size_t>(k - 0x91) + 25;
-        }
+    const std::optional<size_t> at = CardSim::bdbKeyLogEntry(options.variant, options.slots, k);
+    if (!at) {
         throw std::invalid_argument("no such key on the card");
     }
-    if (in(0x86)) {
-        return 32 * static_cast<size_t>(k - 0x86) + 1;
+    return *at;
+}
+
+std::vector<CardSim::Bytes> contents(const CardSim::SimulatedCard& card, const Options& options)
+{
+    std::vector<CardSim::Bytes> files{card.transparentContent(kKeyLog),
+                                      card.transparentContent(kIpf),
+                                      card.transparentContent(kKdId)};
+    for (int i = 1; i <= options.slots; ++i) {
+        files.push_back(card.recordContent(kEfBnk, static_cast<size_t>(i)));
     }
-    if (in(0x81)) {
-        return 32 * static_cast<size_t>(k - 0x81) + 9;
+    for (int i = 1; i <= options.slots + 1; ++i) {
+        files.push_back(card.recordContent(kEfSeq, static_cast<size_t>(i)));
     }
-    if (in(0x96)) {
-        return 32 * static_cast<size_t>(k - 0x96) + 17;
-    }
-    if (in(0x91)) {
-        return 32 * static_cast<size_t>(k - 0x91) + 25;
-    }
-    if (k == 0x8E || k == 0x8F) {
-        return 32 * static_cast<size_t>(options.slots) + (k == 0x8E ? 1 : 9);
-    }
-    throw std::invalid_argument("no such key on the card");
+    return files;
 }
 
 std::shared_ptr<CardSim::SimulatedCard> make(const Options& options)
@@ -227,12 +214,12 @@ std::shared_ptr<CardSim::SimulatedCard> make(const Options& options)
     card->addTransparentFile(CardSim::SimulatedCard::kMasterFile, kEfGdo, 0, efGdo(options));
     card->addDedicatedFile(CardSim::SimulatedCard::kMasterFile, kDfBanking,
                            {0xD2, 0x76, 0x00, 0x00, 0x74, 0x48, 0x42, 0x01, 0x10});
-    card->addRecordFile(kDfBanking, 0xA601, 0x10,
+    card->addRecordFile(kDfBanking, kEfSeq, 0x10,
                         std::vector<CardSim::Bytes>(static_cast<size_t>(options.slots) + 1,
                                                     CardSim::Bytes{0x00, 0x00, 0x00, 0x00}));
     card->addTransparentFile(kDfBanking, kKeyLog, 0x11, keyLog(options));
     const size_t recordLength = options.variant == 1 ? 94 : 154;
-    card->addRecordFile(kDfBanking, 0xA603, 0x12,
+    card->addRecordFile(kDfBanking, kEfBnk, 0x12,
                         std::vector<CardSim::Bytes>(static_cast<size_t>(options.slots),
                                                     CardSim::Bytes(recordLength, 0xFF)));
     card->addTransparentFile(kDfBanking, kKdId, 0, kdId(options));

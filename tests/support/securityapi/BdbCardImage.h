@@ -24,7 +24,9 @@ namespace ZsTest {
 namespace BdbImage {
 inline constexpr uint16_t kDfBanking = 0xA600;
 inline constexpr uint16_t kEfGdo = 0x2F02;
+inline constexpr uint16_t kEfSeq = 0xA601;
 inline constexpr uint16_t kKeyLog = 0xA602;
+inline constexpr uint16_t kEfBnk = 0xA603;
 inline constexpr uint16_t kKdId = 0xA604;
 inline constexpr uint16_t kIpf = 0xB300;
 inline constexpr uint8_t kPin = 0x90;
@@ -69,8 +71,13 @@ std::vector<uint8_t> ipfKeyNumbers(const Options& options = {});
 CardSim::Bytes ipfRecord(uint8_t keyNumber, uint8_t usage, const CardSim::Bytes& modulus);
 // The modulus (most significant byte first) the image gives a key.
 CardSim::Bytes modulusOf(uint8_t keyNumber, uint32_t seed = 7);
-// Where a key's descriptor lies in the key log of a card of the options.
+// Where a key's descriptor lies in the key log of a card of the options
+// (the card's own layout tables, as the applet keeps them).
 size_t keyLogOffset(uint8_t keyNumber, const Options& options = {});
+// What the card's DF_BANKING files hold: the key log, IPF, EF_KD_ID, then
+// every record of EF_BNK and of EF_SEQ.
+std::vector<CardSim::Bytes> contents(const CardSim::SimulatedCard& card,
+                                     const Options& options = {});
 } // namespace BdbImage
 
 } // namespace ZsTest
