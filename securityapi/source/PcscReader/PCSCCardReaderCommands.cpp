@@ -8,6 +8,7 @@
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/PowerLowException.h"
 #include "Common/Exceptions/Raise.h"
+#include "Common/Messages/Messages.h"
 #include "PcscReader/PcscReaderThreads.h"
 #include "PcscReader/PcscTrace.h"
 
@@ -87,7 +88,7 @@ CardResponse PCSCCardReader::sendRawTerminalCommand(unsigned char /*destination*
         connect();
     }
     const ByteArray shown = CardApduTrace::visibleCommand(command);
-    trace(__LINE__, kFunction, kInfo, "SCardControl (" + caller + "): ", &shown);
+    trace(__LINE__, kFunction, kInfo, formatMessageText("SCardControl (%s): ", {caller}), &shown);
     const uint32_t controlCode = featureCode(MctReaderDirect);
     if (controlCode == 0) {
         trace(__LINE__, kFunction, kError,
@@ -154,7 +155,8 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
                               command.size(), caller, name),
               &shown);
     } else {
-        trace(__LINE__, kFunction, kInfo, "SCardTransmit (" + caller + "): ", &shown);
+        trace(__LINE__, kFunction, kInfo, formatMessageText("SCardTransmit (%s): ", {caller}),
+              &shown);
     }
     if (cardHandle_ == 0) {
         connect();
