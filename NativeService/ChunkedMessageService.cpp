@@ -33,11 +33,10 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/ChunkedMessageService"
 // the incremented value.
 std::atomic<uint32_t> chunkedMessageCount{0};
 
-[[noreturn]] void fail(const std::string& reason,
+[[noreturn]] void fail(const std::string& message,
                        SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
-    SecurityApi::raise<BrowserCommunicationException>({kSource, where},
-                                                      "Browser communication failed. " + reason);
+    SecurityApi::raise<BrowserCommunicationException>({kSource, where}, message);
 }
 
 bool isContinuationByte(char c)
@@ -299,23 +298,23 @@ Json::Value ChunkedMessageService::receive()
         }
 
         if (!parsed) {
-            fail("Parse error");
+            fail("Browser communication failed. Parse error");
         }
         if (!chunk) {
             return message;
         }
         if (!fields.hasNumber) {
-            fail("'msgNo' is missing.");
+            fail("Browser communication failed. 'msgNo' is missing.");
         }
         if (number && *number != fields.number) {
-            fail("MsgNo has changed.");
+            fail("Browser communication failed. MsgNo has changed.");
         }
         number = fields.number;
         if (!fields.hasLast) {
-            fail("'lastChunk' is missing.");
+            fail("Browser communication failed. 'lastChunk' is missing.");
         }
         if (!piece) {
-            fail("'content' is missing.");
+            fail("Browser communication failed. 'content' is missing.");
         }
         gathered.add(std::move(*piece));
         if (fields.last) {

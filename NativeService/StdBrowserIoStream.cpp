@@ -24,11 +24,10 @@ namespace {
 
 constexpr SecurityApi::ErrorSource kSource{"NativeService/StdBrowserIoStream"};
 
-[[noreturn]] void fail(const std::string& reason,
+[[noreturn]] void fail(const std::string& message,
                        SecurityApi::SourceLine where = SecurityApi::SourceLine::current())
 {
-    SecurityApi::raise<BrowserCommunicationException>({kSource, where},
-                                                      "Browser communication failed. " + reason);
+    SecurityApi::raise<BrowserCommunicationException>({kSource, where}, message);
 }
 
 // Waits until the descriptor is ready for the given poll events; false when
@@ -90,7 +89,8 @@ void StdBrowserIoStream::write(const std::string& text)
     // A length that does not fit the prefix would desynchronise every
     // later frame; such a text is refused rather than written.
     if (text.size() > std::numeric_limits<uint32_t>::max()) {
-        fail("Message to long: " + std::to_string(text.size()) + " byte");
+        fail("Browser communication failed. Message to long: " + std::to_string(text.size()) +
+             " byte");
     }
     const auto length = static_cast<uint32_t>(text.size());
     std::array<unsigned char, 4> prefix = {
@@ -139,10 +139,10 @@ std::string StdBrowserIoStream::read()
         static_cast<uint32_t>(prefix[0]) | static_cast<uint32_t>(prefix[1]) << 8 |
         static_cast<uint32_t>(prefix[2]) << 16 | static_cast<uint32_t>(prefix[3]) << 24;
     if (length == 0) {
-        fail("Empty message received");
+        fail("Browser communication failed. Empty message received");
     }
     if (length > kMaximumMessageLength) {
-        fail("Message to long: " + std::to_string(length) + " byte");
+        fail("Browser communication failed. Message to long: " + std::to_string(length) + " byte");
     }
     std::string text(length, '\0');
     readExactly(text.data(), text.size());
@@ -183,7 +183,7 @@ void StdBrowserIoStream::readExactly(char* buffer, size_t count)
             continue;
         }
         if (got == 0) {
-            fail("Browser disconnected (EOF)");
+            fail("Browser communication failed. Browser disconnected (EOF)");
         }
         if (errno == EINTR) {
             continue;
@@ -191,7 +191,7 @@ void StdBrowserIoStream::readExactly(char* buffer, size_t count)
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(inputFd_, POLLIN)) {
             continue;
         }
-        fail("IO error while reading message");
+        fail("Browser communication failed. IO error while reading message");
     }
 }
 

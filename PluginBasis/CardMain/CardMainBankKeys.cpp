@@ -97,8 +97,8 @@ void CardMain::updateBankKeysIfNeeded()
     const int32_t count = input.countNewBankKeys();
     if (count == 0) {
         SecurityApi::raise<MissingInputParameterException>(
-            kSource, "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', "
-                     "'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'");
+            kSource,
+            "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', 'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'");
     }
     const std::string numberText = std::to_string(signNumber);
     const std::string versionText = std::to_string(signVersion);
@@ -111,9 +111,9 @@ void CardMain::updateBankKeysIfNeeded()
     }
     if (group == 0) {
         SecurityApi::raise<SecurityApi::BankKeysNotFoundException>(
-            kSource, "No matching key found on chipcard to verify new bank keys signature. Bank "
-                     "signing key on card: number=" +
-                         numberText + ", version=" + versionText);
+            kSource,
+            "No matching key found on chipcard to verify new bank keys signature. Bank signing key on card: number=" +
+                numberText + ", version=" + versionText);
     }
     // Keys that re-split the unseparated signed text are refused before the
     // signature is looked at.
@@ -132,9 +132,8 @@ void CardMain::updateBankKeysIfNeeded()
         if (keys.signKeyNumber.empty() || keys.signKeyVersion.empty() ||
             keys.signKeyModulus.empty() || keys.signKeyExponent.empty()) {
             SecurityApi::raise<MissingInputParameterException>(
-                kSource, "Missing plugin parameter. All parameters 'NewBankKeysSignKeyNumber[n]', "
-                         "'NewBankKeysSignKeyVersion[n]', 'NewBankKeysSignKeyModulus[n]', "
-                         "'NewBankKeysSignKeyExponent[n]' must be set for SECCOS cards.");
+                kSource,
+                "Missing plugin parameter. All parameters 'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]', 'NewBankKeysSignKeyModulus[n]', 'NewBankKeysSignKeyExponent[n]' must be set for SECCOS cards.");
         }
         verifyBankSignKeyOnCard(keys.signKeyModulus, keys.signKeyExponent, keys.signKeyNumber,
                                 keys.signKeyVersion);
@@ -184,9 +183,8 @@ void CardMain::requireBankSignKeyParameters()
     const std::string version = input.get("BankSignKeyVersion");
     if (modulus.empty() || exponent.empty() || number.empty() || version.empty()) {
         SecurityApi::raise<MissingInputParameterException>(
-            kSource, "Missing plugin parameter. All parameters 'BankSignKeyModulus', "
-                     "'BankSignKeyExponent', 'BankSignKeyNumber', 'BankSignKeyVersion' must be "
-                     "set for SECCOS cards.");
+            kSource,
+            "Missing plugin parameter. All parameters 'BankSignKeyModulus', 'BankSignKeyExponent', 'BankSignKeyNumber', 'BankSignKeyVersion' must be set for SECCOS cards.");
     }
     verifyBankSignKeyOnCard(modulus, exponent, number, version);
 }

@@ -46,10 +46,10 @@ void LoginCardMain::checkCardCapabilities()
         checkForWorkingSecoder();
         if (hasModeFlag("RequireUserSignKeyCertificate") &&
             !getCardSecurityBox()->hasUserSignKeyCertificate()) {
-            returnError(206,
-                        "Error: no user auth sign key certificate on chipcard, but mode flag "
-                        "'RequireUserSignKeyCertificate' is set.",
-                        std::nullopt);
+            returnError(
+                206,
+                "Error: no user auth sign key certificate on chipcard, but mode flag 'RequireUserSignKeyCertificate' is set.",
+                std::nullopt);
             return;
         }
         requestCardPin(pageMessage_, step(&LoginCardMain::onCardPinVerified), ButtonType::Sign);

@@ -170,9 +170,9 @@ void OperativeCardMain::checkForWorkingSecoder()
         const size_t width = static_cast<size_t>(std::max(0, box->getSecoderCharsPerLine()));
         for (size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].size() > width) {
-                raiseInvalidFormat("Plugin parameter 'SecoderTransactionDescription' contains too "
-                                   "many characters in line " +
-                                   std::to_string(i + 1));
+                raiseInvalidFormat(
+                    "Plugin parameter 'SecoderTransactionDescription' contains too many characters in line " +
+                    std::to_string(i + 1));
             }
         }
     }

@@ -166,8 +166,8 @@ void SecMsgCardMain::handleAsyncHttpPostAnswer()
         const SecurityApi::HeapObjectPtr<AsyncHttpResult> result = std::move(pendingResult_);
         pendingResult_ = nullptr;
         if (!result) {
-            logError("SecMsgCardMain::handleAsyncHttpPostAnswer called, but asyncHttpResult "
-                     "already deleted.");
+            logError(
+                "SecMsgCardMain::handleAsyncHttpPostAnswer called, but asyncHttpResult already deleted.");
             return;
         }
         if (!result->finished) {

@@ -60,10 +60,10 @@ void SignCardMain::checkCardCapabilities()
         }
         checkForWorkingSecoder();
         if (hasModeFlag("RequireUserSignKeyCertificate") && !box->hasUserSignKeyCertificate()) {
-            returnError(206,
-                        "Error: no user auth sign key certificate on chipcard, but mode flag "
-                        "'RequireUserSignKeyCertificate' is set.",
-                        std::nullopt);
+            returnError(
+                206,
+                "Error: no user auth sign key certificate on chipcard, but mode flag 'RequireUserSignKeyCertificate' is set.",
+                std::nullopt);
             return;
         }
         requestCardPin(pageMessage_, step(&SignCardMain::onCardPinVerified), ButtonType::Sign);

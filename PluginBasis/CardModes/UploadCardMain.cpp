@@ -91,10 +91,10 @@ void UploadCardMain::checkCardCapabilities()
                 "Digital signature not supported by medium.", site.line(), site.file());
         }
         if (hasModeFlag("RequireUserSignKeyCertificate") && !box->hasUserSignKeyCertificate()) {
-            returnError(206,
-                        "Error: no user auth sign key certificate on chipcard, but mode flag "
-                        "'RequireUserSignKeyCertificate' is set.",
-                        std::nullopt);
+            returnError(
+                206,
+                "Error: no user auth sign key certificate on chipcard, but mode flag 'RequireUserSignKeyCertificate' is set.",
+                std::nullopt);
             return;
         }
         requestCardPin(getTransactionDescription(), step(&UploadCardMain::onCardPinVerified),

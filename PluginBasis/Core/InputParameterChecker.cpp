@@ -138,29 +138,44 @@ struct KeyPair {
     std::string_view certificate;
     std::string_view modulus;
     std::string_view exponent;
+    std::string_view refusal; // both forms given
 };
 
 constexpr std::array<KeyPair, 4> kBankKeyPairs = {{
     {ParamName::BankSignKeyCertificate, ParamName::BankSignKeyModulus,
-     ParamName::BankSignKeyExponent},
+     ParamName::BankSignKeyExponent,
+     "Plugin parameter 'BankSignKeyModulus' and 'BankSignKeyExponent' must not be set, when 'BankSignKeyCertificate' is set."},
     {ParamName::BankCiphKeyCertificate, ParamName::BankCiphKeyModulus,
-     ParamName::BankCiphKeyExponent},
+     ParamName::BankCiphKeyExponent,
+     "Plugin parameter 'BankCiphKeyModulus' and 'BankCiphKeyExponent' must not be set, when 'BankCiphKeyCertificate' is set."},
     {ParamName::NewBankSignKeyCertificate, ParamName::NewBankSignKeyModulus,
-     ParamName::NewBankSignKeyExponent},
+     ParamName::NewBankSignKeyExponent,
+     "Plugin parameter 'NewBankSignKeyModulus' and 'NewBankSignKeyExponent' must not be set, when 'NewBankSignKeyCertificate' is set."},
     {ParamName::NewBankCiphKeyCertificate, ParamName::NewBankCiphKeyModulus,
-     ParamName::NewBankCiphKeyExponent},
+     ParamName::NewBankCiphKeyExponent,
+     "Plugin parameter 'NewBankCiphKeyModulus' and 'NewBankCiphKeyExponent' must not be set, when 'NewBankCiphKeyCertificate' is set."},
 }};
 
 struct IndexRule {
     std::string_view name;
     std::array<std::string_view, 5> accepted;
     size_t count;
+    std::string_view refusal;
 };
 
 constexpr std::array<IndexRule, 3> kSecoderMessageIndices = {{
-    {ParamName::SecoderCardPinMessageIndex, {"00", "20", "30", "40", "50"}, 5},
-    {ParamName::SecoderSignaturePinMessageIndex, {"00", "10"}, 2},
-    {ParamName::SecoderTanPinMessageIndex, {"00", "10"}, 2},
+    {ParamName::SecoderCardPinMessageIndex,
+     {"00", "20", "30", "40", "50"},
+     5,
+     "Plugin parameter 'SecoderCardPinMessageIndex' contains invalid value."},
+    {ParamName::SecoderSignaturePinMessageIndex,
+     {"00", "10"},
+     2,
+     "Plugin parameter 'SecoderSignaturePinMessageIndex' contains invalid value."},
+    {ParamName::SecoderTanPinMessageIndex,
+     {"00", "10"},
+     2,
+     "Plugin parameter 'SecoderTanPinMessageIndex' contains invalid value."},
 }};
 
 struct FlagRule {
@@ -287,11 +302,19 @@ void InputParameterChecker::checkNewBankKeys() const
 
 void InputParameterChecker::checkPinRules() const
 {
-    for (const std::string_view name :
-         {ParamName::NewCardPinRegex, ParamName::NewSignaturePinRegex}) {
-        const std::string pattern = get(name);
+    struct PinRule {
+        std::string_view name;
+        const char* refusal; // followed by the pattern
+    };
+    for (const PinRule& rule :
+         {PinRule{ParamName::NewCardPinRegex,
+                  "Plugin parameter 'NewCardPinRegex' contains invalid regular expression: "},
+          PinRule{
+              ParamName::NewSignaturePinRegex,
+              "Plugin parameter 'NewSignaturePinRegex' contains invalid regular expression: "}}) {
+        const std::string pattern = get(rule.name);
         if (!pattern.empty() && !Tools::isValidRegex(pattern)) {
-            invalidFormat(quoted(name) + " contains invalid regular expression: " + pattern);
+            invalidFormat(rule.refusal + pattern);
         }
     }
 }
@@ -308,18 +331,19 @@ void InputParameterChecker::checkSecoderTransactionDescription() const
         const std::string line = lines.nextToken();
         ++count;
         if (!SecurityApi::isSecoderDisplayText(line)) {
-            invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
-                          " contains invalid character(s) in line " + std::to_string(count));
+            invalidFormat(
+                "Plugin parameter 'SecoderTransactionDescription' contains invalid character(s) in line " +
+                std::to_string(count));
         }
         allEmpty = allEmpty && line.empty();
     }
     if (count > kMaximumSecoderLines) {
-        invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
-                      " contains too many entries.");
+        invalidFormat(
+            "Plugin parameter 'SecoderTransactionDescription' contains too many entries.");
     }
     if (!text.empty() && allEmpty) {
-        invalidFormat(quoted(ParamName::SecoderTransactionDescription) +
-                      " contains only empty entries.");
+        invalidFormat(
+            "Plugin parameter 'SecoderTransactionDescription' contains only empty entries.");
     }
 }
 
@@ -332,7 +356,7 @@ void InputParameterChecker::checkSecoderMessageIndices() const
             accepted = accepted || value == rule.accepted[i];
         }
         if (!accepted) {
-            invalidFormat(quoted(rule.name) + " contains invalid value.");
+            invalidFormat(std::string(rule.refusal));
         }
     }
 }
@@ -341,8 +365,7 @@ void InputParameterChecker::checkBankKeysGivenOnce() const
 {
     for (const KeyPair& pair : kBankKeyPairs) {
         if (isSet(pair.certificate) && (isSet(pair.modulus) || isSet(pair.exponent))) {
-            notAllowed(quoted(pair.modulus) + " and '" + std::string(pair.exponent) +
-                       "' must not be set, when '" + std::string(pair.certificate) + "' is set.");
+            notAllowed(std::string(pair.refusal));
         }
     }
 }
@@ -351,8 +374,8 @@ void InputParameterChecker::checkSecoderVersionsNeedDescription() const
 {
     if (hasEntries(get(ParamName::SecoderVersions)) &&
         !isSet(ParamName::SecoderTransactionDescription)) {
-        notAllowed(quoted(ParamName::SecoderTransactionDescription) +
-                   " must be set, when 'SecoderVersions' is set.");
+        notAllowed(
+            "Plugin parameter 'SecoderTransactionDescription' must be set, when 'SecoderVersions' is set.");
     }
 }
 
@@ -428,8 +451,8 @@ void InputParameterChecker::checkSecurityMethod(
 {
     const std::string method = get(ParamName::SecurityMethod);
     if (!method.empty() && factory && !factory->isValidSecurityMethod(method)) {
-        invalidFormat(quoted(ParamName::SecurityMethod) +
-                      " contains invalid security method: " + method);
+        invalidFormat("Plugin parameter 'SecurityMethod' contains invalid security method: " +
+                      method);
     }
 }
 

@@ -12,6 +12,7 @@ struct CatalogueRow {
 };
 
 // Id 110 is not assigned: it resolves like an id outside the catalogue.
+// clang-format off
 constexpr CatalogueRow
     kRows[kMessageCount] =
         {
@@ -284,23 +285,23 @@ constexpr CatalogueRow
               "Aggiornamento dei dati del conto in corso..."}},
             // 69
             {"PrintingIniLetter",
-             {"Printing INI letter...", "INI-Brief wird gedruckt...",
+             {"Printing ini letter...", "INI-Brief wird gedruckt...",
               "Impression de la lettre INI...", "Imprimiendo la carta INI...",
               "Stampa della lettera INI in corso..."}},
             // 70
             {"IniLetterWillBePrinted",
-             {"The INI letter will now be printed. Please sign it and send it to your bank.",
-              "Der INI-Brief wird jetzt gedruckt. Bitte unterschreiben Sie ihn und senden Sie ihn an Ihre Bank.",
-              "La lettre INI va maintenant être imprimée. Veuillez la signer et l'envoyer à votre banque.",
-              "Ahora se imprimirá la carta INI. Fírmela y envíela a su banco.",
-              "La lettera INI verrà ora stampata. Firmarla e inviarla alla propria banca."}},
+             {"In the following an ini letter containing your public keys will be printed. Please sign the letter and send it back to your bank. Afterwards your account can be activated.",
+              "Im Folgenden wird ein INI-Brief mit Ihren öffentlichen Schlüsseln gedruckt. Bitte unterschreiben Sie den Brief und senden Sie ihn an Ihre Bank zurück. Danach kann Ihr Konto freigeschaltet werden.",
+              "Une lettre INI contenant vos clés publiques va maintenant être imprimée. Veuillez signer la lettre et la renvoyer à votre banque. Votre compte pourra ensuite être activé.",
+              "A continuación se imprimirá una carta INI con sus claves públicas. Firme la carta y devuélvala a su banco. Después se podrá activar su cuenta.",
+              "Di seguito verrà stampata una lettera INI contenente le chiavi pubbliche. Firmare la lettera e rispedirla alla propria banca. Successivamente il conto potrà essere attivato."}},
             // 71
             {"IniLetterPrintedSuccessfully",
-             {"The INI letter has been printed successfully.",
-              "Der INI-Brief wurde erfolgreich gedruckt.",
-              "La lettre INI a été imprimée avec succès.",
-              "La carta INI se ha impreso correctamente.",
-              "La lettera INI è stata stampata correttamente."}},
+             {"Your ini letter has been printed successfully. To complete the initialisation process your generated public keys will be transmitted to your bank.",
+              "Ihr INI-Brief wurde erfolgreich gedruckt. Zum Abschluss der Initialisierung werden Ihre erzeugten öffentlichen Schlüssel an Ihre Bank übertragen.",
+              "Votre lettre INI a été imprimée avec succès. Pour terminer l'initialisation, vos clés publiques générées vont être transmises à votre banque.",
+              "Su carta INI se ha impreso correctamente. Para completar la inicialización, sus claves públicas generadas se transmitirán a su banco.",
+              "La lettera INI è stata stampata correttamente. Per completare l'inizializzazione, le chiavi pubbliche generate verranno trasmesse alla propria banca."}},
             // 72
             {"ConfirmBankKeyHashValue", {"Please compare the hash value ${formattedHash} with the one you got from your bank. If they do not match, do not at all proceed, as the connection is not secure anymore. Please contact your bank in this case.", "Bitte vergleichen Sie den Hashwert ${formattedHash} mit dem Wert, den Sie von Ihrer Bank erhalten haben. Sollten beide Werte nicht übereinstimmen, brechen Sie unbedingt ab, da die Sicherheit des Vorgangs nicht gewährleistet ist. Kontaktieren Sie in dem Fall bitte Ihre Bank.", "Veuillez comparer la valeur de hachage ${formattedHash} avec celle que vous avez reçue de votre banque. Si elles ne correspondent pas, n'allez en aucun cas plus loin, car la connexion n'est plus sécurisée. Dans ce cas, veuillez contacter votre banque.", "Compare el valor hash ${formattedHash} con el que le ha facilitado su banco. Si no coinciden, no continúe en ningún caso, ya que la conexión ya no es segura. En ese caso, póngase en contacto con su banco.", "Confrontare il valore hash ${formattedHash} con quello ricevuto dalla propria banca. Se non corrispondono, non proseguire in alcun caso, poiché la connessione non è più sicura. In questo caso contattare la propria banca."}},
             // 73
@@ -536,18 +537,18 @@ constexpr CatalogueRow
               "Il file selezionato non contiene dati."}},
             // 120
             {"ErrorInvalidDTAFile",
-             {"The selected file is not a valid DTAUS or DTAZV file.",
-              "Die ausgewählte Datei ist keine gültige DTAUS- oder DTAZV-Datei.",
-              "Le fichier sélectionné n'est pas un fichier DTAUS ou DTAZV valide.",
-              "El archivo seleccionado no es un archivo DTAUS o DTAZV válido.",
-              "Il file selezionato non è un file DTAUS o DTAZV valido."}},
+             {"Error parsing DTA file. Illegal Format.",
+              "Fehler beim Lesen der DTA-Datei. Ungültiges Format.",
+              "Erreur lors de l'analyse du fichier DTA. Format non valide.",
+              "Error al analizar el archivo DTA. Formato no válido.",
+              "Errore durante l'analisi del file DTA. Formato non valido."}},
             // 121
             {"ErrorInvalidSEPAFile",
-             {"The selected file is not a valid SEPA file.",
-              "Die ausgewählte Datei ist keine gültige SEPA-Datei.",
-              "Le fichier sélectionné n'est pas un fichier SEPA valide.",
-              "El archivo seleccionado no es un archivo SEPA válido.",
-              "Il file selezionato non è un file SEPA valido."}},
+             {"Error parsing SEPA file. Illegal Format.",
+              "Fehler beim Lesen der SEPA-Datei. Ungültiges Format.",
+              "Erreur lors de l'analyse du fichier SEPA. Format non valide.",
+              "Error al analizar el archivo SEPA. Formato no válido.",
+              "Errore durante l'analisi del file SEPA. Formato non valido."}},
             // 122
             {"ErrorPrintingDispatchNoteFailed",
              {"Printing of dispatch note failed or user has cancelled.",
@@ -557,7 +558,7 @@ constexpr CatalogueRow
               "La stampa della distinta di accompagnamento non è riuscita o è stata annullata dall'utente."}},
             // 123
             {"ErrorPrintingIniLetterFailed",
-             {"Printing of INI letter failed or user has cancelled.",
+             {"Printing of ini letter failed or user has cancelled.",
               "Der Druck des INI-Briefs ist fehlgeschlagen oder wurde abgebrochen.",
               "L'impression de la lettre INI a échoué ou a été annulée par l'utilisateur.",
               "La impresión de la carta INI ha fallado o ha sido cancelada por el usuario.",
@@ -636,10 +637,10 @@ constexpr CatalogueRow
               "Identificazione del file delle chiavi in corso..."}},
             // 137
             {"DiskReadingMediumData",
-             {"Reading key file data...", "Daten der Schlüsseldatei werden gelesen...",
-              "Lecture des données du fichier de clés...",
-              "Leyendo los datos del archivo de claves...",
-              "Lettura dei dati del file delle chiavi in corso..."}},
+             {"Reading key file...", "Schlüsseldatei wird gelesen...",
+              "Lecture du fichier de clés...",
+              "Leyendo el archivo de claves...",
+              "Lettura del file delle chiavi in corso..."}},
             // 138
             {"DiskChangePin",
              {"You are going to change the ${pinLabel} of your key file.",
@@ -768,11 +769,11 @@ constexpr CatalogueRow
               "Definire il proprio ${userIdLabel} per il file delle chiavi."}},
             // 157
             {"DiskMediumInitialisedSuccessfully",
-             {"The key file has been initialised successfully.",
-              "Die Schlüsseldatei wurde erfolgreich initialisiert.",
-              "Le fichier de clés a été initialisé avec succès.",
-              "El archivo de claves se ha inicializado correctamente.",
-              "Il file delle chiavi è stato inizializzato correttamente."}},
+             {"Your key file has been initialized successfully. Your public keys are being transmitted.",
+              "Ihre Schlüsseldatei wurde erfolgreich initialisiert. Ihre öffentlichen Schlüssel werden übertragen.",
+              "Votre fichier de clés a été initialisé avec succès. Vos clés publiques sont en cours de transmission.",
+              "Su archivo de claves se ha inicializado correctamente. Se están transmitiendo sus claves públicas.",
+              "Il file delle chiavi è stato inizializzato correttamente. Le chiavi pubbliche vengono trasmesse."}},
             // 158
             {"DiskAccountNotClearPleaseSelect",
              {"The key file contains several accounts. Please select the account to be used.",
@@ -1034,11 +1035,11 @@ constexpr CatalogueRow
               "Inizializzazione della carta di firma${detailInfo} in corso."}},
             // 198
             {"CardMediumInitialisedSuccessfully",
-             {"The signature card has been initialised successfully.",
-              "Die Signaturkarte wurde erfolgreich initialisiert.",
-              "La carte de signature a été initialisée avec succès.",
-              "La tarjeta de firma se ha inicializado correctamente.",
-              "La carta di firma è stata inizializzata correttamente."}},
+             {"Your card has been initialised successfully. Your public keys are being transmitted.",
+              "Ihre Karte wurde erfolgreich initialisiert. Ihre öffentlichen Schlüssel werden übertragen.",
+              "Votre carte a été initialisée avec succès. Vos clés publiques sont en cours de transmission.",
+              "Su tarjeta se ha inicializado correctamente. Se están transmitiendo sus claves públicas.",
+              "La carta è stata inizializzata correttamente. Le chiavi pubbliche vengono trasmesse."}},
             // 199
             {"CardAccountNotClearPleaseSelect",
              {"The signature card contains several accounts. Please select the account to be used.",
@@ -1085,40 +1086,40 @@ constexpr CatalogueRow
               "Seleccione el PIN que desea cambiar.", "Selezionare il PIN da modificare."}},
             // 207
             {"CardChangeCard",
-             {"You are going to transfer the data of your signature card to a new signature card.",
-              "Im Folgenden übertragen Sie die Daten Ihrer Signaturkarte auf eine neue Signaturkarte.",
-              "Vous allez transférer les données de votre carte de signature vers une nouvelle carte de signature.",
-              "A continuación transferirá los datos de su tarjeta de firma a una nueva tarjeta de firma.",
-              "Si stanno per trasferire i dati della carta di firma su una nuova carta di firma."}},
+             {"In the following you are changing your signature card.",
+              "Im Folgenden wechseln Sie Ihre Signaturkarte.",
+              "Vous allez maintenant changer votre carte de signature.",
+              "A continuación va a cambiar su tarjeta de firma.",
+              "Di seguito si procede alla sostituzione della carta di firma."}},
             // 208
             {"CardPleaseInsertNewChipcard",
-             {"Please insert your new signature card!",
+             {"Please insert your new signature card.",
               "Bitte legen Sie Ihre neue Signaturkarte ein!",
               "Veuillez insérer votre nouvelle carte de signature !",
               "¡Inserte su nueva tarjeta de firma!", "Inserire la nuova carta di firma!"}},
             // 209
             {"ErrorCardWrongChipcardPleaseInsertNewChipcard",
-             {"The inserted card is not a valid new signature card. Please insert your new signature card!",
-              "Die eingelegte Karte ist keine gültige neue Signaturkarte. Bitte legen Sie Ihre neue Signaturkarte ein!",
-              "La carte insérée n'est pas une nouvelle carte de signature valide. Veuillez insérer votre nouvelle carte de signature !",
-              "La tarjeta insertada no es una nueva tarjeta de firma válida. ¡Inserte su nueva tarjeta de firma!",
-              "La carta inserita non è una nuova carta di firma valida. Inserire la nuova carta di firma!"}},
+             {"Wrong signature card inserted. Please insert your new signature card.",
+              "Falsche Signaturkarte eingelegt. Bitte legen Sie Ihre neue Signaturkarte ein.",
+              "Mauvaise carte de signature insérée. Veuillez insérer votre nouvelle carte de signature.",
+              "Se ha insertado una tarjeta de firma incorrecta. Inserte su nueva tarjeta de firma.",
+              "È stata inserita una carta di firma errata. Inserire la nuova carta di firma."}},
             // 210
             {"ErrorCardWrongChipcardPleaseInsertNewChipcardOfSameType",
-             {"The inserted card is not of the same type as your old signature card. Please insert a new signature card of the same type!",
-              "Die eingelegte Karte hat nicht denselben Typ wie Ihre alte Signaturkarte. Bitte legen Sie eine neue Signaturkarte desselben Typs ein!",
-              "La carte insérée n'est pas du même type que votre ancienne carte de signature. Veuillez insérer une nouvelle carte de signature du même type !",
-              "La tarjeta insertada no es del mismo tipo que su antigua tarjeta de firma. ¡Inserte una nueva tarjeta de firma del mismo tipo!",
-              "La carta inserita non è dello stesso tipo della vecchia carta di firma. Inserire una nuova carta di firma dello stesso tipo!"}},
+             {"Wrong signature card inserted. Please insert your new signature card. The new card must be of the same type as the first one.",
+              "Falsche Signaturkarte eingelegt. Bitte legen Sie Ihre neue Signaturkarte ein. Die neue Karte muss vom selben Typ sein wie die erste.",
+              "Mauvaise carte de signature insérée. Veuillez insérer votre nouvelle carte de signature. La nouvelle carte doit être du même type que la première.",
+              "Se ha insertado una tarjeta de firma incorrecta. Inserte su nueva tarjeta de firma. La nueva tarjeta debe ser del mismo tipo que la primera.",
+              "È stata inserita una carta di firma errata. Inserire la nuova carta di firma. La nuova carta deve essere dello stesso tipo della prima."}},
             // 211
             {"CardPleaseInsertOldChipcardAgain",
-             {"Please insert your old signature card again!",
-              "Bitte legen Sie Ihre alte Signaturkarte wieder ein!",
-              "Veuillez réinsérer votre ancienne carte de signature !",
-              "¡Vuelva a insertar su antigua tarjeta de firma!",
-              "Inserire di nuovo la vecchia carta di firma!"}},
+             {"Please insert your old signature card.",
+              "Bitte legen Sie Ihre alte Signaturkarte ein!",
+              "Veuillez insérer votre ancienne carte de signature !",
+              "¡Inserte su antigua tarjeta de firma!",
+              "Inserire la vecchia carta di firma!"}},
             // 212
-            {"ErrorCardWrongChipcardPleaseInsertOldChipcardAgain", {"The inserted card is not your old signature card. Please insert your old signature card again!", "Die eingelegte Karte ist nicht Ihre alte Signaturkarte. Bitte legen Sie Ihre alte Signaturkarte wieder ein!", "La carte insérée n'est pas votre ancienne carte de signature. Veuillez réinsérer votre ancienne carte de signature !", "La tarjeta insertada no es su antigua tarjeta de firma. ¡Vuelva a insertar su antigua tarjeta de firma!", "La carta inserita non è la vecchia carta di firma. Inserire di nuovo la vecchia carta di firma!"}},
+            {"ErrorCardWrongChipcardPleaseInsertOldChipcardAgain", {"Wrong signature card inserted. Please insert your old signature card.", "Falsche Signaturkarte eingelegt. Bitte legen Sie Ihre alte Signaturkarte ein.", "Mauvaise carte de signature insérée. Veuillez insérer votre ancienne carte de signature.", "Se ha insertado una tarjeta de firma incorrecta. Inserte su antigua tarjeta de firma.", "È stata inserita una carta di firma errata. Inserire la vecchia carta di firma."}},
             // 213
             {"CardPleaseEnterNewPinForNewMedium",
              {"Please enter a new ${pinLabel} for your new signature card.",
@@ -1403,11 +1404,11 @@ constexpr CatalogueRow
               "Non c'è più spazio libero sulla carta di firma."}},
             // 256
             {"ErrorCardCertificatesNotSupportedForCardChange",
-             {"Signature cards with certificates are not supported for a card change.",
-              "Signaturkarten mit Zertifikaten werden beim Kartenwechsel nicht unterstützt.",
-              "Les cartes de signature contenant des certificats ne sont pas prises en charge lors d'un changement de carte.",
-              "Las tarjetas de firma con certificados no son compatibles con el cambio de tarjeta.",
-              "Le carte di firma con certificati non sono supportate per il cambio di carta."}},
+             {"The inserted signature card can not be used for card change because of installed certificates.",
+              "Die eingelegte Signaturkarte kann wegen der installierten Zertifikate nicht für einen Kartenwechsel verwendet werden.",
+              "La carte de signature insérée ne peut pas être utilisée pour un changement de carte en raison des certificats installés.",
+              "La tarjeta de firma insertada no se puede utilizar para el cambio de tarjeta debido a los certificados instalados.",
+              "La carta di firma inserita non può essere utilizzata per il cambio di carta a causa dei certificati installati."}},
             // 257
             {"ErrorCardSecoderCommandError",
              {"An error occurred while executing a Secoder command.",
@@ -1464,6 +1465,7 @@ constexpr CatalogueRow
              {"${STRING_VALUE}", "${STRING_VALUE}", "${STRING_VALUE}", "${STRING_VALUE}",
               "${STRING_VALUE}"}},
 };
+// clang-format on
 
 // Every named id points at the row with its own key.
 constexpr bool namedIdsMatchTheirKeys()

@@ -205,8 +205,8 @@ bool CardReaderChecker::checkRequirements(AbstractCardReader& reader, int32_t re
         return true;
     }
     if (requiredClass == 3) {
-        traceError("Card reader does not fulfill Secoder requirements or is not configured "
-                   "properly.");
+        traceError(
+            "Card reader does not fulfill Secoder requirements or is not configured properly.");
     } else {
         if (requiredClass == 2 && actual < 2) {
             traceError("Card reader is missing required display or is not configured properly.");
@@ -283,8 +283,8 @@ void CardReaderChecker::raiseSearchFailure() const
         SecurityApi::raise<SecurityApi::InitMediaException>(kSource, "No card inserted");
     }
     if (readersFulfilling_ == 0) {
-        traceError("Card readers found, but no one with inserted chipcard fulfills security "
-                   "requirements.");
+        traceError(
+            "Card readers found, but no one with inserted chipcard fulfills security requirements.");
         throw CardReaderClassMismatchException(
             "Card readers do not fulfilll security requirements.", site.line(), site.file(),
             blocked);

@@ -58,8 +58,8 @@ CardStartResult CardStarterEBICS::startDbSign(int32_t mediumType)
     trace("db signature card initialized successfully.");
     if (inputParameters_ != nullptr && inputParameters_->hasModeFlag(ModeFlag::InvalidatePuk)) {
         if (isSecoderReader()) {
-            trace("Ignoring ModeFlag 'InvalidatePuk', because CardReader will block "
-                  "Class1-Verify-Commands.");
+            trace(
+                "Ignoring ModeFlag 'InvalidatePuk', because CardReader will block Class1-Verify-Commands.");
         } else {
             card.clearSelection();
             trace("Considerung ModeFlag 'InvalidatePuk'.");

@@ -128,7 +128,8 @@ SecurityBox::IniLetterPtr SoftSecurityBoxEBICS::getIniLetter()
 
 // --- New key lengths
 
-int32_t SoftSecurityBoxEBICS::keyLengthFromParameter(const char* name, int32_t defaultLength)
+int32_t SoftSecurityBoxEBICS::keyLengthFromParameter(const char* name, const char* traceText,
+                                                     int32_t defaultLength)
 {
     const HeapObjectPtr<InputParameters> parameters = getInputParameters();
     const int32_t bits = parameters != nullptr ? Tools::toInt(parameters->get(name)) : -1;
@@ -137,7 +138,7 @@ int32_t SoftSecurityBoxEBICS::keyLengthFromParameter(const char* name, int32_t d
         return defaultLength;
     }
     const int32_t length = static_cast<int32_t>((int64_t{bits} + 7) / 8);
-    trace(std::string(name) + " from input parameter -> " + std::to_string(length) + " bytes.");
+    trace(traceText + std::to_string(length) + " bytes.");
     return length;
 }
 
@@ -145,7 +146,9 @@ int32_t SoftSecurityBoxEBICS::getNewUserSignKeyLength()
 {
     // Fails like every signature operation without an authentication part.
     getSecurityMethod().getAuthSignatureType();
-    return keyLengthFromParameter("NewUserSignKeyBitLength", kDefaultKeyLength);
+    return keyLengthFromParameter("NewUserSignKeyBitLength",
+                                  "NewUserSignKeyBitLength from input parameter -> ",
+                                  kDefaultKeyLength);
 }
 
 int32_t SoftSecurityBoxEBICS::getNewUserDigSignKeyLength()
@@ -155,7 +158,9 @@ int32_t SoftSecurityBoxEBICS::getNewUserDigSignKeyLength()
         digital == DigitalSignatureType::A005 || digital == DigitalSignatureType::A006
             ? kDefaultKeyLength
             : kDefaultA004DigitalKeyLength;
-    return keyLengthFromParameter("NewUserDigSignKeyBitLength", defaultLength);
+    return keyLengthFromParameter("NewUserDigSignKeyBitLength",
+                                  "NewUserDigSignKeyBitLength from input parameter -> ",
+                                  defaultLength);
 }
 
 // --- Opening and creating the file

@@ -120,7 +120,9 @@ private:
     // mode flags instead of by the file's content.
     SecurityApi::HeapObjectPtr<MediaFactory> createMediaFactory(bool newMedium);
     void checkSecurityMethod();
-    int32_t keyLengthFromParameter(const char* name, int32_t defaultLength);
+    // The key length in bytes that the parameter `name` asks for; a longer
+    // one than the default is traced behind `traceText`.
+    int32_t keyLengthFromParameter(const char* name, const char* traceText, int32_t defaultLength);
 
     bool fourStore_ = false;
 };

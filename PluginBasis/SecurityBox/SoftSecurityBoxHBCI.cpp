@@ -79,15 +79,24 @@ int32_t SoftSecurityBoxHBCI::mediumTypeCode() const
     return typeCodeOf(diskKind());
 }
 
-const char* SoftSecurityBoxHBCI::formatName() const
+const SoftSecurityBoxHBCI::FormatTraces& SoftSecurityBoxHBCI::formatTraces() const
 {
+    static constexpr FormatTraces kRdh1{"Initializing RDH1 disk for HBCI ('",
+                                        "RDH1 disk created successfully.",
+                                        "RDH1 disk initialized successfully."};
+    static constexpr FormatTraces kRdh10{"Initializing RDH10 disk for HBCI ('",
+                                         "RDH10 disk created successfully.",
+                                         "RDH10 disk initialized successfully."};
+    static constexpr FormatTraces kRdh2{"Initializing RDH2 disk for HBCI ('",
+                                        "RDH2 disk created successfully.",
+                                        "RDH2 disk initialized successfully."};
     switch (diskKind()) {
     case MediumKind::Rdh1:
-        return "RDH1";
+        return kRdh1;
     case MediumKind::Rdh10:
-        return "RDH10";
+        return kRdh10;
     default:
-        return "RDH2";
+        return kRdh2;
     }
 }
 
@@ -158,9 +167,8 @@ HeapObjectPtr<SecurityBox::MediaFactory> SoftSecurityBoxHBCI::createMediaFactory
 void SoftSecurityBoxHBCI::startMedium(bool create)
 {
     releaseMedium();
-    const std::string format = formatName();
-    trace("Initializing " + format + " disk for HBCI ('" + openDiskFile(diskPath()).getFileName() +
-          "')...");
+    const FormatTraces& traces = formatTraces();
+    trace(traces.initializing + openDiskFile(diskPath()).getFileName() + "')...");
     if (!create && diskKind() == MediumKind::Rdh1) {
         SecurityApi::ByteArray content =
             openDiskFile(diskPath()).read(SecurityApi::DiskFile::kMaxKeyFileSize);
@@ -174,13 +182,13 @@ void SoftSecurityBoxHBCI::startMedium(bool create)
     SecurityApi::Media& medium = *factory->getMedia();
     if (create) {
         medium.create();
-        trace(format + " disk created successfully.");
+        trace(traces.created);
         medium.start();
     } else {
         medium.start();
         setStartedMedium(&medium);
     }
-    trace(format + " disk initialized successfully.");
+    trace(traces.initialized);
     settleSecurityMethod();
 }
 

@@ -75,8 +75,13 @@ public:
 private:
     // The medium type code of the box's file format.
     int32_t mediumTypeCode() const;
-    // "RDH1", "RDH2" or "RDH10", for the trace.
-    const char* formatName() const;
+    // The trace lines of opening and creating a file of the box's format.
+    struct FormatTraces {
+        const char* initializing; // followed by the file name and "')..."
+        const char* created;
+        const char* initialized;
+    };
+    const FormatTraces& formatTraces() const;
     SecurityApi::HeapObjectPtr<MediaFactory> createMediaFactory();
     // Opens or creates the file through a new factory; `create` writes it
     // first.

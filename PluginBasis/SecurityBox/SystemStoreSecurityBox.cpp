@@ -24,10 +24,9 @@ constexpr const char* kSource = "PluginBasis/SystemStoreSecurityBox";
     throw UnsupportedOperationException("Not implemented.", line, kSource);
 }
 
-[[noreturn]] void notSupportedByMedium(const std::string& operation, int32_t line)
+[[noreturn]] void notSupportedByMedium(const char* message, int32_t line)
 {
-    throw SecurityApi::NotSupportedException(operation + " not supported by medium.", line,
-                                             kSource);
+    throw SecurityApi::NotSupportedException(message, line, kSource);
 }
 
 std::string asByteText(const SecurityApi::ByteArray& bytes)
@@ -193,7 +192,7 @@ BaseSecurityBox::PublicKeyRSA SystemStoreSecurityBox::getPublicUserSignKey()
 
 BaseSecurityBox::PublicKeyRSA SystemStoreSecurityBox::getNewPublicUserSignKey()
 {
-    notSupportedByMedium("getNewPublicUserSignKey", __LINE__);
+    notSupportedByMedium("getNewPublicUserSignKey not supported by medium.", __LINE__);
 }
 
 std::string SystemStoreSecurityBox::getPublicUserSignKeyModulus()
@@ -213,7 +212,7 @@ BaseSecurityBox::PublicKeyRSA SystemStoreSecurityBox::getPublicUserCiphKey()
 
 BaseSecurityBox::PublicKeyRSA SystemStoreSecurityBox::getNewPublicUserCiphKey()
 {
-    notSupportedByMedium("getNewPublicUserCiphKey", __LINE__);
+    notSupportedByMedium("getNewPublicUserCiphKey not supported by medium.", __LINE__);
 }
 
 std::string SystemStoreSecurityBox::getPublicUserCiphKeyModulus()
@@ -233,7 +232,7 @@ BaseSecurityBox::PublicKeyRSA SystemStoreSecurityBox::getPublicUserDigSignKey()
 
 BaseSecurityBox::PublicKeyRSA SystemStoreSecurityBox::getNewPublicUserDigSignKey()
 {
-    notSupportedByMedium("getNewPublicUserDigSignKey", __LINE__);
+    notSupportedByMedium("getNewPublicUserDigSignKey not supported by medium.", __LINE__);
 }
 
 std::string SystemStoreSecurityBox::getPublicUserDigSignKeyModulus()
@@ -253,7 +252,7 @@ BaseSecurityBox::ByteArray SystemStoreSecurityBox::getUserSignKeyCertificate()
 
 BaseSecurityBox::ByteArray SystemStoreSecurityBox::getNewUserSignKeyCertificate()
 {
-    notSupportedByMedium("getNewUserSignKeyCertificate", __LINE__);
+    notSupportedByMedium("getNewUserSignKeyCertificate not supported by medium.", __LINE__);
 }
 
 BaseSecurityBox::ByteArray SystemStoreSecurityBox::getUserDigSignKeyCertificate()
@@ -263,7 +262,7 @@ BaseSecurityBox::ByteArray SystemStoreSecurityBox::getUserDigSignKeyCertificate(
 
 BaseSecurityBox::ByteArray SystemStoreSecurityBox::getNewUserDigSignKeyCertificate()
 {
-    notSupportedByMedium("getNewUserDigSignKeyCertificate", __LINE__);
+    notSupportedByMedium("getNewUserDigSignKeyCertificate not supported by medium.", __LINE__);
 }
 
 bool SystemStoreSecurityBox::isPinValid(const ByteArray&)

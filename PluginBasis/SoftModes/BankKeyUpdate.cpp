@@ -170,8 +170,8 @@ void BankKeyUpdate::run()
     const int32_t count = input_.countNewBankKeys();
     if (count == 0) {
         SecurityApi::raise<MissingInputParameterException>(
-            kSource, "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', "
-                     "'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'");
+            kSource,
+            "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', 'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'");
     }
     const std::string signNumberText = std::to_string(currentSignNumber);
     const std::string signVersionText = std::to_string(currentSignVersion);
@@ -184,9 +184,9 @@ void BankKeyUpdate::run()
     }
     if (group == 0) {
         SecurityApi::raise<SecurityApi::BankKeysNotFoundException>(
-            kSource, "No matching key found on medium to verify new bank keys signature. Bank "
-                     "signing key on card: number=" +
-                         signNumberText + ", version=" + signVersionText);
+            kSource,
+            "No matching key found on medium to verify new bank keys signature. Bank signing key on card: number=" +
+                signNumberText + ", version=" + signVersionText);
     }
 
     if (signUpdate) {

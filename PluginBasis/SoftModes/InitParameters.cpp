@@ -63,14 +63,12 @@ void checkInitParameters(PluginMain& main)
             empty += input.get(name).empty() ? 1 : 0;
         }
         if (empty != 0 && empty != 4) {
-            raiseMissing("Missing plugin parameter. All or none of the the parameters "
-                         "'BankCiphKeyModulus', 'BankCiphKeyExponent', 'BankCiphKeyNumber', "
-                         "'BankCiphKeyVersion' must be set.");
+            raiseMissing(
+                "Missing plugin parameter. All or none of the the parameters 'BankCiphKeyModulus', 'BankCiphKeyExponent', 'BankCiphKeyNumber', 'BankCiphKeyVersion' must be set.");
         }
     } else if (input.get("BankCiphKeyNumber").empty() || input.get("BankCiphKeyVersion").empty()) {
-        raiseMissing("Missing plugin parameter. All or none of the the parameters "
-                     "'BankCiphKeyCertificate', 'BankCiphKeyNumber', 'BankCiphKeyVersion' must "
-                     "be set.");
+        raiseMissing(
+            "Missing plugin parameter. All or none of the the parameters 'BankCiphKeyCertificate', 'BankCiphKeyNumber', 'BankCiphKeyVersion' must be set.");
     }
     main.fillBankKeysFromCertificates();
     refuseUnsoundKey(input, "BankSignKey");

@@ -69,9 +69,10 @@ EventDispatcher* findDispatcher(Platform::WindowHandle window)
     return nullptr;
 }
 
+// Follows a text that ends in the opening parenthesis.
 std::string rectText(const Platform::DeviceRect& rect)
 {
-    return "(" + std::to_string(rect.left) + ", " + std::to_string(rect.top) + ") (" +
+    return std::to_string(rect.left) + ", " + std::to_string(rect.top) + ") (" +
            std::to_string(rect.right - rect.left) + " x " + std::to_string(rect.bottom - rect.top) +
            ")";
 }
@@ -246,11 +247,11 @@ bool EventDispatcher::isFullyVisible() const
                         client.right - 1 <= clip.right && client.bottom - 1 <= clip.bottom;
     if (!(exact && result) && guiCalls_ != nullptr) {
         if (const auto logger = guiCalls_->getDispatcherLogger()) {
-            logger->debug(std::string("EventDispatcher::isFullyVisible: (clipType == "
-                                      "SIMPLEREGION): ") +
-                          boolText(simple));
-            logger->debug("EventDispatcher::isFullyVisible: clipRect = " + rectText(clip));
-            logger->debug("EventDispatcher::isFullyVisible: clientRect = " + rectText(client));
+            logger->debug(
+                std::string("EventDispatcher::isFullyVisible: (clipType == SIMPLEREGION): ") +
+                boolText(simple));
+            logger->debug("EventDispatcher::isFullyVisible: clipRect = (" + rectText(clip));
+            logger->debug("EventDispatcher::isFullyVisible: clientRect = (" + rectText(client));
             logger->debug(std::string("EventDispatcher::isFullyVisible: exact: ") +
                           boolText(exact) + " result: " + boolText(result));
         }

@@ -19,12 +19,13 @@ using InitNotepad::find;
 
 namespace {
 
-const std::string kInsertNew = "Please insert your new signature card!";
-const std::string kInsertOld = "Please insert your old signature card again!";
-const std::string kNotNew = "The inserted card is not a valid new signature card.";
-const std::string kNotSameType = "The inserted card is not of the same type";
+const std::string kInsertNew = "Please insert your new signature card.";
+const std::string kInsertOld = "Please insert your old signature card.";
+const std::string kNotNew = "Wrong signature card inserted. Please insert your new signature card.";
+const std::string kNotSameType = "Wrong signature card inserted. Please insert your new signature "
+                                 "card. The new card must be of the same type as the first one.";
 const std::string kNotSupported = "The inserted card is not supported.";
-const std::string kNotOld = "The inserted card is not your old signature card.";
+const std::string kNotOld = "Wrong signature card inserted. Please insert your old signature card.";
 
 Image::Options cardOptions(uint8_t generation, const std::string& number)
 {
@@ -82,7 +83,8 @@ protected:
             if (page.buttons.empty()) {
                 return {};
             }
-            for (const std::string* refusal : {&kNotNew, &kNotSupported, &kNotSameType, &kNotOld}) {
+            // The refusal of a card of another type begins with that of the same card.
+            for (const std::string* refusal : {&kNotSameType, &kNotNew, &kNotSupported, &kNotOld}) {
                 if (page.message.find(*refusal) != std::string::npos) {
                     refusals.push_back(*refusal);
                     return {"Retry", ""};

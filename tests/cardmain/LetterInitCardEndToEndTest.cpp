@@ -114,7 +114,10 @@ TEST_F(LetterInitCardTest, TheCardVouchesForTheKeyTheLetterIsPrintedAndTheOutput
     for (const Page& page : end.pages) {
         shown += page.message + " | " + page.status + "\n";
     }
-    EXPECT_TRUE(anyMessage(end, "The INI letter has been printed successfully.")) << shown;
+    EXPECT_TRUE(anyMessage(end, "Your ini letter has been printed successfully. To complete the "
+                                "initialisation process your generated public keys will be "
+                                "transmitted to your bank."))
+        << shown;
     EXPECT_EQ(end.result.at("UserID"), "USER1");
     EXPECT_EQ(end.result.at("CID"), hexOf(Image::mediumId(options)));
     EXPECT_EQ(end.result.at("CardType"), "SECCOS7");

@@ -50,15 +50,18 @@ void DbSignCard::clearKeyCache() noexcept
 
 bool DbSignCard::queryCurrentKey()
 {
-    const std::string id = std::to_string(currentKeyId_);
+    // The command names of the trace, by key.
+    const bool second = currentKeyId_ != 0;
     ByteArray modulusQuery = withKeyId("803A", currentKeyId_);
     modulusQuery.append(0x01);
     ByteArray exponentQuery = withKeyId("803A", currentKeyId_);
     exponentQuery.append(0x02);
     try {
-        ByteArray modulus = exchange(modulusQuery, "QUERY PUBLIC KEY " + id + " MOD", kModulusLe);
+        ByteArray modulus = exchange(
+            modulusQuery, second ? "QUERY PUBLIC KEY 1 MOD" : "QUERY PUBLIC KEY 0 MOD", kModulusLe);
         ByteArray exponent =
-            exchange(exponentQuery, "QUERY PUBLIC KEY " + id + " EXP", kExponentLe);
+            exchange(exponentQuery, second ? "QUERY PUBLIC KEY 1 EXP" : "QUERY PUBLIC KEY 0 EXP",
+                     kExponentLe);
         modulus_ = std::move(modulus);
         exponent_ = std::move(exponent);
         return true;

@@ -8,6 +8,7 @@
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/PowerLowException.h"
 #include "Common/Exceptions/Raise.h"
+#include "Common/Messages/Messages.h"
 #include "PcscReader/PcscReaderThreads.h"
 #include "PcscReader/PcscTrace.h"
 
@@ -87,7 +88,7 @@ CardResponse PCSCCardReader::sendRawTerminalCommand(unsigned char /*destination*
         connect();
     }
     const ByteArray shown = CardApduTrace::visibleCommand(command);
-    trace(__LINE__, kFunction, kInfo, "SCardControl (" + caller + "): ", &shown);
+    trace(__LINE__, kFunction, kInfo, formatMessageText("SCardControl (%s): ", {caller}), &shown);
     const uint32_t controlCode = featureCode(MctReaderDirect);
     if (controlCode == 0) {
         trace(__LINE__, kFunction, kError,
@@ -154,7 +155,8 @@ CardResponse PCSCCardReader::sendCardCommand(const ByteArray& command, const std
                               command.size(), caller, name),
               &shown);
     } else {
-        trace(__LINE__, kFunction, kInfo, "SCardTransmit (" + caller + "): ", &shown);
+        trace(__LINE__, kFunction, kInfo, formatMessageText("SCardTransmit (%s): ", {caller}),
+              &shown);
     }
     if (cardHandle_ == 0) {
         connect();
@@ -232,16 +234,21 @@ bool PCSCCardReader::isCardPresent()
         raiseCommunication(formatMessage(MessageId::ReadingStatusPcscSystemFailed), 0);
     }
     const DWORD e = state.dwEventState;
-    const auto bit = [e](DWORD mask, const char* text) { return (e & mask) ? text : ""; };
+    const auto bit = [e](DWORD mask, const char* text) {
+        return std::string((e & mask) ? text : "");
+    };
     trace(__LINE__, kFunction, kInfo,
-          std::string("SCardGetStatusChange: ") + bit(SCARD_STATE_IGNORE, " ignore") +
-              bit(SCARD_STATE_UNKNOWN, " unknown") + bit(SCARD_STATE_UNAVAILABLE, " unavailable") +
-              bit(SCARD_STATE_EMPTY, " empty") + bit(SCARD_STATE_PRESENT, " present") +
-              bit(SCARD_STATE_ATRMATCH, " atrmatch") + bit(SCARD_STATE_EXCLUSIVE, " exclusive") +
-              bit(SCARD_STATE_INUSE, " inuse") + bit(SCARD_STATE_MUTE, " mute"));
+          formatMessageText(
+              "SCardGetStatusChange: %s%s%s%s%s%s%s%s%s",
+              {bit(SCARD_STATE_IGNORE, " ignore"), bit(SCARD_STATE_UNKNOWN, " unknown"),
+               bit(SCARD_STATE_UNAVAILABLE, " unavailable"), bit(SCARD_STATE_EMPTY, " empty"),
+               bit(SCARD_STATE_PRESENT, " present"), bit(SCARD_STATE_ATRMATCH, " atrmatch"),
+               bit(SCARD_STATE_EXCLUSIVE, " exclusive"), bit(SCARD_STATE_INUSE, " inuse"),
+               bit(SCARD_STATE_MUTE, " mute")}));
     if (state.cbAtr > 0) {
         const ByteArray atr(state.rgbAtr, static_cast<uint32_t>(std::min<DWORD>(state.cbAtr, 33)));
-        trace(__LINE__, kFunction, PcscTrace::kDebug, "ATR: " + atr.toHexString());
+        trace(__LINE__, kFunction, PcscTrace::kDebug,
+              formatMessageText("ATR: %s", {atr.toHexString()}));
     }
     return (e & SCARD_STATE_EMPTY) == 0;
 }

@@ -21,7 +21,8 @@ AbstractRdhDisk::FrameRecords rdh10Records()
 Rdh10Disk::Rdh10Disk(const std::u16string& path, const CallBackContainer& callbacks,
                      bool relaxedPassword)
     : RdhDiskMedium(DiskFile(path), callbacks, relaxedPassword, kMediaType,
-                    "Rdh10 Disk File::", RdhKeyDerivation::Variant::Rdh10, rdh10Records())
+                    {"Rdh10 Disk File::", "newly generated Rdh10 Disk File::"},
+                    RdhKeyDerivation::Variant::Rdh10, rdh10Records())
 {
 }
 

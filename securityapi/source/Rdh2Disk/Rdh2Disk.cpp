@@ -27,7 +27,8 @@ Rdh2Disk::Rdh2Disk(const DiskFile& file, const CallBackContainer& callbacks, boo
 Rdh2Disk::Rdh2Disk(const DiskFile& file, const CallBackContainer& callbacks, bool relaxedPassword,
                    int32_t mediaType)
     : RdhDiskMedium(file, callbacks, relaxedPassword, mediaType,
-                    "Rdh2 Disk File::", RdhKeyDerivation::Variant::Rdh2, rdh2Records())
+                    {"Rdh2 Disk File::", "newly generated Rdh2 Disk File::"},
+                    RdhKeyDerivation::Variant::Rdh2, rdh2Records())
 {
 }
 

@@ -21,10 +21,11 @@ constexpr int32_t kUnknownTries = 255;
 } // namespace
 
 AbstractRdhDisk::AbstractRdhDisk(const DiskFile& file, const CallBackContainer& callbacks,
-                                 bool relaxedPassword, int32_t mediaType, std::string idName,
-                                 RdhKeyDerivation::Variant variant, FrameRecords records)
-    : KeyFileDisk(file, callbacks, relaxedPassword), mediaType_(mediaType),
-      idName_(std::move(idName)), derivation_(variant), records_(std::move(records))
+                                 bool relaxedPassword, int32_t mediaType,
+                                 MediumIdPrefixes idPrefixes, RdhKeyDerivation::Variant variant,
+                                 FrameRecords records)
+    : KeyFileDisk(file, callbacks, relaxedPassword), mediaType_(mediaType), idPrefixes_(idPrefixes),
+      derivation_(variant), records_(std::move(records))
 {
 }
 
@@ -51,7 +52,7 @@ void AbstractRdhDisk::start()
 
 void AbstractRdhDisk::create()
 {
-    setMediaId(ByteArray(std::string("newly generated ") + idName_ + file().getFileName()));
+    setMediaId(ByteArray(idPrefixes_.created + file().getFileName()));
     deriveKeys(PinRequest::NewPin);
     unlocked_ = true;
     writeFile();
@@ -75,7 +76,7 @@ void AbstractRdhDisk::changePin()
 
 ByteArray AbstractRdhDisk::readMediaId()
 {
-    return ByteArray(idName_ + file().getFileName());
+    return ByteArray(idPrefixes_.existing + file().getFileName());
 }
 
 void AbstractRdhDisk::verifyMediaPassword(int32_t request)

@@ -63,9 +63,15 @@ public:
     void writeFile() override;
 
 protected:
+    // The medium id is the file name behind one of these prefixes.
+    struct MediumIdPrefixes {
+        const char* existing; // read from a file
+        const char* created;  // a file written by create()
+    };
+
     AbstractRdhDisk(const DiskFile& file, const CallBackContainer& callbacks, bool relaxedPassword,
-                    int32_t mediaType, std::string idName, RdhKeyDerivation::Variant variant,
-                    FrameRecords records);
+                    int32_t mediaType, MediumIdPrefixes idPrefixes,
+                    RdhKeyDerivation::Variant variant, FrameRecords records);
 
     // Whether the MAC over the file read matches its "DM" element.
     virtual bool verifyFileMac() const;
@@ -96,7 +102,7 @@ private:
     FileKeys derive(const ByteArray& password);
 
     int32_t mediaType_;
-    std::string idName_;
+    MediumIdPrefixes idPrefixes_;
     RdhKeyDerivation derivation_;
     FrameRecords records_;
     bool unlocked_ = false;

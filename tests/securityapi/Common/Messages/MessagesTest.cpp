@@ -54,11 +54,17 @@ TEST_F(Messages, TableHoldsIds0To544OnceWithMatchingPlaceholders)
         EXPECT_NE(std::string(entry.german), "");
         EXPECT_NE(std::string(entry.english), "");
         EXPECT_EQ(placeholders(entry.german), placeholders(entry.english));
-        // Umlauts are spelt out, so the bytes are the same in every code page.
-        for (const char* text : {entry.german, entry.english}) {
-            for (const char* p = text; *p != '\0'; ++p) {
-                EXPECT_TRUE(*p >= 0x20 && *p <= 0x7E) << text;
-            }
+        // English texts are printable ASCII; German ones may also hold the
+        // Windows-1252 bytes of the umlauts and of the sharp s.
+        for (const char* p = entry.english; *p != '\0'; ++p) {
+            EXPECT_TRUE(*p >= 0x20 && *p <= 0x7E) << entry.english;
+        }
+        for (const char* p = entry.german; *p != '\0'; ++p) {
+            const auto byte = static_cast<unsigned char>(*p);
+            EXPECT_TRUE((byte >= 0x20 && byte <= 0x7E) ||
+                        std::string_view("\xC4\xD6\xDC\xDF\xE4\xF6\xFC").find(*p) !=
+                            std::string_view::npos)
+                << entry.german;
         }
     }
 }
@@ -113,7 +119,8 @@ TEST_F(Messages, PlaceholdersTakeTheValuesInOrder)
               "Bank keys missing. Bank code: 'A', country code: 'B'.");
     setMessageLanguage(0);
     EXPECT_EQ(formatMessage(11, "12345678", "280"),
-              "Bankschluessel fehlen. Kreditinstitutscode: '12345678', Laenderkennzeichen: '280'.");
+              "Die Bankschluessel wurden nicht gefunden. Kreditinstitutscode: '12345678', "
+              "Laenderkennung: '280'.");
 }
 
 TEST_F(Messages, NumbersAreFormattedByWhatTheConversionStandsFor)
@@ -184,7 +191,7 @@ TEST_F(Messages, LongResultsAreCutAfter1024Characters)
 TEST_F(Messages, StatusTextIsAppendedAfterTheMessage)
 {
     EXPECT_EQ(formatMessageWithStatusText(365, 0x63C2),
-              "Die Verifikation der PIN ist fehlgeschlagen. Interner Fehlertext: " +
+              "Das Verifizieren der PIN ist fehlgeschlagen. Interner Fehlertext: " +
                   getStatusWordText(0x63C2));
     setMessageLanguage(1);
     EXPECT_EQ(formatMessageWithStatusText(70, 0x6982, "SELECT"),
@@ -209,7 +216,8 @@ TEST_F(Messages, StatusTextForMissingIdIsOnlyTheFixedText)
 TEST_F(Messages, GetMessageTextIsUnformatted)
 {
     EXPECT_EQ(getMessageText(11),
-              "Bankschluessel fehlen. Kreditinstitutscode: '%s', Laenderkennzeichen: '%s'.");
+              "Die Bankschluessel wurden nicht gefunden. Kreditinstitutscode: '%s', "
+              "Laenderkennung: '%s'.");
     setMessageLanguage(1);
     EXPECT_EQ(getMessageText(11), "Bank keys missing. Bank code: '%s', country code: '%s'.");
     EXPECT_EQ(getMessageText(0), "Length of AES key is not 32.");
