@@ -1,4 +1,4 @@
-#include "SoftModes/BankKeyUpdate.h"
+#include "ModeSteps/BankKeyUpdate.h"
 
 #include "../SecurityBox/BareSecurityBox.h"
 #include "Common/Exceptions/BaseException.h"
@@ -307,4 +307,43 @@ TEST(BankKeyNumberOf, DecimalCutTo16Bits)
     EXPECT_EQ(bankKeyNumberOf("  +12x"), 12);
     EXPECT_EQ(bankKeyNumberOf("abc"), 0);
     EXPECT_EQ(bankKeyNumberOf("-1"), 0xFFFF);
+}
+
+// A chip card reads the page's key numbers by their leading digits: a
+// blank, a sign or a 16-bit cut never turns a number into the card's 7.
+TEST(BankKeyUpdate, AChipCardReadsTheLeadingDigitsOnly)
+{
+    struct Case {
+        const char* number;
+        const char* exception; // class name, or empty
+        const char* update;    // the key written, or empty
+    };
+    const Case cases[] = {
+        {"7", "", ""},
+        {"7x", "", ""},
+        {" 7", "", "sign 0/1"},
+        {"+7", "", "sign 0/1"},
+        {"65543", "InvalidInputParameterFormatException", ""},
+        {"65535", "", "sign 65535/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        UpdateRun run;
+        run.newSignKey(c.number, "1");
+        run.group("7", "1");
+        BankKeyBox box(true);
+        std::string exception;
+        try {
+            BankKeyUpdate(box, run.input, *run.output, *run.logger,
+                          BankKeyUpdate::chipCardRoad(false, true, nullptr, nullptr))
+                .run();
+        } catch (const SecurityApi::BaseException& e) {
+            exception = e.getName();
+            EXPECT_EQ(e.getMessage(),
+                      std::string("Invalid plugin parameter: NewBankSignKeyNumber=") + c.number);
+        }
+        EXPECT_EQ(exception, c.exception);
+        EXPECT_EQ(box.updates, *c.update == '\0' ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{c.update});
+    }
 }
