@@ -16,14 +16,7 @@ class BankKeysCardTest : public CardHostTest {
 protected:
     BankKeysCardTest()
     {
-        for (const auto& [name, value] : bankPage(kEbics, "")) {
-            if (name != "Type") {
-                parameters[name] = value;
-            }
-        }
-        parameters["SecurityMethod"] = "X002/A005";
-        parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
-        parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+        addEbicsSignPage(parameters);
         options.generation = 6;
         options.notepadContent = {{1, bankEntry("USER1", bankKeyHash(oldKey))}};
         front.insert(0, Image::make(options));

@@ -352,14 +352,7 @@ protected:
         parameters = {{"ReturnURL", "https://bank.example/return"},
                       {"ReturnTarget", "result"},
                       {"Language", "en"}};
-        for (const auto& [name, value] : bankPage(kEbics, "")) {
-            if (name != "Type") {
-                parameters[name] = value;
-            }
-        }
-        parameters["SecurityMethod"] = "X002/A005";
-        parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
-        parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+        addEbicsSignPage(parameters);
         parameters["BankSignKeyModulus"] = b64(key.publicKey.getModulus());
         parameters["BankSignKeyExponent"] = b64(key.publicKey.getExponent());
         parameters["BankSignKeyNumber"] = "3";

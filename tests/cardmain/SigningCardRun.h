@@ -71,6 +71,21 @@ inline CardSim::Bytes bankEntry(const std::string& userId, const std::string& ke
     return CardSim::Bytes(raw.begin(), raw.end());
 }
 
+// The sign page of the card's bank, 280:12345678 with user USER1: one
+// SHA-256 hash value under X002/A005 with its transaction description. The
+// bank's keys and signature come on top.
+inline void addEbicsSignPage(std::map<std::string, std::string>& parameters)
+{
+    for (const auto& [name, value] : bankPage(kEbics, "")) {
+        if (name != "Type") {
+            parameters[name] = value;
+        }
+    }
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+}
+
 // One page as the extension receives it.
 struct Page {
     std::string message;
