@@ -155,6 +155,15 @@ struct UpdateRun {
     }
 };
 
+void expectOutcome(const Outcome& got, const Outcome& expected)
+{
+    EXPECT_EQ(got.exception, expected.exception);
+    EXPECT_EQ(got.updates, expected.updates);
+    EXPECT_EQ(got.signChanged, expected.signChanged);
+    EXPECT_EQ(got.ciphChanged, expected.ciphChanged);
+    EXPECT_EQ(got.oldSign, expected.oldSign);
+}
+
 } // namespace
 
 TEST(BankKeyUpdate, Table)
@@ -265,11 +274,7 @@ TEST(BankKeyUpdate, Table)
         UpdateRun run;
         c.setUp(run);
         const Outcome got = run.run(c.hasCipherKey);
-        EXPECT_EQ(got.exception, c.expected.exception);
-        EXPECT_EQ(got.updates, c.expected.updates);
-        EXPECT_EQ(got.signChanged, c.expected.signChanged);
-        EXPECT_EQ(got.ciphChanged, c.expected.ciphChanged);
-        EXPECT_EQ(got.oldSign, c.expected.oldSign);
+        expectOutcome(got, c.expected);
         EXPECT_EQ(run.statusShown, !c.expected.updates.empty());
     }
 }
@@ -433,11 +438,7 @@ TEST(BankKeyUpdate, TheChipCardRoad)
             run.runOn(true, BankKeyUpdate::chipCardRoad(
                                 c.seccos, true, [&proved](const NewBankKeys&) { proved = true; },
                                 [&run] { run.statusShown = true; }));
-        EXPECT_EQ(got.exception, c.expected.exception);
-        EXPECT_EQ(got.updates, c.expected.updates);
-        EXPECT_EQ(got.signChanged, c.expected.signChanged);
-        EXPECT_EQ(got.ciphChanged, c.expected.ciphChanged);
-        EXPECT_EQ(got.oldSign, c.expected.oldSign);
+        expectOutcome(got, c.expected);
         EXPECT_EQ(run.statusShown, !c.expected.updates.empty());
         EXPECT_EQ(proved, c.seccos && !c.expected.updates.empty());
         if (!got.exception.empty()) {
