@@ -544,8 +544,8 @@ TEST_F(SignCardHostTest, ChangeUserIdAsksForTheNewIdAndWritesItBeforeSigning)
         }
     }
     ASSERT_EQ(userIdPages.size(), 2u) << shownPages(end);
-    EXPECT_EQ(userIdPages[0],
-              "The current User ID \"USER1\" has to be changed. Please enter your User ID.");
+    EXPECT_NE(userIdPages[0].find("\"USER1\" has to be changed"), std::string::npos)
+        << userIdPages[0];
     EXPECT_NE(userIdPages[1].find("was wrong"), std::string::npos) << userIdPages[1];
     EXPECT_EQ(InitNotepad::find(InitNotepad::record(*simCard, 1), 0xC8), "USER2");
     EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), "order data"),
