@@ -22,6 +22,14 @@ Optional<Msg> pageMessageFor(const CardMain& main)
     return msgFromString(Tools::base64Decode(input.get("TransactionDescription")));
 }
 
+ModeCheckOptions modeCheckOptionsFor(const CardMain& main)
+{
+    ModeCheckOptions options;
+    options.secoderSupported = main.getCardFactory()->isSecoder() ? 1 : 0;
+    options.digitalSignatureSupported = 1;
+    return options;
+}
+
 void writeSecoderReaderOutputs(BaseSecurityBox& box, OutputParameters& output)
 {
     if (!box.isSecoderCardReader()) {
@@ -32,6 +40,28 @@ void writeSecoderReaderOutputs(BaseSecurityBox& box, OutputParameters& output)
         Tools::toUpper(box.getSecoderCardReaderId().toHexString());
     output[OutputField::SecoderInterfaceVersion] = box.getSecoderSpecification();
     output[OutputField::SecoderChipTanSupported] = box.isChipTanSupported() ? "true" : "false";
+}
+
+void writeCardIdentity(BaseSecurityBox& box, OutputParameters& output)
+{
+    output[OutputField::UserID] = box.getUserId();
+    output[OutputField::CID] = box.getMediaId();
+    output[OutputField::SecurityMethod] = box.getSecurityMethodName();
+    output[OutputField::CardType] = box.getCardType();
+    output[OutputField::CardReaderClass] = box.getCardReaderClass().toString();
+    output[OutputField::IsInitialCardPIN] = box.isPinInitial() ? "true" : "false";
+    output[OutputField::IsInitialSignaturePIN] = box.isDigitalPinInitial() ? "true" : "false";
+}
+
+void activateUserKeysWhenAsked(const InputParameters& input, BaseSecurityBox& box)
+{
+    if (!input.hasModeFlag("ActivateUserKeys") ||
+        (box.isUserCiphKeyActive() && box.isUserSignKeyActive())) {
+        return;
+    }
+    box.getPublicUserSignKeyModulus();
+    box.getPublicUserCiphKeyModulus();
+    box.activateUserKeys();
 }
 
 } // namespace CardModeSupport

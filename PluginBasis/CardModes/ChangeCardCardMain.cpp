@@ -1,5 +1,6 @@
 #include "CardModes/ChangeCardCardMain.h"
 
+#include "CardModes/CardModeSupport.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
@@ -236,12 +237,7 @@ void ChangeCardCardMain::setUpNewCard()
         if (digital) {
             newUserDigSignKey_ = box->getPublicUserDigSignKey();
         }
-        if (hasModeFlag("ActivateUserKeys") &&
-            (!box->isUserCiphKeyActive() || !box->isUserSignKeyActive())) {
-            box->getPublicUserSignKeyModulus();
-            box->getPublicUserCiphKeyModulus();
-            box->activateUserKeys();
-        }
+        CardModeSupport::activateUserKeysWhenAsked(*getInputParameters(), *box);
         invokeAction(step(&ChangeCardCardMain::requestOldCardAgain));
     });
 }

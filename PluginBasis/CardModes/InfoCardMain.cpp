@@ -1,19 +1,11 @@
 #include "CardModes/InfoCardMain.h"
 
+#include "CardModes/CardModeSupport.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "Signing/SignProcessor.h"
 
 namespace ZeroradaRudazazUdozar {
-
-namespace {
-
-const char* boolText(bool value)
-{
-    return value ? "true" : "false";
-}
-
-} // namespace
 
 InfoCardMain::InfoCardMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,
                            SecurityApi::HeapObjectPtr<InputParameters> inputParameters,
@@ -41,13 +33,7 @@ void InfoCardMain::collectCardInfo()
         SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
                                                   getOutputParameters(), box, false, false);
         OutputParameters& out = *getOutputParameters();
-        out[OutputField::CID] = box->getMediaId();
-        out[OutputField::SecurityMethod] = box->getSecurityMethodName();
-        out[OutputField::CardType] = box->getCardType();
-        out[OutputField::UserID] = box->getUserId();
-        out[OutputField::CardReaderClass] = box->getCardReaderClass().toString();
-        out[OutputField::IsInitialCardPIN] = boolText(box->isPinInitial());
-        out[OutputField::IsInitialSignaturePIN] = boolText(box->isDigitalPinInitial());
+        CardModeSupport::writeCardIdentity(*box, out);
         const bool secoderBox = getCardFactory()->isSecoder();
         out[OutputField::SecoderInterfaceVersion] =
             secoderBox ? box->getSecoderSpecification() : std::string();

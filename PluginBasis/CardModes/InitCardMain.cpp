@@ -1,20 +1,19 @@
 #include "CardModes/InitCardMain.h"
 
 #include "CardMain/MessageBuilders.h"
+#include "CardModes/CardModeSupport.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/BankCertificates.h"
 #include "SoftModes/InitParameters.h"
 
 namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-const char* boolText(bool value)
-{
-    return value ? "true" : "false";
-}
+constexpr SecurityApi::ErrorSource kSource{"PluginBasis/InitCardMain"};
 
 } // namespace
 
@@ -64,18 +63,7 @@ void InitCardMain::finish()
 void InitCardMain::checkParameters()
 {
     guarded([this] {
-        try {
-            checkInitParameters(*this);
-        } catch (const SecurityApi::BaseException& e) {
-            if (e.getName() != "ContentException") {
-                throw;
-            }
-            returnError(903,
-                        "Certificate in 'BankSignKeyCertificate' or 'BankCiphKeyCertificate' is "
-                        "not a valid X.509 certificate.",
-                        std::nullopt);
-            return;
-        }
+        BankCertificates::readBankKeys([this] { checkInitParameters(*this); }, kSource);
         startCardFlow(pageMessage(MsgId::CardInitCard), ButtonType::Next,
                       step(&InitCardMain::askCardPin), 0);
         // The card flow arms its own retry; this type starts over instead.
@@ -108,13 +96,7 @@ void InitCardMain::setUpCard()
         const BoxPtr box = getCardSecurityBox();
         writeInitDataToMedium(*this, box, InitMediumVariant::ChipCard);
         OutputParameters& out = *getOutputParameters();
-        out[OutputField::UserID] = box->getUserId();
-        out[OutputField::CID] = box->getMediaId();
-        out[OutputField::SecurityMethod] = box->getSecurityMethodName();
-        out[OutputField::CardType] = box->getCardType();
-        out[OutputField::CardReaderClass] = box->getCardReaderClass().toString();
-        out[OutputField::IsInitialCardPIN] = boolText(box->isPinInitial());
-        out[OutputField::IsInitialSignaturePIN] = boolText(box->isDigitalPinInitial());
+        CardModeSupport::writeCardIdentity(*box, out);
         if (hasModeFlag("ActivateUserKeys")) {
             box->activateUserKeys();
         }

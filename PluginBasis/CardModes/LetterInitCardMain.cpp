@@ -1,6 +1,7 @@
 #include "CardModes/LetterInitCardMain.h"
 
 #include "CardMain/MessageBuilders.h"
+#include "CardModes/CardModeSupport.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Common/Exceptions/SelectCardApplicationException.h"
@@ -10,10 +11,10 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/BankKeyUpdate.h"
 #include "Signing/IniLetter.h"
 #include "Signing/SignProcessor.h"
 #include "Signing/VerifyProcessor.h"
-#include "SoftModes/BankKeyUpdate.h"
 
 #include <string>
 
@@ -25,11 +26,6 @@ constexpr SecurityApi::ErrorSource kSource{"PluginBasis/LetterInitCardMain"};
 
 constexpr size_t kMaxUserIdBytes = 30;
 constexpr int32_t kCommunicationServiceTcpIp = 2;
-
-const char* boolText(bool value)
-{
-    return value ? "true" : "false";
-}
 
 // The hash as the bank prints it: "0A:BC:01".
 std::string formattedHash(const SecurityApi::ByteArray& hash)
@@ -120,7 +116,10 @@ void LetterInitCardMain::onCardPinVerified()
 {
     guarded([this] {
         display(pageMessage_, Msg::forId(MsgId::CardReadingMediumData));
-        offerBankingAccountChoice(step(&LetterInitCardMain::checkBankKeyOnCard));
+        // The choice reaches the card only with the other writes of
+        // initialiseCard: a Reject of the bank key leaves the card as it was.
+        offerBankingAccountChoice(step(&LetterInitCardMain::checkBankKeyOnCard),
+                                  AccountWrite::Held);
     });
 }
 
@@ -132,7 +131,8 @@ void LetterInitCardMain::checkBankKeyOnCard()
                                              ? &LetterInitCardMain::requestUserId
                                              : &LetterInitCardMain::confirmBankKeyHash;
         const BoxPtr box = getCardSecurityBox();
-        if (!box->isSeccosCard()) {
+        // A new account holds no hash value of a bank key yet.
+        if (!box->isSeccosCard() || isNewInitializationAccountHeld()) {
             invokeAction(step(confirmOrSkip));
             return;
         }
@@ -184,7 +184,8 @@ void LetterInitCardMain::requestUserId()
             return;
         }
         const std::string label = getUserIdLabel().getText().value_or("");
-        const std::string current = getCardSecurityBox()->getUserId();
+        const std::string current =
+            isNewInitializationAccountHeld() ? std::string() : getCardSecurityBox()->getUserId();
         const Msg message =
             current.empty()
                 ? Msg::forId(MsgId::CardPleaseEnterUserId, MsgParams().userIdLabel(label))
@@ -222,6 +223,7 @@ void LetterInitCardMain::initialiseCard()
         }
         display(Msg::forId(MsgId::CardInitCardInProgress, MsgParams().detailInfo(detailInfoText())),
                 Msg::forId(MsgId::CardSettingUpMedium));
+        writeHeldInitializationAccount();
         const BoxPtr box = getCardSecurityBox();
         box->setUserId(userId);
         box->setCustSysId(input.get("CustSysID"));
@@ -233,10 +235,7 @@ void LetterInitCardMain::initialiseCard()
         box->deactivateUserKeys();
         SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
                                                   getOutputParameters(), box, true, false);
-        if (hasModeFlag("ActivateUserKeys") &&
-            (!box->isUserCiphKeyActive() || !box->isUserSignKeyActive())) {
-            box->activateUserKeys();
-        }
+        CardModeSupport::activateUserKeysWhenAsked(*getInputParameters(), *box);
         if (hasModeFlag("SkipUserIniLetter")) {
             invokeAction(step(&LetterInitCardMain::finishLetterInit));
             return;
@@ -316,13 +315,7 @@ void LetterInitCardMain::finishLetterInit()
         if (box->isSignatureCounterSupported()) {
             out[OutputField::SignatureID] = std::to_string(box->getSignatureCounter());
         }
-        out[OutputField::UserID] = box->getUserId();
-        out[OutputField::CID] = box->getMediaId();
-        out[OutputField::SecurityMethod] = box->getSecurityMethodName();
-        out[OutputField::CardType] = box->getCardType();
-        out[OutputField::CardReaderClass] = box->getCardReaderClass().toString();
-        out[OutputField::IsInitialCardPIN] = boolText(box->isPinInitial());
-        out[OutputField::IsInitialSignaturePIN] = boolText(box->isDigitalPinInitial());
+        CardModeSupport::writeCardIdentity(*box, out);
         if (box->isSecoderCardReader()) {
             out[OutputField::SecoderCharsPerDisplayLine] =
                 std::to_string(box->getSecoderCharsPerLine());

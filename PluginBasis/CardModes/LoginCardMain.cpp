@@ -29,9 +29,7 @@ GuiButtonCallbackPtr LoginCardMain::step(LoginStep member)
 void LoginCardMain::startMode()
 {
     guarded([this] {
-        ModeCheckOptions options;
-        options.secoderSupported = getCardFactory()->isSecoder() ? 1 : 0;
-        options.digitalSignatureSupported = getCardFactory()->supportsDigitalSignature() ? 1 : 0;
+        const ModeCheckOptions options = CardModeSupport::modeCheckOptionsFor(*this);
         InputParameterChecker(getInputParameters())
             .checkModeParameters("login", options, getCardFactory()->protocolFamily);
         pageMessage_ = CardModeSupport::pageMessageFor(*this);

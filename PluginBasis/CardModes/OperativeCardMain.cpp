@@ -8,6 +8,7 @@
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/BankCertificates.h"
 
 #include <algorithm>
 #include <string_view>
@@ -67,25 +68,8 @@ void OperativeCardMain::startRun()
     setRetryCallback(
         TemplateGuiButtonCallback<OperativeCardMain>::create(this, &OperativeCardMain::start));
     releaseSecurityBoxLocked();
-    try {
-        fillBankKeysFromCertificates();
-    } catch (const SecurityApi::BaseException& e) {
-        if (e.getName() != "ContentException") {
-            throw;
-        }
-        raiseInvalidFormat("Certificate in 'BankSignKeyCertificate' or 'BankCiphKeyCertificate' is "
-                           "not a valid X.509 certificate.");
-    }
-    try {
-        fillNewBankKeysFromCertificates();
-    } catch (const SecurityApi::BaseException& e) {
-        if (e.getName() != "ContentException") {
-            throw;
-        }
-        raiseInvalidFormat(
-            "Certificate in 'NewBankSignKeyCertificate', 'NewBankCiphKeyCertificate' "
-            "or 'NewBankKeysSignKeyCertificate[]'is not a valid X.509 certificate.");
-    }
+    BankCertificates::fillBankKeys(*this, kSource);
+    BankCertificates::fillNewBankKeys(*this, kSource);
     startMode();
 }
 

@@ -1,6 +1,7 @@
 #include "CardModes/SecMsgCardMain.h"
 
 #include "CardMain/MessageBuilders.h"
+#include "CardModes/CardModeSupport.h"
 #include "CardModes/SecMsgFromCardWriter.h"
 #include "CardModes/SecMsgToCardXmlHandler.h"
 #include "Common/Exceptions/Raise.h"
@@ -77,9 +78,7 @@ GuiButtonCallbackPtr SecMsgCardMain::step(SecMsgStep member)
 void SecMsgCardMain::startMode()
 {
     guarded([this] {
-        ModeCheckOptions options;
-        options.secoderSupported = getCardFactory()->isSecoder() ? 1 : 0;
-        options.digitalSignatureSupported = getCardFactory()->supportsDigitalSignature() ? 1 : 0;
+        const ModeCheckOptions options = CardModeSupport::modeCheckOptionsFor(*this);
         InputParameterChecker(getInputParameters())
             .checkModeParameters("secmsg", options, getCardFactory()->protocolFamily);
         pageMessage_ = msgFromString(

@@ -38,9 +38,7 @@ GuiButtonCallbackPtr SignCardMain::step(SignStep member)
 void SignCardMain::startMode()
 {
     guarded([this] {
-        ModeCheckOptions options;
-        options.secoderSupported = getCardFactory()->isSecoder() ? 1 : 0;
-        options.digitalSignatureSupported = getCardFactory()->supportsDigitalSignature() ? 1 : 0;
+        const ModeCheckOptions options = CardModeSupport::modeCheckOptionsFor(*this);
         InputParameterChecker(getInputParameters())
             .checkModeParameters("sign", options, getCardFactory()->protocolFamily);
         pageMessage_ = CardModeSupport::pageMessageFor(*this);
@@ -186,10 +184,7 @@ void SignCardMain::ensureUserKeysActive()
     guarded([this] {
         display(pageMessage_, Msg::forId(MsgId::CardReadingMediumData));
         const BoxPtr box = getCardSecurityBox();
-        if (hasModeFlag("ActivateUserKeys") &&
-            (!box->isUserCiphKeyActive() || !box->isUserSignKeyActive())) {
-            box->activateUserKeys();
-        }
+        CardModeSupport::activateUserKeysWhenAsked(*getInputParameters(), *box);
         invokeAction(step(&SignCardMain::startSigning));
     });
 }

@@ -1,5 +1,6 @@
 #include "CardModes/UploadCardMain.h"
 
+#include "CardModes/CardModeSupport.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Core/DigitalSignatureNotSupportedException.h"
@@ -43,9 +44,7 @@ GuiButtonCallbackPtr UploadCardMain::step(UploadStep member)
 void UploadCardMain::startMode()
 {
     guarded([this] {
-        ModeCheckOptions options;
-        options.secoderSupported = getCardFactory()->isSecoder() ? 1 : 0;
-        options.digitalSignatureSupported = getCardFactory()->supportsDigitalSignature() ? 1 : 0;
+        const ModeCheckOptions options = CardModeSupport::modeCheckOptionsFor(*this);
         startUpload(options, step(&UploadCardMain::startCardPart));
     });
 }
@@ -123,14 +122,7 @@ void UploadCardMain::bringCardUpToDate()
     verifyBankSignatureOnCard();
     applyNewAccountData();
     const BoxPtr box = getCardSecurityBox();
-    if (hasModeFlag("ActivateUserKeys") &&
-        (!box->isUserCiphKeyActive() || !box->isUserSignKeyActive())) {
-        // Reading both public keys first makes a card without them fail
-        // before any key state changes.
-        box->getPublicUserSignKeyModulus();
-        box->getPublicUserCiphKeyModulus();
-        box->activateUserKeys();
-    }
+    CardModeSupport::activateUserKeysWhenAsked(*getInputParameters(), *box);
 }
 
 void UploadCardMain::prepareSigning()

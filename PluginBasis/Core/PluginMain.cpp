@@ -771,9 +771,11 @@ void PluginMain::addAccountForInitialization(BaseSecurityBox& box)
                        "n/a");
 }
 
-void PluginMain::offerBankingAccountChoice(const GuiButtonCallbackPtr& next)
+void PluginMain::offerBankingAccountChoice(const GuiButtonCallbackPtr& next, AccountWrite write)
 {
     accountStep_ = next;
+    accountWrite_ = write;
+    heldAccount_ = HeldAccount::None;
     const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
     const InputParameters& in = *inputParameters_;
     const std::string countryCode = in.get("CountryCode");
@@ -793,7 +795,7 @@ void PluginMain::offerBankingAccountChoice(const GuiButtonCallbackPtr& next)
         anyComplete = anyComplete || account.isComplete();
     }
     if (!anyComplete) {
-        addAccountForInitialization(*box);
+        addOrHoldNewAccount(*box);
         invokeAction(accountStep_);
         return;
     }
@@ -807,20 +809,54 @@ void PluginMain::onInitializationAccountChosen()
         const SecurityApi::BankingAccount* chosen = chosenAccount();
         if (chosen == nullptr) {
             const GuiButtonCallbackPtr step = accountStep_;
-            offerBankingAccountChoice(step);
+            offerBankingAccountChoice(step, accountWrite_);
             return;
         }
         const HeapObjectPtr<BaseSecurityBox> box = getSecurityBox();
         if (chosen->isComplete()) {
             selectAccount(*box, *chosen);
-            box->setCountryCode(inputParameters_->get("CountryCode"));
-            box->setBankCode(inputParameters_->get("BankCode"));
+            if (accountWrite_ == AccountWrite::Held) {
+                heldAccount_ = HeldAccount::PageCodes;
+            } else {
+                writePageCodes(*box);
+            }
         } else {
-            addAccountForInitialization(*box);
+            addOrHoldNewAccount(*box);
         }
         invokeAction(accountStep_);
     } catch (...) {
         handlePendingException();
+    }
+}
+
+void PluginMain::writePageCodes(BaseSecurityBox& box)
+{
+    box.setCountryCode(inputParameters_->get("CountryCode"));
+    box.setBankCode(inputParameters_->get("BankCode"));
+}
+
+void PluginMain::addOrHoldNewAccount(BaseSecurityBox& box)
+{
+    if (accountWrite_ == AccountWrite::Held) {
+        heldAccount_ = HeldAccount::NewAccount;
+    } else {
+        addAccountForInitialization(box);
+    }
+}
+
+bool PluginMain::isNewInitializationAccountHeld() const
+{
+    return heldAccount_ == HeldAccount::NewAccount;
+}
+
+void PluginMain::writeHeldInitializationAccount()
+{
+    const HeldAccount held = heldAccount_;
+    heldAccount_ = HeldAccount::None;
+    if (held == HeldAccount::PageCodes) {
+        writePageCodes(*getSecurityBox());
+    } else if (held == HeldAccount::NewAccount) {
+        addAccountForInitialization(*getSecurityBox());
     }
 }
 

@@ -204,9 +204,21 @@ public:
     void selectBankingAccountForSigning(const GuiButtonCallbackPtr& next);
     void onBankingAccountChosen();
     // For an initialisation: the one account that matches exactly, else a
-    // choice among the medium's records, else a new account.
-    void offerBankingAccountChoice(const GuiButtonCallbackPtr& next);
+    // choice among the medium's records, else a new account. With
+    // AccountWrite::Held the choice is only selected: the page's country and
+    // bank code or the new account reach the medium when the mode calls
+    // writeHeldInitializationAccount, so a run refused before that leaves
+    // the medium as it was.
+    enum class AccountWrite { AtOnce, Held };
+    void offerBankingAccountChoice(const GuiButtonCallbackPtr& next,
+                                   AccountWrite write = AccountWrite::AtOnce);
     void onInitializationAccountChosen();
+    // Whether the held choice is a new account: no account of the medium is
+    // selected until it is written.
+    bool isNewInitializationAccountHeld() const;
+    // Writes the held choice of the initialisation; nothing when none is
+    // held.
+    void writeHeldInitializationAccount();
     // Writes "NewCountryCode", "NewBankCode", "NewCommunicationAddress" and
     // "NewUserID" to the selected account where they differ from it.
     void applyNewAccountData();
@@ -289,6 +301,9 @@ private:
     // Bank code, " : " and user id (an empty one as "<" EmptyUser ">").
     GuiString accountEntry(const SecurityApi::BankingAccount& account);
     void addAccountForInitialization(BaseSecurityBox& box);
+    // The held or immediate parts of an initialisation's account choice.
+    void addOrHoldNewAccount(BaseSecurityBox& box);
+    void writePageCodes(BaseSecurityBox& box);
     // The choice page over the accounts, whose Next button runs the step;
     // with `recordsToo` an incomplete record shows as "<" EmptyAccount ">".
     void showAccountChoice(int32_t messageId,
@@ -329,6 +344,10 @@ protected:
     // and the step that continues with the chosen one.
     std::map<int32_t, SecurityApi::BankingAccount> accountsByIndex_;
     GuiButtonCallbackPtr accountStep_;
+    // What an initialisation's held account choice still has to write.
+    enum class HeldAccount { None, PageCodes, NewAccount };
+    AccountWrite accountWrite_ = AccountWrite::AtOnce;
+    HeldAccount heldAccount_ = HeldAccount::None;
 
 private:
     SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory_;

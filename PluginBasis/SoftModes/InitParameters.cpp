@@ -5,8 +5,8 @@
 #include "Core/MissingInputParameterException.h"
 #include "Core/PluginMain.h"
 #include "Core/Tools.h"
+#include "ModeSteps/BankKeyUpdate.h"
 #include "Signing/SignProcessor.h"
-#include "SoftModes/BankKeyUpdate.h"
 
 #include <cstdint>
 #include <limits>

@@ -8,6 +8,7 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/BankCertificates.h"
 #include "SecurityBox/SoftSecurityBox.h"
 #include "SoftModes/InitParameters.h"
 
@@ -58,16 +59,7 @@ void InitSoftMain::finish()
 void InitSoftMain::checkParameters()
 {
     guarded([this] {
-        try {
-            checkInitParameters(*this);
-        } catch (const SecurityApi::BaseException& e) {
-            if (e.getName() != "ContentException") {
-                throw;
-            }
-            SecurityApi::raise<InvalidInputParameterFormatException>(
-                kSource, "Certificate in 'BankSignKeyCertificate' or 'BankCiphKeyCertificate' is "
-                         "not a valid X.509 certificate.");
-        }
+        BankCertificates::readBankKeys([this] { checkInitParameters(*this); }, kSource);
         setRetryCallback(step(&InitSoftMain::checkParameters));
         chooseKeyFileForSetUp(step(&InitSoftMain::askPassword));
     });

@@ -1,7 +1,6 @@
 #include "SoftModes/OperativeSoftMain.h"
 
 #include "CardMain/MessageBuilders.h"
-#include "Common/Exceptions/ContentException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Core/DiskFiles.h"
 #include "Core/InvalidInputParameterFormatException.h"
@@ -10,6 +9,7 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/BankCertificates.h"
 
 namespace ZeroradaRudazazUdozar {
 
@@ -27,20 +27,8 @@ void OperativeSoftMain::start()
 {
     guarded([this] {
         setRetryCallback(OperativeStep::create(this, &OperativeSoftMain::start));
-        try {
-            fillBankKeysFromCertificates();
-        } catch (const SecurityApi::ContentException&) {
-            SecurityApi::raise<InvalidInputParameterFormatException>(
-                kSource,
-                "Certificate in 'BankSignKeyCertificate' or 'BankCiphKeyCertificate' is not a valid X.509 certificate.");
-        }
-        try {
-            fillNewBankKeysFromCertificates();
-        } catch (const SecurityApi::ContentException&) {
-            SecurityApi::raise<InvalidInputParameterFormatException>(
-                kSource,
-                "Certificate in 'NewBankSignKeyCertificate', 'NewBankCiphKeyCertificate' or 'NewBankKeysSignKeyCertificate[]'is not a valid X.509 certificate.");
-        }
+        BankCertificates::fillBankKeys(*this, kSource);
+        BankCertificates::fillNewBankKeys(*this, kSource);
         startMode();
     });
 }

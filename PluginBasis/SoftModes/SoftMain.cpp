@@ -7,10 +7,10 @@
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateStatusCallback.h"
+#include "ModeSteps/BankKeyUpdate.h"
 #include "SecurityBox/SignatureKind.h"
 #include "SecurityBox/SoftSecurityBox.h"
 #include "SecurityBox/SoftSecurityBoxEBICS.h"
-#include "SoftModes/BankKeyUpdate.h"
 #include "SoftModes/KeyFileFailure.h"
 
 #include <exception>

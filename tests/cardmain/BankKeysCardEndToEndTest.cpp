@@ -16,14 +16,7 @@ class BankKeysCardTest : public CardHostTest {
 protected:
     BankKeysCardTest()
     {
-        for (const auto& [name, value] : bankPage(kEbics, "")) {
-            if (name != "Type") {
-                parameters[name] = value;
-            }
-        }
-        parameters["SecurityMethod"] = "X002/A005";
-        parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
-        parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+        addEbicsSignPage(parameters);
         options.generation = 6;
         options.notepadContent = {{1, bankEntry("USER1", bankKeyHash(oldKey))}};
         front.insert(0, Image::make(options));
@@ -110,8 +103,8 @@ TEST_F(BankKeysCardTest, TheMatchingGroupReplacesTheKeyAndItsHashGoesToTheCard)
     EXPECT_NE(end.result.at("ReturnCode"), "0");
 }
 
-// Every refusal ends the run with its code, and the card still holds the old
-// key afterwards.
+// Every refusal ends the run with its code and text, or its error page, and
+// the card still holds the old key afterwards.
 TEST_F(BankKeysCardTest, RefusedNewKeysLeaveTheCardAsItWas)
 {
     const ZsTest::TestRsaKey& stranger = ZsTest::rsaTestKey(1024 + 256);
@@ -119,7 +112,7 @@ TEST_F(BankKeysCardTest, RefusedNewKeysLeaveTheCardAsItWas)
         const char* name;
         std::function<void()> page;
         const char* code;    // posted return code; empty: an error page
-        const char* message; // the posted return message or a part of the page
+        const char* message; // the posted return message, or a part of the page
     };
     const Case cases[] = {
         {"signed by another key",
@@ -133,7 +126,7 @@ TEST_F(BankKeysCardTest, RefusedNewKeysLeaveTheCardAsItWas)
              newKeys(oldKey, "AQAC");
              currentKey(newKey, "4");
          },
-         "903", ""},
+         "903", "The new bank signing key is no valid RSA key for this medium"},
         {"the group's key is not the card's",
          [&] {
              newKeys(oldKey);
@@ -150,6 +143,50 @@ TEST_F(BankKeysCardTest, RefusedNewKeysLeaveTheCardAsItWas)
          "901",
          "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', "
          "'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'"},
+        {"no group names the card's key",
+         [&] {
+             newKeys(oldKey);
+             parameters["NewBankKeysSignKeyNumber2"] = "03";
+             currentKey(newKey, "4");
+         },
+         "205", "Bank key not found on chipcard."},
+        {"the group lacks the key's modulus",
+         [&] {
+             newKeys(oldKey);
+             parameters.erase("NewBankKeysSignKeyModulus2");
+             currentKey(newKey, "4");
+         },
+         "901",
+         "Missing plugin parameter. All parameters 'NewBankKeysSignKeyNumber[n]', "
+         "'NewBankKeysSignKeyVersion[n]', 'NewBankKeysSignKeyModulus[n]', "
+         "'NewBankKeysSignKeyExponent[n]' must be set for SECCOS cards."},
+        // The page's new key numbers are refused before the card is asked
+        // when they are more than three digits or not digits only.
+        {"a new key number beyond 16 bits",
+         [&] {
+             newKeys(oldKey);
+             parameters["NewBankSignKeyNumber"] = "65539";
+             currentKey(oldKey, "3");
+         },
+         "903", "Plugin parameter 'NewBankSignKeyNumber' exceeds maximum size(3 characters)."},
+        {"a sign in front of the new key number",
+         [&] {
+             newKeys(oldKey);
+             parameters["NewBankSignKeyNumber"] = "+3";
+             currentKey(oldKey, "3");
+         },
+         "903", "Plugin parameter 'NewBankSignKeyNumber' is not numerical."},
+        {"the page's current key without its number",
+         [&] {
+             currentKey(oldKey, "3");
+             parameters.erase("BankSignKeyNumber");
+         },
+         "901",
+         "Missing plugin parameter. All parameters 'BankSignKeyModulus', "
+         "'BankSignKeyExponent', 'BankSignKeyNumber', 'BankSignKeyVersion' must be set for "
+         "SECCOS cards."},
+        {"the page's current key is not the card's", [&] { currentKey(oldKey, "5"); }, "205",
+         "Bank key not found on chipcard."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,10 +201,8 @@ TEST_F(BankKeysCardTest, RefusedNewKeysLeaveTheCardAsItWas)
         } else {
             ASSERT_TRUE(end.posted) << trace();
             EXPECT_EQ(end.result.at("ReturnCode"), c.code) << end.result.at("ReturnMessage");
+            EXPECT_EQ(end.result.at("ReturnMessage"), c.message);
             EXPECT_EQ(end.result.count("BankSignKeyChanged"), 0u);
-            if (std::string(c.code) == "901") {
-                EXPECT_EQ(end.result.at("ReturnMessage"), c.message);
-            }
         }
         // Still the old key on the card.
         parameters = before;

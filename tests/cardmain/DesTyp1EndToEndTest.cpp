@@ -101,6 +101,28 @@ TEST_F(DesTyp1HostTest, SignPostsTheMacOpensslRecomputesAndTheCounterRisesByOne)
     expectNoSecretInTrace();
 }
 
+// The HBCI type leaves "CreateDigitalSignature" to the card: a DES card,
+// which has no digital-signature key, refuses it on its page before the PIN,
+// and signs nothing.
+TEST_F(DesTyp1HostTest, ADigitalSignatureIsRefusedByTheCardOnItsPage)
+{
+    const Image::Card made = Image::make(options);
+    front.insert(0, made.card);
+    parameters["SigHashValue"] = b64(digest(EVP_ripemd160(), "order data"));
+    parameters["ModeFlags"] = "CreateDigitalSignature";
+    signAsBank();
+    CardRunEnd end = run(kHbci, "", "CreateDigitalSignature", typing({options.pin}));
+    EXPECT_FALSE(end.posted) << end.result["ReturnCode"] << " " << end.result["ReturnMessage"];
+    ASSERT_FALSE(end.pages.empty());
+    EXPECT_NE(end.pages.back().message.find("does not support digital signatures"),
+              std::string::npos)
+        << shownPages(end) << trace();
+    for (const Page& page : end.pages) {
+        EXPECT_TRUE(page.field.empty()) << page.message;
+    }
+    EXPECT_EQ(Image::counterOf(*made.card), options.counter);
+}
+
 TEST_F(DesTyp1HostTest, AWrongBankSignatureIsRefusedByTheCardsMac)
 {
     const Image::Card made = Image::make(options);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,211 @@ TEST_F(LetterInitCardTest, AMismatchShowsTheHashAcceptGoesOnRejectCancelsWithNot
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
     EXPECT_TRUE(hashPageShown(end));
     EXPECT_EQ(find(InitNotepad::record(*card, 1), 0xC8), "USER1");
+}
+
+// A user who takes the account of the card's bank where a choice is
+// offered, types the entries in turn into the pages with a field, runs
+// `onRetry` before pressing Retry, and presses the first button elsewhere.
+User answering(std::vector<std::string> entries, std::function<void(const Page&)> onRetry = {})
+{
+    auto queue = std::make_shared<std::vector<std::string>>(std::move(entries));
+    return [queue, onRetry](const Page& page) -> Answer {
+        if (!page.entries.empty()) {
+            return {"Next", "12345678 : USER1"};
+        }
+        if (!page.field.empty()) {
+            if (queue->empty()) {
+                return {};
+            }
+            const std::string typed = queue->front();
+            queue->erase(queue->begin());
+            return {page.buttons[0], typed};
+        }
+        if (page.buttons[0] == "Retry") {
+            if (!onRetry) {
+                return {};
+            }
+            onRetry(page);
+        }
+        return {page.buttons[0], ""};
+    };
+}
+
+// Without "UserID" the page shows the card's user id to be changed; an
+// entered id of 31 bytes is refused with the page again, one of 30 bytes is
+// written.
+TEST_F(LetterInitCardTest, TheEnteredUserIdTakesThirtyBytesAndRefusesThirtyOne)
+{
+    insertCard(bankKey);
+    parameters.erase("UserID");
+    const std::string thirty(30, 'U');
+    const CardRunEnd end =
+        init(answering({options.cardPin, thirty + "X", thirty}), "SkipUserIniLetter");
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    std::vector<Page> userIdPages;
+    for (const Page& page : end.pages) {
+        if (page.field == "UserId") {
+            userIdPages.push_back(page);
+        }
+    }
+    ASSERT_EQ(userIdPages.size(), 2u);
+    EXPECT_NE(userIdPages[0].message.find("\"USER1\" has to be changed"), std::string::npos)
+        << userIdPages[0].message;
+    EXPECT_EQ(userIdPages[0].fieldText, "USER1");
+    EXPECT_NE(userIdPages[1].message.find("was wrong"), std::string::npos)
+        << userIdPages[1].message;
+    EXPECT_EQ(find(InitNotepad::record(*card, 1), 0xC8), thirty);
+    EXPECT_EQ(end.result.at("UserID"), thirty);
+}
+
+// A print that fails offers Retry; the retried print fetches the letter
+// again and prints it, and the run ends as a printed one.
+TEST_F(LetterInitCardTest, AFailedPrintIsRetriedAndThenPrinted)
+{
+    insertCard(bankKey);
+    // A folder where the print file should be: the print fails.
+    std::filesystem::create_directory(printFile);
+    size_t retries = 0;
+    const CardRunEnd end = init(answering({options.cardPin}, [&](const Page& page) {
+        EXPECT_NE(page.message.find("Printing of INI letter failed"), std::string::npos)
+            << page.message;
+        ++retries;
+        std::filesystem::remove(printFile);
+    }));
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(retries, 1u);
+    EXPECT_TRUE(anyMessage(end, "The INI letter has been printed successfully."));
+    ASSERT_TRUE(std::filesystem::is_regular_file(printFile));
+    const auto pages = ZsTest::readPostScriptPages(printFile);
+    if (pages) {
+        ASSERT_EQ(pages->size(), 1u);
+        EXPECT_NE((*pages)[0].find("INI-Brief"), std::string::npos);
+    }
+}
+
+// A page for another bank, 280:99999999 with user USER9, whose key the card
+// cannot vouch for. Whatever account the user takes for it, Reject on the
+// hash page leaves every notepad record as it was, and the card still serves
+// its own bank; Accept writes the new bank to the account taken.
+class LetterInitOtherBankTest : public LetterInitCardTest {
+protected:
+    LetterInitOtherBankTest()
+    {
+        parameters["BankCode"] = "99999999";
+        parameters["UserID"] = "USER9";
+    }
+
+    std::vector<std::string> notepad() const
+    {
+        std::vector<std::string> records;
+        for (size_t n = 1; n <= options.notepadRecords; ++n) {
+            records.push_back(InitNotepad::record(*card, n));
+        }
+        return records;
+    }
+
+    // The init run: the card PIN, the account entry `account` where a choice
+    // is offered, `hashButton` on the hash page.
+    CardRunEnd initChoosing(const std::string& account, const std::string& hashButton)
+    {
+        parameters["ModeFlags"] = "SkipUserIniLetter";
+        parameters.erase("BankSignature");
+        parameters["BankSignature"] =
+            b64(x002Signature(bankPem, initSignedParameterText(parameters)));
+        auto pinTyped = std::make_shared<bool>(false);
+        return run(kEbics, "init", "SkipUserIniLetter", [&, pinTyped](const Page& page) -> Answer {
+            if (!page.entries.empty()) {
+                return {"Next", account};
+            }
+            if (page.message.find("Please compare the hash value") != std::string::npos) {
+                return {hashButton, ""};
+            }
+            if (!page.field.empty()) {
+                if (*pinTyped) {
+                    return {};
+                }
+                *pinTyped = true;
+                return {page.buttons[0], options.cardPin};
+            }
+            return {page.buttons[0], ""};
+        });
+    }
+
+    // A sign run of the card's own bank 280:12345678, whose signing key
+    // (3, 1) is `key`.
+    CardRunEnd signForOwnBank(const ZsTest::TestRsaKey& key)
+    {
+        const std::map<std::string, std::string> initPage = parameters;
+        parameters = {{"ReturnURL", "https://bank.example/return"},
+                      {"ReturnTarget", "result"},
+                      {"Language", "en"}};
+        addEbicsSignPage(parameters);
+        parameters["BankSignKeyModulus"] = b64(key.publicKey.getModulus());
+        parameters["BankSignKeyExponent"] = b64(key.publicKey.getExponent());
+        parameters["BankSignKeyNumber"] = "3";
+        parameters["BankSignKeyVersion"] = "1";
+        parameters["BankSignature"] = b64(x002Signature(
+            writePrivateKeyPem(dir.path() / "own.pem", key), signedParameterText(parameters)));
+        const CardRunEnd end = run(kEbics, "", "", typing({options.cardPin}));
+        parameters = initPage;
+        return end;
+    }
+};
+
+TEST_F(LetterInitOtherBankTest, RejectOnTheHashPageWritesNothingToTheAccountTaken)
+{
+    insertCard(otherKey);
+    const std::vector<std::string> before = notepad();
+    CardRunEnd end = initChoosing("12345678 : USER1", "Reject");
+    ASSERT_TRUE(end.posted) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "101");
+    EXPECT_EQ(end.result.at("ReturnMessage"), "Cancelled by user.");
+    bool offered = false;
+    for (const Page& page : end.pages) {
+        offered = offered || !page.entries.empty();
+    }
+    EXPECT_TRUE(offered) << "no account page";
+    EXPECT_EQ(notepad(), before);
+
+    end = signForOwnBank(otherKey);
+    ASSERT_TRUE(end.posted) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    EXPECT_EQ(notepad(), before);
+
+    // Accepted, the account taken now belongs to the page's bank.
+    end = initChoosing("12345678 : USER1", "Accept");
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    const std::string record = InitNotepad::record(*card, 1);
+    EXPECT_EQ(find(record, 0xC3), "99999999");
+    EXPECT_EQ(find(record, 0xC8), "USER9");
+}
+
+TEST_F(LetterInitOtherBankTest, RejectOnACardWithoutAnAccountAddsNoEntry)
+{
+    options.notepadContent.clear();
+    card = Image::make(options);
+    front.insert(0, card);
+    const std::vector<std::string> before = notepad();
+    CardRunEnd end = initChoosing("", "Reject");
+    ASSERT_TRUE(end.posted) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "101");
+    EXPECT_EQ(end.result.at("ReturnMessage"), "Cancelled by user.");
+    EXPECT_EQ(notepad(), before);
+
+    end = initChoosing("", "Accept");
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    size_t entries = 0;
+    for (const std::string& record : notepad()) {
+        if (find(record, 0xC3) == std::optional<std::string>("99999999")) {
+            ++entries;
+            EXPECT_EQ(find(record, 0xC8), "USER9");
+        }
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 } // namespace

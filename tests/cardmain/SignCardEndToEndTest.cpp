@@ -1,5 +1,6 @@
 // The chip-card sign and login modes through the shipped host on simulated
 // SECCOS cards behind a private pcscd; OpenSSL checks what the card signed.
+#include "InitNotepad.h"
 #include "SigningCardRun.h"
 
 #include "support/OpensslCli.h"
@@ -94,12 +95,15 @@ TEST_F(SignCardHostTest, EachMethodSignsAHashValueThatOpensslVerifies)
         const char* method;
         const char* flags;
         const char* bankSignature;
-        const char* check; // "pkcs1", "pss" (over the hash of the hash value), "sha1"
+        // "pkcs1", "pss" (over the hash of the hash value), "pss-direct" (over
+        // the hash value itself), "sha1"
+        const char* check;
     };
     const Case cases[] = {
         {"ebics", 6, "X002/A005", "", "X002", "pkcs1"},
         {"ebics", 6, "X002/A006", "CreateDigitalSignature", "X002", "pss"},
         {"hbci", 6, "RDH9", "", "RDH9", "pss"},
+        {"hbci", 6, "RDH9", "CreateDigitalSignature", "RDH9", "pss-direct"},
         {"hbci", 5, "RDH5", "", "RDH5", "sha1"},
     };
     for (const Case& c : cases) {
@@ -107,7 +111,7 @@ TEST_F(SignCardHostTest, EachMethodSignsAHashValueThatOpensslVerifies)
         const bool ebics = std::string(c.type) == "ebics";
         const Image::Options options = card(c.generation);
         front.insert(0, Image::make(options));
-        const std::string hash = ebics || std::string(c.check) == "pss"
+        const std::string hash = ebics || std::string(c.check) != "sha1"
                                      ? digest(EVP_sha256(), "order data")
                                      : digest(EVP_sha1(), "order data");
         parameters["SecurityMethod"] = c.method;
@@ -134,7 +138,7 @@ TEST_F(SignCardHostTest, EachMethodSignsAHashValueThatOpensslVerifies)
                       hash);
         } else {
             EXPECT_TRUE(verifies(key, check == "pss" ? digest(EVP_sha256(), hash) : hash, signature,
-                                 check == "pss"));
+                                 check != "pkcs1"));
         }
         // The signature PIN was asked on its own page.
         if (digital) {
@@ -428,6 +432,48 @@ TEST_F(SecoderSignCardHostTest, HidingTheDescriptionForTheSecoderLeavesEveryPage
     }
 }
 
+// Version 2 with "CreateDigitalSignature": the Secoder's signature
+// application signs with the card's digital-signature key once the reader
+// has taken the signature PIN after the card PIN; the card makes no
+// signature of its own.
+TEST_F(SecoderSignCardHostTest, VersionTwoDigitalSignatureSignsWithTheSignatureApplication)
+{
+    parameters["SecoderVersions"] = "2";
+    parameters["ModeFlags"] = "CreateDigitalSignature";
+    signAsBank("RDH9");
+    const size_t commandsBefore = front.driverReader("tunnel").keypadCommands().size();
+    front.driverReader("tunnel").scriptKeypad({options.cardPin, "", 0});
+    front.driverReader("tunnel").scriptKeypad({options.signaturePin, "", 0});
+    const CardRunEnd end = run(kSecoder, "", "CreateDigitalSignature", typing({}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_EQ(end.result.at("SecoderVersion"), "2");
+    EXPECT_EQ(end.result.count("SignatureValue"), 0u);
+    SecoderSim::Bytes lastDigest;
+    bool sigSelected = false;
+    front.driverReader("tunnel").withSecoder([&](SecoderSim::SecoderModel& model) {
+        lastDigest = model.lastDigest().value_or(SecoderSim::Bytes());
+        for (const SecoderSim::Bytes& command : model.commands()) {
+            sigSelected = sigSelected || std::string(command.begin(), command.end()).find("sig") !=
+                                             std::string::npos;
+        }
+    });
+    EXPECT_TRUE(sigSelected);
+    ASSERT_EQ(lastDigest.size(), 32u);
+    const std::string signedDigest(lastDigest.begin(), lastDigest.end());
+    const Image::Keys keys = Image::keys(options);
+    const std::string signature = unb64(end.result.at("Secoder2Signature"));
+    EXPECT_TRUE(verifies(*keys.ds, signedDigest, signature, true));
+    EXPECT_FALSE(verifies(*keys.aut, signedDigest, signature, true));
+    EXPECT_EQ(front.driverReader("tunnel").keypadCommands().size(), commandsBefore + 2);
+    for (const Page& page : end.pages) {
+        EXPECT_TRUE(page.field.empty()) << page.message;
+    }
+    for (const std::string& pin : {options.cardPin, options.signaturePin}) {
+        EXPECT_EQ(trace().find(pin), std::string::npos);
+    }
+}
+
 // Only a version-2-only Secoder run without bank signature and transaction
 // description leaves the bank data out; any other such run goes through the
 // bank signature check.
@@ -504,6 +550,67 @@ TEST_F(SignCardHostTest, AMissingUserIdIsAskedForAndWrittenToTheCard)
         << hexOf(entry);
     EXPECT_EQ(end.result.at("UserID"), "USER7");
     EXPECT_NE(trace().find("newUserId: USER7"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// "ChangeUserID": after the bank data the page asks for the new user id,
+// shows the card's current one, asks again for an empty entry and writes
+// the accepted one to the card before it signs.
+TEST_F(SignCardHostTest, ChangeUserIdAsksForTheNewIdAndWritesItBeforeSigning)
+{
+    const Image::Options options = card(6);
+    const std::shared_ptr<CardSim::SimulatedCard> simCard = Image::make(options);
+    front.insert(0, simCard);
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+    parameters["ModeFlags"] = "ChangeUserID";
+    signAsBank();
+    const CardRunEnd end = run(kEbics, "", "ChangeUserID", typing({options.cardPin, "", "USER2"}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    std::vector<std::string> userIdPages;
+    for (const Page& page : end.pages) {
+        if (!page.field.empty() && page.message.find("User ID") != std::string::npos) {
+            userIdPages.push_back(page.message);
+        }
+    }
+    ASSERT_EQ(userIdPages.size(), 2u) << shownPages(end);
+    EXPECT_NE(userIdPages[0].find("\"USER1\" has to be changed"), std::string::npos)
+        << userIdPages[0];
+    EXPECT_NE(userIdPages[1].find("was wrong"), std::string::npos) << userIdPages[1];
+    EXPECT_EQ(InitNotepad::find(InitNotepad::record(*simCard, 1), 0xC8), "USER2");
+    EXPECT_TRUE(verifies(*Image::keys(options).aut, digest(EVP_sha256(), "order data"),
+                         unb64(end.result.at("SignatureValue")), false));
+}
+
+// "ActivateUserKeys" makes the card's inactive user keys active before it
+// signs; without the flag they stay inactive.
+TEST_F(SignCardHostTest, ActivateUserKeysActivatesInactiveKeysOnlyWithTheFlag)
+{
+    for (const std::string flags : {"", "ActivateUserKeys"}) {
+        SCOPED_TRACE(flags);
+        const Image::Options options = card(6);
+        const std::shared_ptr<CardSim::SimulatedCard> simCard = Image::make(options);
+        front.insert(0, simCard);
+        ASSERT_NE(InitNotepad::keyState(InitNotepad::record(*simCard, 1)) &
+                      InitNotepad::kUserKeysNotActive,
+                  0);
+        parameters["SecurityMethod"] = "X002/A005";
+        parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+        parameters["ModeFlags"] = flags;
+        signAsBank();
+        const CardRunEnd end = run(kEbics, "", flags, typing({options.cardPin}));
+        front.remove(0);
+        ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+        ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+        const uint8_t state = InitNotepad::keyState(InitNotepad::record(*simCard, 1));
+        EXPECT_EQ((state & InitNotepad::kUserKeysNotActive) != 0, flags.empty())
+            << static_cast<int>(state);
+        EXPECT_FALSE(unb64(end.result.at("SignatureValue")).empty());
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <json/json.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,12 +71,29 @@ inline CardSim::Bytes bankEntry(const std::string& userId, const std::string& ke
     return CardSim::Bytes(raw.begin(), raw.end());
 }
 
+// The sign page of the card's bank, 280:12345678 with user USER1: one
+// SHA-256 hash value under X002/A005 with its transaction description. The
+// bank's keys and signature come on top.
+inline void addEbicsSignPage(std::map<std::string, std::string>& parameters)
+{
+    for (const auto& [name, value] : bankPage(kEbics, "")) {
+        if (name != "Type") {
+            parameters[name] = value;
+        }
+    }
+    parameters["SecurityMethod"] = "X002/A005";
+    parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
+    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+}
+
 // One page as the extension receives it.
 struct Page {
     std::string message;
     std::string status;
     std::string field;
+    std::string fieldText;            // what a clear field shows at first
     std::vector<std::string> buttons; // names of the visible buttons
+    std::vector<std::string> entries; // the texts of a visible combo box
 };
 
 inline Page pageOf(const Json::Value& data)
@@ -85,6 +103,12 @@ inline Page pageOf(const Json::Value& data)
     page.status = data["statusMessage"]["text"].asString();
     if (data["editBox"]["visible"].asBool()) {
         page.field = data["editBox"]["name"].asString();
+        page.fieldText = data["editBox"]["text"].asString();
+    }
+    if (data["comboBox"]["visible"].asBool()) {
+        for (const Json::Value& entry : data["comboBox"]["entries"]) {
+            page.entries.push_back(entry["text"].asString());
+        }
     }
     for (const char* name : {"button1", "button2", "button3"}) {
         if (data[name]["visible"].asBool()) {
@@ -95,7 +119,9 @@ inline Page pageOf(const Json::Value& data)
 }
 
 // What the user does on a page with buttons: the button (by type name) and
-// what is typed; an empty button stops the run there.
+// what is typed; an empty button stops the run there. On a page with a
+// combo box, what is typed names the entry chosen (none when no entry has
+// that text).
 using User = std::function<Answer(const Page&)>;
 
 struct CardRunEnd {
@@ -149,7 +175,18 @@ protected:
             if (button.empty()) {
                 break;
             }
-            driver->send(buttonClick(button, answer.typed));
+            const Page& shown = end.pages.back();
+            if (shown.entries.empty()) {
+                driver->send(buttonClick(button, answer.typed));
+                continue;
+            }
+            Json::Value click = buttonClick(button);
+            const auto chosen = std::find(shown.entries.begin(), shown.entries.end(), answer.typed);
+            click["eventData"]["comboBoxIndex"] =
+                chosen == shown.entries.end() ? -1
+                                              : static_cast<int>(chosen - shown.entries.begin());
+            click["eventData"]["comboBoxText"] = answer.typed;
+            driver->send(click);
         }
         finishHost(*driver);
         return end;

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
@@ -485,15 +486,22 @@ TEST_F(CardRun, AbortFromAnotherThreadReturnsWhileTheSearchIsHeld)
         searching.set_value();
         released.wait();
     };
+    // Far above any honest run: a wait that outlasts it is a hang.
+    constexpr std::chrono::seconds kWatchdog{120};
     start<InfoCardMain>("info");
     std::thread worker([&] { gui->press(ButtonType::Next); });
-    searching.get_future().wait();
+    const bool searchStarted =
+        searching.get_future().wait_for(kWatchdog) == std::future_status::ready;
+    EXPECT_TRUE(searchStarted) << "the reader search never started";
     // The search holds the card monitor; abort must not wait for it.
-    std::thread aborter([&] { main->abort(); });
-    aborter.join();
-    EXPECT_EQ(script->aborts, 1);
+    std::future<void> aborted = std::async(std::launch::async, [&] { main->abort(); });
+    const bool abortReturned = aborted.wait_for(kWatchdog) == std::future_status::ready;
+    EXPECT_TRUE(abortReturned) << "abort waited for the held search";
+    // Let the search go in every outcome, so that both threads end.
     release.set_value();
+    aborted.wait();
     worker.join();
+    EXPECT_EQ(script->aborts, 1);
 }
 
 // --- the trace of the results ---

@@ -87,7 +87,7 @@ Thrower named(std::string name)
 }
 
 // What a row must produce: a page (message id, trace-copy button, a text
-// the resolved message holds) or a return code.
+// the resolved message holds) or a return code with its return message.
 struct Row {
     Row(std::string what_, Thrower thrower_, int32_t messageId_, bool copy_, std::string code_ = "",
         std::string holds_ = "", std::function<void(ZsTest::CardScript&)> card_ = nullptr,
@@ -145,6 +145,9 @@ protected:
                 fields[name] = value;
             }
             EXPECT_EQ(fields["ReturnCode"], row.code);
+            // A code row names the posted text as well.
+            EXPECT_FALSE(row.holds.empty());
+            EXPECT_EQ(fields["ReturnMessage"], row.holds);
             return;
         }
         EXPECT_TRUE(http->posts().empty());
@@ -187,7 +190,7 @@ TEST_F(FailureMapping, EveryRowOfTheTable)
         {"wrong PIN, 0 tries, PUK", raise<WrongPinException>("w", 1, "t", 1),
          MsgId::CardPinBlockedUnblockNow, false, "", "Card-PIN", triesLeft(0)},
         {"wrong PIN, 0 tries, no PUK", raise<WrongPinException>("w", 1, "t", 1), -1, false, "202",
-         "", noReset},
+         "Chipcard is blocked", noReset},
         {"verification, 2 tries", raise<VerificationException>(2, "v", 1, "t", 2), kJoined, false,
          "", "Sig-PIN you have entered is incorrect. You have 2"},
         {"verification, 1 try", raise<VerificationException>(1, "v", 1, "t", 1), kJoined, false, "",
@@ -198,8 +201,8 @@ TEST_F(FailureMapping, EveryRowOfTheTable)
          raise<AuthenticationBlockedException>("b", 1, "t", 1), MsgId::ErrorCardChipcardLocked,
          true, "", "", noReset, "SuppressBlockedCardResponse"},
         {"authentication blocked, PUK unlock suppressed",
-         raise<AuthenticationBlockedException>("b", 1, "t", 1), -1, false, "202", "", nullptr,
-         "SuppressBlockedCardUnlockWithPuk"},
+         raise<AuthenticationBlockedException>("b", 1, "t", 1), -1, false, "202",
+         "Chipcard is blocked", nullptr, "SuppressBlockedCardUnlockWithPuk"},
         // 2
         {"password invalid", raise<PasswordInvalidException>("p", 1, "t"), MsgId::ErrorCardWrongPIN,
          false, "", "PIN"},
@@ -259,16 +262,19 @@ TEST_F(FailureMapping, EveryRowOfTheTable)
          MsgId::ErrorCardGeneralCardError, true},
         {"no space", named("NoSpaceException"), MsgId::ErrorCardNoFreeSpaceOnCard, false},
         // 17, 18
-        {"PIN_EG failure", named("PinEgAuthenticationFailureException"), -1, false, "204"},
+        {"PIN_EG failure", named("PinEgAuthenticationFailureException"), -1, false, "204",
+         "Verification of PIN_EG failed."},
         {"PIN_EG failure, suppressed", named("PinEgAuthenticationFailureException"),
          MsgId::ErrorCardChipcardLocked, true, "", "", nullptr, "SuppressBlockedCardResponse"},
-        {"PIN_EG blocked", named("PinEgAuthenticationBlockedException"), -1, false, "203"},
+        {"PIN_EG blocked", named("PinEgAuthenticationBlockedException"), -1, false, "203",
+         "Chipcard is blocked"},
         {"PIN_EG blocked, suppressed", named("PinEgAuthenticationBlockedException"),
          MsgId::ErrorCardChipcardLocked, true, "", "", nullptr, "SuppressBlockedCardResponse"},
         // 19 to 22
         {"new PINs differ", named("NewPinsNotEqualException"), MsgId::ErrorNewPinsAreNotEqual,
          false},
-        {"bank keys not found", named("BankKeysNotFoundException"), -1, false, "205"},
+        {"bank keys not found", named("BankKeysNotFoundException"), -1, false, "205",
+         "Bank key not found on chipcard."},
         {"bank key hash", named("BankKeyHashValueMismatchException"),
          MsgId::ErrorBankKeyHashValueMismatch, false},
         {"hash value not found", named("HashValueNotFoundException"),
@@ -288,10 +294,13 @@ TEST_F(FailureMapping, EveryRowOfTheTable)
         {"PIN pattern", raise<PinRegexMismatchException>("r", 0, 1, "t"),
          MsgId::ErrorPinFormatMismatch, false, "", "Card-PIN"},
         // 28 to 31
-        {"missing parameter", named("MissingInputParameterException"), -1, false, "901"},
-        {"parameter format", named("InvalidInputParameterFormatException"), -1, false, "903"},
-        {"parameter not allowed", named("InputParameterNotAllowedException"), -1, false, "904"},
-        {"terminate", raise<TerminatePluginException>(777, "end", 1, "t"), -1, false, "777"},
+        {"missing parameter", named("MissingInputParameterException"), -1, false, "901",
+         "named failure"},
+        {"parameter format", named("InvalidInputParameterFormatException"), -1, false, "903",
+         "named failure"},
+        {"parameter not allowed", named("InputParameterNotAllowedException"), -1, false, "904",
+         "named failure"},
+        {"terminate", raise<TerminatePluginException>(777, "end", 1, "t"), -1, false, "777", "end"},
         // 32
         {"wrong medium", raise<WrongMediumException>("w", 1, "t", 0, 0),
          MsgId::ErrorCardWrongMedium, false},
@@ -357,8 +366,12 @@ TEST_F(FailureMapping, TheTransportPinClauses)
 
 TEST_F(FailureMapping, AnInitialPinInSilentInfoEnds102)
 {
-    Row row{"initial PIN, silent", raise<SecurityApi::InitialPasswordException>(1, "i", 1, "t"), -1,
-            false, "102"};
+    Row row{"initial PIN, silent",
+            raise<SecurityApi::InitialPasswordException>(1, "i", 1, "t"),
+            -1,
+            false,
+            "102",
+            "Card PIN is initial PIN."};
     row.flags = "HidePluginInInfoMode";
     params = nullptr;
     // Silent info mode needs the mode "info".

@@ -260,6 +260,52 @@ TEST_F(AccountChoice, InitializationTakesTheExactAccountOrOffersTheRecords)
     }
 }
 
+// A held choice only selects: the page's codes, or the new account, reach
+// the medium when the mode writes the held choice, and once.
+TEST_F(AccountChoice, AHeldInitializationChoiceWritesOnlyWhenTheModeWritesIt)
+{
+    SigningTestBox::Medium mixed;
+    mixed.allAccounts = {testAccount(1, "", ""), testAccount(2, "10020030", "U7")};
+    const struct {
+        int index;
+        bool newAccount;
+        Calls held;
+        Calls written;
+    } choices[] = {
+        {0, true, {}, {"addBankAccount(280,12030000,n/a)"}},
+        {1,
+         false,
+         {"selectBankAccount(1)"},
+         {"selectBankAccount(1)", "setCountryCode(280)", "setBankCode(12030000)"}},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.index);
+        TestMode& mode = run(mixed, false, [](TestMode& m) {
+            m.offerBankingAccountChoice(m.step(&TestMode::next), PluginMain::AccountWrite::Held);
+        });
+        gui->selectEntry(c.index);
+        ASSERT_TRUE(gui->press(ButtonType::Next));
+        EXPECT_EQ(mode.nextCount, 1);
+        EXPECT_EQ(mode.isNewInitializationAccountHeld(), c.newAccount);
+        EXPECT_EQ(changes(), c.held);
+        mode.writeHeldInitializationAccount();
+        EXPECT_EQ(changes(), c.written);
+        mode.writeHeldInitializationAccount();
+        EXPECT_EQ(changes(), c.written);
+        EXPECT_FALSE(mode.isNewInitializationAccountHeld());
+    }
+
+    SigningTestBox::Medium empty;
+    empty.allAccounts = {testAccount(1, "", "")};
+    TestMode& fresh = run(empty, false, [](TestMode& m) {
+        m.offerBankingAccountChoice(m.step(&TestMode::next), PluginMain::AccountWrite::Held);
+    });
+    EXPECT_EQ(fresh.nextCount, 1);
+    EXPECT_TRUE(changes().empty());
+    fresh.writeHeldInitializationAccount();
+    EXPECT_EQ(changes(), Calls{"addBankAccount(280,12030000,n/a)"});
+}
+
 TEST_F(AccountChoice, NewAccountDataIsWrittenWhereItDiffers)
 {
     const struct {

@@ -1,4 +1,4 @@
-#include "SoftModes/BankKeyUpdate.h"
+#include "ModeSteps/BankKeyUpdate.h"
 
 #include "Common/Exceptions/BankKeysNotFoundException.h"
 #include "Common/Exceptions/KeyNotFoundException.h"
@@ -15,7 +15,14 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
+// The sources of the key-file and the chip-card road.
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes"};
+constexpr SecurityApi::ErrorSource kCardSource{"PluginBasis/CardMain"};
+
+// The moduli a chip card's bank keys may have.
+constexpr BankKeyUpdate::ModulusBounds kCardModulusBounds{128, 512};
+// A BDB card keeps bank moduli of at most 96 bytes.
+constexpr BankKeyUpdate::ModulusBounds kBdbModulusBounds{64, 96};
 
 struct NewKey {
     std::string number;
@@ -121,25 +128,85 @@ int32_t bankKeyNumberOf(const std::string& text)
     return static_cast<int32_t>(value & 0xFFFFu);
 }
 
+BankKeyUpdate::Road BankKeyUpdate::keyFileRoad(ModulusBounds bounds,
+                                               std::function<void()> showUpdatingStatus)
+{
+    return Road{
+        .source = kSource,
+        .noMatchingSigningKeyText =
+            "No matching key found on medium to verify new bank keys signature. Bank signing key on card: number=",
+        .reading = NumberReading::CLibrary,
+        .bounds = bounds,
+        .cipherKeyNeverReplaced = false,
+        .cipherKeyMayBeMissing = true,
+        .tracesNoUpdate = true,
+        .signingKeyProvedByMedium = false,
+        .proveGroupKey = nullptr,
+        .showUpdatingStatus = std::move(showUpdatingStatus)};
+}
+
+BankKeyUpdate::Road
+BankKeyUpdate::chipCardRoad(bool seccos, bool bdb,
+                            std::function<void(const NewBankKeys&)> proveGroupKey,
+                            std::function<void()> showUpdatingStatus)
+{
+    return Road{
+        .source = kCardSource,
+        .noMatchingSigningKeyText =
+            "No matching key found on chipcard to verify new bank keys signature. Bank signing key on card: number=",
+        .reading = NumberReading::LeadingDigits,
+        .bounds = bdb ? kBdbModulusBounds : kCardModulusBounds,
+        .cipherKeyNeverReplaced = seccos,
+        .cipherKeyMayBeMissing = false,
+        .tracesNoUpdate = false,
+        // On a SECCOS card the key just stored is proved by the
+        // card's hash value, not by a validated state of the store.
+        .signingKeyProvedByMedium = seccos,
+        .proveGroupKey = seccos ? std::move(proveGroupKey) : nullptr,
+        .showUpdatingStatus = std::move(showUpdatingStatus)};
+}
+
 BankKeyUpdate::BankKeyUpdate(BaseSecurityBox& box, const InputParameters& input,
                              OutputParameters& output, SecurityApi::Logger& logger,
                              ModulusBounds bounds, std::function<void()> showUpdatingStatus)
-    : box_(box), input_(input), output_(output), logger_(logger), bounds_(bounds),
-      showUpdatingStatus_(std::move(showUpdatingStatus))
+    : BankKeyUpdate(box, input, output, logger, keyFileRoad(bounds, std::move(showUpdatingStatus)))
 {
+}
+
+BankKeyUpdate::BankKeyUpdate(BaseSecurityBox& box, const InputParameters& input,
+                             OutputParameters& output, SecurityApi::Logger& logger, Road road)
+    : box_(box), input_(input), output_(output), logger_(logger), road_(std::move(road))
+{
+}
+
+uint16_t BankKeyUpdate::keyNumberOf(const std::string& text, const std::string& name) const
+{
+    if (road_.reading == NumberReading::CLibrary) {
+        return static_cast<uint16_t>(bankKeyNumberOf(text));
+    }
+    uint32_t value = 0;
+    for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+        if (value > 0xFFFFu) {
+            // Cut to 16 bits it would name another key.
+            SecurityApi::raise<InvalidInputParameterFormatException>(
+                road_.source, "Invalid plugin parameter: " + name + "=" + text);
+        }
+    }
+    return static_cast<uint16_t>(value);
 }
 
 void BankKeyUpdate::run()
 {
     logger_.info("Checking if update of bank signing key is necessary...");
-    const int32_t currentSignNumber = box_.getBankSignKeyNumber();
-    const int32_t currentSignVersion = box_.getBankSignKeyVersion();
+    const uint16_t currentSignNumber = static_cast<uint16_t>(box_.getBankSignKeyNumber());
+    const uint16_t currentSignVersion = static_cast<uint16_t>(box_.getBankSignKeyVersion());
     const NewKey sign = readKey(input_, "NewBankSignKey");
     const bool signGiven = sign.given();
     bool signUpdate = false;
     if (signGiven) {
-        signUpdate = bankKeyNumberOf(sign.number) != currentSignNumber ||
-                     bankKeyNumberOf(sign.version) != currentSignVersion;
+        signUpdate = keyNumberOf(sign.number, "NewBankSignKeyNumber") != currentSignNumber ||
+                     keyNumberOf(sign.version, "NewBankSignKeyVersion") != currentSignVersion;
         logger_.info(std::string("Update of bank signing key is necessary: ") +
                      (signUpdate ? "true" : "false"));
     }
@@ -148,29 +215,36 @@ void BankKeyUpdate::run()
     const NewKey ciph = readKey(input_, "NewBankCiphKey");
     bool ciphGiven = false;
     bool ciphUpdate = false;
-    if (ciph.given()) {
+    if (ciph.given() && road_.cipherKeyNeverReplaced) {
+        logger_.info("Skipping update of bank cipher key for SECCOS card.");
+    } else if (ciph.given()) {
         try {
-            const int32_t number = box_.getBankCiphKeyNumber();
-            const int32_t version = box_.getBankCiphKeyVersion();
+            const uint16_t number = static_cast<uint16_t>(box_.getBankCiphKeyNumber());
+            const uint16_t version = static_cast<uint16_t>(box_.getBankCiphKeyVersion());
             ciphGiven = true;
-            ciphUpdate =
-                bankKeyNumberOf(ciph.number) != number || bankKeyNumberOf(ciph.version) != version;
+            ciphUpdate = keyNumberOf(ciph.number, "NewBankCiphKeyNumber") != number ||
+                         keyNumberOf(ciph.version, "NewBankCiphKeyVersion") != version;
             logger_.info(std::string("Update of bank cipher key is necessary: ") +
                          (ciphUpdate ? "true" : "false"));
         } catch (const SecurityApi::KeyNotFoundException&) {
+            if (!road_.cipherKeyMayBeMissing) {
+                throw;
+            }
             logger_.error("BankCiphKey not found -> skipping");
         }
     }
 
     if (!signUpdate && !ciphUpdate) {
-        logger_.info("No update of bank keys required/possible.");
+        if (road_.tracesNoUpdate) {
+            logger_.info("No update of bank keys required/possible.");
+        }
         return;
     }
 
     const int32_t count = input_.countNewBankKeys();
     if (count == 0) {
         SecurityApi::raise<MissingInputParameterException>(
-            kSource,
+            road_.source,
             "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', 'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'");
     }
     const std::string signNumberText = std::to_string(currentSignNumber);
@@ -184,35 +258,38 @@ void BankKeyUpdate::run()
     }
     if (group == 0) {
         SecurityApi::raise<SecurityApi::BankKeysNotFoundException>(
-            kSource,
-            "No matching key found on medium to verify new bank keys signature. Bank signing key on card: number=" +
-                signNumberText + ", version=" + signVersionText);
+            road_.source,
+            road_.noMatchingSigningKeyText + signNumberText + ", version=" + signVersionText);
     }
 
     if (signUpdate) {
-        refuseUnsoundBankKey(sign.modulus, sign.exponent, bounds_, "signing");
+        refuseUnsoundBankKey(sign.modulus, sign.exponent, road_.bounds, "signing");
     }
     if (ciphUpdate) {
-        refuseUnsoundBankKey(ciph.modulus, ciph.exponent, bounds_, "cipher");
+        refuseUnsoundBankKey(ciph.modulus, ciph.exponent, road_.bounds, "cipher");
     }
 
     logger_.info("Verifying signature of new bank keys...");
+    const NewBankKeys keys = input_.getNewBankKeys(group);
+    if (road_.proveGroupKey) {
+        road_.proveGroupKey(keys);
+    }
     const std::string data = newBankKeysSignedText(input_);
     // Boxes raise for a wrong signature; an answer of false must not pass
     // for a valid one all the same.
-    if (!box_.verifySignature(bytesOf(data),
-                              bytesOf(Tools::base64Decode(input_.getNewBankKeys(group).signature)),
-                              false)) {
-        SecurityApi::raise<InvalidSignatureException>(kSource, "Invalid bank signature");
+    if (!box_.verifySignature(bytesOf(data), bytesOf(Tools::base64Decode(keys.signature)),
+                              road_.signingKeyProvedByMedium)) {
+        SecurityApi::raise<InvalidSignatureException>(road_.source, "Invalid bank signature");
     }
-    if (showUpdatingStatus_) {
-        showUpdatingStatus_();
+    if (road_.showUpdatingStatus) {
+        road_.showUpdatingStatus();
     }
 
     if (signUpdate) {
         box_.updateBankSignKey(bytesOf(Tools::base64Decode(sign.modulus)),
                                bytesOf(Tools::base64Decode(sign.exponent)),
-                               bankKeyNumberOf(sign.number), bankKeyNumberOf(sign.version));
+                               keyNumberOf(sign.number, "NewBankSignKeyNumber"),
+                               keyNumberOf(sign.version, "NewBankSignKeyVersion"));
         output_.setBankSignKeyChanged(true);
         output_[OutputField::OldBankSignKeyNumber] = signNumberText;
         output_[OutputField::OldBankSignKeyVersion] = signVersionText;
@@ -220,11 +297,12 @@ void BankKeyUpdate::run()
         output_.setBankSignKeyChanged(false);
     }
     if (ciphUpdate) {
-        const int32_t oldNumber = box_.getBankCiphKeyNumber();
-        const int32_t oldVersion = box_.getBankCiphKeyVersion();
+        const uint16_t oldNumber = static_cast<uint16_t>(box_.getBankCiphKeyNumber());
+        const uint16_t oldVersion = static_cast<uint16_t>(box_.getBankCiphKeyVersion());
         box_.updateBankCiphKey(bytesOf(Tools::base64Decode(ciph.modulus)),
                                bytesOf(Tools::base64Decode(ciph.exponent)),
-                               bankKeyNumberOf(ciph.number), bankKeyNumberOf(ciph.version));
+                               keyNumberOf(ciph.number, "NewBankCiphKeyNumber"),
+                               keyNumberOf(ciph.version, "NewBankCiphKeyVersion"));
         output_.setBankCiphKeyChanged(true);
         output_[OutputField::OldBankCiphKeyNumber] = std::to_string(oldNumber);
         output_[OutputField::OldBankCiphKeyVersion] = std::to_string(oldVersion);

@@ -1,4 +1,4 @@
-#include "SoftModes/BankKeyUpdate.h"
+#include "ModeSteps/BankKeyUpdate.h"
 
 #include "../SecurityBox/BareSecurityBox.h"
 #include "Common/Exceptions/BaseException.h"
@@ -88,6 +88,9 @@ struct UpdateRun {
     HeapObjectPtr<OutputParameters> output = OutputParameters::create("", "test", "1.0", "now");
     HeapObjectPtr<Logger> logger = makeHeapObject<Logger>();
     bool statusShown = false;
+    std::string message; // of the exception
+    std::string source;
+    std::string signedData; // what the box was given to verify
 
     void newSignKey(const std::string& number, const std::string& version,
                     const std::string& modulus = kModulus, const std::string& exponent = kExponent)
@@ -124,15 +127,22 @@ struct UpdateRun {
 
     Outcome run(bool hasCipherKey)
     {
+        return runOn(hasCipherKey,
+                     BankKeyUpdate::keyFileRoad({64, 256}, [this] { statusShown = true; }));
+    }
+
+    Outcome runOn(bool hasCipherKey, BankKeyUpdate::Road road)
+    {
         BankKeyBox box(hasCipherKey);
         Outcome outcome;
         try {
-            BankKeyUpdate(box, input, *output, *logger, {64, 256}, [this] {
-                statusShown = true;
-            }).run();
+            BankKeyUpdate(box, input, *output, *logger, std::move(road)).run();
         } catch (const SecurityApi::BaseException& e) {
             outcome.exception = e.getName();
+            message = e.getMessage();
+            source = e.getSourceFile();
         }
+        signedData = box.signedData;
         outcome.updates = box.updates;
         outcome.signChanged = (*output)[OutputField::BankSignKeyChanged].value_or("");
         outcome.ciphChanged = (*output)[OutputField::BankCiphKeyChanged].value_or("");
@@ -144,6 +154,15 @@ struct UpdateRun {
         return outcome;
     }
 };
+
+void expectOutcome(const Outcome& got, const Outcome& expected)
+{
+    EXPECT_EQ(got.exception, expected.exception);
+    EXPECT_EQ(got.updates, expected.updates);
+    EXPECT_EQ(got.signChanged, expected.signChanged);
+    EXPECT_EQ(got.ciphChanged, expected.ciphChanged);
+    EXPECT_EQ(got.oldSign, expected.oldSign);
+}
 
 } // namespace
 
@@ -255,11 +274,7 @@ TEST(BankKeyUpdate, Table)
         UpdateRun run;
         c.setUp(run);
         const Outcome got = run.run(c.hasCipherKey);
-        EXPECT_EQ(got.exception, c.expected.exception);
-        EXPECT_EQ(got.updates, c.expected.updates);
-        EXPECT_EQ(got.signChanged, c.expected.signChanged);
-        EXPECT_EQ(got.ciphChanged, c.expected.ciphChanged);
-        EXPECT_EQ(got.oldSign, c.expected.oldSign);
+        expectOutcome(got, c.expected);
         EXPECT_EQ(run.statusShown, !c.expected.updates.empty());
     }
 }
@@ -307,4 +322,136 @@ TEST(BankKeyNumberOf, DecimalCutTo16Bits)
     EXPECT_EQ(bankKeyNumberOf("  +12x"), 12);
     EXPECT_EQ(bankKeyNumberOf("abc"), 0);
     EXPECT_EQ(bankKeyNumberOf("-1"), 0xFFFF);
+}
+
+// A chip card reads the page's key numbers by their leading digits: a
+// blank, a sign or a 16-bit cut never turns a number into the card's 7.
+TEST(BankKeyUpdate, AChipCardReadsTheLeadingDigitsOnly)
+{
+    struct Case {
+        const char* number;
+        const char* exception; // class name, or empty
+        const char* update;    // the key written, or empty
+    };
+    const Case cases[] = {
+        {"7", "", ""},
+        {"7x", "", ""},
+        {" 7", "", "sign 0/1"},
+        {"+7", "", "sign 0/1"},
+        {"65543", "InvalidInputParameterFormatException", ""},
+        {"65535", "", "sign 65535/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        UpdateRun run;
+        run.newSignKey(c.number, "1");
+        run.group("7", "1");
+        BankKeyBox box(true);
+        std::string exception;
+        try {
+            BankKeyUpdate(box, run.input, *run.output, *run.logger,
+                          BankKeyUpdate::chipCardRoad(false, true, nullptr, nullptr))
+                .run();
+        } catch (const SecurityApi::BaseException& e) {
+            exception = e.getName();
+            EXPECT_EQ(e.getMessage(),
+                      std::string("Invalid plugin parameter: NewBankSignKeyNumber=") + c.number);
+        }
+        EXPECT_EQ(exception, c.exception);
+        EXPECT_EQ(box.updates, *c.update == '\0' ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{c.update});
+    }
+}
+
+// The chip-card road: what a card keeps, skips and refuses, with the texts
+// and the source of its refusals.
+TEST(BankKeyUpdate, TheChipCardRoad)
+{
+    struct Case {
+        const char* name;
+        bool seccos;
+        void (*setUp)(UpdateRun&);
+        Outcome expected;
+        const char* message; // of the exception, or a trace line
+    };
+    const Case cases[] = {
+        {"the card's own numbers: nothing verified, nothing written, nothing posted",
+         false,
+         [](UpdateRun& r) { r.newSignKey("7", "1"); },
+         {"", {}, "", "", ""},
+         ""},
+        {"a new signing key beside the card's cipher key",
+         false,
+         [](UpdateRun& r) {
+             r.newSignKey("8", "1");
+             r.newCiphKey("3", "1");
+             r.group("7", "1");
+         },
+         {"", {"sign 8/1"}, "true", "false", "7/1"},
+         ""},
+        {"a SECCOS card skips the cipher key",
+         true,
+         [](UpdateRun& r) {
+             r.newSignKey("8", "1");
+             r.newCiphKey("4", "1");
+             r.group("7", "1");
+         },
+         {"", {"sign 8/1"}, "true", "", "7/1"},
+         "Skipping update of bank cipher key for SECCOS card."},
+        {"only group 1 counts when group 2 lacks its signature",
+         false,
+         [](UpdateRun& r) {
+             r.newSignKey("8", "1");
+             r.group("6", "1");
+             r.input.set("NewBankKeysSignKeyNumber2", "7");
+             r.input.set("NewBankKeysSignKeyVersion2", "1");
+             r.input.set("NewBankKeysSignature3", Tools::base64Encode("SIG:" + r.signedText()));
+             r.input.set("NewBankKeysSignKeyNumber3", "7");
+             r.input.set("NewBankKeysSignKeyVersion3", "1");
+         },
+         {"BankKeysNotFoundException", {}, "", "", ""},
+         "No matching key found on chipcard to verify new bank keys signature. Bank signing key "
+         "on card: number=7, version=1"},
+        {"a certificate alone is no key",
+         false,
+         [](UpdateRun& r) {
+             r.input.set("NewBankSignKeyNumber", "8");
+             r.input.set("NewBankSignKeyVersion", "1");
+             r.input.set("NewBankSignKeyCertificate", Tools::base64Encode("certificate"));
+             r.group("7", "1");
+         },
+         {"", {}, "", "", ""},
+         ""},
+        {"an update without a group",
+         false,
+         [](UpdateRun& r) { r.newSignKey("8", "1"); },
+         {"MissingInputParameterException", {}, "", "", ""},
+         "Missing at least one plugin parameter of 'NewBankKeysSignature[n]', "
+         "'NewBankKeysSignKeyNumber[n]', 'NewBankKeysSignKeyVersion[n]'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        c.setUp(run);
+        bool proved = false;
+        const Outcome got =
+            run.runOn(true, BankKeyUpdate::chipCardRoad(
+                                c.seccos, true, [&proved](const NewBankKeys&) { proved = true; },
+                                [&run] { run.statusShown = true; }));
+        expectOutcome(got, c.expected);
+        EXPECT_EQ(run.statusShown, !c.expected.updates.empty());
+        EXPECT_EQ(proved, c.seccos && !c.expected.updates.empty());
+        if (!got.exception.empty()) {
+            EXPECT_EQ(run.message, c.message);
+            EXPECT_EQ(run.source, "PluginBasis/CardMain");
+        } else if (*c.message != '\0') {
+            EXPECT_TRUE(ZsTest::hasTraceLine(*run.logger, c.message));
+        }
+        if (c.seccos) {
+            // The skipped cipher key is still part of what the bank signed.
+            EXPECT_EQ(run.signedData, run.signedText());
+        }
+        EXPECT_FALSE(
+            ZsTest::hasTraceLine(*run.logger, "No update of bank keys required/possible."));
+    }
 }
