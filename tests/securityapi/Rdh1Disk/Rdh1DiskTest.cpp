@@ -264,9 +264,9 @@ TEST_F(Rdh1MediumTest, AMacKeyConstantOfAnotherLengthIsRefusedBeforeAnyFile)
     EXPECT_TRUE(host_.pinRequests().empty());
 }
 
-// A ring whose first entry states length 0 and whose count is large would
-// have the same entry decrypted again and again; the file is refused.
-TEST_F(Rdh1MediumTest, ARingEntryOfLengthZeroIsRefusedAtOnce)
+// The maker's file with its ring's first entry given length 0 and a user
+// key count of 65535, ring MAC and file MAC made anew.
+ZsTest::Rdh1KeyFile writeFileWithZeroLengthEntry(const std::filesystem::path& path)
 {
     const ZsTest::Rdh1KeyFile made = ZsTest::makeRdh1KeyFile();
     Rdh1DiskFileUserKeyRing ring = made.rings.front();
@@ -281,13 +281,40 @@ TEST_F(Rdh1MediumTest, ARingEntryOfLengthZeroIsRefusedAtOnce)
     }
     const ByteArray bytes = Rdh1DiskFileLayout::write(
         {value}, connections, {}, ByteArray(std::string_view("20260101120000")), made.macKey);
-    writeBytes(path(), bytes.toStdString());
-    file_ = made;
+    writeBytes(path, bytes.toStdString());
+    return made;
+}
+
+// A ring whose first entry states length 0 and whose count is large would
+// have the same entry decrypted again and again; the file is refused.
+TEST_F(Rdh1MediumTest, ARingEntryOfLengthZeroIsRefusedAtOnce)
+{
+    file_ = writeFileWithZeroLengthEntry(path());
     make();
-    answerKeys(made.options.password, made.options.userId.toStdString());
+    answerKeys(file_.options.password, file_.options.userId.toStdString());
     EXPECT_EQ(messageOf<SecurityFileException>([&] { medium().start(); }),
               formatMessage(MessageId::InvalidLengthKeyFile));
     EXPECT_FALSE(medium().isStarted());
+}
+
+// A start that failed after the password check may be tried again on a
+// file replaced in between: the keys that no longer fit are dropped and
+// the new file's password and user id are asked for.
+TEST_F(Rdh1MediumTest, AStartTriedAgainOnAReplacedFileAsksForItsKeys)
+{
+    const ZsTest::Rdh1KeyFile damaged = writeFileWithZeroLengthEntry(path());
+    make();
+    answerKeys(damaged.options.password, damaged.options.userId.toStdString());
+    EXPECT_THROW(medium().start(), SecurityFileException);
+    ZsTest::Rdh1KeyFileOptions other;
+    other.password = "other.word+1";
+    file_ = ZsTest::writeRdh1KeyFile(path(), other);
+    answerKeys(other.password, other.userId.toStdString());
+    medium().start();
+    EXPECT_EQ(host_.pinRequests(),
+              (Requests{PinRequest::CurrentPin, Rdh1Disk::kUserIdRequest,
+                        PinRequest::CurrentPinAgain, Rdh1Disk::kUserIdRequest}));
+    EXPECT_TRUE(medium().isStarted());
 }
 
 } // namespace
