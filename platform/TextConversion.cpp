@@ -132,6 +132,16 @@ char32_t decodeUtf16(std::u16string_view s, size_t& pos)
     return u;
 }
 
+std::string utf16ToUtf8Reserving(std::u16string_view utf16, size_t capacity)
+{
+    std::string out;
+    out.reserve(capacity);
+    for (size_t pos = 0; pos < utf16.size();) {
+        appendUtf8(out, decodeUtf16(utf16, pos));
+    }
+    return out;
+}
+
 } // namespace
 
 std::u16string utf8ToUtf16(std::string_view utf8)
@@ -146,12 +156,13 @@ std::u16string utf8ToUtf16(std::string_view utf8)
 
 std::string utf16ToUtf8(std::u16string_view utf16)
 {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t pos = 0; pos < utf16.size();) {
-        appendUtf8(out, decodeUtf16(utf16, pos));
-    }
-    return out;
+    return utf16ToUtf8Reserving(utf16, utf16.size());
+}
+
+std::string utf16ToUtf8Unmoved(std::u16string_view utf16)
+{
+    // A code point of one unit takes at most 3 bytes, one of two units 4.
+    return utf16ToUtf8Reserving(utf16, 3 * utf16.size());
 }
 
 std::u16string ansiToUtf16(std::string_view ansi)

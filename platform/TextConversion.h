@@ -11,6 +11,10 @@ namespace Platform {
 std::u16string utf8ToUtf16(std::string_view utf8);
 // An unpaired surrogate becomes U+FFFD.
 std::string utf16ToUtf8(std::u16string_view utf16);
+// The same, in a string given room for the longest result before the first
+// byte is written, so the bytes never move to a buffer of their own: for
+// secrets, whose one buffer the caller wipes (capacity() bytes).
+std::string utf16ToUtf8Unmoved(std::u16string_view utf16);
 
 std::u16string ansiToUtf16(std::string_view ansi);
 // Characters that Windows-1252 cannot hold become '?'.

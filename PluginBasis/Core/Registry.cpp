@@ -3,38 +3,88 @@
 #include "UnicodeWrapper.h"
 #include "platform/TextConversion.h"
 
+#include <openssl/crypto.h>
+
 #include <vector>
 
 namespace ZeroradaRudazazUdozar {
 
-std::string readRegistryString(Platform::SettingsHive root, const std::string& subKey,
-                               const std::string& valueName, const std::string& defaultValue)
+namespace {
+
+// UTF-16 code units that are wiped when they are given back.
+class WipedUtf16 {
+public:
+    explicit WipedUtf16(size_t units) : units_(units) {}
+    WipedUtf16(const WipedUtf16&) = delete;
+    WipedUtf16& operator=(const WipedUtf16&) = delete;
+    ~WipedUtf16() { OPENSSL_cleanse(units_.data(), units_.size() * sizeof(char16_t)); }
+
+    char16_t* data() noexcept { return units_.data(); }
+    size_t size() const noexcept { return units_.size(); }
+
+private:
+    std::vector<char16_t> units_;
+};
+
+// Reads the string value into `text` (the characters up to the first NUL)
+// and hands it to `use`; false when the key or the value is missing,
+// unreadable or not a plain string.
+template <class Use>
+bool withRegistryString(Platform::SettingsHive root, const std::string& subKey,
+                        const std::string& valueName, Use&& use)
 {
     const std::u16string wideSubKey = Platform::utf8ToUtf16(subKey);
     const std::u16string wideName = Platform::utf8ToUtf16(valueName);
     Platform::SettingsKey key;
     if (UnicodeWrapper::regOpenKeyEx(root, wideSubKey, 0, Platform::SettingsKeyQueryValue, key) !=
         Platform::SettingsSuccess) {
-        return defaultValue;
+        return false;
     }
     uint32_t type = 0;
     uint32_t size = 0;
     if (UnicodeWrapper::regQueryValueEx(key, wideName, &type, nullptr, &size) !=
         Platform::SettingsSuccess) {
-        return defaultValue;
+        return false;
     }
     // As many UTF-16 characters as the value has bytes: room enough even if
     // the value grew a little between the two calls.
-    std::vector<char16_t> buffer(size);
+    WipedUtf16 buffer(size);
     size = static_cast<uint32_t>(buffer.size() * sizeof(char16_t));
     if (UnicodeWrapper::regQueryValueEx(key, wideName, &type, buffer.data(), &size) !=
             Platform::SettingsSuccess ||
         type != Platform::SettingsTypeString) {
-        return defaultValue;
+        return false;
     }
     std::u16string_view text(buffer.data(), size / sizeof(char16_t));
-    text = text.substr(0, text.find(u'\0'));
-    return Platform::utf16ToUtf8(text);
+    use(text.substr(0, text.find(u'\0')));
+    return true;
+}
+
+} // namespace
+
+std::string readRegistryString(Platform::SettingsHive root, const std::string& subKey,
+                               const std::string& valueName, const std::string& defaultValue)
+{
+    std::string value;
+    if (!withRegistryString(root, subKey, valueName, [&](std::u16string_view text) {
+            value = Platform::utf16ToUtf8(text);
+        })) {
+        return defaultValue;
+    }
+    return value;
+}
+
+SecurityApi::ByteArray readRegistrySecret(Platform::SettingsHive root, const std::string& subKey,
+                                          const std::string& valueName)
+{
+    SecurityApi::ByteArray secret;
+    secret.setSensitive();
+    withRegistryString(root, subKey, valueName, [&](std::u16string_view text) {
+        std::string utf8 = Platform::utf16ToUtf8Unmoved(text);
+        secret = SecurityApi::ByteArray(utf8.data(), static_cast<uint32_t>(utf8.size()), true);
+        OPENSSL_cleanse(utf8.data(), utf8.capacity());
+    });
+    return secret;
 }
 
 void writeRegistryString(Platform::SettingsHive root, const std::string& subKey,

@@ -9,7 +9,7 @@
 #include "SeccosCard/SecoderBaseApplication.h"
 #include "SecurityBox/CardMediumTypes.h"
 
-#include <openssl/crypto.h>
+#include <string_view>
 
 #include <utility>
 
@@ -32,11 +32,11 @@ CardStarterEBICS::~CardStarterEBICS()
 
 SecurityApi::DbSignTransportPinSource CardStarterEBICS::readTransportPinSource()
 {
-    std::string value =
-        readRegistryString(Platform::SettingsHive::LocalMachine,
-                           std::string(RegistryHolder::ProductKey), TransportPinSourceSetting, "");
-    auto parsed = SecurityApi::DbSignTransportPinSource::parse(value);
-    OPENSSL_cleanse(value.data(), value.size());
+    const SecurityApi::ByteArray value =
+        readRegistrySecret(Platform::SettingsHive::LocalMachine,
+                           std::string(RegistryHolder::ProductKey), TransportPinSourceSetting);
+    auto parsed = SecurityApi::DbSignTransportPinSource::parse(
+        std::string_view(reinterpret_cast<const char*>(value.get()), value.size()));
     return parsed ? std::move(*parsed) : SecurityApi::DbSignTransportPinSource();
 }
 

@@ -8,9 +8,8 @@
 #include "DesTyp1Card/DesTyp1CardFactory.h"
 #include "SecurityBox/CardMediumTypes.h"
 
-#include <openssl/crypto.h>
-
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
@@ -23,17 +22,14 @@ constexpr size_t kTerminalCodeDigits = 8;
 
 SecurityApi::ByteArray readBdbNonStandardTerminalCode()
 {
-    std::string text = readRegistryString(Platform::SettingsHive::LocalMachine,
-                                          std::string(RegistryHolder::ProductKey),
-                                          kBdbNonStandardTerminalCode, "");
-    SecurityApi::ByteArray code;
-    code.setSensitive();
-    if (text.size() == kTerminalCodeDigits &&
-        text.find_first_not_of("0123456789") == std::string::npos) {
-        code = SecurityApi::ByteArray(text);
-        code.setSensitive();
+    SecurityApi::ByteArray code =
+        readRegistrySecret(Platform::SettingsHive::LocalMachine,
+                           std::string(RegistryHolder::ProductKey), kBdbNonStandardTerminalCode);
+    const std::string_view digits(reinterpret_cast<const char*>(code.get()), code.size());
+    if (digits.size() != kTerminalCodeDigits ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        code.clear();
     }
-    OPENSSL_cleanse(text.data(), text.size());
     return code;
 }
 

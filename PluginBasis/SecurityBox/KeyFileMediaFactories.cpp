@@ -110,16 +110,18 @@ Pkcs12Issuer readPkcs12Issuer()
 
 SecurityApi::ByteArray readRdh1MacKeyConstant()
 {
-    std::string text = machineSetting(Rdh1MacKeyConstant::Setting, "");
+    const SecurityApi::ByteArray text =
+        readRegistrySecret(Platform::SettingsHive::LocalMachine,
+                           std::string(RegistryHolder::ProductKey), Rdh1MacKeyConstant::Setting);
+    const std::string_view digits(reinterpret_cast<const char*>(text.get()), text.size());
     SecurityApi::ByteArray constant;
     constant.setSensitive();
-    if (text.size() == 2 * Rdh1MacKeyConstant::Length &&
-        text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-        SecurityApi::ByteArray parsed = SecurityApi::ByteArray::fromHex(text);
+    if (digits.size() == 2 * Rdh1MacKeyConstant::Length &&
+        digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+        SecurityApi::ByteArray parsed = SecurityApi::ByteArray::fromHex(digits);
         parsed.setSensitive();
         constant = parsed;
     }
-    wipe(text);
     if (constant.size() != Rdh1MacKeyConstant::Length) {
         SecurityApi::raise<SecurityApi::SecurityFileException>(
             kSource,

@@ -44,6 +44,10 @@ struct FixedKeys {
         deriveMacKey(passwordKey, ByteArray::fromHex("5A53544553544B4559434F4E53543031"));
 };
 
+// Length, flag and count, the descriptor and a key pair without a private
+// key.
+constexpr uint32_t kShortestEntry = 4 + 11 + 288;
+
 const FixedKeys& keys()
 {
     static const FixedKeys fixed;
@@ -122,6 +126,10 @@ void decodeRing(const TlvElement& element)
         })) {
         return;
     }
+    // Each entry takes its descriptor and a key pair, so a ring holds no
+    // more entries than its value has room for.
+    ZsFuzz::check(uint64_t{ring.getUserKeys().count()} * kShortestEntry <= value.size(),
+                  "a ring's entries fit in its value");
     ByteArray written;
     if (ZsFuzz::ownFailureOf("writing a ring",
                              [&] { written = ring.encode(keys().passwordKey, keys().macKey); })) {

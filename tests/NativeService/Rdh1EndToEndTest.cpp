@@ -211,8 +211,9 @@ TEST_F(Rdh1Host, ANewFileIsSetUpThenSignsLogsInAndChangesItsPassword)
     const std::filesystem::path file = keyFile();
     ASSERT_FALSE(file.empty());
     SecurityApi::ByteArray userId(std::string("J\xFCrgen"));
-    EXPECT_TRUE(
-        HbciPeer::checkRdh1File(file, kPassword, userId, ZsTest::rdh1TestMacKeyConstant()).allOk);
+    EXPECT_TRUE(HbciPeer::checkRdh1File(file, SecurityApi::ByteArray(kPassword), userId,
+                                        ZsTest::rdh1TestMacKeyConstant())
+                    .allOk);
 
     // Signing asks for the password only; HBCI4Java verifies the signature
     // with the letter's key.
@@ -259,9 +260,9 @@ TEST_F(Rdh1Host, ANewFileIsSetUpThenSignsLogsInAndChangesItsPassword)
     end = changePassword(kPassword, "other.secret", "ReturnWrongPassword");
     ASSERT_TRUE(end.posted);
     EXPECT_EQ(end.result.at("ReturnCode"), "208");
-    EXPECT_TRUE(
-        HbciPeer::checkRdh1File(file, kNewPassword, userId, ZsTest::rdh1TestMacKeyConstant())
-            .allOk);
+    EXPECT_TRUE(HbciPeer::checkRdh1File(file, SecurityApi::ByteArray(kNewPassword), userId,
+                                        ZsTest::rdh1TestMacKeyConstant())
+                    .allOk);
 
     // New RDH-1 bank keys have 768 bits, as the file's bank-key record holds
     // them: a sign run takes a new bank signing key proven by the old one.
@@ -331,8 +332,8 @@ TEST_F(Rdh1Host, LetterInitOnAFileWithoutKeysAsksForItsUserId)
     EXPECT_TRUE(askedForUserId);
     ASSERT_TRUE(init.posted) << (init.pages.empty() ? "" : init.pages.back().toStyledString());
     EXPECT_EQ(init.result.at("ReturnCode"), "0") << init.result.at("ReturnMessage");
-    EXPECT_TRUE(HbciPeer::checkRdh1File(remembered, kPassword, options.userId,
-                                        ZsTest::rdh1TestMacKeyConstant())
+    EXPECT_TRUE(HbciPeer::checkRdh1File(remembered, SecurityApi::ByteArray(kPassword),
+                                        options.userId, ZsTest::rdh1TestMacKeyConstant())
                     .allOk);
 }
 

@@ -36,6 +36,20 @@ TEST(TextConversion, InvalidInputBecomesReplacementCharacter)
     EXPECT_TRUE(isValidUtf8("\xEF\xBF\xBD ok"));
 }
 
+// The same bytes as the plain form, for one- to four-byte forms and
+// unpaired surrogates alike, in a string that never had to grow.
+TEST(TextConversion, Utf16ToUtf8UnmovedHasRoomForTheLongestResult)
+{
+    for (const std::u16string& text :
+         {std::u16string(), std::u16string(u"A"), std::u16string(u"\u00E4\u20AC\uFFFF"),
+          std::u16string(u"\U0001D11E"), std::u16string(1, char16_t(0xDC00)),
+          std::u16string(u"x") + char16_t(0xD800) + u"y"}) {
+        const std::string unmoved = utf16ToUtf8Unmoved(text);
+        EXPECT_EQ(unmoved, utf16ToUtf8(text));
+        EXPECT_GE(unmoved.capacity(), 3 * text.size());
+    }
+}
+
 TEST(TextConversion, Windows1252)
 {
     EXPECT_EQ(ansiToUtf8("\x80\xE4\x9F"), "\xE2\x82\xAC\xC3\xA4\xC5\xB8");

@@ -7,7 +7,7 @@
 //   HbciPeer retailmac KEY16 HEX           ISO 9797-1 MAC algorithm 3, zero-padded
 //   HbciPeer tdes-encrypt KEY16 HEX        two-key Triple-DES-CBC, zero IV, no padding
 //   HbciPeer tdes-decrypt KEY16 HEX
-//   HbciPeer rdh1-check FILE PASSWORD USERIDHEX CONSTANTHEX
+//   HbciPeer rdh1-check FILE PASSWORDHEX USERIDHEX CONSTANTHEX
 //                                          derives both file keys and checks the
 //                                          file MAC, every ring MAC, every
 //                                          key-pair checksum and private key
@@ -86,7 +86,7 @@ public final class HbciPeer {
             System.out.println(hex(tdes(Cipher.DECRYPT_MODE, unhex(args[1]), unhex(args[2]))));
             break;
         case "rdh1-check":
-            checkRdh1File(Files.readAllBytes(Paths.get(args[1])), args[2].getBytes("ISO-8859-1"),
+            checkRdh1File(Files.readAllBytes(Paths.get(args[1])), unhex(args[2]),
                           unhex(args[3]), unhex(args[4]));
             break;
         case "iso9796p1-sign":

@@ -3,6 +3,7 @@
 #include "Common/Crypto/HashFunctions.h"
 #include "Common/Exceptions/InitMediaException.h"
 #include "Common/Exceptions/Raise.h"
+#include "Common/Exceptions/SequenceException.h"
 #include "Common/Exceptions/VerificationException.h"
 #include "Common/Files/DiskFile.h"
 #include "Common/Values/MediaCodes.h"
@@ -39,6 +40,7 @@ Rdh1Disk::Rdh1Disk(const std::u16string& path, const CallBackContainer& callback
     : KeyFileDisk(DiskFile(path), callbacks, false), macKeyConstant_(macKeyConstant)
 {
     macKeyConstant_.setSensitive();
+    requireMacKeyConstant(macKeyConstant_);
 }
 
 Rdh1Disk::~Rdh1Disk() = default;
@@ -94,6 +96,7 @@ std::string Rdh1Disk::getFileName() const
 
 ByteArray Rdh1Disk::readMediaId()
 {
+    requireFileRead();
     const ByteArray id = mdc2(parts_.files.front().getValue());
     setMediaId(id);
     return id;
@@ -110,8 +113,14 @@ void Rdh1Disk::verifyMediaPassword(int32_t request)
         }
         return;
     }
+    requireFileRead();
     unlock(request);
     if (!verifyMac()) {
+        // Keys that do not fit the file are of no use for the next try:
+        // without them it asks for password and user id again instead of
+        // failing the same check for ever.
+        keys_ = FileKeys();
+        keysValid_ = false;
         raiseMacInvalid();
     }
     keysValid_ = true;
@@ -143,6 +152,13 @@ bool Rdh1Disk::verifyMac() const
 {
     return Rdh1DiskFileLayout::macMatches(parts_.envelope, parts_.macs.front().getValue(),
                                           keys_.macKey);
+}
+
+void Rdh1Disk::requireFileRead() const
+{
+    if (parts_.files.empty()) {
+        raise<SequenceException>(kSource, MessageId::MediumIdNotReadYet);
+    }
 }
 
 void Rdh1Disk::readFile()

@@ -35,6 +35,8 @@ public:
     // The PIN request that asks for the user id.
     static constexpr int32_t kUserIdRequest = 11;
 
+    // ParameterException for a MAC-key constant that is not 16 bytes
+    // (requireMacKeyConstant), before any file is touched.
     Rdh1Disk(const std::u16string& path, const CallBackContainer& callbacks,
              const ByteArray& macKeyConstant);
     ~Rdh1Disk() override;
@@ -54,11 +56,14 @@ public:
     void changePin() override;
     // The narrow file name, which a medium made from a path never has.
     std::string getFileName() const override;
+    // The MDC-2 digest of the F1 value read; SequenceException 304 while no
+    // file has been read.
     ByteArray readMediaId() override;
     // Before start: derives the keys from the password asked with `request`
-    // and the user id and checks the file MAC under them. On a started
-    // medium the password and user id given must derive the file's keys,
-    // which stay as they are.
+    // and the user id and checks the file MAC under them; keys that fail it
+    // are dropped, so the next call asks again. On a started medium the
+    // password and user id given must derive the file's keys, which stay as
+    // they are. SequenceException 304 while no file has been read.
     void verifyMediaPassword(int32_t request) override;
     void writeFile() override;
 
@@ -98,6 +103,9 @@ private:
     };
 
     void readFile();
+    // SequenceException 304 while no file has been read: a new medium's
+    // file is read by start.
+    void requireFileRead() const;
     void decodeRecords();
     // Asks for the password with `request` and for the user id.
     FileKeys askKeys(int32_t request);

@@ -37,11 +37,10 @@ protected:
         return medium().getUserKeyRings().getNewestKeyRing();
     }
 
-    // Whether the newest ring is newer than the one the access uses.
-    bool hasBufferedKey(const Rdh1DiskFileBankConnection& connection) const
-    {
-        return numberOf(ringInUse(connection)) < numberOf(newestRing());
-    }
+    // A copy of the newest ring, where a renewed key of the access waits:
+    // KeyNotFoundException 259 as ringInUse, KeyNotFoundException 240 when
+    // the newest ring is not newer than the one the access uses.
+    Rdh1DiskFileUserKeyRing bufferedRing(const Rdh1DiskFileBankConnection& connection) const;
 };
 
 } // namespace SecurityApi

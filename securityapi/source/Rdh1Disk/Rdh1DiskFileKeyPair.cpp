@@ -24,7 +24,6 @@ constexpr unsigned char kSubVersion = 1;
 constexpr unsigned char kAlgorithm[] = {0x01, 0x81};
 constexpr unsigned char kSigningUsage[] = {0x00, 0x19};
 constexpr unsigned char kCipherUsage[] = {0x00, 0x1A};
-constexpr uint32_t kLengthOffset = 264;
 
 const ByteArray& zeroStartVector()
 {
@@ -95,7 +94,7 @@ void Rdh1DiskFileKeyPair::decode(const TlvElement& element, uint32_t offset,
     keyType_ = keyTypeForUsage(keyUsage_);
     publicExponent_ = value.subArray(offset + 8, kFieldLength);
     modulus_ = value.subArray(offset + 8 + kFieldLength, kFieldLength);
-    privateKeyLength_ = value.getUInt16(offset + kLengthOffset);
+    privateKeyLength_ = value.getUInt16(offset + kPrivateKeyLengthOffset);
     const Rdh1DiskFilePrivateKey record(
         value.subArray(offset + kPrivateKeyOffset, privateKeyLength_), passwordKey);
     privateKey_ = RsaPrivateKey(record.getModulus(), record.getPrime1(), record.getPrime2(),
@@ -108,6 +107,11 @@ void Rdh1DiskFileKeyPair::decode(const TlvElement& element, uint32_t offset,
 uint32_t Rdh1DiskFileKeyPair::getLength() const
 {
     return kPrivateKeyOffset + privateKeyLength_ + kChecksumLength;
+}
+
+uint32_t Rdh1DiskFileKeyPair::storedLength(const ByteArray& value, uint32_t offset)
+{
+    return kPrivateKeyOffset + value.getUInt16(offset + kPrivateKeyLengthOffset) + kChecksumLength;
 }
 
 ByteArray Rdh1DiskFileKeyPair::getAlgorithm() const

@@ -19,6 +19,8 @@ public:
     static constexpr uint32_t kFieldLength = 128;
     static constexpr uint32_t kPrivateKeyOffset = 272;
     static constexpr uint32_t kChecksumLength = 16;
+    // Where the private key length n stands.
+    static constexpr uint32_t kPrivateKeyLengthOffset = 264;
 
     // 00 19 for key type 0, 00 1A for key type 3; ParameterException 287 for
     // any other key type.
@@ -42,6 +44,11 @@ public:
     virtual void decode(const TlvElement& element, uint32_t offset, const ByteArray& passwordKey);
     // 288 plus the private key length.
     virtual uint32_t getLength() const;
+    // What getLength will be for the key pair at the offset of the value,
+    // from its private key length field alone: nothing is checked or
+    // decrypted. The bounds failures of ByteArray for a value that ends
+    // before the field.
+    static uint32_t storedLength(const ByteArray& value, uint32_t offset);
     virtual ByteArray getAlgorithm() const;
     virtual int32_t getKeyType() const { return keyType_; }
     virtual ByteArray getPublicExponent() const { return publicExponent_; }

@@ -12,6 +12,24 @@ namespace {
 constexpr ErrorSource kSource{"../securityapi/source/Rdh1Disk/Rdh1DiskFileUserKey"};
 
 constexpr uint32_t kDescriptorOffset = 4;
+constexpr uint32_t kKeyPairOffset = kDescriptorOffset + Rdh1DiskFileKeyDescriptor::kLength;
+
+// An entry is read only when its length holds its parts and ends before the
+// ring MAC: the ring moves on by that length, so a shorter one would have
+// the next entry read from the same bytes again. The private key length is
+// looked at only inside an entry that fits.
+void checkLength(const ByteArray& value, uint32_t offset, uint32_t length)
+{
+    const uint64_t end = uint64_t{offset} + length;
+    const bool fits = length >= kKeyPairOffset + Rdh1DiskFileKeyPair::kPrivateKeyOffset +
+                                    Rdh1DiskFileKeyPair::kChecksumLength &&
+                      value.size() >= Rdh1DiskFileUserKey::kRingMacLength &&
+                      end <= value.size() - Rdh1DiskFileUserKey::kRingMacLength;
+    if (!fits || length < kKeyPairOffset +
+                              Rdh1DiskFileKeyPair::storedLength(value, offset + kKeyPairOffset)) {
+        raise<SecurityFileException>(kSource, MessageId::InvalidLengthKeyFile);
+    }
+}
 
 } // namespace
 
@@ -32,6 +50,7 @@ void Rdh1DiskFileUserKey::decode(const TlvElement& element, uint32_t offset,
     offset_ = offset;
     const ByteArray value = element.getValue();
     length_ = value.getUInt16(offset);
+    checkLength(value, offset, length_);
     // Only 1 sets the flag; any other value reads as an entry without one.
     certificateFlag_ = value.at(offset + 2) == 1 ? 1 : 0;
     keyDescriptorCount_ = value.at(offset + 3);

@@ -17,6 +17,9 @@ namespace SecurityApi {
 // from a file are kept as they are and written back unchanged.
 class Rdh1DiskFileUserKey {
 public:
+    // The ring MAC behind the last entry of a ring.
+    static constexpr uint32_t kRingMacLength = 8;
+
     Rdh1DiskFileUserKey();
     // A new entry of key type 0 or 3 for the key (ParameterException 287 for
     // another key type).
@@ -27,7 +30,10 @@ public:
 
     // Reads the entry at the offset of the F3 value. A flag byte of 1 sets
     // the flag, any other value leaves it clear; SecurityFileException 261
-    // for a descriptor count other than 1; the key pair's failures.
+    // for a descriptor count other than 1; SecurityFileException 262 for an
+    // entry length that does not cover the descriptor and the key pair with
+    // its private key, or that runs into the ring MAC, before anything is
+    // decrypted; the key pair's failures.
     virtual void decode(const TlvElement& element, uint32_t offset, const ByteArray& passwordKey);
     // The entry length as read or last written.
     virtual uint32_t getLength() const { return length_; }

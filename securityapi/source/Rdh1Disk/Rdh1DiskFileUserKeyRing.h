@@ -20,7 +20,7 @@ class Rdh1DiskFileUserKeyRing {
 public:
     static constexpr uint32_t kHeaderLength = 53;
     static constexpr uint32_t kMacOffset = 5;
-    static constexpr uint32_t kMacLength = 8;
+    static constexpr uint32_t kMacLength = Rdh1DiskFileUserKey::kRingMacLength;
     static constexpr uint32_t kKeyNameLength = 8;
     static constexpr uint32_t kKeyRingNumberLength = 12;
 

@@ -62,14 +62,10 @@ RsaPrivateKey Rdh1DiskHybridDecrypter::decryptionKeyOf(const KeyIdentifier& key)
         raise<ParameterException>(kSource, MessageId::InvalidDecryptionKey);
     }
     const Rdh1DiskFileBankConnection connection = connectionOf(key.getBankingAccount());
-    const Rdh1DiskFileUserKeyRing ring = ringInUse(connection);
     if (type == KeyType::UserDecryptionBuffer) {
-        const Rdh1DiskFileUserKeyRing newest = newestRing();
-        if (numberOf(ring) >= numberOf(newest)) {
-            raise<KeyNotFoundException>(kSource, MessageId::ThereNoBufferedKeyActualKeyAlready);
-        }
-        return newest.getCipherUserKey().getKeyPair().getPrivateKey();
+        return bufferedRing(connection).getCipherUserKey().getKeyPair().getPrivateKey();
     }
+    const Rdh1DiskFileUserKeyRing ring = ringInUse(connection);
     for (const Rdh1DiskFileUserKey& userKey : ring.getUserKeys()) {
         if (userKey.getKeyDescriptor().getKeyType() == KeyType::UserDecryption) {
             return userKey.getKeyPair().getPrivateKey();

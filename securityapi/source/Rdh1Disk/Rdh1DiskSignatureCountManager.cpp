@@ -1,6 +1,5 @@
 #include "Rdh1Disk/Rdh1DiskSignatureCountManager.h"
 
-#include "Common/Exceptions/KeyNotFoundException.h"
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/KeyTypes.h"
@@ -17,6 +16,13 @@ Rdh1DiskSignatureCountManager::Rdh1DiskSignatureCountManager(Rdh1Disk* medium)
 }
 
 Rdh1DiskSignatureCountManager::~Rdh1DiskSignatureCountManager() = default;
+
+void Rdh1DiskSignatureCountManager::requireStorable(int32_t value)
+{
+    if (value < 0 || value > kMaxCounter) {
+        raise<ParameterException>(kSource, MessageId::ChangingSignatureCounterFailed);
+    }
+}
 
 int32_t Rdh1DiskSignatureCountManager::getSignatureCounter(const KeyIdentifier& key)
 {
@@ -36,20 +42,10 @@ void Rdh1DiskSignatureCountManager::setSignatureCounter(const KeyIdentifier& key
     if (type != KeyType::UserSigning && type != KeyType::UserSigningBuffer) {
         raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
     }
-    if (value < 0 || value > kMaxCounter) {
-        raise<ParameterException>(
-            kSource,
-            "The signature counter has reached 65535, the highest value the key file holds.");
-    }
+    requireStorable(value);
     const Rdh1DiskFileBankConnection connection = connectionOf(key.getBankingAccount());
-    Rdh1DiskFileUserKeyRing ring = ringInUse(connection);
-    if (type == KeyType::UserSigningBuffer) {
-        Rdh1DiskFileUserKeyRing newest = newestRing();
-        if (numberOf(ring) >= numberOf(newest)) {
-            raise<KeyNotFoundException>(kSource, MessageId::ThereNoBufferedKeyActualKeyAlready);
-        }
-        ring = std::move(newest);
-    }
+    const Rdh1DiskFileUserKeyRing ring =
+        type == KeyType::UserSigningBuffer ? bufferedRing(connection) : ringInUse(connection);
     Rdh1DiskFileUserKeyRing changed = ring;
     changed.setSignatureCounter(value);
     medium().changeAndWrite(

@@ -17,14 +17,18 @@ public:
     // The file keeps 16 bits of a counter.
     static constexpr int32_t kMaxCounter = 0xFFFF;
 
+    // ParameterException 487 for a counter below 0 or above kMaxCounter:
+    // written as its low 16 bits it would start again at 0 and the bank
+    // would take the next signatures for replays.
+    static void requireStorable(int32_t value);
+
     explicit Rdh1DiskSignatureCountManager(Rdh1Disk* medium);
     ~Rdh1DiskSignatureCountManager() override;
 
     int32_t getSignatureCounter(const KeyIdentifier& key) override;
     // Sets the counter and writes the file. Key type 4 needs a buffered
     // ring (KeyNotFoundException 240). A counter the file cannot hold is
-    // refused: written as its low 16 bits it would start again at 0 and the
-    // bank would take the next signatures for replays.
+    // refused (requireStorable) before anything changes.
     void setSignatureCounter(const KeyIdentifier& key, int32_t value) override;
 };
 

@@ -54,27 +54,16 @@ ByteArray Rdh1DiskSigner::signHashValueDefault(const KeyIdentifier& key, const B
         raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
     }
     const Rdh1DiskFileBankConnection connection = connectionOf(key.getBankingAccount());
-    Rdh1DiskFileUserKeyRing ring = ringInUse(connection);
-    RsaPrivateKey privateKey;
-    if (type == KeyType::UserSigningBuffer) {
-        Rdh1DiskFileUserKeyRing newest = newestRing();
-        if (numberOf(ring) >= numberOf(newest)) {
-            raise<KeyNotFoundException>(kSource, MessageId::ThereNoBufferedKeyActualKeyAlready);
-        }
-        ring = std::move(newest);
-        privateKey = ring.getSigningUserKey().getKeyPair().getPrivateKey();
-    } else {
-        privateKey = signingKeyOf(ring);
-    }
+    const bool buffered = type == KeyType::UserSigningBuffer;
+    const Rdh1DiskFileUserKeyRing ring =
+        buffered ? bufferedRing(connection) : ringInUse(connection);
+    const RsaPrivateKey privateKey =
+        buffered ? ring.getSigningUserKey().getKeyPair().getPrivateKey() : signingKeyOf(ring);
     // The counter the signature will carry must fit the file before the
     // signature is made: a signature whose count cannot be stored would be
     // one the bank sees twice.
     const int32_t counter = ring.getSignatureCounter() + 1;
-    if (counter > Rdh1DiskSignatureCountManager::kMaxCounter) {
-        raise<ParameterException>(
-            kSource,
-            "The signature counter has reached 65535, the highest value the key file holds.");
-    }
+    Rdh1DiskSignatureCountManager::requireStorable(counter);
     const uint32_t length = privateKey.getModulus().size();
     const ByteArray block =
         ISO9796V1Padding(static_cast<int32_t>(privateKey.getModulusBitLength())).pad(hashValue);

@@ -3,8 +3,14 @@
 #include "Common/Crypto/HashFunctions.h"
 #include "Common/Crypto/Padding.h"
 #include "Common/Crypto/TripleDes.h"
+#include "Common/Exceptions/ParameterException.h"
+#include "Common/Exceptions/Raise.h"
 
 namespace SecurityApi {
+
+namespace {
+constexpr ErrorSource kSource{"../securityapi/source/Rdh1Disk/Rdh1Protection"};
+}
 
 ByteArray userIdToKeyName(const ByteArray& userId)
 {
@@ -33,8 +39,17 @@ ByteArray derivePasswordKey(const ByteArray& password, const ByteArray& keyName)
     return key;
 }
 
+void requireMacKeyConstant(const ByteArray& macKeyConstant)
+{
+    if (macKeyConstant.size() != kRdh1MacKeyConstantLength) {
+        raise<ParameterException>(kSource,
+                                  "The MAC-key constant of RDH-1 key files must be 16 bytes long.");
+    }
+}
+
 ByteArray deriveMacKey(const ByteArray& passwordKey, const ByteArray& macKeyConstant)
 {
+    requireMacKeyConstant(macKeyConstant);
     ByteArray constant(macKeyConstant);
     constant.setSensitive();
     ByteArray fixedBlock = mdc2(Padding::addFFPadding(constant));

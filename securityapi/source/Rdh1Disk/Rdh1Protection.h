@@ -24,9 +24,14 @@ ByteArray userIdToKeyName(const ByteArray& userId);
 // blocks.
 ByteArray derivePasswordKey(const ByteArray& password, const ByteArray& keyName);
 
+// ParameterException unless the constant is 16 bytes: another value would
+// make key files that no other installation opens.
+void requireMacKeyConstant(const ByteArray& macKeyConstant);
+
 // The MDC-2 digest of the 0xFF-padded constant, encrypted with Triple-DES-CBC
 // under the password key and a zero start vector. ParameterException 511
-// for a password key of another length than 16 bytes.
+// for a password key of another length than 16 bytes, the refusal of
+// requireMacKeyConstant for a constant of another length.
 ByteArray deriveMacKey(const ByteArray& passwordKey, const ByteArray& macKeyConstant);
 
 } // namespace SecurityApi

@@ -347,8 +347,9 @@ TEST_F(Rdh1LibraryBoxTest, PasswordAndUserIdReachTheFileAsWindows1252)
     box->setNewPin(ByteArray(std::string_view("pässwort.1")));
     box->setMediumUserId(ByteArray(std::string_view("Jürgen")));
     box->createMedium();
-    const HbciPeer::Rdh1Check check = HbciPeer::checkRdh1File(
-        path, "pässwort.1", ByteArray(std::string_view("J\xFCrgen")), rdh1TestMacKeyConstant());
+    const HbciPeer::Rdh1Check check =
+        HbciPeer::checkRdh1File(path, ByteArray(std::string_view("p\xE4sswort.1")),
+                                ByteArray(std::string_view("J\xFCrgen")), rdh1TestMacKeyConstant());
     EXPECT_TRUE(check.allOk);
     EXPECT_EQ(check.values.at("keyName"), "JVRGEN");
 

@@ -255,6 +255,56 @@ TEST(Rdh1DiskFileUserKeyRing, AnUnknownKeyUsageFailsBeforeAnythingIsDecrypted)
               formatMessage(MessageId::InvalidKeyTypePassed));
 }
 
+struct EntryLengthCase {
+    const char* name;
+    // The user key count and the entry lengths written over the ring's:
+    // the first's (-1 for 0) and the second's, as differences.
+    uint16_t count;
+    int32_t firstDelta;
+    int32_t secondDelta;
+};
+
+class Rdh1EntryLengths : public testing::TestWithParam<EntryLengthCase> {};
+
+// An entry is taken only when its length holds descriptor, key pair and
+// private key and ends before the ring MAC; otherwise the ring moves on by a
+// length that does not fit (reading one entry again and again, or MAC
+// bytes as an entry). A bad first entry is refused before anything is
+// decrypted: under a wrong password key its private key would fail
+// otherwise.
+TEST_P(Rdh1EntryLengths, AreRefusedBeforeTheirKeysAreRead)
+{
+    const EntryLengthCase& shown = GetParam();
+    const uint32_t first = firstEntryLength();
+    const uint32_t second = kFirstEntry + first;
+    const uint32_t secondLength = ringValue().getUInt16(second);
+    ByteArray changed(ringValue());
+    changed.replace(33, ByteArray(static_cast<int32_t>(shown.count), 2, false));
+    changed.replace(
+        kFirstEntry,
+        ByteArray(shown.firstDelta == -1 ? 0 : static_cast<int32_t>(first) + shown.firstDelta, 2,
+                  false));
+    changed.replace(second,
+                    ByteArray(static_cast<int32_t>(secondLength) + shown.secondDelta, 2, false));
+    const bool firstIsBad = shown.firstDelta != 0;
+    const ByteArray key =
+        firstIsBad ? ByteArray::fromHex("00000000000000001111111111111111") : passwordKey();
+    Rdh1DiskFileUserKeyRing ring(ByteArray(std::string("A")));
+    EXPECT_EQ(
+        messageOf<SecurityFileException>([&] { ring.decode(f3(remac(changed)), key, macKey()); }),
+        formatMessage(MessageId::InvalidLengthKeyFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Rdh1EntryLengths,
+                         testing::Values(EntryLengthCase{"ZeroLengthAndHugeCount", 0xFFFF, -1, 0},
+                                         EntryLengthCase{"ShorterThanItsPrivateKey", 2, -2, 0},
+                                         EntryLengthCase{"ShorterThanAnyKeyPair", 2, -300, 0},
+                                         EntryLengthCase{"LastRunsIntoTheMac", 2, 0, 1},
+                                         EntryLengthCase{"CountPastTheEntries", 3, 0, 0}),
+                         [](const testing::TestParamInfo<EntryLengthCase>& shown) {
+                             return shown.param.name;
+                         });
+
 TEST(Rdh1DiskFileUserKeyRing, CountsAndLengthsAreTakenAsRead)
 {
     // No user keys at all.

@@ -22,8 +22,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace SecurityApi;
@@ -55,14 +58,38 @@ protected:
     static ByteArray userIdToKeyNameOf() { return ByteArray(std::string_view("USERIDVV")); }
 };
 
+// A signing key of the test's own, so that the texts below land on either
+// side of n / 2 in every run.
+constexpr std::string_view kFixedSigningKey = R"(-----BEGIN RSA PRIVATE KEY-----
+MIIBzAIBAAJhAOlMS/JjwTlQLMT2/XDAtXfSevUREfmIdyzL1VwmRGVmVRcluAAS
+a+2GzUFWI14cNzIFE0SOGnTCYyYcJDiB+FZjlIKVBF1WeSz83QZG7RzXfs5sQMhL
+z+jucVUvSrVdzwIDAQABAmEAq0PecRe4LonkA8hJ768YyNjUePnKF0SOMG2GuPpC
+tam1B6Qh+rOLVbjjD3bbyeetWog8DWgVosUf5doGnxTmNEbVPIv1cXYTOUNiFFBE
+HC8PrzSdFTMTNs2hcRnnD9NZAjEA+EAeup/92jmdTVJlMu3XedrCowpPPhpl7bQe
+1llsFfvd0rikaD4BLCOE1VtvdX7zAjEA8JSvYMK2lDrpeKMyuL7azcooyO0pnPDz
+AreL00ayumYvDaHDOD8ZcKZK5VMIkfS1AjAX/ip6Iwhn1PWtCW+acn5G2qvBEjgC
+ao67YJMyaEYYAdW4jfvlz0hRucUW0dV9550CMQDlHsWT4nzd2OlnYg25UtKxcJm9
+GdkqxXK6oLGC6m7nBNBFLEzu8XE6DrV/h7++uY0CMQCOnIoFMXib0fX/a2FAggYF
+5Kuh+VOtHDx9xuspXaDoZ9c26zj25f/j59nF3zQ5FKw=
+-----END RSA PRIVATE KEY-----
+)";
+
 // HBCI4Java's ISO9796p1 signature with RIPEMD-160 is deterministic and the
 // smaller of s and n - s; ours must be the same bytes, for data whose s lies
-// on either side of n / 2.
+// on either side of n / 2. Which side is told by openssl: the signature
+// raised to e is the padded block itself (ending in the nibble 6) when s
+// was the smaller, else n minus it (odd).
 TEST_F(Rdh1Signing, EqualsHbci4JavaByteForByteAndCountsEachSignatureOnce)
 {
-    open();
-    const RsaPrivateKey& key = ZsTest::rdh1UserSigningKey().privateKey;
+    const std::unique_ptr<ZsTest::TestRsaKey> fixed = ZsTest::rsaTestKeyFromPem(kFixedSigningKey);
+    const RsaPrivateKey& key = fixed->privateKey;
+    ZsTest::Rdh1KeyFileOptions options;
+    options.rings = std::vector<Rdh1DiskFileUserKeyRing>{
+        ZsTest::makeRdh1Ring(userIdToKeyNameOf(), 1, key, ZsTest::rdh1UserCipherKey().privateKey)};
+    open(options);
+    const auto publicKey = RdhOpensslPeer::writePublicKey(dir_.path(), fixed->publicKey);
     const std::vector<std::string> texts{"order 1", "order 2", "order 3", "order 4"};
+    std::vector<bool> smallerWasS;
     int32_t expected = 0;
     for (const std::string& text : texts) {
         const ByteArray data(text);
@@ -75,9 +102,12 @@ TEST_F(Rdh1Signing, EqualsHbci4JavaByteForByteAndCountsEachSignatureOnce)
         EXPECT_EQ(ours.toHexString(), theirs.toHexString()) << text;
         EXPECT_TRUE(
             HbciPeer::iso9796p1Verify(key.getModulus(), key.getPublicExponent(), data, ours));
+        const ByteArray recovered = RdhOpensslPeer::recover(dir_.path(), publicKey, ours);
+        smallerWasS.push_back((recovered.at(recovered.size() - 1) & 0x0F) == 0x06);
         EXPECT_NE(fileBytes(), before);
         EXPECT_EQ(counter(), ++expected);
     }
+    EXPECT_EQ(smallerWasS, (std::vector<bool>{false, true, true, false}));
     reopen();
     EXPECT_EQ(counter(), expected);
 }
@@ -217,9 +247,11 @@ TEST_F(Rdh1Signing, NoSignatureWhenTheCounterCannotBeRaised)
                              ZsTest::rdh1UserCipherKey().privateKey, 1, 1, 65535)};
     open(options);
     const std::string before = fileBytes();
-    EXPECT_THROW(factory_->getSigner()->signDataDefault(*keyOf(KeyType::UserSigning),
-                                                        ByteArray(std::string_view("x"))),
-                 ParameterException);
+    EXPECT_EQ(messageOf<ParameterException>([&] {
+                  factory_->getSigner()->signDataDefault(*keyOf(KeyType::UserSigning),
+                                                         ByteArray(std::string_view("x")));
+              }),
+              formatMessage(MessageId::ChangingSignatureCounterFailed));
     EXPECT_EQ(fileBytes(), before);
 }
 
@@ -241,10 +273,17 @@ TEST_F(Rdh1Signing, TheCounterOfTheRingInUseAndOfTheBuffer)
                   }),
                   formatMessage(MessageId::InvalidKeyTypePassed));
     }
+    // The file holds 16 bits: a counter it cannot hold is refused with the
+    // same text on either side.
     const std::string before = fileBytes();
-    EXPECT_THROW(counts.setSignatureCounter(*keyOf(KeyType::UserSigning), 65536),
-                 ParameterException);
+    for (const int32_t refused : {65536, -1, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(messageOf<ParameterException>(
+                      [&] { counts.setSignatureCounter(*keyOf(KeyType::UserSigning), refused); }),
+                  formatMessage(MessageId::ChangingSignatureCounterFailed))
+            << refused;
+    }
     EXPECT_EQ(fileBytes(), before);
+    EXPECT_EQ(counter(), 0);
     counts.setSignatureCounter(*keyOf(KeyType::UserSigning), 65535);
     reopen();
     EXPECT_EQ(counter(), 65535);

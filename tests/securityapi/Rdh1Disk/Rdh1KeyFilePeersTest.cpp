@@ -109,8 +109,9 @@ TEST(Rdh1KeyFilePeers, AMakerFilePassesEveryCheckOfTheJavaPeer)
 {
     ZsTest::TempDir dir;
     const ZsTest::Rdh1KeyFile file = ZsTest::writeRdh1KeyFile(dir.path() / "user.key");
-    const HbciPeer::Rdh1Check check = HbciPeer::checkRdh1File(
-        file.path, file.options.password, file.options.userId, file.options.macKeyConstant);
+    const HbciPeer::Rdh1Check check =
+        HbciPeer::checkRdh1File(file.path, ByteArray(file.options.password), file.options.userId,
+                                file.options.macKeyConstant);
     EXPECT_TRUE(check.allOk) << ::testing::PrintToString(check.lines);
     EXPECT_EQ(check.values.at("keyName"), "USERIDVV");
     EXPECT_EQ(check.values.at("passwordKey"), file.passwordKey.toHexString());
@@ -130,8 +131,9 @@ TEST(Rdh1KeyFilePeers, AMakerFilePassesEveryCheckOfTheJavaPeer)
     EXPECT_EQ(check.values.at("bankKey 2 kind"), "1");
 
     // Another password fails the file MAC and every ring check.
-    const HbciPeer::Rdh1Check wrong = HbciPeer::checkRdh1File(
-        file.path, "secret.word+2", file.options.userId, file.options.macKeyConstant);
+    const HbciPeer::Rdh1Check wrong =
+        HbciPeer::checkRdh1File(file.path, ByteArray(std::string_view("secret.word+2")),
+                                file.options.userId, file.options.macKeyConstant);
     EXPECT_FALSE(wrong.allOk);
     EXPECT_EQ(wrong.values.at("fileMac"), "bad");
     EXPECT_EQ(wrong.values.at("ring 1 mac"), "bad");
@@ -151,8 +153,9 @@ TEST(Rdh1KeyFilePeers, SeveralRingsAndANonAsciiUserIdPassTheJavaPeer)
     options.connections = std::vector<Rdh1DiskFileBankConnection>{ZsTest::rdh1TestConnection(1),
                                                                   ZsTest::rdh1TestConnection(2)};
     const ZsTest::Rdh1KeyFile file = ZsTest::writeRdh1KeyFile(dir.path() / "two.key", options);
-    const HbciPeer::Rdh1Check check = HbciPeer::checkRdh1File(
-        file.path, file.options.password, file.options.userId, file.options.macKeyConstant);
+    const HbciPeer::Rdh1Check check =
+        HbciPeer::checkRdh1File(file.path, ByteArray(file.options.password), file.options.userId,
+                                file.options.macKeyConstant);
     EXPECT_TRUE(check.allOk) << ::testing::PrintToString(check.lines);
     EXPECT_EQ(check.values.at("keyName"), "JVRGEN");
     EXPECT_EQ(check.values.at("ring 1 keyName"), "JVRGEN  ");

@@ -70,11 +70,12 @@ bool iso9796p1Verify(const ByteArray& modulus, const ByteArray& exponent, const 
     return result.exitCode == 0 && result.output.rfind("true", 0) == 0;
 }
 
-Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& password,
+Rdh1Check checkRdh1File(const std::filesystem::path& file, const ByteArray& password,
                         const ByteArray& userId, const ByteArray& macKeyConstant)
 {
-    const Run result = run({"rdh1-check", file.string(), password, userId.toHexString(),
-                            macKeyConstant.toHexString()});
+    // Bytes as hex: a command line is text in the peer's locale.
+    const Run result = run({"rdh1-check", file.string(), password.toHexString(),
+                            userId.toHexString(), macKeyConstant.toHexString()});
     Rdh1Check check;
     check.allOk = result.exitCode == 0;
     std::istringstream lines(result.output);

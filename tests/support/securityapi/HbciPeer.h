@@ -46,7 +46,8 @@ struct Rdh1Check {
     std::vector<std::string> lines;
 };
 
-Rdh1Check checkRdh1File(const std::filesystem::path& file, const std::string& password,
+// The password and the user id as the file holds them: Windows-1252 bytes.
+Rdh1Check checkRdh1File(const std::filesystem::path& file, const SecurityApi::ByteArray& password,
                         const SecurityApi::ByteArray& userId,
                         const SecurityApi::ByteArray& macKeyConstant);
 

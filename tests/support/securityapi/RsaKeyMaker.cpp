@@ -1,8 +1,10 @@
 #include "support/RsaKeyMaker.h"
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <map>
@@ -19,6 +21,10 @@ struct MdCtxDeleter {
     void operator()(EVP_MD_CTX* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
 };
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxDeleter>;
+
+struct BioDeleter {
+    void operator()(BIO* bio) const noexcept { BIO_free(bio); }
+};
 
 ByteArray param(const EVP_PKEY* key, const char* name)
 {
@@ -43,11 +49,8 @@ void setPadding(EVP_PKEY_CTX* ctx, const EVP_MD* md, bool pss)
     }
 }
 
-} // namespace
-
-std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits)
+std::unique_ptr<TestRsaKey> testRsaKeyOf(EvpPkeyPtr key)
 {
-    EvpPkeyPtr key = makeOpensslRsaKey(bits);
     auto made = std::make_unique<TestRsaKey>();
     const ByteArray n = param(key.get(), OSSL_PKEY_PARAM_RSA_N);
     const ByteArray e = param(key.get(), OSSL_PKEY_PARAM_RSA_E);
@@ -61,6 +64,24 @@ std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits)
     made->publicKey = SecurityApi::RsaPublicKey(n, e);
     made->openssl = std::move(key);
     return made;
+}
+
+} // namespace
+
+std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits)
+{
+    return testRsaKeyOf(makeOpensslRsaKey(bits));
+}
+
+std::unique_ptr<TestRsaKey> rsaTestKeyFromPem(std::string_view pem)
+{
+    const std::unique_ptr<BIO, BioDeleter> bio(
+        BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    EvpPkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!key) {
+        failOpenssl("PEM key");
+    }
+    return testRsaKeyOf(std::move(key));
 }
 
 const TestRsaKey& rsaTestKey(int bits)

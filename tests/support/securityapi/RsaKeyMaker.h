@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <string_view>
 
 namespace ZsTest {
 
@@ -27,6 +28,10 @@ const TestRsaKey& rsaTestKey(int bits);
 
 // A fresh key, not shared.
 std::unique_ptr<TestRsaKey> makeRsaTestKey(int bits);
+
+// The key of a PEM text (PKCS#1 or PKCS#8), for tests whose outcome must
+// not depend on the key drawn.
+std::unique_ptr<TestRsaKey> rsaTestKeyFromPem(std::string_view pem);
 
 // OpenSSL's raw private-key operation (no padding) on a modulus-length block.
 SecurityApi::ByteArray opensslPrivateRaw(const TestRsaKey& key,
