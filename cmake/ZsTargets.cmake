@@ -120,3 +120,16 @@ function(zs_install_deliverable)
           RUNTIME DESTINATION "${ZS_INSTALL_DIR}"
           LIBRARY DESTINATION "${ZS_INSTALL_DIR}")
 endfunction()
+
+# zs_origin_runpath(<target>)
+# The target finds the libraries shipped beside it by RUNPATH $ORIGIN alone,
+# in the build as where it is installed, and a test checks that it names no
+# build folder.
+function(zs_origin_runpath target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "\$ORIGIN")
+  if(ZS_BUILD_TESTS)
+    add_test(NAME Runpath.${target}
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}>
+                     -P "${CMAKE_SOURCE_DIR}/cmake/CheckRunpath.cmake")
+  endif()
+endfunction()

@@ -255,6 +255,11 @@ TEST_F(KeyFileHost, CustomTextsAreReadThroughTheXmlModuleBesideTheHost)
     const std::filesystem::path alone = dir.path() / "alone" / "nativehost";
     std::filesystem::create_directories(alone.parent_path());
     std::filesystem::copy_file(ZS_NATIVEHOST_PROGRAM, alone);
+    // The host finds its libraries beside itself only: the window-system
+    // library goes with it, the XML module does not.
+    const std::filesystem::path built = std::filesystem::path(ZS_NATIVEHOST_PROGRAM).parent_path();
+    std::filesystem::copy_file(built / "libzs_window_system.so",
+                               alone.parent_path() / "libzs_window_system.so");
     const RunEnd without = runOnKeyFile(*startHost(settings, alone.string()), parameters, password);
     std::string reported = trace() + without.page.toStyledString();
     for (const auto& [name, value] : without.result) {

@@ -245,14 +245,13 @@ std::vector<ModeRowCase> modeRowCases()
                          "InfoCardMain",
                          false,
                          {"Identifying your signature card...", kInsert, "Next", ""}});
-        cases.push_back({type,
-                         "",
-                         "changecard",
-                         "ChangeCardCardMain",
-                         false,
-                         {"You are going to transfer the data of your signature card to a new "
-                          "signature card.",
-                          kInsert, "Next", ""}});
+        cases.push_back(
+            {type,
+             "",
+             "changecard",
+             "ChangeCardCardMain",
+             false,
+             {"In the following you are changing your signature card.", kInsert, "Next", ""}});
         cases.push_back({type,
                          "",
                          "changepin",

@@ -39,6 +39,9 @@ class FirefoxBrowser:
     def evaluate(self, context, expression, timeout=HANG_GUARD_SECONDS):
         return self.firefox.evaluate(context, expression, timeout)
 
+    def close(self, timeout):
+        return self.firefox.close(timeout)
+
 
 class FirefoxRun:
     """A fresh Firefox with the extension, whose native host is `host()`;
@@ -89,27 +92,6 @@ class FirefoxRun:
         tree = self.firefox.send("browsingContext.getTree", {"maxDepth": 0},
                                  timeout=HANG_GUARD_SECONDS)
         self.page = tree["contexts"][0]["context"]
-
-    def close_browser(self):
-        ended = self.firefox.close(timeout=HANG_GUARD_SECONDS)
-        leftovers = []
-        wait_for_pid = harness.devtools_pipe.wait_for_pid
-        for pid in harness.children_of_this_process():
-            if pid in self.kept_processes():
-                continue
-            if not wait_for_pid(pid, HANG_GUARD_SECONDS):
-                leftovers.append((pid, harness.command_line(pid)))
-                os.kill(pid, 9)
-            try:
-                os.waitpid(pid, 0)
-            except ChildProcessError:
-                pass
-        for pid in self.host_pids:
-            if not wait_for_pid(pid, HANG_GUARD_SECONDS):
-                leftovers.append((pid, harness.command_line(pid)))
-                os.kill(pid, 9)
-        self.assertTrue(ended, "Firefox did not end after browser.close")
-        self.assertEqual(leftovers, [])
 
     def wait_for_extension(self):
         # The extension is installed before the page opens: its content

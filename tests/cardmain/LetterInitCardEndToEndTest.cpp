@@ -282,7 +282,8 @@ TEST_F(LetterInitCardTest, AFailedPrintIsRetriedAndThenPrinted)
     std::filesystem::create_directory(printFile);
     size_t retries = 0;
     const CardRunEnd end = init(answering({options.cardPin}, [&](const Page& page) {
-        EXPECT_NE(page.message.find("Printing of INI letter failed"), std::string::npos)
+        EXPECT_NE(page.message.find("Printing of ini letter failed or user has cancelled."),
+                  std::string::npos)
             << page.message;
         ++retries;
         std::filesystem::remove(printFile);
@@ -290,7 +291,7 @@ TEST_F(LetterInitCardTest, AFailedPrintIsRetriedAndThenPrinted)
     ASSERT_TRUE(end.posted) << trace();
     ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
     EXPECT_EQ(retries, 1u);
-    EXPECT_TRUE(anyMessage(end, "The INI letter has been printed successfully."));
+    EXPECT_TRUE(anyMessage(end, "Your ini letter has been printed successfully."));
     ASSERT_TRUE(std::filesystem::is_regular_file(printFile));
     const auto pages = ZsTest::readPostScriptPages(printFile);
     if (pages) {
