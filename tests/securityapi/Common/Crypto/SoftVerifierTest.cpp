@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace SecurityApi;
 using ZsTest::TestRsaKey;
@@ -68,6 +70,21 @@ ByteArray reversedModulus(const TestRsaKey& key)
     ByteArray modulus = key.publicKey.getModulus();
     modulus.reverse();
     return modulus;
+}
+
+// An ISO/IEC 9796-2 block laid out by hand, without our padding code: the
+// header 60, zeros, the marker 01, eight "random" bytes, the hash value and
+// the trailer BC.
+ByteArray handMadeIso9796V2Block(const ByteArray& hash, size_t size)
+{
+    ByteArray block;
+    block.append(0x60);
+    block.append(ByteArray(size - 1 - 1 - 8 - hash.size() - 1, 0x00));
+    block.append(0x01);
+    block.append(ByteArray(8, 0x5A));
+    block.append(hash);
+    block.append(0xBC);
+    return block;
 }
 
 } // namespace
@@ -161,6 +178,22 @@ TEST(SoftVerifier, Iso9796V2RoundTripsWithAndWithoutAnnexA)
         EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kDocument, complement, 2, hashId, false));
         EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kOtherDocument, s, 2, hashId, false));
         EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kDocument, tampered(s), 2, hashId, true));
+    }
+}
+
+// The verifier takes a block that OpenSSL signed raw and that no code of
+// ours laid out, for every hash it knows, and only for its own document.
+TEST(SoftVerifier, Iso9796V2BlocksMadeAndSignedElsewhereVerify)
+{
+    const TestRsaKey& key = ZsTest::rsaTestKey(1024);
+    const std::vector<std::pair<int32_t, ByteArray>> hashes = {
+        {0, sha1(kDocument)}, {1, sha256(kDocument)}, {2, ripemd160(kDocument)}};
+    for (const auto& [hashId, hash] : hashes) {
+        SCOPED_TRACE(hashId);
+        const ByteArray s = ZsTest::opensslPrivateRaw(key, handMadeIso9796V2Block(hash, 128));
+        EXPECT_TRUE(SoftVerifier::verify(key.publicKey, kDocument, s, 2, hashId, false));
+        EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kOtherDocument, s, 2, hashId, false));
+        EXPECT_FALSE(SoftVerifier::verify(key.publicKey, kDocument, tampered(s), 2, hashId, false));
     }
 }
 
