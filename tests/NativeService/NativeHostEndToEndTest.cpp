@@ -355,8 +355,10 @@ TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
             const Json::Value& page = received.value["eventData"];
             for (const char* button : {"button1", "button2", "button3"}) {
                 if (page[button]["visible"].asBool()) {
-                    shown.buttons +=
-                        (shown.buttons.empty() ? "" : ",") + page[button]["name"].asString();
+                    if (!shown.buttons.empty()) {
+                        shown.buttons += ',';
+                    }
+                    shown.buttons += page[button]["name"].asString();
                 }
             }
             if (!shown.buttons.empty()) {
