@@ -68,8 +68,8 @@ protected:
 
     AbstractCardReader& reader() const { return *reader_; }
     const ByteArray& applicationHandle() const noexcept { return applicationHandle_; }
-    // The specification version and default language as the Secoder sent
-    // them, initialising first.
+    // The Secoder version and default language bytes exactly as the Secoder
+    // sent them, initialising first.
     ByteArray getSpecificationBytes();
     ByteArray getDefaultLanguageBytes();
     void setApplicationHandle(const ByteArray& handle) { applicationHandle_ = handle; }
