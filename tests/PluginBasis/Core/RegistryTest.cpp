@@ -26,16 +26,18 @@ protected:
 // finds one; empty (and sensitive) where it gives its default.
 TEST_F(RegistrySecret, GivesTheTextAsUtf8InASensitiveArray)
 {
-    settings.writeMachineFile(std::string("[") + kProduct +
-                              "]\n"
-                              "Plain=12345678\n"
-                              "Umlauts=J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9D\x84\x9E\n"
-                              "Empty=\n"
-                              "Cut=ab%00cd\n"
-                              "Expandable:2=%HOME%25\n"
-                              "Blob:3=%01%02\n"
-                              "[Software\\Other]\n"
-                              "Plain=other\n");
+    std::string file = "[";
+    file += kProduct;
+    file += "]\n"
+            "Plain=12345678\n"
+            "Umlauts=J\xC3\xBCrgen \xE2\x82\xAC \xF0\x9D\x84\x9E\n"
+            "Empty=\n"
+            "Cut=ab%00cd\n"
+            "Expandable:2=%HOME%25\n"
+            "Blob:3=%01%02\n"
+            "[Software\\Other]\n"
+            "Plain=other\n";
+    settings.writeMachineFile(file);
     struct Case {
         const char* name;
         std::string expected;
