@@ -184,15 +184,23 @@ class SeccosCardInTheBrowser(CardBrowserRun):
         # Bytes 3 to 8 of the medium id, the card number, stay out as well.
         self.assertNotIn(fields["CID"][6:18], trace)
 
-    def test_the_card_relays_a_secure_messaging_exchange_of_ten_documents(self):
+    def run_secure_messaging(self, **overrides):
+        """A secure-messaging exchange from the fixture's page, with some of
+        its parameters replaced: the page's parameters, the posted fields
+        and what the bank saw. The run must end with ReturnCode 0."""
         page = self.fixture.request("secmsg " + self.bank.url("/return"))
         parameters = page["parameters"]
+        parameters.update(overrides)
         self.wait_for_extension()
         session = self.open_bank_page()
         _, result = self.click_through(session, parameters, None)
         fields = self.posted_fields(result)
         bank = self.fixture.request("bank")
         self.assertEqual(fields["ReturnCode"], "0", (fields, bank))
+        return parameters, fields, bank
+
+    def test_the_card_relays_a_secure_messaging_exchange_of_ten_documents(self):
+        parameters, fields, bank = self.run_secure_messaging()
         self.assertNotIn("ReturnMessage", fields)
         self.assertEqual(bank["failures"], [])
         self.assertEqual(bank["documentsServed"], 10)
@@ -212,15 +220,7 @@ class SeccosCardInTheBrowser(CardBrowserRun):
         """2147484 seconds are more than one timer of the browser holds: the
         extension still gives the bank its time instead of giving up at
         once."""
-        page = self.fixture.request("secmsg " + self.bank.url("/return"))
-        parameters = page["parameters"]
-        parameters["SecMsgTimeoutSeconds"] = "2147484"
-        self.wait_for_extension()
-        session = self.open_bank_page()
-        _, result = self.click_through(session, parameters, None)
-        fields = self.posted_fields(result)
-        bank = self.fixture.request("bank")
-        self.assertEqual(fields["ReturnCode"], "0", (fields, bank))
+        _, _, bank = self.run_secure_messaging(SecMsgTimeoutSeconds="2147484")
         self.assertEqual(bank["failures"], [])
         self.assertEqual(bank["documentsServed"], 10)
 
