@@ -10,6 +10,7 @@
 #include "Core/ModeTable.h"
 #include "Core/PluginMainFactory.h"
 #include "Core/PluginVersion.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -132,9 +134,9 @@ TEST_F(NativeHost, AParameterErrorPostsTheErrorResultToTheReturnUrl)
     expectOrdinaryEnd();
 }
 
-// What a run of the shipped program shows first: the first page with
-// buttons (its message, status line and button names) or, when the run ends
-// before one, the posted return message.
+// What a run of the shipped program shows: a page with buttons (its
+// message, status line and button names) or, when the run ends before one,
+// the posted return message.
 struct FirstShown {
     std::string message;
     std::string status;
@@ -142,9 +144,10 @@ struct FirstShown {
     std::string posted;
 };
 
-// The rows of the shipped table whose mode class a bank's page tells apart
-// at its first page: the row (type, medium, mode), the class the table
-// names, the page's parameters and what that class shows first.
+// The rows of the shipped table, each with what only its own mode class
+// shows: the row (type, medium, mode), the class the table names, the
+// page's parameters and what that class shows first, or after the presses
+// where rows begin alike. A row may have several cases.
 struct ModeRowCase {
     std::string type;
     std::string medium;
@@ -154,6 +157,10 @@ struct ModeRowCase {
     FirstShown shown;
     // Parameters set on top of those (an empty value leaves one out).
     std::map<std::string, std::string> changed = {};
+    // The buttons pressed, by name, on the pages with buttons before the
+    // one that is compared: the rows that begin alike are followed until
+    // their own road shows.
+    std::vector<std::string> presses = {};
 };
 
 const std::string kEbicsSoftware = "application/x-quenor-sealkit-ebics-software";
@@ -164,6 +171,14 @@ const std::string kHbciSoftware = "application/x-quenor-sealkit-hbci-software";
 const std::string kInitSoft = "application/x-quenor-sealkit-init-soft";
 const std::string kInitCard = "application/x-quenor-sealkit-init-card";
 const std::string kInsert = "Please insert your signature card!";
+// An upload of a file of no known kind, which the file page's Browse
+// chooses, confirmed on its one summary page.
+const std::map<std::string, std::string> kUpload = {
+    {"transactiondescription", "VXBsb2FkIDQ3MTE="}, // "Upload 4711"
+    {"ordertype", "XYZ"},
+    {"sighashvalue", ""},
+};
+const std::vector<std::string> kUploadPresses = {"Browse", "Next", "Sign"};
 
 std::vector<ModeRowCase> modeRowCases()
 {
@@ -181,6 +196,7 @@ std::vector<ModeRowCase> modeRowCases()
         "'USER1'. Do you want to use an existing key file or should a new key file be "
         "generated?",
         "", "CreateNew,UseExisting,Cancel", ""};
+    const FirstShown noBankSignature = posted("Missing plugin parameter 'BankSignature'.");
     std::vector<ModeRowCase> cases = {
         {kEbicsSoftware,
          "system",
@@ -223,16 +239,49 @@ std::vector<ModeRowCase> modeRowCases()
                 "set.")},
         {kSecoder, "", "secmsg", "SecMsgCardMain", false,
          posted("Missing plugin parameter 'SecMsgFirstCommand'.")},
-        // The init types' classes begin as the letter-init ones do: their
-        // first page tells them only from the other modes.
+        // The init types' classes begin with the letter-init ones' pages;
+        // they need no bank signature where a letter init refuses to start
+        // without one (the letter-init rows below).
         {kInitCard, "", "", "InitCardMain", true, initCardPage},
         {kInitSoft, "", "", "InitSoftMain", true, initKeyFilePage},
+        {kInitCard, "", "", "InitCardMain", true, initCardPage, {{"banksignature", ""}}},
+        {kInitSoft, "", "", "InitSoftMain", true, initKeyFilePage, {{"banksignature", ""}}},
+        // The two uploads of the EBICS types begin with the same file page
+        // and summary: after Sign the key file's upload asks for the key
+        // file, the card's looks for a card reader and finds none.
+        {kEbicsSoftware,
+         "disk",
+         "upload",
+         "UploadSoftMain",
+         false,
+         {"Upload 4711 But there is no key file selected. Please select a file by pressing the "
+          "button 'Browse...'.",
+          "", "Next,Cancel,Browse", ""},
+         kUpload,
+         kUploadPresses},
+        {kEbicsChipcard,
+         "",
+         "upload",
+         "UploadCardMain",
+         false,
+         {"No active card reader was found. Please check if your card reader is connected and "
+          "installed properly.",
+          "", "Retry,Cancel,Details", ""},
+         kUpload,
+         kUploadPresses},
     };
     // The key-file rows of both key-file types.
     for (const auto& [type, medium] : {std::pair{kEbicsSoftware, std::string("disk")},
                                        std::pair{kHbciSoftware, std::string()}}) {
         cases.push_back({type, medium, "changepin", "ChangePinSoftMain", false, keyFilePage});
         cases.push_back({type, medium, "init", "LetterInitSoftMain", true, initKeyFilePage});
+        cases.push_back({type,
+                         medium,
+                         "init",
+                         "LetterInitSoftMain",
+                         true,
+                         noBankSignature,
+                         {{"banksignature", ""}}});
         cases.push_back({type, medium, "login", "LoginSoftMain", false,
                          posted("Missing plugin parameter 'SigFragment'.")});
         cases.push_back({type, medium, "", "SignSoftMain", false, signingKeyFilePage});
@@ -261,6 +310,13 @@ std::vector<ModeRowCase> modeRowCases()
                           "your old PIN first before entering your new PIN twice.",
                           kInsert, "Next", ""}});
         cases.push_back({type, "", "init", "LetterInitCardMain", true, initCardPage});
+        cases.push_back({type,
+                         "",
+                         "init",
+                         "LetterInitCardMain",
+                         true,
+                         noBankSignature,
+                         {{"banksignature", ""}}});
         cases.push_back(
             {type, "", "login", "LoginCardMain", true, {"Transfer", kInsert, "Next", ""}});
         cases.push_back({type, "", "", "SignCardMain", false, {"Transfer", kInsert, "Sign", ""}});
@@ -268,7 +324,7 @@ std::vector<ModeRowCase> modeRowCases()
     return cases;
 }
 
-TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
+TEST_F(NativeHost, EveryModeRowReachesWhatOnlyItsOwnModeClassShows)
 {
     using ZeroradaRudazazUdozar::kModeTable;
     using ZeroradaRudazazUdozar::ModeRow;
@@ -296,9 +352,21 @@ TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
         withBankKeys[std::string(key) + "exponent"] = "AQAB";
     }
 
-    // Every row is a case, but the key-file and chip-card upload rows: both
-    // begin with the file page that the certificate store's upload shows
-    // too, and only their later pages differ.
+    // The file chooser (zenity, on PATH) answers with the payment file; no
+    // card reader service is there to be found.
+    ZsTest::TempDir tools;
+    ZsTest::ScopedEnvironment searchPath{"PATH", pathWithoutLp(tools.path())};
+    ZsTest::ScopedEnvironment display{"DISPLAY", ":42"};
+    ZsTest::ScopedEnvironment wayland{"WAYLAND_DISPLAY", std::nullopt};
+    ZsTest::ScopedEnvironment noReaders{"PCSCLITE_CSOCK_NAME",
+                                        (tools.path() / "no-pcscd.comm").string()};
+    const std::string paymentFile =
+        writeFile(tools.path() / "order.txt", "payment order 4711 for 12.50 EUR");
+    const std::filesystem::path zenity = tools.path() / "zenity";
+    std::ofstream(zenity) << "#!/bin/sh\necho '" << paymentFile << "'\n";
+    std::filesystem::permissions(zenity, std::filesystem::perms::owner_all);
+
+    // Every row is a case.
     const std::vector<ModeRowCase> cases = modeRowCases();
     for (const ModeRow& row : kModeTable) {
         const bool covered = std::any_of(cases.begin(), cases.end(), [&](const ModeRowCase& c) {
@@ -306,9 +374,7 @@ TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
             return type && ZeroradaRudazazUdozar::selectModeRow(kModeTable, *type, c.medium,
                                                                 c.mode) == &row;
         });
-        EXPECT_TRUE(covered || row.modeClass == "UploadSoftMain" ||
-                    row.modeClass == "UploadCardMain")
-            << row.modeClass << " / " << row.mode;
+        EXPECT_TRUE(covered) << row.modeClass << " / " << row.mode;
     }
 
     for (const ModeRowCase& c : cases) {
@@ -342,6 +408,7 @@ TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
         NativeMessagingDriver& host = start(kHost);
         host.send(message);
         FirstShown shown;
+        size_t pressed = 0;
         while (true) {
             const ReceivedMessage received = host.receiveMessage();
             const std::string name = received.value["eventName"].asString();
@@ -353,6 +420,13 @@ TEST_F(NativeHost, EachModeRowThatAPageTellsApartShowsItsOwnModesFirstPage)
                 continue;
             }
             const Json::Value& page = received.value["eventData"];
+            if (pressed < c.presses.size() && page["button1"]["visible"].asBool()) {
+                const std::string button = buttonNamed(page, c.presses[pressed]);
+                ASSERT_FALSE(button.empty()) << c.presses[pressed] << "\n" << page.toStyledString();
+                ++pressed;
+                host.send(buttonClick(button));
+                continue;
+            }
             for (const char* button : {"button1", "button2", "button3"}) {
                 if (page[button]["visible"].asBool()) {
                     if (!shown.buttons.empty()) {

@@ -25,28 +25,9 @@ SecurityApi::ByteArray arrayOf(const CardSim::Bytes& bytes)
     return SecurityApi::ByteArray(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-const ZsTest::TestRsaKey& rootKey()
-{
-    return ZsTest::rsaTestKey(2048);
-}
-
 const ZsTest::TestRsaKey& bankKey()
 {
     return ZsTest::rsaTestKey(1024);
-}
-
-const ZsTest::NameEntries kRootName = {{NID_commonName, "Root"}};
-
-// The deployment's root, machine-wide: a card without bank keys checks the
-// bank's signature with the key of the page's certificate under it.
-std::string rootSetting()
-{
-    ZsTest::CertificateTerms authority;
-    authority.authority = true;
-    return "[Software\\Quenor\\Zantrel-Sign]\nBankRootCertificate=" +
-           b64(ZsTest::makeCertificate(rootKey().openssl.get(), kRootName, rootKey().openssl.get(),
-                                       kRootName, authority)) +
-           "\n";
 }
 
 class DbSignHostTest : public CardHostTest {
@@ -61,9 +42,7 @@ protected:
         }
         parameters["CardTypes"] = "DBSIGN";
         parameters["Language"] = "en";
-        parameters["BankSignKeyCertificate"] =
-            b64(ZsTest::makeCertificate(bankKey().openssl.get(), {{NID_commonName, "Bank"}},
-                                        rootKey().openssl.get(), kRootName));
+        parameters["BankSignKeyCertificate"] = bankCertificate(bankKey());
         parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
         settings.writeMachineFile(rootSetting());
     }

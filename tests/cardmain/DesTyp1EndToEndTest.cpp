@@ -123,6 +123,38 @@ TEST_F(DesTyp1HostTest, ADigitalSignatureIsRefusedByTheCardOnItsPage)
     EXPECT_EQ(Image::counterOf(*made.card), options.counter);
 }
 
+// A DES card's bank keys are not updated: new keys on the page are neither
+// checked nor written, no signature over them is asked for, and nothing of
+// the update is traced.
+TEST_F(DesTyp1HostTest, NewBankKeysOnThePageLeaveADesCardAloneAndUntraced)
+{
+    const Image::Card made = Image::make(options);
+    front.insert(0, made.card);
+    const std::string key = b64(ZsTest::rsaTestKey(1024).publicKey.getModulus());
+    for (const char* prefix : {"NewBankSignKey", "NewBankCiphKey"}) {
+        const std::string p(prefix);
+        parameters[p + "Modulus"] = key;
+        parameters[p + "Exponent"] = "AQAB";
+        parameters[p + "Number"] = "9";
+        parameters[p + "Version"] = "2";
+    }
+    parameters["SigHashValue"] = b64(digest(EVP_ripemd160(), "order data"));
+    signAsBank();
+    const CardRunEnd end = run(kHbci, "", "", typing({options.pin}));
+    ASSERT_TRUE(end.posted) << shownPages(end) << trace();
+    EXPECT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage");
+    for (const char* output : {"BankSignKeyChanged", "BankCiphKeyChanged", "OldBankSignKeyNumber",
+                               "OldBankCiphKeyNumber"}) {
+        EXPECT_EQ(end.result.count(output), 0u) << output;
+    }
+    const std::string text = trace();
+    for (const char* line : {"Checking if update of bank signing key is necessary...",
+                             "Checking if update of bank cipher key is necessary...",
+                             "Verifying signature of new bank keys...", "Updating bank"}) {
+        EXPECT_EQ(text.find(line), std::string::npos) << line;
+    }
+}
+
 TEST_F(DesTyp1HostTest, AWrongBankSignatureIsRefusedByTheCardsMac)
 {
     const Image::Card made = Image::make(options);

@@ -273,6 +273,39 @@ TEST_F(LetterInitCardTest, TheEnteredUserIdTakesThirtyBytesAndRefusesThirtyOne)
     EXPECT_EQ(end.result.at("UserID"), thirty);
 }
 
+// A page that keeps no bank keys on the card and gives the bank signing key
+// only as a certificate: the card's check of that key is only traced as
+// incomplete, the run goes on without the hash page, and no bank key is
+// written.
+TEST_F(LetterInitCardTest, AnIncompleteBankSignKeyIsTracedAsSuchAndNotChecked)
+{
+    insertCard(otherKey);
+    const auto keyHash = find(InitNotepad::record(*card, 1), 0xC4);
+    ASSERT_TRUE(keyHash.has_value());
+    // Without the card's bank keys the bank's signature is checked with the
+    // key of its certificate, which stands in for the key's parts.
+    for (const char* part : {"Number", "Version", "Modulus", "Exponent"}) {
+        parameters.erase(std::string("BankSignKey") + part);
+    }
+    settings.writeMachineFile(rootSetting());
+    parameters["BankSignKeyCertificate"] = bankCertificate(bankKey);
+    const CardRunEnd end = init(typing({options.cardPin}), "NoBankKeysOnMedium,SkipUserIniLetter");
+    ASSERT_TRUE(end.posted) << trace();
+    ASSERT_EQ(end.result.at("ReturnCode"), "0") << end.result.at("ReturnMessage") << trace();
+    EXPECT_FALSE(hashPageShown(end));
+    const std::string text = trace();
+    const size_t verifying = text.find("Verifying public bank signing key for SECCOS card...");
+    ASSERT_NE(verifying, std::string::npos) << text;
+    const size_t incomplete = text.find("Parameters for public bank signing key incomplete.");
+    ASSERT_NE(incomplete, std::string::npos) << text;
+    EXPECT_LT(verifying, incomplete);
+    const size_t lineStart = text.rfind('\n', incomplete);
+    EXPECT_NE(text.substr(lineStart, incomplete - lineStart).find("[ERR]"), std::string::npos)
+        << text.substr(lineStart, incomplete - lineStart);
+    // The entry still names the key it named.
+    EXPECT_EQ(find(InitNotepad::record(*card, 1), 0xC4), keyHash);
+}
+
 // A print that fails offers Retry; the retried print fetches the letter
 // again and prints it, and the run ends as a printed one.
 TEST_F(LetterInitCardTest, AFailedPrintIsRetriedAndThenPrinted)

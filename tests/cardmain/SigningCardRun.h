@@ -7,6 +7,7 @@
 #include "HostEvents.h"
 
 #include "support/CardFrontEnd.h"
+#include "support/CertificateMaker.h"
 #include "support/RsaKeyMaker.h"
 #include "support/SeccosCardImage.h"
 
@@ -84,6 +85,33 @@ inline void addEbicsSignPage(std::map<std::string, std::string>& parameters)
     parameters["SecurityMethod"] = "X002/A005";
     parameters["TransactionDescription"] = b64(std::string("Transfer 10.00 EUR"));
     parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+}
+
+// The key of the deployment's root of bank certificates.
+inline const ZsTest::TestRsaKey& rootKey()
+{
+    return ZsTest::rsaTestKey(2048);
+}
+
+inline const ZsTest::NameEntries kRootName = {{NID_commonName, "Root"}};
+
+// The deployment's root, machine-wide: a card without bank keys checks the
+// bank's signature with the key of the page's certificate under it.
+inline std::string rootSetting()
+{
+    ZsTest::CertificateTerms authority;
+    authority.authority = true;
+    return "[Software\\Quenor\\Zantrel-Sign]\nBankRootCertificate=" +
+           b64(ZsTest::makeCertificate(rootKey().openssl.get(), kRootName, rootKey().openssl.get(),
+                                       kRootName, authority)) +
+           "\n";
+}
+
+// A certificate of the key under the deployment's root.
+inline std::string bankCertificate(const ZsTest::TestRsaKey& key)
+{
+    return b64(ZsTest::makeCertificate(key.openssl.get(), {{NID_commonName, "Bank"}},
+                                       rootKey().openssl.get(), kRootName));
 }
 
 // One page as the extension receives it.

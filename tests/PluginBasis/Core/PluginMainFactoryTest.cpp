@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 using namespace ZeroradaRudazazUdozar;
@@ -166,6 +171,75 @@ TEST(PluginMainFactory, EveryRowMakesItsModeAndAnUnknownTypeNone)
                                                     "InitSoftMain"}));
     EXPECT_TRUE(createPluginMain(parameters("text/html", "", ""), nullptr).isNull());
     EXPECT_EQ(pluginTypeText(), "NativeMessagingHost");
+}
+
+// What each row creates is an object of the very class the row names (not
+// of a base or a neighbour of it), holding a factory of the very class the
+// row names: the classes are looked up by their names here, the objects
+// come from the main factory with the row's own MIME type, medium and mode.
+TEST(PluginMainFactory, EveryRowCreatesAnObjectOfTheClassItNames)
+{
+    const std::map<std::string_view, std::type_index> modes = {
+        {"LetterInitSystemStoreMain", typeid(LetterInitSystemStoreMain)},
+        {"UploadSystemStoreMain", typeid(UploadSystemStoreMain)},
+        {"SignSystemStoreMain", typeid(SignSystemStoreMain)},
+        {"ChangePinSoftMain", typeid(ChangePinSoftMain)},
+        {"LetterInitSoftMain", typeid(LetterInitSoftMain)},
+        {"LoginSoftMain", typeid(LoginSoftMain)},
+        {"UploadSoftMain", typeid(UploadSoftMain)},
+        {"ChangeKeySoftMain", typeid(ChangeKeySoftMain)},
+        {"ChangeKey2SoftMain", typeid(ChangeKey2SoftMain)},
+        {"UploadKeysSoftMain", typeid(UploadKeysSoftMain)},
+        {"SignSoftMain", typeid(SignSoftMain)},
+        {"InfoCardMain", typeid(InfoCardMain)},
+        {"ChangeCardCardMain", typeid(ChangeCardCardMain)},
+        {"ChangePinCardMain", typeid(ChangePinCardMain)},
+        {"LetterInitCardMain", typeid(LetterInitCardMain)},
+        {"LoginCardMain", typeid(LoginCardMain)},
+        {"UploadCardMain", typeid(UploadCardMain)},
+        {"SignCardMain", typeid(SignCardMain)},
+        {"ChipTanMain", typeid(ChipTanMain)},
+        {"SecMsgCardMain", typeid(SecMsgCardMain)},
+        {"InitCardMain", typeid(InitCardMain)},
+        {"InitSoftMain", typeid(InitSoftMain)},
+    };
+    const std::map<std::string_view, std::type_index> factories = {
+        {"SystemStoreSecurityBoxFactory", typeid(SystemStoreSecurityBoxFactory)},
+        {"SoftSecurityBoxFactoryEBICS", typeid(SoftSecurityBoxFactoryEBICS)},
+        {"SoftSecurityBoxFactoryHBCI", typeid(SoftSecurityBoxFactoryHBCI)},
+        {"CardSecurityBoxFactoryEBICS", typeid(CardSecurityBoxFactoryEBICS)},
+        {"CardSecurityBoxFactoryHBCI", typeid(CardSecurityBoxFactoryHBCI)},
+        {"CardSecurityBoxFactorySecoder", typeid(CardSecurityBoxFactorySecoder)},
+    };
+    const auto mediumOf = [](MediumChoice choice) {
+        switch (choice) {
+        case MediumChoice::CertificateStore:
+            return "system";
+        case MediumChoice::KeyFile:
+            return "disk";
+        default:
+            return "";
+        }
+    };
+    for (const ModeRow& row : kModeTable) {
+        const auto mime =
+            std::find_if(kMimeTypes.begin(), kMimeTypes.end(),
+                         [&](const MimeType& m) { return m.pluginType == row.pluginType; });
+        ASSERT_NE(mime, kMimeTypes.end());
+        SCOPED_TRACE(std::string(mime->name) + " / " + mediumOf(row.medium) + " / " +
+                     std::string(row.mode));
+        const HeapObjectPtr<PluginMain> main = createPluginMain(
+            parameters(std::string(mime->name), mediumOf(row.medium), std::string(row.mode)),
+            nullptr);
+        ASSERT_TRUE(main);
+        ASSERT_EQ(modes.count(row.modeClass), 1u) << row.modeClass;
+        const PluginMain& made = *main;
+        EXPECT_EQ(std::type_index(typeid(made)), modes.at(row.modeClass)) << row.modeClass;
+        ASSERT_EQ(factories.count(row.factoryClass), 1u) << row.factoryClass;
+        const SecurityBoxFactory& factory = *main->getSecurityBoxFactory();
+        EXPECT_EQ(std::type_index(typeid(factory)), factories.at(row.factoryClass))
+            << row.factoryClass;
+    }
 }
 
 TEST(PluginMainFactory, CreatesTheModeWithTheFactoryOfItsPluginType)
