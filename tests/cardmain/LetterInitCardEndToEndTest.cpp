@@ -302,6 +302,10 @@ TEST_F(LetterInitCardTest, AnIncompleteBankSignKeyIsTracedAsSuchAndNotChecked)
     const size_t lineStart = text.rfind('\n', incomplete);
     EXPECT_NE(text.substr(lineStart, incomplete - lineStart).find("[ERR]"), std::string::npos)
         << text.substr(lineStart, incomplete - lineStart);
+    // Nothing further of the key is checked: the card's key number is not
+    // even read.
+    EXPECT_EQ(text.find("Getting bank signing key number", incomplete), std::string::npos)
+        << text.substr(incomplete);
     // The entry still names the key it named.
     EXPECT_EQ(find(InitNotepad::record(*card, 1), 0xC4), keyHash);
 }
