@@ -6,6 +6,7 @@
 
 #include "CardModes/ChangePinCardMain.h"
 #include "CardModes/InfoCardMain.h"
+#include "CardModes/SignCardMain.h"
 #include "Common/Exceptions/CardCommandException.h"
 #include "Common/Exceptions/CardCommandOrCardPinException.h"
 #include "Common/Exceptions/CardCommandOrSigPinException.h"
@@ -145,6 +146,38 @@ TEST_F(CardRun, InfoShowsTheInsertPageThenPostsTheCardData)
     EXPECT_NE(trace().find("NotepadUsage: NO"), std::string::npos);
     // The card was released at the finish.
     EXPECT_EQ(script->calls.back(), "releaseCardReader");
+}
+
+// The page's bank signing key goes to a SECCOS card, to be proved against
+// its hash value there, under the name the page gives it, or under the
+// bank code when the page gives none.
+TEST_F(CardRun, TheBankSignKeyHandedToTheCardIsNamedByThePageOrAfterTheBankCode)
+{
+    script->bankSignKey = std::pair<int32_t, int32_t>{3, 1};
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {{"", "12030000"}, {"Hausbank", "Hausbank"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        script->bankSignKeyNames.clear();
+        extra = {{"CountryCode", "280"},
+                 {"BankCode", "12030000"},
+                 {"UserID", "USER1"},
+                 {"BankSignature", b64("bank signature")},
+                 {"TransactionDescription", b64("Transfer")},
+                 {"SigHashValue", b64(std::string(20, 'h'))},
+                 {"BankSignKeyModulus", b64(std::string(128, '\xC5'))},
+                 {"BankSignKeyExponent", "AQAB"},
+                 {"BankSignKeyNumber", "3"},
+                 {"BankSignKeyVersion", "1"},
+                 {"BankSignKeyName", c.given}};
+        start<SignCardMain>("");
+        ASSERT_TRUE(gui->press(ButtonType::Sign)) << gui->lastPage().messageText();
+        gui->typeText(script->pin);
+        ASSERT_TRUE(gui->press(ButtonType::Sign)) << gui->lastPage().messageText();
+        EXPECT_EQ(script->bankSignKeyNames, std::vector<std::string>{c.expected}) << trace();
+    }
 }
 
 TEST_F(CardRun, BoxArgumentsFollowTheCardParameters)

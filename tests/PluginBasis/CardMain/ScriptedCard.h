@@ -15,7 +15,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZsTest {
@@ -64,6 +66,11 @@ struct CardScript {
     std::function<void()> onSearch;
     // Runs for every listed operation before the box acts; may throw.
     std::function<void(const std::string& operation)> onOperation;
+    // The number and version of the bank signing key the card holds, whose
+    // hash value matches any key handed over; unset: the fake medium's.
+    std::optional<std::pair<int32_t, int32_t>> bankSignKey;
+    // The name of every bank signing key handed to a box, in order.
+    std::vector<std::string> bankSignKeyNames;
     // Every operation the main asked of a box, in order.
     std::vector<std::string> calls;
     int boxesMade = 0;
@@ -158,6 +165,28 @@ public:
         return ZeroradaRudazazUdozar::CardReaderClass(
             script_->pinPad ? ZeroradaRudazazUdozar::CardReaderClass::Class2
                             : ZeroradaRudazazUdozar::CardReaderClass::Class1);
+    }
+
+    int32_t getBankSignKeyNumber() override
+    {
+        return script_->bankSignKey ? script_->bankSignKey->first
+                                    : FakeMediumSecurityBox::getBankSignKeyNumber();
+    }
+    int32_t getBankSignKeyVersion() override
+    {
+        return script_->bankSignKey ? script_->bankSignKey->second
+                                    : FakeMediumSecurityBox::getBankSignKeyVersion();
+    }
+    bool verifyBankKeyHashValue() override
+    {
+        return script_->bankSignKey ? true : FakeMediumSecurityBox::verifyBankKeyHashValue();
+    }
+    using FakeMediumSecurityBox::setBankSignKey;
+    void setBankSignKey(const ByteArray& modulus, const ByteArray& exponent, int32_t number,
+                        int32_t version, const std::string& name) override
+    {
+        script_->bankSignKeyNames.push_back(name);
+        FakeMediumSecurityBox::setBankSignKey(modulus, exponent, number, version, name);
     }
 
     void setPin(const ByteArray& pin) override { remember("setPin", pin, pin_); }
