@@ -375,7 +375,12 @@ void ChunkedMessageService::sendWhole(const std::string& text, const std::string
         // No frame is longer than the browser's limit.
         frame.reserve(kMaximumFrameLength);
         ChunkEnvelope::writeFrame(frame, piece, last, number);
-        sendText(frame, traced ? hiddenTraceText(frame.size()) : frame);
+        // The frame itself is its own trace text, not a copy of it.
+        if (traced) {
+            sendText(frame, hiddenTraceText(frame.size()));
+        } else {
+            sendText(frame);
+        }
         offset += length;
     }
 }
