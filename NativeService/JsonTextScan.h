@@ -1,9 +1,11 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 // Scans of JSON texts eight bytes at a time: long runs of bytes that need
 // no care (the bulk of a large message, such as Base64 data) are passed
@@ -84,20 +86,6 @@ inline size_t unescapedRun(const char* at, size_t count) noexcept
     return run;
 }
 
-inline int hexValue(char c) noexcept
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Four hex digits at `at` of a character outside the surrogates, written
 // as UTF-8; surrogates are for the JSON reader (and their mending).
 template <class Out> bool unicodeEscape(std::string_view text, size_t& at, Out* out)
@@ -106,12 +94,10 @@ template <class Out> bool unicodeEscape(std::string_view text, size_t& at, Out* 
         return false;
     }
     uint32_t unit = 0;
-    for (size_t i = 0; i < 4; ++i) {
-        const int digit = hexValue(text[at + i]);
-        if (digit < 0) {
-            return false;
-        }
-        unit = unit * 16 + static_cast<uint32_t>(digit);
+    const char* const digits = text.data() + at;
+    const auto [end, error] = std::from_chars(digits, digits + 4, unit, 16);
+    if (error != std::errc() || end != digits + 4) {
+        return false;
     }
     at += 4;
     if (unit >= 0xD800 && unit <= 0xDFFF) {

@@ -24,7 +24,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -182,24 +181,6 @@ void showStatus(const Page& page, const std::string& status, bool ended)
     writeMessage("setControls", std::move(data));
 }
 
-// The message texts of a secMsgToCard document's commands, in order, found
-// by their tags alone.
-std::vector<std::string> relayedMessages(const std::string& document)
-{
-    std::vector<std::string> messages;
-    constexpr std::string_view kOpen = "<message>";
-    for (size_t at = document.find(kOpen); at != std::string::npos;
-         at = document.find(kOpen, at + 1)) {
-        const size_t begin = at + kOpen.size();
-        const size_t end = document.find("</message>", begin);
-        if (end == std::string::npos) {
-            break;
-        }
-        messages.push_back(document.substr(begin, end - begin));
-    }
-    return messages;
-}
-
 void postAnswers(const Page& page, const std::string& mode, const std::vector<Bytes>& answers)
 {
     Json::Value data(Json::objectValue);
@@ -261,7 +242,7 @@ int main()
             continue;
         }
         const std::vector<Bytes> commands = SmBank::relayedCommands(document);
-        const std::vector<std::string> messages = relayedMessages(document);
+        const std::vector<std::string> messages = SmBank::relayedTexts(document, "message");
         std::vector<Bytes> answers;
         for (size_t i = 0; i < commands.size(); ++i) {
             showStatus(page, i < messages.size() ? messages[i] : std::string(), false);
