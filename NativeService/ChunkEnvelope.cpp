@@ -58,31 +58,7 @@ public:
     }
 
     // A text with its escapes resolved into `out` (null: checked only).
-    bool text(std::string* out)
-    {
-        if (!take('"')) {
-            return false;
-        }
-        for (;;) {
-            const size_t start = at_;
-            at_ += JsonTextScan::unescapedRun(text_.data() + at_, text_.size() - at_);
-            while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\') {
-                ++at_;
-            }
-            if (out != nullptr) {
-                out->append(text_.data() + start, at_ - start);
-            }
-            if (at_ == text_.size()) {
-                return false;
-            }
-            if (text_[at_++] == '"') {
-                return true;
-            }
-            if (!escape(out)) {
-                return false;
-            }
-        }
-    }
+    bool text(std::string* out) { return take('"') && JsonTextScan::unescapeText(text_, at_, out); }
 
     // -?[0-9]{1,10} without a leading zero, followed by a blank or a
     // separator.
@@ -123,94 +99,6 @@ private:
     {
         const char c = peek();
         return c == ',' || c == '}' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    }
-
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
-
-    bool escape(std::string* out)
-    {
-        if (at_ >= text_.size()) {
-            return false;
-        }
-        const char c = text_[at_++];
-        char plain = 0;
-        switch (c) {
-        case '"':
-        case '/':
-        case '\\':
-            plain = c;
-            break;
-        case 'b':
-            plain = '\b';
-            break;
-        case 'f':
-            plain = '\f';
-            break;
-        case 'n':
-            plain = '\n';
-            break;
-        case 'r':
-            plain = '\r';
-            break;
-        case 't':
-            plain = '\t';
-            break;
-        case 'u':
-            return unicodeEscape(out);
-        default:
-            return false;
-        }
-        if (out != nullptr) {
-            out->push_back(plain);
-        }
-        return true;
-    }
-
-    // Four hex digits of a character outside the surrogates, written as
-    // UTF-8; surrogates are for the JSON reader (and their mending).
-    bool unicodeEscape(std::string* out)
-    {
-        if (at_ + 4 > text_.size()) {
-            return false;
-        }
-        uint32_t unit = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            const int digit = hexValue(text_[at_ + i]);
-            if (digit < 0) {
-                return false;
-            }
-            unit = unit * 16 + static_cast<uint32_t>(digit);
-        }
-        at_ += 4;
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
-            return false;
-        }
-        if (out == nullptr) {
-            return true;
-        }
-        if (unit < 0x80) {
-            out->push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            out->push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out->push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            out->push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out->push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out->push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
-        return true;
     }
 
     std::string_view text_;
@@ -353,6 +241,23 @@ bool ChunkEnvelope::read(std::string_view text, ChunkEnvelope& envelope)
 const std::array<uint8_t, 256>& ChunkEnvelope::quotedWidths()
 {
     return quotingTable().widths;
+}
+
+size_t ChunkEnvelope::quotedLength(std::string_view piece)
+{
+    const QuotingTable& table = quotingTable();
+    size_t length = 2;
+    size_t at = 0;
+    while (at < piece.size()) {
+        const size_t run = JsonTextScan::plainTextRun(piece.data() + at, piece.size() - at);
+        length += run;
+        at += run;
+        if (at < piece.size()) {
+            length += table.widths[static_cast<unsigned char>(piece[at])];
+            ++at;
+        }
+    }
+    return length;
 }
 
 void ChunkEnvelope::appendQuoted(std::string& out, std::string_view piece)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ struct ChunkEnvelope {
     // A piece in quotation marks, escaped as the channel's JSON writer
     // escapes a text.
     static void appendQuoted(std::string& out, std::string_view piece);
+    // How many bytes the piece takes once quoted, quotation marks included.
+    static size_t quotedLength(std::string_view piece);
     // How many bytes each byte of a piece takes once quoted.
     static const std::array<uint8_t, 256>& quotedWidths();
 };

@@ -5,6 +5,7 @@
 #include "Common/Exceptions/Raise.h"
 #include "Core/TraceMasking.h"
 #include "JsonTextScan.h"
+#include "LargeTextJson.h"
 
 #include <algorithm>
 #include <array>
@@ -328,21 +329,22 @@ Json::Value ChunkedMessageService::receive()
             if (hidePieces) {
                 wholeGuard.arm();
             }
-            // The JSON library reads the joined text where it lies.
-            return parse(whole);
+            // The JSON library reads the joined text where it lies; its long
+            // texts move into the value.
+            return parseMessage(whole);
         }
     }
 }
 
 void ChunkedMessageService::send(const Json::Value& message)
 {
-    sendWhole(serialize(message), nullptr);
+    sendWhole(LargeTextJson::write(message), nullptr);
 }
 
 void ChunkedMessageService::sendMasked(const Json::Value& message, const Json::Value& traced)
 {
     const std::string tracedText = serialize(traced);
-    sendWhole(serialize(message), &tracedText);
+    sendWhole(LargeTextJson::write(message), &tracedText);
 }
 
 void ChunkedMessageService::sendWhole(const std::string& text, const std::string* traced)
@@ -373,7 +375,12 @@ void ChunkedMessageService::sendWhole(const std::string& text, const std::string
         // No frame is longer than the browser's limit.
         frame.reserve(kMaximumFrameLength);
         ChunkEnvelope::writeFrame(frame, piece, last, number);
-        sendText(frame, traced ? hiddenTraceText(frame.size()) : frame);
+        // The frame itself is its own trace text, not a copy of it.
+        if (traced) {
+            sendText(frame, hiddenTraceText(frame.size()));
+        } else {
+            sendText(frame);
+        }
         offset += length;
     }
 }

@@ -1,6 +1,7 @@
 #include "MessageService.h"
 
 #include "BrowserCommunicationException.h"
+#include "LargeTextJson.h"
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/ByteArray.h"
@@ -272,6 +273,16 @@ void MessageService::sendText(const std::string& text, const std::string& traced
                  ", Message=" + shown);
     }
     stream_->write(text);
+}
+
+Json::Value MessageService::parseMessage(std::string& text)
+{
+    Json::Value value;
+    if (!LargeTextJson::read(text, value)) {
+        SecurityApi::raise<BrowserCommunicationException>(
+            kSource, "Browser communication failed. Parse error");
+    }
+    return value;
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -49,6 +49,10 @@ public:
     // The same without raising: false when the text is no JSON or nests its
     // values deeper than the reader goes.
     static bool tryParse(std::string_view text, Json::Value& value);
+    // The same as parse() for a whole message that may carry long texts,
+    // which move from the text into the value without the reader's copies
+    // (LargeTextJson); the text is used up.
+    static Json::Value parseMessage(std::string& text);
     // True when the text may carry what the user typed into the dialog, so
     // it must not reach a trace.
     static bool carriesTypedInput(std::string_view text);

@@ -7,8 +7,12 @@
 // card through a bare SCardTransmit, with the same HTTP round trips to a
 // bank of the same script. "ratio" is the median of host time / bare time.
 // Third in each turn, the same exchange through a host that only relays
-// (zs_smbank_relay_host): "floor_ratio" is what the browser's hand-offs
-// cost any host.
+// (zs_smbank_relay_host) and sends the mode's status messages:
+// "floor_ratio" is what the browser's hand-offs cost any host,
+// "shipped_relay" the median of host time / relaying host's time, and
+// "over_floor_x" the median of the shipped host's time beyond the relaying
+// host's over the bare road's (goal: 0.3 at most; "over_goal_ms" what
+// stands between).
 // Run it through the launcher,
 //   build/release/tools/pcscd/zs_pcscd_launcher build/release/bench/zs_bench_secmsgexchange
 #include "HostEvents.h"
@@ -208,6 +212,9 @@ void BM_SecMsgExchangeAgainstBareTransmit(benchmark::State& state)
 
     std::vector<double> ratios;
     std::vector<double> floorRatios;
+    std::vector<double> relayRatios;
+    std::vector<double> overFloor;
+    std::vector<double> overGoal;
     double hostTotal = 0;
     double floorTotal = 0;
     double bareTotal = 0;
@@ -231,6 +238,9 @@ void BM_SecMsgExchangeAgainstBareTransmit(benchmark::State& state)
         state.SetIterationTime(host.seconds);
         ratios.push_back(host.seconds / bare);
         floorRatios.push_back(relay.seconds / bare);
+        relayRatios.push_back(host.seconds / relay.seconds);
+        overFloor.push_back((host.seconds - relay.seconds) / bare);
+        overGoal.push_back(host.seconds - relay.seconds - 0.3 * bare);
         floorTotal += relay.seconds;
         hostTotal += host.seconds;
         tailTotal += host.tailSeconds;
@@ -241,6 +251,9 @@ void BM_SecMsgExchangeAgainstBareTransmit(benchmark::State& state)
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(floorRatios.begin(), floorRatios.end());
+    std::sort(relayRatios.begin(), relayRatios.end());
+    std::sort(overFloor.begin(), overFloor.end());
+    std::sort(overGoal.begin(), overGoal.end());
     const double n = static_cast<double>(ratios.size());
     state.counters["ratio"] = ratios[ratios.size() / 2];
     // The floor: a host that only relays commands and answers (no dialog,
@@ -248,6 +261,14 @@ void BM_SecMsgExchangeAgainstBareTransmit(benchmark::State& state)
     // takes beyond the bare road is the browser's hand-offs alone.
     state.counters["floor_ratio"] = floorRatios[floorRatios.size() / 2];
     state.counters["floor_ms"] = floorTotal / n * 1000;
+    // The shipped host against the relaying one, turn by turn (median).
+    state.counters["shipped_relay"] = relayRatios[relayRatios.size() / 2];
+    // What the shipped host takes beyond the relaying one, per exchange,
+    // over the bare road's time of the same turn (median; goal: 0.3 at
+    // most), and what stands between it and that goal (median; 0 or less
+    // when it is reached).
+    state.counters["over_floor_x"] = overFloor[overFloor.size() / 2];
+    state.counters["over_goal_ms"] = overGoal[overGoal.size() / 2] * 1000;
     state.counters["host_ms"] = hostTotal / n * 1000;
     state.counters["bare_ms"] = bareTotal / n * 1000;
     state.counters["end_ms"] = tailTotal / n * 1000;

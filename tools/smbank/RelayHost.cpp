@@ -1,14 +1,17 @@
 // zs_smbank_relay_host: the least a native host can do in a secure-messaging
 // exchange, as a floor for the exchange's benchmark. It speaks native
 // messaging on standard input and output as the shipped host does, but
-// shows no dialog, writes no trace and reads the bank's documents by their
-// tags alone: it sends the first command to the first card it can take,
-// posts the answer, relays each document's commands to the card through a
-// bare SCardTransmit and posts the card's answers, and after an EndSecMsg
-// document posts "ReturnCode=0" to the return URL. The time it takes beyond
-// the bare road is what the browser's two pipe hand-offs per document cost,
-// whatever a host does. Not a product: it checks nothing the shipped host
-// checks.
+// keeps no dialog state, writes no trace and reads the bank's documents by
+// their tags alone: it sends the first command to the first card it can
+// take, posts the answer, relays each document's commands to the card
+// through a bare SCardTransmit and posts the card's answers, and after an
+// EndSecMsg document posts "ReturnCode=0" to the return URL. The status
+// messages the mode shows go to the browser as the shipped host sends them:
+// a "setControls" with each command's message before the command goes to
+// the card, and "Secure Messaging ended." before the result. The time it
+// takes beyond the bare road is what the browser's pipe hand-offs per
+// document cost, whatever a host does. Not a product: it checks nothing the
+// shipped host checks.
 #include "smbank/SmBank.h"
 
 #include <json/json.h>
@@ -148,12 +151,35 @@ private:
 };
 
 struct Page {
+    std::string message;
     std::string url;
     std::string returnUrl;
     std::string returnTarget;
     std::string additionalPostData;
     Bytes firstCommand;
 };
+
+// The dialog's controls as the mode leaves them while it works: no buttons,
+// no input, the page's message and a status line.
+void showStatus(const Page& page, const std::string& status, bool ended)
+{
+    Json::Value hidden(Json::objectValue);
+    hidden["name"] = "";
+    hidden["text"] = "";
+    hidden["visible"] = false;
+    Json::Value data(Json::objectValue);
+    data["button1"] = hidden;
+    data["button2"] = hidden;
+    data["button3"] = hidden;
+    data["comboBox"]["visible"] = false;
+    data["editBox"]["text"] = "";
+    data["editBox"]["visible"] = false;
+    data["message"]["error"] = false;
+    data["message"]["fontFamily"] = "sans-serif";
+    data["message"]["text"] = ended ? status : page.message;
+    data["statusMessage"]["text"] = status;
+    writeMessage("setControls", std::move(data));
+}
 
 void postAnswers(const Page& page, const std::string& mode, const std::vector<Bytes>& answers)
 {
@@ -188,6 +214,8 @@ int main()
     }
     const Json::Value& input = (*start)["eventData"]["inputParameters"];
     Page page;
+    const Bytes description = SmBank::fromBase64(input["transactiondescription"].asString());
+    page.message.assign(description.begin(), description.end());
     page.url = input["secmsgurl"].asString();
     page.returnUrl = input["returnurl"].asString();
     page.returnTarget = input["returntarget"].asString();
@@ -195,6 +223,8 @@ int main()
     page.firstCommand = SmBank::fromBase64(input["secmsgfirstcommand"].asString());
 
     Card card;
+    const Bytes firstMessage = SmBank::fromBase64(input["secmsgfirstcommandmessage"].asString());
+    showStatus(page, std::string(firstMessage.begin(), firstMessage.end()), false);
     postAnswers(page, "InitSecMsg", {card.transmit(page.firstCommand)});
     bool ended = false;
     while (std::optional<Json::Value> message = readMessage()) {
@@ -207,12 +237,16 @@ int main()
             document.find("<mode>EndSecMsg</mode>") != std::string::npos) {
             ended = true;
             card.release();
+            showStatus(page, "Secure Messaging ended.", true);
             postResult(page, data["status"].asInt() == 200 ? "0" : "802");
             continue;
         }
+        const std::vector<Bytes> commands = SmBank::relayedCommands(document);
+        const std::vector<std::string> messages = SmBank::relayedTexts(document, "message");
         std::vector<Bytes> answers;
-        for (const Bytes& command : SmBank::relayedCommands(document)) {
-            answers.push_back(card.transmit(command));
+        for (size_t i = 0; i < commands.size(); ++i) {
+            showStatus(page, i < messages.size() ? messages[i] : std::string(), false);
+            answers.push_back(card.transmit(commands[i]));
         }
         postAnswers(page, "SecMsg", answers);
     }

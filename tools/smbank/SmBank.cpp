@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <string_view>
 #include <utility>
 
 namespace SmBank {
@@ -359,18 +358,28 @@ std::string relayedAnswers(const std::string& mode, const std::string& additiona
     return xml + "</secMsgFromCard>";
 }
 
-std::vector<Bytes> relayedCommands(const std::string& document)
+std::vector<std::string> relayedTexts(const std::string& document, const std::string& tag)
 {
-    std::vector<Bytes> commands;
-    constexpr std::string_view kOpen = "<body>";
-    for (size_t at = document.find(kOpen); at != std::string::npos;
-         at = document.find(kOpen, at + 1)) {
-        const size_t begin = at + kOpen.size();
-        const size_t end = document.find("</body>", begin);
+    std::vector<std::string> texts;
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    for (size_t at = document.find(open); at != std::string::npos;
+         at = document.find(open, at + 1)) {
+        const size_t begin = at + open.size();
+        const size_t end = document.find(close, begin);
         if (end == std::string::npos) {
             break;
         }
-        commands.push_back(fromBase64(document.substr(begin, end - begin)));
+        texts.push_back(document.substr(begin, end - begin));
+    }
+    return texts;
+}
+
+std::vector<Bytes> relayedCommands(const std::string& document)
+{
+    std::vector<Bytes> commands;
+    for (const std::string& body : relayedTexts(document, "body")) {
+        commands.push_back(fromBase64(body));
     }
     return commands;
 }

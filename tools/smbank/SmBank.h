@@ -114,8 +114,11 @@ Bytes fromBase64(const std::string& text);
 // "c1", "c2", ..., message "m"), read by the bank as the host's are.
 std::string relayedAnswers(const std::string& mode, const std::string& additionalPostData,
                            const std::vector<Bytes>& answers);
-// The command bodies of a secMsgToCard document, in order, found by their
-// tags alone as such a relay finds them.
+// The texts of a secMsgToCard document's elements of the tag ("body",
+// "message"), in order, found by their tags alone as such a relay finds
+// them.
+std::vector<std::string> relayedTexts(const std::string& document, const std::string& tag);
+// The command bodies of such a document, decoded.
 std::vector<Bytes> relayedCommands(const std::string& document);
 
 } // namespace SmBank
