@@ -2,8 +2,13 @@
 // key-file page, the password) through the shipped nativehost, each run its
 // own process, beside a reference made in the same run: the crypto of the
 // run done directly (PBKDF2 of the key file's password with its parameters,
-// one RSA-2048 signature, one atomic replace with fsync of a file of the key
-// file's size) plus the start of an empty C++ program.
+// one RSA signature with a key of the size of the run's signing key, one
+// atomic replace with fsync of a file of the key file's size) plus the start
+// of an empty C++ program. The run signs with the key file's authentication
+// key, which zs_demokeyfile makes 8 bits longer than asked (2056 bits): the
+// reference key has that size too: OpenSSL's fast paths for primes of 1024
+// bits do not take its primes of 1028, and its signature costs some 1.7
+// times a 2048-bit one.
 //
 // Figures are CPU time (user + system) per run, from the kernel's account of
 // each child process and of this thread:
@@ -134,6 +139,17 @@ std::string signSha256(EVP_PKEY* key, const std::string& data, bool pss)
     return signature;
 }
 
+Key readPublicKey(const fs::path& path)
+{
+    const std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "r"), &fclose);
+    Key key(file ? PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr) : nullptr,
+            &EVP_PKEY_free);
+    if (!key) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return key;
+}
+
 // A child with its standard input and output on pipes; what it writes is
 // read whole, and its CPU time comes from the kernel.
 struct ChildRun {
@@ -213,6 +229,7 @@ struct Demo {
     std::vector<std::string> environment;
     size_t keyFileSize = 0;
     std::string keyFileBytes;
+    int signingKeyBits = 0;
 
     Demo()
     {
@@ -234,6 +251,7 @@ struct Demo {
         }
         keyFileBytes = readFile(demo / "demo.key");
         keyFileSize = keyFileBytes.size();
+        signingKeyBits = EVP_PKEY_get_bits(readPublicKey(demo / "user-auth.pub.pem").get());
         const fs::path settings = folder / "settings";
         std::ofstream(settings) << "[Software\\Quenor\\Zantrel-Sign]\nRdhDiskPath="
                                 << (demo / "demo.key").string() << "\n";
@@ -284,13 +302,13 @@ struct Reference {
     Key userKey{nullptr, &EVP_PKEY_free};
     std::string salt = std::string(16, 's');
 
-    Reference()
+    explicit Reference(int bits)
     {
         const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
             EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr), &EVP_PKEY_CTX_free);
         EVP_PKEY* key = nullptr;
         if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
-            EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), 2048) != 1 ||
+            EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), bits) != 1 ||
             EVP_PKEY_keygen(context.get(), &key) != 1) {
             throw std::runtime_error("cannot make a key");
         }
@@ -300,7 +318,7 @@ struct Reference {
     // The key file's key derivation as the host makes it for the run (one
     // 24-byte key, 10,000 iterations of HMAC-SHA-1, as the EBICS RDH-2 file
     // of scripts/run asks) and the X002 signature of the page's hash value
-    // (PKCS#1 v1.5 over SHA-256 with a 2048-bit key).
+    // (PKCS#1 v1.5 over SHA-256 with a key of the run's key's size).
     void sign() const
     {
         unsigned char cipherKey[24];
@@ -334,7 +352,7 @@ struct Reference {
 void WholeSignRun(benchmark::State& state)
 {
     const Demo demo;
-    const Reference reference;
+    const Reference reference(demo.signingKeyBits);
     double host = 0;
     double hostStart = 0;
     double refStart = 0;
@@ -371,6 +389,7 @@ void WholeSignRun(benchmark::State& state)
     state.counters["over_run_ms"] = 1000 * ((host - hostStart) - (refSign + refFiles)) / n;
     state.counters["over_goal_ms"] = 1000 * (host / n - 1.5 * ref);
     state.counters["ratio"] = ref > 0 ? host / n / ref : 0;
+    state.counters["key_bits"] = demo.signingKeyBits;
 }
 
 } // namespace
