@@ -128,22 +128,11 @@ std::string base64(const std::string& bytes)
     return out;
 }
 
-Key readPrivateKey(const fs::path& path)
+// A PEM key file read with PEM_read_PrivateKey or PEM_read_PUBKEY.
+Key readPemKey(const fs::path& path, EVP_PKEY* (*read)(FILE*, EVP_PKEY**, pem_password_cb*, void*))
 {
     const std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "r"), &fclose);
-    Key key(file ? PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr) : nullptr,
-            &EVP_PKEY_free);
-    if (!key) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return key;
-}
-
-Key readPublicKey(const fs::path& path)
-{
-    const std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "r"), &fclose);
-    Key key(file ? PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr) : nullptr,
-            &EVP_PKEY_free);
+    Key key(file ? read(file.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
     if (!key) {
         throw std::runtime_error("cannot read " + path.string());
     }
@@ -253,7 +242,8 @@ struct Demo {
         }
         keyFileBytes = readFile(demo / "demo.key");
         keyFileSize = keyFileBytes.size();
-        signingKeyBits = EVP_PKEY_get_bits(readPublicKey(demo / "user-auth.pub.pem").get());
+        signingKeyBits =
+            EVP_PKEY_get_bits(readPemKey(demo / "user-auth.pub.pem", &PEM_read_PUBKEY).get());
         const fs::path settings = folder / "settings";
         std::ofstream(settings) << "[Software\\Quenor\\Zantrel-Sign]\nRdhDiskPath="
                                 << (demo / "demo.key").string() << "\n";
@@ -262,7 +252,7 @@ struct Demo {
 
         Json::Value parameters;
         std::istringstream(readFile(demo / "inputParameters.json")) >> parameters;
-        const Key bank = readPrivateKey(demo / "bank.pem");
+        const Key bank = readPemKey(demo / "bank.pem", &PEM_read_PrivateKey);
         parameters["BankSignature"] = base64(
             SignRunCrypto::signSha256(bank.get(), readFile(demo / "signed-text.bin"), false));
         Json::Value page(Json::objectValue);
