@@ -2,6 +2,7 @@
 
 #include "StdBrowserIoStream.h"
 
+#include "Common/Crypto/OpensslProviders.h"
 #include "Dialog/GuiOperationFactory.h"
 #include "platform/WindowSystem.h"
 
@@ -33,6 +34,7 @@ StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> lo
 
 int runNativeHost(std::span<const ModeRow> modes)
 {
+    SecurityApi::initialiseOpensslForProgram();
     // The browser starts the program without a window of its own; the
     // hidden service window of the system dialogs is created with the
     // ordinary show command.

@@ -2,8 +2,13 @@
 // key-file page, the password) through the shipped nativehost, each run its
 // own process, beside a reference made in the same run: the crypto of the
 // run done directly (PBKDF2 of the key file's password with its parameters,
-// one RSA-2048 signature, one atomic replace with fsync of a file of the key
-// file's size) plus the start of an empty C++ program.
+// one RSA signature with a key of the size of the run's signing key, one
+// atomic replace with fsync of a file of the key file's size) plus the start
+// of an empty C++ program. The run signs with the key file's authentication
+// key, which zs_demokeyfile makes 8 bits longer than asked (2056 bits): the
+// reference key has that size too: OpenSSL's fast paths for primes of 1024
+// bits do not take its primes of 1028, and its signature costs some 1.7
+// times a 2048-bit one.
 //
 // Figures are CPU time (user + system) per run, from the kernel's account of
 // each child process and of this thread:
@@ -21,6 +26,24 @@
 //                      what the run itself costs beyond its crypto and its
 //                      one file replace (reading and checking the key file,
 //                      the bank's signature, the pages and messages)
+//   key_bits           the size of the run's signing key and the reference's
+// and, to show apart what a new process costs OpenSSL (which the reference,
+// done in this long-running process, does not pay, but every host run does):
+//   fresh_crypto_ms    the reference crypto in a fresh program of its own
+//                      (zs_signrun_crypto_program, its start included; the
+//                      key made from its parts as the host makes a key
+//                      file's key)
+//   openssl_start_ms   fresh_crypto_ms - ref_start_ms - ref_sign_ms: mapping
+//                      and relocating libcrypto, its providers, name map and
+//                      method stores, a new key's blinding and Montgomery
+//                      set-up
+//   over_fresh_ms      host_ms - fresh_crypto_ms - ref_files_ms: the host's
+//                      own part beyond that floor (its other libraries and
+//                      image, the triple-DES and bank-signature crypto, the
+//                      pages, messages and trace); over_goal_ms is
+//                      openssl_start_ms + over_fresh_ms - 0.5 * ref_ms
+#include "SignRunCrypto.h"
+
 #include <benchmark/benchmark.h>
 
 #include <json/json.h>
@@ -54,7 +77,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPassword = "demo.password";
+using SignRunCrypto::Key;
+using SignRunCrypto::kPassword;
 
 fs::path buildFolder()
 {
@@ -104,34 +128,15 @@ std::string base64(const std::string& bytes)
     return out;
 }
 
-using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-
-Key readPrivateKey(const fs::path& path)
+// A PEM key file read with PEM_read_PrivateKey or PEM_read_PUBKEY.
+Key readPemKey(const fs::path& path, EVP_PKEY* (*read)(FILE*, EVP_PKEY**, pem_password_cb*, void*))
 {
     const std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "r"), &fclose);
-    Key key(file ? PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr) : nullptr,
-            &EVP_PKEY_free);
+    Key key(file ? read(file.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
     if (!key) {
         throw std::runtime_error("cannot read " + path.string());
     }
     return key;
-}
-
-std::string signSha256(EVP_PKEY* key, const std::string& data, bool pss)
-{
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    EVP_PKEY_CTX* keyContext = nullptr;
-    std::string signature(static_cast<size_t>(EVP_PKEY_get_size(key)), '\0');
-    size_t length = signature.size();
-    if (EVP_DigestSignInit(context.get(), &keyContext, EVP_sha256(), nullptr, key) != 1 ||
-        (pss && EVP_PKEY_CTX_set_rsa_padding(keyContext, RSA_PKCS1_PSS_PADDING) != 1) ||
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1) {
-        throw std::runtime_error("cannot sign");
-    }
-    signature.resize(length);
-    return signature;
 }
 
 // A child with its standard input and output on pipes; what it writes is
@@ -208,17 +213,20 @@ struct Demo {
     fs::path folder;
     fs::path host;
     fs::path emptyProgram;
+    fs::path freshCryptoProgram;
     std::string events;
     std::string infoEvent;
     std::vector<std::string> environment;
     size_t keyFileSize = 0;
     std::string keyFileBytes;
+    int signingKeyBits = 0;
 
     Demo()
     {
         const fs::path build = buildFolder();
         host = build / "NativeService" / "nativehost";
         emptyProgram = build / "bench" / "zs_empty_program";
+        freshCryptoProgram = build / "bench" / "zs_signrun_crypto_program";
         char pattern[] = "/tmp/zs-signrun-XXXXXX";
         if (mkdtemp(pattern) == nullptr) {
             throw std::runtime_error("mkdtemp");
@@ -234,6 +242,8 @@ struct Demo {
         }
         keyFileBytes = readFile(demo / "demo.key");
         keyFileSize = keyFileBytes.size();
+        signingKeyBits =
+            EVP_PKEY_get_bits(readPemKey(demo / "user-auth.pub.pem", &PEM_read_PUBKEY).get());
         const fs::path settings = folder / "settings";
         std::ofstream(settings) << "[Software\\Quenor\\Zantrel-Sign]\nRdhDiskPath="
                                 << (demo / "demo.key").string() << "\n";
@@ -242,9 +252,9 @@ struct Demo {
 
         Json::Value parameters;
         std::istringstream(readFile(demo / "inputParameters.json")) >> parameters;
-        const Key bank = readPrivateKey(demo / "bank.pem");
-        parameters["BankSignature"] =
-            base64(signSha256(bank.get(), readFile(demo / "signed-text.bin"), false));
+        const Key bank = readPemKey(demo / "bank.pem", &PEM_read_PrivateKey);
+        parameters["BankSignature"] = base64(
+            SignRunCrypto::signSha256(bank.get(), readFile(demo / "signed-text.bin"), false));
         Json::Value page(Json::objectValue);
         for (const std::string& name : parameters.getMemberNames()) {
             std::string lower = name;
@@ -282,34 +292,27 @@ struct Demo {
 // The reference crypto of one run, on this thread.
 struct Reference {
     Key userKey{nullptr, &EVP_PKEY_free};
-    std::string salt = std::string(16, 's');
 
-    Reference()
+    explicit Reference(int bits)
     {
         const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> context(
             EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr), &EVP_PKEY_CTX_free);
         EVP_PKEY* key = nullptr;
         if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
-            EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), 2048) != 1 ||
+            EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), bits) != 1 ||
             EVP_PKEY_keygen(context.get(), &key) != 1) {
             throw std::runtime_error("cannot make a key");
         }
         userKey.reset(key);
     }
 
-    // The key file's key derivation as the host makes it for the run (one
-    // 24-byte key, 10,000 iterations of HMAC-SHA-1, as the EBICS RDH-2 file
-    // of scripts/run asks) and the X002 signature of the page's hash value
-    // (PKCS#1 v1.5 over SHA-256 with a 2048-bit key).
+    // The key file's key derivation and the X002 signature of the page's
+    // hash value, with a key of the run's key's size.
     void sign() const
     {
-        unsigned char cipherKey[24];
-        PKCS5_PBKDF2_HMAC(kPassword, static_cast<int>(std::strlen(kPassword)),
-                          reinterpret_cast<const unsigned char*>(salt.data()),
-                          static_cast<int>(salt.size()), 10000, EVP_sha1(), sizeof cipherKey,
-                          cipherKey);
-        benchmark::DoNotOptimize(cipherKey);
-        benchmark::DoNotOptimize(signSha256(userKey.get(), "Demo order 4711: 100.00 EUR", false));
+        benchmark::DoNotOptimize(SignRunCrypto::deriveKeyFileKey());
+        benchmark::DoNotOptimize(
+            SignRunCrypto::signSha256(userKey.get(), SignRunCrypto::kSignedText, false));
     }
 
     // One atomic replace of a file of the key file's size.
@@ -334,12 +337,15 @@ struct Reference {
 void WholeSignRun(benchmark::State& state)
 {
     const Demo demo;
-    const Reference reference;
+    const Reference reference(demo.signingKeyBits);
+    const std::string keyParts = (demo.folder / "reference-key.parts").string();
+    SignRunCrypto::writeKeyParts(reference.userKey.get(), keyParts);
     double host = 0;
     double hostStart = 0;
     double refStart = 0;
     double refSign = 0;
     double refFiles = 0;
+    double freshCrypto = 0;
     for (auto _ : state) {
         // Host and reference take turns, so that the machine's load weighs
         // on both alike.
@@ -351,6 +357,12 @@ void WholeSignRun(benchmark::State& state)
         host += run.cpu;
         hostStart += runChild({demo.host.string()}, demo.infoEvent, demo.environment).cpu;
         refStart += runChild({demo.emptyProgram.string()}, "", {}).cpu;
+        const ChildRun fresh = runChild({demo.freshCryptoProgram.string(), keyParts}, "", {});
+        if (fresh.status != 0) {
+            state.SkipWithError("the reference crypto in a fresh process failed");
+            return;
+        }
+        freshCrypto += fresh.cpu;
         const double beforeSign = threadCpu();
         reference.sign();
         const double afterSign = threadCpu();
@@ -371,6 +383,10 @@ void WholeSignRun(benchmark::State& state)
     state.counters["over_run_ms"] = 1000 * ((host - hostStart) - (refSign + refFiles)) / n;
     state.counters["over_goal_ms"] = 1000 * (host / n - 1.5 * ref);
     state.counters["ratio"] = ref > 0 ? host / n / ref : 0;
+    state.counters["key_bits"] = demo.signingKeyBits;
+    state.counters["fresh_crypto_ms"] = 1000 * freshCrypto / n;
+    state.counters["openssl_start_ms"] = 1000 * (freshCrypto - refStart - refSign) / n;
+    state.counters["over_fresh_ms"] = 1000 * (host - freshCrypto - refFiles) / n;
 }
 
 } // namespace

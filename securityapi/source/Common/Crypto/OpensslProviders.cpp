@@ -1,5 +1,6 @@
 #include "Common/Crypto/OpensslProviders.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/provider.h>
 
@@ -41,6 +42,11 @@ void loadOpensslProviders()
 {
     // The initialisation of a local static is thread-safe.
     static const LoadedProviders providers;
+}
+
+void initialiseOpensslForProgram()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr);
 }
 
 } // namespace SecurityApi

@@ -13,4 +13,13 @@ namespace SecurityApi {
 // algorithms that need it then fail where they are used.
 void loadOpensslProviders();
 
+// For a program of our own, before anything else touches OpenSSL (a library
+// loaded into another program's process leaves OpenSSL's set-up to that
+// program): OpenSSL starts without reading the system's configuration file,
+// of which the program needs nothing (OpenSSL falls back to its "default"
+// provider, and loadOpensslProviders adds "legacy" where it is needed), and
+// leaves its clean-up to the end of the process, which returns everything
+// at once.
+void initialiseOpensslForProgram();
+
 } // namespace SecurityApi
