@@ -3,7 +3,6 @@
 // the blocked-card answer, an error page, or the end of the run with a
 // return code.
 #include "CardMain/CardMain.h"
-#include "CardMain/MessageBuilders.h"
 
 #include "Common/Exceptions/AuthenticationBlockedException.h"
 #include "Common/Exceptions/CardCommandException.h"
@@ -27,6 +26,7 @@
 #include "Core/WrongMediumException.h"
 #include "Core/WrongPinException.h"
 #include "Dialog/MessageCatalogue.h"
+#include "ModeSteps/MessageBuilders.h"
 
 #include <array>
 #include <exception>

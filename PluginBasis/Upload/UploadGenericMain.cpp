@@ -1,8 +1,8 @@
-#include "Upload/UploadGenericMain.h"
+#include "ModeSteps/UploadGenericMain.h"
 
+#include "ModeSteps/UploadGenericMainSteps.h"
 #include "SoftModes/OperativeSoftMain.h"
 #include "SystemStoreModes/SystemStoreMain.h"
-#include "Upload/UploadGenericMainSteps.h"
 
 namespace ZeroradaRudazazUdozar {
 
