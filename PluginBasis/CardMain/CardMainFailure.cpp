@@ -430,8 +430,6 @@ void CardMain::reportException(const GuiButtonCallbackPtr& retryCallback)
          }},
         // The parameter errors and the mode's own ends keep their codes, as
         // in every other mode.
-        // The parameter errors and the mode's own end keep their codes, as in
-        // every other mode.
         {{"MissingInputParameterException"}, &endWithParameterCode},
         {{"InvalidInputParameterFormatException"}, &endWithParameterCode},
         {{"InputParameterNotAllowedException"}, &endWithParameterCode},
