@@ -13,10 +13,10 @@
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
 #include "Core/Tools.h"
+#include "ModeSteps/InitParameters.h"
 #include "SecurityBox/BaseSecurityBox.h"
 #include "SecurityBox/CardSecurityBoxFactoryHBCI.h"
 #include "SecurityBox/CidChecker.h"
-#include "SoftModes/InitParameters.h"
 
 #include "cardsim/SimulatedCard.h"
 #include "support/RsaKeyMaker.h"

@@ -3,7 +3,6 @@
 // the blocked-card answer, an error page, or the end of the run with a
 // return code.
 #include "CardMain/CardMain.h"
-#include "CardMain/MessageBuilders.h"
 
 #include "Common/Exceptions/AuthenticationBlockedException.h"
 #include "Common/Exceptions/CardCommandException.h"
@@ -27,6 +26,7 @@
 #include "Core/WrongMediumException.h"
 #include "Core/WrongPinException.h"
 #include "Dialog/MessageCatalogue.h"
+#include "ModeSteps/MessageBuilders.h"
 
 #include <array>
 #include <exception>
@@ -430,8 +430,6 @@ void CardMain::reportException(const GuiButtonCallbackPtr& retryCallback)
          }},
         // The parameter errors and the mode's own ends keep their codes, as
         // in every other mode.
-        // The parameter errors and the mode's own end keep their codes, as in
-        // every other mode.
         {{"MissingInputParameterException"}, &endWithParameterCode},
         {{"InvalidInputParameterFormatException"}, &endWithParameterCode},
         {{"InputParameterNotAllowedException"}, &endWithParameterCode},

@@ -1,8 +1,8 @@
 #include "CardModes/CardModeSupport.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Core/OutputParameters.h"
 #include "Core/Tools.h"
+#include "ModeSteps/MessageBuilders.h"
 
 #include <string>
 

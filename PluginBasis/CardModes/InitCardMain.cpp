@@ -1,13 +1,13 @@
 #include "CardModes/InitCardMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "CardModes/CardModeSupport.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ModeSteps/BankCertificates.h"
-#include "SoftModes/InitParameters.h"
+#include "ModeSteps/InitParameters.h"
+#include "ModeSteps/MessageBuilders.h"
 
 namespace ZeroradaRudazazUdozar {
 

@@ -1,6 +1,5 @@
 #include "CardModes/LetterInitCardMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "CardModes/CardModeSupport.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/Raise.h"
@@ -12,6 +11,7 @@
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ModeSteps/BankKeyUpdate.h"
+#include "ModeSteps/MessageBuilders.h"
 #include "Signing/IniLetter.h"
 #include "Signing/SignProcessor.h"
 #include "Signing/VerifyProcessor.h"

@@ -1,6 +1,5 @@
 #include "CardModes/SecMsgCardMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "CardModes/CardModeSupport.h"
 #include "CardModes/SecMsgFromCardWriter.h"
 #include "CardModes/SecMsgToCardXmlHandler.h"
@@ -12,6 +11,7 @@
 #include "Core/WrongMediumException.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/MessageBuilders.h"
 #include "Signing/SecMsgToCardParseException.h"
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "Dialog/GuiString.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/UploadGenericMainSteps.h"
 #include "Signing/SignProcessor.h"
-#include "Upload/UploadGenericMainSteps.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CardModes/OperativeCardMain.h"
-#include "Upload/UploadGenericMain.h"
+#include "ModeSteps/UploadGenericMain.h"
 
 namespace ZeroradaRudazazUdozar {
 

@@ -263,7 +263,8 @@ public:
     // The step of the automatic Cancel button, for pages that offer it
     // themselves.
     const GuiButtonCallbackPtr& getCancelCallback() const noexcept { return cancelStep_; }
-    // The main message and the status of the page shown last.
+    // The page shown last, under the names the modes know them by: the
+    // "title" is the page's main message, the "message" its status line.
     Optional<Msg> getLastTitle() const { return lastMessage_; }
     Optional<Msg> getLastMessage() const { return lastStatus_; }
 

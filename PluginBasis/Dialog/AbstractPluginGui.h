@@ -89,7 +89,10 @@ public:
     // Replaces the whole page. A button is shown only when its kind is set;
     // the dialog keeps clones of the steps. The first button takes the OK1
     // place of the run's button order, the second CANCEL, the third OK2 when
-    // `thirdButtonIsOk` is 1 and INFO otherwise.
+    // `thirdButtonIsOk` is 1 and INFO otherwise: the flag is the page's
+    // button layout, not a fact about the third button's kind.
+    // `monospaceMessage` is the message's font kind: 0 the dialog's font, 1
+    // the fixed-pitch one.
     virtual void showPage(
         const GuiString& message, int messageIsError, const GuiString& status,
         const Optional<std::string>& statusFontName,

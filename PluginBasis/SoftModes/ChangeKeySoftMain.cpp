@@ -1,6 +1,5 @@
 #include "SoftModes/ChangeKeySoftMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Common/Exceptions/Raise.h"
 #include "Core/DiskFiles.h"
 #include "Core/MissingInputParameterException.h"
@@ -11,6 +10,7 @@
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/MessageBuilders.h"
 #include "SecurityBox/BaseSecurityBox.h"
 #include "Signing/SignProcessor.h"
 

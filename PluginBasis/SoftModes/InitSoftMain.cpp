@@ -9,8 +9,8 @@
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ModeSteps/BankCertificates.h"
+#include "ModeSteps/InitParameters.h"
 #include "SecurityBox/SoftSecurityBox.h"
-#include "SoftModes/InitParameters.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 #include "SoftModes/KeyFileFailure.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Common/Exceptions/BaseException.h"
 #include "Core/PluginMain.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
+#include "ModeSteps/MessageBuilders.h"
 
 #include <string_view>
 

@@ -1,6 +1,5 @@
 #include "SoftModes/OperativeSoftMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Common/Exceptions/Raise.h"
 #include "Core/DiskFiles.h"
 #include "Core/InvalidInputParameterFormatException.h"
@@ -10,6 +9,7 @@
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ModeSteps/BankCertificates.h"
+#include "ModeSteps/MessageBuilders.h"
 
 namespace ZeroradaRudazazUdozar {
 

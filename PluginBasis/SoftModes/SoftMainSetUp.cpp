@@ -2,12 +2,12 @@
 // which one.
 #include "SoftModes/SoftMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Core/DiskFiles.h"
 #include "Core/VersionedFileName.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/MessageBuilders.h"
 
 #include <filesystem>
 #include <system_error>

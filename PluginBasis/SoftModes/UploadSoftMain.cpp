@@ -1,12 +1,17 @@
 #include "SoftModes/UploadSoftMain.h"
 
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/UploadGenericMainSteps.h"
 #include "SecurityBox/BaseSecurityBox.h"
 #include "Signing/SignProcessor.h"
 
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
+
+// The key-file instance of the generic upload lives here, beside its only
+// user, so that a library without key-file modes holds none of it.
+template class UploadGenericMain<OperativeSoftMain>;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "SystemStoreModes/SignSystemStoreMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Core/InputParameterChecker.h"
 #include "Core/ParameterNames.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/MessageBuilders.h"
 #include "Signing/SignProcessor.h"
 
 #include <utility>

@@ -1,10 +1,16 @@
 #include "SystemStoreModes/UploadSystemStoreMain.h"
 
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/UploadGenericMainSteps.h"
 
 #include <utility>
 
 namespace ZeroradaRudazazUdozar {
+
+// The certificate-store instance of the generic upload lives here, beside
+// its only user, so that a library without certificate-store modes holds
+// none of it.
+template class UploadGenericMain<SystemStoreMain>;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ModeSteps/UploadGenericMain.h"
 #include "SystemStoreModes/SystemStoreMain.h"
-#include "Upload/UploadGenericMain.h"
 
 namespace ZeroradaRudazazUdozar {
 

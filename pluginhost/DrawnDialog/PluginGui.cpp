@@ -382,8 +382,8 @@ void PluginGui::showPage(const GuiString& message, int messageIsError, const Gui
                          const Optional<ButtonType>& secondButton,
                          const GuiButtonCallbackPtr& secondButtonCallback,
                          const Optional<ButtonType>& thirdButton,
-                         const GuiButtonCallbackPtr& thirdButtonCallback, int monospaceMessage,
-                         int thirdButtonIsOk)
+                         const GuiButtonCallbackPtr& thirdButtonCallback, int messageFontKind,
+                         int buttonArrangement)
 {
     MutexLock lock(guiLock_);
     comboEntries_ = comboBoxEntries;
@@ -408,8 +408,8 @@ void PluginGui::showPage(const GuiString& message, int messageIsError, const Gui
     page.buttonActions[0] = firstButtonCallback;
     page.buttonActions[1] = secondButtonCallback;
     page.buttonActions[2] = thirdButtonCallback;
-    page.messageFontKind = monospaceMessage;
-    page.buttonArrangement = thirdButtonIsOk;
+    page.messageFontKind = messageFontKind;
+    page.buttonArrangement = buttonArrangement;
     root_->buildPage(page);
     requestRepaint();
 }

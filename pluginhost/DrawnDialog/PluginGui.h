@@ -102,7 +102,7 @@ public:
         const Optional<ButtonType>& firstButton, const GuiButtonCallbackPtr& firstButtonCallback,
         const Optional<ButtonType>& secondButton, const GuiButtonCallbackPtr& secondButtonCallback,
         const Optional<ButtonType>& thirdButton, const GuiButtonCallbackPtr& thirdButtonCallback,
-        int monospaceMessage, int thirdButtonIsOk) override;
+        int messageFontKind, int buttonArrangement) override;
 
     // Window thread.
     void resize(int32_t width, int32_t height) override;

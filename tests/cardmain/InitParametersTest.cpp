@@ -2,7 +2,7 @@
 // medium, on a recording box: what the host's own parameter checks never
 // let through to a run (a certificate beside a modulus, a key number
 // without digits) is checked here.
-#include "SoftModes/InitParameters.h"
+#include "ModeSteps/InitParameters.h"
 
 #include "Core/Logger.h"
 #include "Core/Tools.h"

@@ -308,34 +308,44 @@ void SeccosCard::verifyMediaPassword(int32_t request)
 
 void SeccosCard::verifyPinClassI(int32_t request)
 {
-    verifyOnHost({kCardPin, nullptr, false, "SeccosCard::verifyPinClassI",
-                  [](uint16_t statusWord) {
-                      raiseWithStatusText<CardCommandOrCardPinException>(
-                          kSource, MessageId::CardProbablyStillUsesInitialPin, statusWord);
-                  },
-                  CardPinKind,
-                  [](const CardResponse& response) {
-                      raiseWithStatusText<CardCommandOrCardPinException>(
-                          kSource, MessageId::VerificationPinCardClassReaderFailed,
-                          response.getStatusWord(), "SECCOS", "1");
-                  }},
+    verifyOnHost({.reference = kCardPin,
+                  .select = nullptr,
+                  .block = false,
+                  .operation = "SeccosCard::verifyPinClassI",
+                  .transportState =
+                      [](uint16_t statusWord) {
+                          raiseWithStatusText<CardCommandOrCardPinException>(
+                              kSource, MessageId::CardProbablyStillUsesInitialPin, statusWord);
+                      },
+                  .wrongDataKind = CardPinKind,
+                  .refused =
+                      [](const CardResponse& response) {
+                          raiseWithStatusText<CardCommandOrCardPinException>(
+                              kSource, MessageId::VerificationPinCardClassReaderFailed,
+                              response.getStatusWord(), "SECCOS", "1");
+                      }},
                  getPinWithin(4, 8, request));
 }
 
 void SeccosCard::verifyPinClassII()
 {
-    verifyOnKeypad(
-        {PinRequest::CurrentPin, CardBaseFunctions::verifyApdu(kCardPin, ByteArray()),
-         static_cast<unsigned char>(getMinPinLengthOnReader()),
-         static_cast<unsigned char>(getMaxPinLength()), kPinFormatAscii, getCardPinPrompt(),
-         cardPinMessageIndex_, CardPinKind, MessageId::VerificationPinCardClassReaderFailed},
-        [this](const TimeoutException& timeout) {
-            if (SeccosCardMF__EF_PWDSTATE(this).fileExists()) {
-                raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
-            }
-            raise<TimeoutOrCardPinException>(
-                kSource, MessageId::TimeoutOccurredCardStillUsingInitialCard, timeout.getMessage());
-        });
+    verifyOnKeypad({.request = PinRequest::CurrentPin,
+                    .command = CardBaseFunctions::verifyApdu(kCardPin, ByteArray()),
+                    .minLength = static_cast<unsigned char>(getMinPinLengthOnReader()),
+                    .maxLength = static_cast<unsigned char>(getMaxPinLength()),
+                    .format = kPinFormatAscii,
+                    .prompt = getCardPinPrompt(),
+                    .messageIndex = cardPinMessageIndex_,
+                    .pinKind = CardPinKind,
+                    .failed = MessageId::VerificationPinCardClassReaderFailed},
+                   [this](const TimeoutException& timeout) {
+                       if (SeccosCardMF__EF_PWDSTATE(this).fileExists()) {
+                           raise<TimeoutException>(kSource, MessageId::CardReaderTimeout);
+                       }
+                       raise<TimeoutOrCardPinException>(
+                           kSource, MessageId::TimeoutOccurredCardStillUsingInitialCard,
+                           timeout.getMessage());
+                   });
 }
 
 // One verification on the keypad; a time-out there ends in `timedOut`.
@@ -410,28 +420,36 @@ void SeccosCard::verifyDigitalPassword(int32_t request)
 
 void SeccosCard::verifyDigitalPinClassI(int32_t request)
 {
-    verifyOnHost({kSignaturePin, &SeccosCard::selectDF_SIG, true,
-                  "SeccosCard::verifyDigitalPinClassI",
-                  [](uint16_t statusWord) {
-                      raiseWithStatusText<CardCommandOrSigPinException>(
-                          kSource, MessageId::CardProbablyStillUsesInitialSignaturePin, statusWord);
-                  },
-                  SignaturePinKind,
-                  [](const CardResponse& response) {
-                      raiseCommand(MessageId::VerificationSignaturePinCardUsingClassReader,
-                                   response, "1", __LINE__);
-                  }},
+    verifyOnHost({.reference = kSignaturePin,
+                  .select = &SeccosCard::selectDF_SIG,
+                  .block = true,
+                  .operation = "SeccosCard::verifyDigitalPinClassI",
+                  .transportState =
+                      [](uint16_t statusWord) {
+                          raiseWithStatusText<CardCommandOrSigPinException>(
+                              kSource, MessageId::CardProbablyStillUsesInitialSignaturePin,
+                              statusWord);
+                      },
+                  .wrongDataKind = SignaturePinKind,
+                  .refused =
+                      [](const CardResponse& response) {
+                          raiseCommand(MessageId::VerificationSignaturePinCardUsingClassReader,
+                                       response, "1", __LINE__);
+                      }},
                  getDigitalPin(request));
 }
 
 void SeccosCard::verifyDigitalPinClassII()
 {
-    verifyOnKeypad({PinRequest::SignaturePin,
-                    CardBaseFunctions::verifyApdu(kSignaturePin, emptyBlock()),
-                    static_cast<unsigned char>(getMinDigitalPinLengthOnReader()),
-                    static_cast<unsigned char>(getMaxDigitalPinLength()), kPinFormatBlock,
-                    getSignaturePinPrompt(), signaturePinMessageIndex_, SignaturePinKind,
-                    MessageId::VerificationSignaturePinCardUsingClassReader},
+    verifyOnKeypad({.request = PinRequest::SignaturePin,
+                    .command = CardBaseFunctions::verifyApdu(kSignaturePin, emptyBlock()),
+                    .minLength = static_cast<unsigned char>(getMinDigitalPinLengthOnReader()),
+                    .maxLength = static_cast<unsigned char>(getMaxDigitalPinLength()),
+                    .format = kPinFormatBlock,
+                    .prompt = getSignaturePinPrompt(),
+                    .messageIndex = signaturePinMessageIndex_,
+                    .pinKind = SignaturePinKind,
+                    .failed = MessageId::VerificationSignaturePinCardUsingClassReader},
                    [](const TimeoutException& timeout) {
                        raise<TimeoutOrSigPinException>(
                            kSource, MessageId::TimeoutOccurredCardStillUsingInitialSignature,
@@ -461,51 +479,53 @@ void SeccosCard::resetDigitalPinRetryCounter()
 
 SeccosCard::PinChange SeccosCard::cardPinChange(bool reset) const
 {
-    return {reset,
-            kCardPin,
-            false,
-            &SeccosCard::selectMF,
-            reset ? PinRequest::Puk : PinRequest::CurrentPin,
-            reset ? 8u : 0u,
-            reset ? 12 : 0,
-            PinRequest::NewPin,
-            8,
-            static_cast<unsigned char>(reset ? 6 : 4),
-            8,
-            kNoPosition,
-            reset ? getCardPukPrompt() : getCardPinPrompt(),
-            cardPinMessageIndex_,
-            reset ? MessageId::PukLengthMayInvalidClass3Readers
-                  : MessageId::PinLengthMayInvalidClass3Readers,
-            reset ? MessageId::ResettingRetryCounterPinCardClassReader
-                  : MessageId::ModificationPinCardClassReaderFailed,
-            reset ? MessageId::ResettingRetryCounterPinFailed : MessageId::ModificationPinFailed,
-            reset ? "SeccosCard::resetPinRetryCounter" : "SeccosCard::changePin"};
+    return {.reset = reset,
+            .reference = kCardPin,
+            .blocks = false,
+            .select = &SeccosCard::selectMF,
+            .firstRequest = reset ? PinRequest::Puk : PinRequest::CurrentPin,
+            .firstMin = reset ? 8u : 0u,
+            .firstMax = reset ? 12 : 0,
+            .newRequest = PinRequest::NewPin,
+            .newMax = 8,
+            .keypadMin = static_cast<unsigned char>(reset ? 6 : 4),
+            .keypadMax = 8,
+            .newPosition = kNoPosition,
+            .prompt = reset ? getCardPukPrompt() : getCardPinPrompt(),
+            .messageIndex = cardPinMessageIndex_,
+            .keypadLength = reset ? MessageId::PukLengthMayInvalidClass3Readers
+                                  : MessageId::PinLengthMayInvalidClass3Readers,
+            .keypadFailed = reset ? MessageId::ResettingRetryCounterPinCardClassReader
+                                  : MessageId::ModificationPinCardClassReaderFailed,
+            .hostFailed = reset ? MessageId::ResettingRetryCounterPinFailed
+                                : MessageId::ModificationPinFailed,
+            .traceName = reset ? "SeccosCard::resetPinRetryCounter" : "SeccosCard::changePin"};
 }
 
 SeccosCard::PinChange SeccosCard::signaturePinChange(bool reset) const
 {
-    return {reset,
-            kSignaturePin,
-            true,
-            &SeccosCard::selectDF_SIG,
-            reset ? PinRequest::SignaturePuk : PinRequest::SignaturePin,
-            reset ? 8u : 0u,
-            reset ? 12 : 0,
-            PinRequest::NewSignaturePin,
-            12,
-            static_cast<unsigned char>(reset ? 6 : 4),
-            12,
-            8,
-            reset ? getSignaturePukPrompt() : getSignaturePinPrompt(),
-            signaturePinMessageIndex_,
-            reset ? MessageId::PukLengthDigitalPinMayInvalidClass
-                  : MessageId::PinLengthMayInvalidClass3Readers,
-            reset ? MessageId::ResettingRetryCounterSignaturePinCardClass
-                  : MessageId::ModificationSignaturePinCardUsingClassReader,
-            reset ? MessageId::ResettingRetryCounterSignaturePinFailed
-                  : MessageId::ModificationSignaturePinFailed,
-            reset ? "SeccosCard::resetPinRetryCounter" : "SeccosCard::changeDigitalPin"};
+    return {.reset = reset,
+            .reference = kSignaturePin,
+            .blocks = true,
+            .select = &SeccosCard::selectDF_SIG,
+            .firstRequest = reset ? PinRequest::SignaturePuk : PinRequest::SignaturePin,
+            .firstMin = reset ? 8u : 0u,
+            .firstMax = reset ? 12 : 0,
+            .newRequest = PinRequest::NewSignaturePin,
+            .newMax = 12,
+            .keypadMin = static_cast<unsigned char>(reset ? 6 : 4),
+            .keypadMax = 12,
+            .newPosition = 8,
+            .prompt = reset ? getSignaturePukPrompt() : getSignaturePinPrompt(),
+            .messageIndex = signaturePinMessageIndex_,
+            .keypadLength = reset ? MessageId::PukLengthDigitalPinMayInvalidClass
+                                  : MessageId::PinLengthMayInvalidClass3Readers,
+            .keypadFailed = reset ? MessageId::ResettingRetryCounterSignaturePinCardClass
+                                  : MessageId::ModificationSignaturePinCardUsingClassReader,
+            .hostFailed = reset ? MessageId::ResettingRetryCounterSignaturePinFailed
+                                : MessageId::ModificationSignaturePinFailed,
+            .traceName =
+                reset ? "SeccosCard::resetPinRetryCounter" : "SeccosCard::changeDigitalPin"};
 }
 
 ByteArray SeccosCard::pinChangeCommand(const PinChange& change, const ByteArray& first,
@@ -581,20 +601,31 @@ void SeccosCard::verifyTanPassword(int32_t request)
 
 void SeccosCard::verifyTanPinClassI(int32_t request)
 {
-    verifyOnHost({kTanPin, &SeccosCard::selectDF_TAN, true, "SeccosCard::verifyTanPinClassI",
-                  raiseTanPinInitial, 0,
-                  [](const CardResponse& response) {
-                      raiseCommand(MessageId::VerificationUserTanPinCardUsingClass, response, "1",
-                                   __LINE__);
-                  }},
+    verifyOnHost({.reference = kTanPin,
+                  .select = &SeccosCard::selectDF_TAN,
+                  .block = true,
+                  .operation = "SeccosCard::verifyTanPinClassI",
+                  .transportState = raiseTanPinInitial,
+                  .wrongDataKind = 0,
+                  .refused =
+                      [](const CardResponse& response) {
+                          raiseCommand(MessageId::VerificationUserTanPinCardUsingClass, response,
+                                       "1", __LINE__);
+                      }},
                  getTanPin(request));
 }
 
 void SeccosCard::verifyTanPinClassII()
 {
-    verifyOnKeypad({PinRequest::TanPin, CardBaseFunctions::verifyApdu(kTanPin, emptyBlock()), 4, 12,
-                    kPinFormatBlock, getTanPinPrompt(), tanPinMessageIndex_, TanPinKind,
-                    MessageId::VerificationUserTanPinCardUsingClass},
+    verifyOnKeypad({.request = PinRequest::TanPin,
+                    .command = CardBaseFunctions::verifyApdu(kTanPin, emptyBlock()),
+                    .minLength = 4,
+                    .maxLength = 12,
+                    .format = kPinFormatBlock,
+                    .prompt = getTanPinPrompt(),
+                    .messageIndex = tanPinMessageIndex_,
+                    .pinKind = TanPinKind,
+                    .failed = MessageId::VerificationUserTanPinCardUsingClass},
                    [](const TimeoutException& timeout) {
                        raise<TimeoutOrTanPinException>(
                            kSource, MessageId::TimeoutOccurredCardStillUsingInitialTan,
@@ -612,12 +643,17 @@ void SeccosCard::verifyAutoTanPin()
         digits.at(2 * i) = static_cast<unsigned char>(0x30 + (byte >> 4));
         digits.at(2 * i + 1) = static_cast<unsigned char>(0x30 + (byte & 0x0F));
     }
-    verifyOnHost({kAutoTanPin, &SeccosCard::selectDF_TAN, true, "SeccosCard::verifyAutoTanPin",
-                  raiseTanPinInitial, 0,
-                  [](const CardResponse& response) {
-                      raiseCommand(MessageId::VerificationAutoTanPinCardUsingClass, response, "1",
-                                   __LINE__);
-                  }},
+    verifyOnHost({.reference = kAutoTanPin,
+                  .select = &SeccosCard::selectDF_TAN,
+                  .block = true,
+                  .operation = "SeccosCard::verifyAutoTanPin",
+                  .transportState = raiseTanPinInitial,
+                  .wrongDataKind = 0,
+                  .refused =
+                      [](const CardResponse& response) {
+                          raiseCommand(MessageId::VerificationAutoTanPinCardUsingClass, response,
+                                       "1", __LINE__);
+                      }},
                  digits);
 }
 

@@ -1,4 +1,4 @@
-#include "CardModes/LawnVariable.h"
+#include "Core/LawnVariable.h"
 
 #include <cstdlib>
 

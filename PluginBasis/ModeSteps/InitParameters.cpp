@@ -1,4 +1,4 @@
-#include "SoftModes/InitParameters.h"
+#include "ModeSteps/InitParameters.h"
 
 #include "Common/Exceptions/Raise.h"
 #include "Core/InvalidInputParameterFormatException.h"

@@ -3,9 +3,8 @@
 // then holds no other family's classes.
 #pragma once
 
-#include "Upload/UploadGenericMain.h"
+#include "ModeSteps/UploadGenericMain.h"
 
-#include "CardMain/MessageBuilders.h"
 #include "Common/Exceptions/SimpleException.h"
 #include "Core/ParameterNames.h"
 #include "Core/SEPAParseException.h"
@@ -14,6 +13,7 @@
 #include "Dialog/GuiString.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/TemplateGuiButtonCallback.h"
+#include "ModeSteps/MessageBuilders.h"
 #include "SecurityBox/BaseSecurityBox.h"
 #include "Signing/SignProcessor.h"
 #include "Upload/DTAUSParser.h"

@@ -1,4 +1,4 @@
-#include "CardMain/MessageBuilders.h"
+#include "ModeSteps/MessageBuilders.h"
 #include "Dialog/MessageCatalogue.h"
 #include "Dialog/MsgParams.h"
 
