@@ -12,42 +12,51 @@ namespace Platform {
 
 using namespace WindowInternals;
 
+namespace {
+
+// The window's client rectangle: its own size, from 0, 0.
+DeviceRect clientRect(const Window& w)
+{
+    return DeviceRect{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+}
+
+// Moves the point by the window's screen place, forwards or back.
+bool offsetByScreenPlace(WindowHandle window, DevicePoint& point, int32_t direction)
+{
+    return withWindow(window, false, [&](WindowTable& t, const Window& w) {
+        const DeviceRect rect = screenRect(t, w);
+        point = DevicePoint{point.x + direction * rect.left, point.y + direction * rect.top};
+        return true;
+    });
+}
+
+} // namespace
+
 bool showWindow(WindowHandle window, int32_t command)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    const bool wasVisible = w->visible;
-    w->visible = command != ShowHide;
-    if (w->visible && !wasVisible && w->rect.right > w->rect.left && w->rect.bottom > w->rect.top) {
-        w->updateRect =
-            DeviceRect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-        w->eraseRequested = true;
-    }
-    return wasVisible;
+    return withWindow(window, false, [&](WindowTable&, Window& w) {
+        const bool wasVisible = w.visible;
+        w.visible = command != ShowHide;
+        if (w.visible && !wasVisible && w.rect.right > w.rect.left && w.rect.bottom > w.rect.top) {
+            w.updateRect = clientRect(w);
+            w.eraseRequested = true;
+        }
+        return wasVisible;
+    });
 }
 
 bool isWindowVisible(WindowHandle window)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    return w != nullptr && shownWithAncestors(t, *w);
+    return withWindow(window, false,
+                      [](WindowTable& t, const Window& w) { return shownWithAncestors(t, w); });
 }
 
 bool bringWindowToTop(WindowHandle window)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    w->stackStamp = t.nextStackStamp++;
-    return true;
+    return withWindow(window, false, [](WindowTable& t, Window& w) {
+        w.stackStamp = t.nextStackStamp++;
+        return true;
+    });
 }
 
 WindowHandle getTopWindow()
@@ -86,64 +95,36 @@ WindowHandle getForegroundWindow()
 
 bool getWindowRect(WindowHandle window, DeviceRect& rect)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    rect = screenRect(t, *w);
-    return true;
+    return withWindow(window, false, [&rect](WindowTable& t, const Window& w) {
+        rect = screenRect(t, w);
+        return true;
+    });
 }
 
 bool moveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    w->rect = DeviceRect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    return true;
+    return withWindow(window, false, [&](WindowTable&, Window& w) {
+        w.rect = DeviceRect{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        return true;
+    });
 }
 
 bool getClientRect(WindowHandle window, DeviceRect& rect)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    rect = DeviceRect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    return true;
+    return withWindow(window, false, [&rect](WindowTable&, const Window& w) {
+        rect = clientRect(w);
+        return true;
+    });
 }
 
 bool screenToClient(WindowHandle window, DevicePoint& point)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    const DeviceRect rect = screenRect(t, *w);
-    point = DevicePoint{point.x - rect.left, point.y - rect.top};
-    return true;
+    return offsetByScreenPlace(window, point, -1);
 }
 
 bool clientToScreen(WindowHandle window, DevicePoint& point)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    const DeviceRect rect = screenRect(t, *w);
-    point = DevicePoint{point.x + rect.left, point.y + rect.top};
-    return true;
+    return offsetByScreenPlace(window, point, 1);
 }
 
 bool setWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx,
@@ -201,16 +182,12 @@ bool setWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
 
 bool getWindowInfo(WindowHandle window, WindowInfo& info)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    info.style = w->visible ? (w->style | WindowStyleVisible) : (w->style & ~WindowStyleVisible);
-    info.exStyle = 0;
-    info.status = t.foreground == idOf(window) ? 1 : 0;
-    return true;
+    return withWindow(window, false, [&](WindowTable& t, const Window& w) {
+        info.style = w.visible ? (w.style | WindowStyleVisible) : (w.style & ~WindowStyleVisible);
+        info.exStyle = 0;
+        info.status = t.foreground == idOf(window) ? 1 : 0;
+        return true;
+    });
 }
 
 } // namespace Platform

@@ -135,6 +135,17 @@ Window* find(WindowTable& t, WindowHandle window);
 // error left as it is.
 Window* findId(WindowTable& t, uintptr_t id);
 
+// What use(t, window) answers for the living window, called with the table
+// locked; `otherwise` (and the error set) for a handle of no living window.
+template <typename Result, typename Use>
+Result withWindow(WindowHandle window, Result otherwise, Use use)
+{
+    WindowTable& t = table();
+    const std::lock_guard lock(t.mutex);
+    Window* w = find(t, window);
+    return w != nullptr ? use(t, *w) : otherwise;
+}
+
 // The window's place on the screen: its own rectangle is in its parent's
 // client coordinates. With the table locked.
 DeviceRect screenRect(WindowTable& t, const Window& window);
