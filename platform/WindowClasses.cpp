@@ -22,70 +22,50 @@ bool registerWindowClass(const WindowClass& windowClass)
 
 WindowProcedure setWindowProcedure(WindowHandle window, WindowProcedure procedure)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    Window* w = find(t, window);
-    if (w == nullptr) {
-        return nullptr;
-    }
-    return std::exchange(w->procedure, procedure);
+    return withWindow(window, WindowProcedure{}, [procedure](WindowTable&, Window& w) {
+        return std::exchange(w.procedure, procedure);
+    });
 }
 
 WindowProcedure getWindowProcedure(WindowHandle window)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    return w != nullptr ? w->procedure : nullptr;
+    return withWindow(window, WindowProcedure{},
+                      [](WindowTable&, const Window& w) { return w.procedure; });
 }
 
 void* getWindowInstance(WindowHandle window)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    return w != nullptr ? w->instance : nullptr;
+    return withWindow(window, static_cast<void*>(nullptr),
+                      [](WindowTable&, const Window& w) { return w.instance; });
 }
 
 bool setWindowProperty(WindowHandle window, std::u16string_view name, void* value)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    Window* w = find(t, window);
-    if (w == nullptr) {
-        return false;
-    }
-    w->properties.insert_or_assign(std::u16string(name), value);
-    return true;
+    return withWindow(window, false, [&](WindowTable&, Window& w) {
+        w.properties.insert_or_assign(std::u16string(name), value);
+        return true;
+    });
 }
 
 void* getWindowProperty(WindowHandle window, std::u16string_view name)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const Window* w = find(t, window);
-    if (w == nullptr) {
-        return nullptr;
-    }
-    const auto it = w->properties.find(name);
-    return it != w->properties.end() ? it->second : nullptr;
+    return withWindow(window, static_cast<void*>(nullptr), [name](WindowTable&, const Window& w) {
+        const auto it = w.properties.find(name);
+        return it != w.properties.end() ? it->second : nullptr;
+    });
 }
 
 void* removeWindowProperty(WindowHandle window, std::u16string_view name)
 {
-    WindowTable& t = table();
-    std::lock_guard lock(t.mutex);
-    Window* w = find(t, window);
-    if (w == nullptr) {
-        return nullptr;
-    }
-    const auto it = w->properties.find(name);
-    if (it == w->properties.end()) {
-        return nullptr;
-    }
-    void* value = it->second;
-    w->properties.erase(it);
-    return value;
+    return withWindow(window, static_cast<void*>(nullptr), [name](WindowTable&, Window& w) {
+        const auto it = w.properties.find(name);
+        if (it == w.properties.end()) {
+            return static_cast<void*>(nullptr);
+        }
+        void* value = it->second;
+        w.properties.erase(it);
+        return value;
+    });
 }
 
 } // namespace Platform

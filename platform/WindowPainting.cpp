@@ -112,24 +112,22 @@ DeviceContext* beginPaint(WindowHandle window, PaintInfo& info)
     DeviceRect rect;
     RectRegion area;
     bool erase = false;
-    {
-        WindowTable& t = table();
-        std::lock_guard lock(t.mutex);
-        Window* w = find(t, window);
-        if (w == nullptr) {
-            return nullptr;
-        }
-        rect = screenRect(t, *w);
-        if (w->updateRect) {
-            info.paintRect = *w->updateRect;
-            area = visibleRegion(t, *w);
+    const bool found = withWindow(window, false, [&](WindowTable& t, Window& w) {
+        rect = screenRect(t, w);
+        if (w.updateRect) {
+            info.paintRect = *w.updateRect;
+            area = visibleRegion(t, w);
             area.intersect(
                 DeviceRect{rect.left + info.paintRect.left, rect.top + info.paintRect.top,
                            rect.left + info.paintRect.right, rect.top + info.paintRect.bottom});
         }
-        erase = w->eraseRequested;
-        w->updateRect.reset();
-        w->eraseRequested = false;
+        erase = w.eraseRequested;
+        w.updateRect.reset();
+        w.eraseRequested = false;
+        return true;
+    });
+    if (!found) {
+        return nullptr;
     }
     info.deviceContext = addDeviceContext(std::make_unique<RasterDeviceContext>(
         screenSurface(), DevicePoint{rect.left, rect.top}, std::move(area), false));
