@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/ComApartment.h"
+#include "platform/ComMemory.h"
 #include "platform/ComOle.h"
-#include "platform/ComRuntime.h"
 
 #include <cstdint>
 

@@ -1,3 +1,6 @@
+// A window's screenshot as a PNG file: its pixels as captureWindow copies
+// them from the screen raster (under the raster's own lock), written by the
+// font module. It keeps no state.
 #include "platform/WindowSystem.h"
 
 #include "platform/FontEngineModule.h"

@@ -11,6 +11,7 @@
 #include "PcscReader/ThreadFinisher.h"
 #include "SecurityBox/HelperThreadInvoker.h"
 #include "platform/ChildProcess.h"
+#include "platform/WindowModalLoop.h"
 #include "platform/WindowSystem.h"
 
 #include <charconv>
@@ -728,32 +729,18 @@ void PluginGui::startModalOperation()
     // operation's start and completion steps take on their thread.
     const HeapObjectPtr<WinHandle> owner =
         operationFactory_ ? operationFactory_->getOwner() : nullptr;
-    const Platform::WindowHandle window = owner ? owner->get() : nullptr;
-    for (;;) {
-        {
+    Platform::runModalLoop(
+        owner ? owner->get() : nullptr,
+        [this] {
             MutexLock lock(guiLock_);
-            if (modalFinished_) {
-                break;
-            }
-        }
-        if (window != nullptr && !Platform::isWindow(window)) {
-            break;
-        }
-        Platform::waitMessage(Platform::WaitInfinite);
-        Platform::WindowMessage message;
-        while (Platform::peekMessage(message, true)) {
-            if (message.message == Platform::MessageQuit) {
-                // Handed on to the outer loop once the dialog is done.
-                Platform::postQuitMessage(static_cast<int32_t>(message.wParam));
-                break;
-            }
-            Platform::translateMessage(message);
-            Platform::dispatchMessage(message);
+            return modalFinished_;
+        },
+        [&pump] {
             if (pump) {
                 pump->invoke();
             }
-        }
-    }
+        });
+    // Read again: the dialog may have finished as its window went.
     bool finished = false;
     {
         MutexLock lock(guiLock_);

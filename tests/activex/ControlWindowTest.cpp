@@ -7,6 +7,8 @@
 #include "platform/ComRuntime.h"
 #include "platform/WindowSystem.h"
 
+#include "EndToEndSupport.h"
+
 #include "support/DejaVuFonts.h"
 #include "support/SettingsSandbox.h"
 
@@ -17,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace Com;
 using namespace ZeroradaRudazazUdozar;
@@ -118,6 +122,84 @@ protected:
         ASSERT_EQ(Platform::getKeyState(Platform::KeyShift) < 0, down);
     }
 
+    // Tab pressed on the control's window as the user presses it, with Shift
+    // held when asked; the page's loop hands each key message to the
+    // control's TranslateAccelerator first and dispatches only what the
+    // control leaves, as the browser does. The control's answer to the Tab.
+    HRESULT pressTab(bool shift)
+    {
+        void* active = nullptr;
+        EXPECT_EQ(oleObject->QueryInterface(IID_IOleInPlaceActiveObject, &active), S_OK);
+        auto* object = static_cast<IOleInPlaceActiveObject*>(active);
+        // The window takes the focus once; taking it again would start the
+        // page's focus from its first element.
+        if (Platform::getFocus() == nullptr) {
+            Platform::WindowHandle window = nullptr;
+            object->GetWindow(&window);
+            Platform::setFocus(window);
+        }
+        std::vector<std::pair<uint32_t, bool>> keys = {{Platform::KeyTab, true},
+                                                       {Platform::KeyTab, false}};
+        if (shift) {
+            keys.insert(keys.begin(), {Platform::KeyShift, true});
+            keys.push_back({Platform::KeyShift, false});
+        }
+        for (const auto& [key, down] : keys) {
+            EXPECT_TRUE(Platform::inputKey(key, down));
+        }
+        HRESULT tab = E_FAIL;
+        Platform::WindowMessage message;
+        while (Platform::peekMessage(message, true)) {
+            if (message.message == Platform::MessageKeyDown ||
+                message.message == Platform::MessageKeyUp) {
+                const HRESULT answer = object->TranslateAccelerator(&message);
+                if (message.message == Platform::MessageKeyDown &&
+                    message.wParam == Platform::KeyTab) {
+                    tab = answer;
+                }
+                if (answer == S_OK) {
+                    continue;
+                }
+            }
+            Platform::translateMessage(message);
+            Platform::dispatchMessage(message);
+        }
+        object->Release();
+        return tab;
+    }
+
+    // The run's dialog, once its first page takes the focus; the page comes
+    // from the worker, so the apartment runs until then.
+    SecurityApi::HeapObjectPtr<PluginGui> focusedDialog()
+    {
+        void* unknown = nullptr;
+        oleObject->QueryInterface(IID_IUnknown, &unknown);
+        auto* control = static_cast<CExplorerChipcardPluginCtrl*>(
+            static_cast<COleControl*>(static_cast<IUnknown*>(unknown)));
+        const SecurityApi::HeapObjectPtr<PluginGui> gui = control->getCore()->getDialog();
+        static_cast<IUnknown*>(unknown)->Release();
+        if (!gui) {
+            return gui;
+        }
+        const auto root = gui->getRoot();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Platform::WindowMessage message;
+            while (Platform::peekMessage(message, true)) {
+                Platform::dispatchMessage(message);
+            }
+            {
+                SecurityApi::MutexLock lock(gui->getGuiLock());
+                root->setFocused(true);
+                if (root->deepestFocusElement() != nullptr) {
+                    return gui;
+                }
+            }
+            Platform::waitMessage(50);
+        }
+        return nullptr;
+    }
+
     ZsTest::SettingsSandbox sandbox;
     std::filesystem::path traceFile = sandbox.folder() / "trace.txt";
     ZsTest::Moniker moniker{u"http://127.0.0.1:1/bank/page"};
@@ -187,32 +269,9 @@ TEST_F(ControlWindow, TabOnTheLastAndShiftTabOnTheFirstElementAreLeftToTheBrowse
 {
     load({{"Mode", "sign"}, {"ReturnURL", "result"}});
     ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, nullptr), S_OK);
-    void* unknown = nullptr;
-    oleObject->QueryInterface(IID_IUnknown, &unknown);
-    auto* control = static_cast<CExplorerChipcardPluginCtrl*>(
-        static_cast<COleControl*>(static_cast<IUnknown*>(unknown)));
-    const SecurityApi::HeapObjectPtr<PluginGui> gui = control->getCore()->getDialog();
-    static_cast<IUnknown*>(unknown)->Release();
+    const SecurityApi::HeapObjectPtr<PluginGui> gui = focusedDialog();
     ASSERT_TRUE(gui);
     const auto root = gui->getRoot();
-    // The run's first page comes from the worker.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool shown = false;
-    while (!shown && std::chrono::steady_clock::now() < deadline) {
-        Platform::WindowMessage message;
-        while (Platform::peekMessage(message, true)) {
-            Platform::dispatchMessage(message);
-        }
-        {
-            SecurityApi::MutexLock lock(gui->getGuiLock());
-            root->setFocused(true);
-            shown = root->deepestFocusElement() != nullptr;
-        }
-        if (!shown) {
-            Platform::waitMessage(50);
-        }
-    }
-    ASSERT_TRUE(shown);
     // Shift+Tab on the first element leaves the dialog backwards.
     ASSERT_TRUE(gui->isFocusOnFirstElement());
     holdShift(true);
@@ -227,4 +286,51 @@ TEST_F(ControlWindow, TabOnTheLastAndShiftTabOnTheFirstElementAreLeftToTheBrowse
     ASSERT_TRUE(gui->isFocusOnLastElement());
     EXPECT_EQ(translate(Platform::MessageKeyDown, Platform::KeyTab), S_FALSE);
     EXPECT_EQ(translate(Platform::MessageKeyDown, Platform::KeyHome), S_OK);
+}
+
+// The key-file page has more than one element that takes the focus: Tab
+// walks them forward and Shift+Tab back, each time kept in the dialog by the
+// key forwarding, until the last (the first) element, where the key is left
+// to the browser.
+TEST_F(ControlWindow, TabAndShiftTabWalkThePageBothWaysThroughTheKeyForwarding)
+{
+    std::ofstream(sandbox.userFile(), std::ios::binary | std::ios::app)
+        << "RdhDiskPath=" << (sandbox.folder() / "user.key").string() << "\n";
+    std::map<std::string, std::string> params =
+        NativeServiceTest::bankPage("application/x-quenor-sealkit-ebics-software", "sign");
+    params["ReturnURL"] = "result";
+    params["TransactionDescription"] = NativeServiceTest::b64("Order 4711");
+    params["SecurityMethod"] = "X002/A005";
+    params["SigHashValue"] = NativeServiceTest::b64(std::string(32, 'h'));
+    params["BankSignature"] = NativeServiceTest::b64("not checked before the key file is open");
+    load(params);
+    // All of the window is seen, so that the keys reach the page.
+    const Platform::DeviceRect area{0, 0, 400, 300};
+    ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, &area), S_OK);
+    const SecurityApi::HeapObjectPtr<PluginGui> gui = focusedDialog();
+    ASSERT_TRUE(gui);
+    const auto focused = [&gui] {
+        SecurityApi::MutexLock lock(gui->getGuiLock());
+        return gui->getRoot()->deepestFocusElement().get();
+    };
+    ASSERT_TRUE(gui->isFocusOnFirstElement());
+    ASSERT_FALSE(gui->isFocusOnLastElement()) << readText(traceFile);
+
+    std::vector<const GuiElement*> forward = {focused()};
+    while (!gui->isFocusOnLastElement() && forward.size() < 10) {
+        ASSERT_EQ(pressTab(false), S_OK) << "Tab before the last element stays in the dialog";
+        ASSERT_NE(focused(), forward.back());
+        forward.push_back(focused());
+    }
+    ASSERT_TRUE(gui->isFocusOnLastElement());
+    EXPECT_EQ(pressTab(false), S_FALSE);
+
+    std::vector<const GuiElement*> backward = {focused()};
+    while (!gui->isFocusOnFirstElement() && backward.size() < 10) {
+        ASSERT_EQ(pressTab(true), S_OK) << "Shift+Tab after the first element stays in the dialog";
+        ASSERT_NE(focused(), backward.back());
+        backward.push_back(focused());
+    }
+    EXPECT_EQ(std::vector<const GuiElement*>(backward.rbegin(), backward.rend()), forward);
+    EXPECT_EQ(pressTab(true), S_FALSE);
 }

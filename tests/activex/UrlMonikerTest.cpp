@@ -1,3 +1,4 @@
+#include "platform/ComRuntime.h"
 #include "platform/ComUrlMoniker.h"
 #include "platform/TextConversion.h"
 #include "platform/WindowSystem.h"

@@ -101,6 +101,50 @@ protected:
         return resultOf(loadsTo(*browser, bank.url("/result"))[0]);
     }
 
+    // The fake browser program runs the page to the PIN page, then ends as
+    // `ending` (its option) says and tells so; it must exit 0 with nothing
+    // reported, the card let go by the library's teardown.
+    void endTheProgramAtThePinPage(const std::string& ending, const std::string& told)
+    {
+        parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
+        std::vector<std::string> command = {ZS_FAKEBROWSER_PROGRAM,
+                                            "--library",
+                                            deliverablePath("NP_SealkitEBICSChipcard-x86"),
+                                            "--width",
+                                            "480",
+                                            "--height",
+                                            "320",
+                                            "--wait-ms",
+                                            std::to_string(kRunTimeout.count()),
+                                            "--until-trace",
+                                            traceFile.string(),
+                                            kPinPageTrace,
+                                            "--enter-at-trace",
+                                            "(CardPleaseInsertMedium)",
+                                            ending};
+        for (const auto& [name, value] : attributes()) {
+            command.push_back("--attr");
+            command.push_back(name + "=" + value);
+        }
+        const std::filesystem::path errors = dir.path() / "stderr.txt";
+        Platform::ChildProcess child(command, Platform::ChildProcess::Options{errors.string()});
+        const Platform::ExitStatus status =
+            child.wait(Platform::ChildProcess::Clock::now() + 2 * kRunTimeout);
+        const std::string output(child.pending());
+        const std::string reported = ZsTest::readTestFile(errors);
+        EXPECT_TRUE(status.isExitCode(0)) << status.describe() << "\n" << output << reported;
+        EXPECT_NE(output.find(told), std::string::npos) << output << trace();
+        const std::string text = trace();
+        const size_t pinPage = text.find(kPinPageTrace);
+        ASSERT_NE(pinPage, std::string::npos) << text;
+        // Let go by the teardown itself, not only by pcscd seeing the
+        // process go.
+        EXPECT_NE(text.find("ctExit: SCardDisconnect", pinPage), std::string::npos) << text;
+        EXPECT_EQ(reported.find("Sanitizer"), std::string::npos) << reported;
+        EXPECT_EQ(reported.find("runtime error"), std::string::npos) << reported;
+        EXPECT_TRUE(ZsTest::cardIsFree(front.vpcdReaderName(0))) << trace();
+    }
+
     Image::Options options = ZsTest::chipcardWithBankEntry();
     ZsTest::CardFrontEnd front;
     ZsTest::SettingsSandbox settings;
@@ -146,36 +190,14 @@ TEST_F(ChipcardUser, ThePageGoingAtThePinPageReleasesTheCard)
 // nothing is reported.
 TEST_F(ChipcardUser, AProcessThatEndsAtThePinPageReleasesTheCardAndExitsCleanly)
 {
-    parameters["SigHashValue"] = b64(digest(EVP_sha256(), "order data"));
-    std::vector<std::string> command = {ZS_FAKEBROWSER_PROGRAM,
-                                        "--library",
-                                        deliverablePath("NP_SealkitEBICSChipcard-x86"),
-                                        "--width",
-                                        "480",
-                                        "--height",
-                                        "320",
-                                        "--wait-ms",
-                                        std::to_string(kRunTimeout.count()),
-                                        "--until-trace",
-                                        traceFile.string(),
-                                        kPinPageTrace,
-                                        "--enter-at-trace",
-                                        "(CardPleaseInsertMedium)",
-                                        "--exit-with-page-up"};
-    for (const auto& [name, value] : attributes()) {
-        command.push_back("--attr");
-        command.push_back(name + "=" + value);
-    }
-    const std::filesystem::path errors = dir.path() / "stderr.txt";
-    Platform::ChildProcess child(command, Platform::ChildProcess::Options{errors.string()});
-    const Platform::ExitStatus status =
-        child.wait(Platform::ChildProcess::Clock::now() + 2 * kRunTimeout);
-    const std::string output(child.pending());
-    const std::string reported = ZsTest::readTestFile(errors);
-    EXPECT_TRUE(status.isExitCode(0)) << status.describe() << "\n" << output << reported;
-    EXPECT_NE(output.find("exit with the page up"), std::string::npos) << output << trace();
-    EXPECT_NE(trace().find(kPinPageTrace), std::string::npos) << trace();
-    EXPECT_EQ(reported.find("Sanitizer"), std::string::npos) << reported;
-    EXPECT_EQ(reported.find("runtime error"), std::string::npos) << reported;
-    EXPECT_TRUE(ZsTest::cardIsFree(front.vpcdReaderName(0))) << trace();
+    endTheProgramAtThePinPage("--exit-with-page-up", "exit with the page up");
+}
+
+// The browser unloads the library with the PIN page still up: NP_Shutdown
+// and dlclose without NPP_Destroy. The library is linked to stay mapped, so
+// its unload runs nothing; the instance is torn down as the process ends,
+// after the browser's table is gone and the browser's window with it.
+TEST_F(ChipcardUser, AnUnloadAtThePinPageReleasesTheCardAsTheProcessEndsCleanly)
+{
+    endTheProgramAtThePinPage("--unload-with-page-up", "unload with the page up 0");
 }

@@ -176,6 +176,11 @@ NPError FakeBrowser::unload()
         result = entry_.shutdown();
     }
     entry_ = EntryPoints{};
+    // An instance still up is forgotten: nothing of the library is called
+    // after NP_Shutdown.
+    created_ = false;
+    pluginFuncs_ = NPPluginFuncs{};
+    pluginFuncs_.size = sizeof(NPPluginFuncs);
     if (library_ != nullptr) {
         ::dlclose(library_);
         library_ = nullptr;

@@ -99,7 +99,7 @@ public:
     NPError load(const std::string& libraryPath);
     // The same with entry points linked into the program.
     NPError attach(const EntryPoints& entryPoints);
-    // NP_Shutdown, then dlclose.
+    // NP_Shutdown, then dlclose; an instance still up is not called again.
     NPError unload();
     const char* mimeDescription() const;
     // What the Linux scan read through NP_GetValue (empty otherwise).

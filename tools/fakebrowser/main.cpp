@@ -6,7 +6,7 @@
 //                  [--attr <name>=<value>]... [--width <n>] [--height <n>]
 //                  [--frame-loads <n>] [--wait-ms <n>] [--screenshot <png>]
 //                  [--until-trace <file> <text>] [--enter-at-trace <text>]
-//                  [--exit-with-page-up]
+//                  [--exit-with-page-up | --unload-with-page-up]
 //
 // It waits until that many frames were loaded (default 0), the file holds
 // the text, or the time is up, prints one line per request of the plug-in,
@@ -15,7 +15,9 @@
 // text comes again in the trace file of --until-trace (a page that asks
 // for it). With --exit-with-page-up it ends the process right after
 // the wait, the page still up: no NPP_Destroy, no NP_Shutdown, as a browser
-// that exits.
+// that exits. With --unload-with-page-up it unloads the library right after
+// the wait without NPP_Destroy (NP_Shutdown, dlclose), then closes its window
+// and returns from main: the instance left is torn down as the process ends.
 #include "FakeBrowser.h"
 
 #include <cstdlib>
@@ -62,6 +64,7 @@ int main(int argc, char** argv)
     std::string traceText;
     std::string enterText;
     bool exitWithPageUp = false;
+    bool unloadWithPageUp = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -98,6 +101,8 @@ int main(int argc, char** argv)
             enterText = argv[++i];
         } else if (arg == "--exit-with-page-up") {
             exitWithPageUp = true;
+        } else if (arg == "--unload-with-page-up") {
+            unloadWithPageUp = true;
         } else {
             std::cerr << "unknown argument " << arg << "\n";
             return 2;
@@ -150,6 +155,10 @@ int main(int argc, char** argv)
         if (exitWithPageUp) {
             std::cout << "exit with the page up" << std::endl;
             std::exit(0);
+        }
+        if (unloadWithPageUp) {
+            std::cout << "unload with the page up " << browser.unload() << std::endl;
+            return 0;
         }
         std::cout << "destroy " << browser.destroy() << "\n";
         std::cout << "unload " << browser.unload() << "\n";
