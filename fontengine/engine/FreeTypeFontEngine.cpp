@@ -191,8 +191,10 @@ struct FreeTypeFontEngine::State {
 
 FreeTypeFontEngine& FreeTypeFontEngine::instance()
 {
-    static FreeTypeFontEngine engine;
-    return engine;
+    // Never destroyed: a page that a plug-in's worker is still building when
+    // the process ends measures its text while the exit handlers run.
+    static ProcessLifetime<FreeTypeFontEngine> engine;
+    return engine.get();
 }
 
 FreeTypeFontEngine::FreeTypeFontEngine() : state_(std::make_unique<State>()) {}

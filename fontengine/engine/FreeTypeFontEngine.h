@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FontEngine.h"
+#include "platform/ProcessLifetime.h"
 
 #include <memory>
 
@@ -18,6 +19,8 @@ public:
            const std::function<void(int32_t x, int32_t y, uint8_t coverage)>& plot) override;
 
 private:
+    friend class ProcessLifetime<FreeTypeFontEngine>;
+
     FreeTypeFontEngine();
     ~FreeTypeFontEngine() override;
 

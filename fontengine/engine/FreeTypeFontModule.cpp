@@ -7,8 +7,9 @@ namespace Platform {
 
 FreeTypeFontModule& FreeTypeFontModule::instance()
 {
-    static FreeTypeFontModule module;
-    return module;
+    // Never destroyed, as the engine it hands out.
+    static ProcessLifetime<FreeTypeFontModule> module;
+    return module.get();
 }
 
 FontEngine& FreeTypeFontModule::fontEngine()

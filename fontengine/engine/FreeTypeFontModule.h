@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FontEngineModule.h"
+#include "platform/ProcessLifetime.h"
 
 namespace Platform {
 
@@ -14,6 +15,8 @@ public:
                      const uint8_t* rgb) override;
 
 private:
+    friend class ProcessLifetime<FreeTypeFontModule>;
+
     FreeTypeFontModule() = default;
 };
 
