@@ -4,6 +4,7 @@
 #include "Common/Threads/Mutex.h"
 #include "Common/Threads/MutexLock.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ struct Entry {
     HeapObjectPtr<Thread> thread;
     HeapObjectPtr<ThreadFinisher::Context> context;
 };
+
+// How long the end of the process waits for the threads it was handed (a
+// card reader told to stop just before) to end and be joined. A thread left
+// running goes on beside the exit handlers, on objects they destroy.
+constexpr uint32_t kExitWaitMilliseconds = 2000;
 
 // The record left behind at process exit beside threads that still run
 // stays reachable from here, so leak checkers do not report it.
@@ -77,6 +83,25 @@ public:
         return ended_;
     }
 
+    // Waits up to the given time for the loop to return, which it does once
+    // every thread it was handed has ended and been joined; true if it has.
+    bool waitForLoopEnd(uint32_t milliseconds)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        MutexLock lock(endMonitor_);
+        while (!loopEnded_) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                return false;
+            }
+            // Rounded up: the wait never ends before the limit.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            endMonitor_->waitFor(static_cast<uint32_t>(left.count()));
+        }
+        return true;
+    }
+
     // Gives up every thread at process exit, finished ones first; the
     // finisher thread itself goes first so that it joins nothing more.
     void terminateAll()
@@ -111,11 +136,18 @@ protected:
                 }
             }
             local.clear();
-            MutexLock lock(monitor_);
-            if ((finished_.empty() && running_.empty()) || ended_) {
+            {
+                MutexLock lock(monitor_);
+                if (!(finished_.empty() && running_.empty()) && !ended_) {
+                    continue;
+                }
                 ended_ = true;
-                return;
             }
+            // A monitor of its own: the one above wakes a single waiter,
+            // which must stay the loop.
+            MutexLock lock(endMonitor_, MutexLock::NotifyOnRelease);
+            loopEnded_ = true;
+            return;
         }
     }
 
@@ -129,7 +161,9 @@ private:
     }
 
     HeapObjectPtr<Mutex> monitor_;
+    HeapObjectPtr<Mutex> endMonitor_ = Mutex::create();
     bool ended_ = false;
+    bool loopEnded_ = false; // guarded by endMonitor_
     std::vector<Entry> running_;
     std::vector<Entry> finished_;
 };
@@ -179,7 +213,7 @@ ThreadFinisher::~ThreadFinisher()
     {
         MutexLock lock(impl->lock);
         if (impl->thread) {
-            if (impl->thread->hasEnded()) {
+            if (impl->thread->hasEnded() || impl->thread->waitForLoopEnd(kExitWaitMilliseconds)) {
                 impl->thread->join();
             } else {
                 impl->thread->terminateAll();

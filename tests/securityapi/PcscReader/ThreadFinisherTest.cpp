@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace SecurityApi;
 
 namespace {
@@ -146,4 +148,78 @@ TEST(ThreadFinisherDeathTest, AChildOfForkFinishesItsOwnThreads)
         ::testing::ExitedWithCode(0), "");
     gate->release();
     EXPECT_TRUE(waitForZero(parentThreads));
+}
+
+namespace {
+
+// A thread that is let go only as the process ends and then takes a while
+// to get there, as a card reader's thread whose cancelled call returns
+// late; its last act writes one byte into a pipe.
+class SlowlyEndingThread final : public Thread {
+public:
+    explicit SlowlyEndingThread(int endFd) : gate_(Mutex::create()), endFd_(endFd) {}
+
+    void release()
+    {
+        MutexLock lock(gate_);
+        open_ = true;
+        gate_->notify();
+    }
+
+protected:
+    void run() override
+    {
+        {
+            MutexLock lock(gate_);
+            while (!open_) {
+                gate_->wait();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const char ended = 'e';
+        if (::write(endFd_, &ended, 1) != 1) {
+            std::abort();
+        }
+    }
+
+private:
+    HeapObjectPtr<Mutex> gate_;
+    bool open_ = false;
+    int endFd_;
+};
+
+SlowlyEndingThread* threadToReleaseAtExit = nullptr;
+
+void releaseThreadAtExit()
+{
+    threadToReleaseAtExit->release();
+}
+
+} // namespace
+
+// The end of the process waits for the threads it was handed to end and
+// joins them: none of them runs on beside the exit handlers.
+TEST(ThreadFinisherDeathTest, TheEndOfTheProcessWaitsForAHandedThreadToEnd)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            ::close(fds[0]);
+            auto thread = makeHeapObject<SlowlyEndingThread>(fds[1]);
+            thread->start();
+            threadToReleaseAtExit = thread.get();
+            ThreadFinisher::finish(thread);
+            // Registered after the finisher came to be, so it runs before
+            // the finisher's own end.
+            std::atexit(&releaseThreadAtExit);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::close(fds[1]);
+    char ended = 0;
+    EXPECT_EQ(::read(fds[0], &ended, 1), 1);
+    EXPECT_EQ(ended, 'e');
+    ::close(fds[0]);
 }
