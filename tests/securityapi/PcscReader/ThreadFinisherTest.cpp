@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -17,11 +19,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread that runs until released; counts its instances so a test can
-// see when the finisher has released it.
+// A thread that runs until released, then does what it was given to do
+// last; counts its instances so a test can see when the finisher has
+// released it.
 class GatedThread final : public Thread {
 public:
-    explicit GatedThread(std::atomic<int>& alive) : alive_(alive), gate_(Mutex::create())
+    explicit GatedThread(std::atomic<int>& alive, std::function<void()> last = nullptr)
+        : alive_(alive), gate_(Mutex::create()), last_(std::move(last))
     {
         ++alive_;
     }
@@ -37,9 +41,14 @@ public:
 protected:
     void run() override
     {
-        MutexLock lock(gate_);
-        while (!open_) {
-            gate_->wait();
+        {
+            MutexLock lock(gate_);
+            while (!open_) {
+                gate_->wait();
+            }
+        }
+        if (last_) {
+            last_();
         }
     }
 
@@ -47,6 +56,7 @@ private:
     std::atomic<int>& alive_;
     HeapObjectPtr<Mutex> gate_;
     bool open_ = false;
+    std::function<void()> last_;
 };
 
 class CountedContext final : public ThreadFinisher::Context {
@@ -152,43 +162,7 @@ TEST(ThreadFinisherDeathTest, AChildOfForkFinishesItsOwnThreads)
 
 namespace {
 
-// A thread that is let go only as the process ends and then takes a while
-// to get there, as a card reader's thread whose cancelled call returns
-// late; its last act writes one byte into a pipe.
-class SlowlyEndingThread final : public Thread {
-public:
-    explicit SlowlyEndingThread(int endFd) : gate_(Mutex::create()), endFd_(endFd) {}
-
-    void release()
-    {
-        MutexLock lock(gate_);
-        open_ = true;
-        gate_->notify();
-    }
-
-protected:
-    void run() override
-    {
-        {
-            MutexLock lock(gate_);
-            while (!open_) {
-                gate_->wait();
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const char ended = 'e';
-        if (::write(endFd_, &ended, 1) != 1) {
-            std::abort();
-        }
-    }
-
-private:
-    HeapObjectPtr<Mutex> gate_;
-    bool open_ = false;
-    int endFd_;
-};
-
-SlowlyEndingThread* threadToReleaseAtExit = nullptr;
+GatedThread* threadToReleaseAtExit = nullptr;
 
 void releaseThreadAtExit()
 {
@@ -207,7 +181,17 @@ TEST(ThreadFinisherDeathTest, TheEndOfTheProcessWaitsForAHandedThreadToEnd)
     EXPECT_EXIT(
         {
             ::close(fds[0]);
-            auto thread = makeHeapObject<SlowlyEndingThread>(fds[1]);
+            // Let go only as the process ends, it takes a while to get
+            // there, as a card reader's thread whose cancelled call returns
+            // late; its last act writes one byte into the pipe.
+            static std::atomic<int> threads{0};
+            auto thread = makeHeapObject<GatedThread>(threads, [end = fds[1]] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const char ended = 'e';
+                if (::write(end, &ended, 1) != 1) {
+                    std::abort();
+                }
+            });
             thread->start();
             threadToReleaseAtExit = thread.get();
             ThreadFinisher::finish(thread);
