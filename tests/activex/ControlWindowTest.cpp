@@ -168,9 +168,10 @@ protected:
         return tab;
     }
 
-    // The run's dialog, once its first page takes the focus; the page comes
-    // from the worker, so the apartment runs until then.
-    SecurityApi::HeapObjectPtr<PluginGui> focusedDialog()
+    // The run's dialog, once its first page takes the focus (with
+    // severalElements, once the focus can move on from the first element);
+    // the page comes from the worker, so the apartment runs until then.
+    SecurityApi::HeapObjectPtr<PluginGui> focusedDialog(bool severalElements = false)
     {
         void* unknown = nullptr;
         oleObject->QueryInterface(IID_IUnknown, &unknown);
@@ -191,7 +192,8 @@ protected:
             {
                 SecurityApi::MutexLock lock(gui->getGuiLock());
                 root->setFocused(true);
-                if (root->deepestFocusElement() != nullptr) {
+                if (root->deepestFocusElement() != nullptr &&
+                    (!severalElements || !gui->isFocusOnLastElement())) {
                     return gui;
                 }
             }
@@ -307,7 +309,7 @@ TEST_F(ControlWindow, TabAndShiftTabWalkThePageBothWaysThroughTheKeyForwarding)
     // All of the window is seen, so that the keys reach the page.
     const Platform::DeviceRect area{0, 0, 400, 300};
     ASSERT_EQ(oleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, page, &area), S_OK);
-    const SecurityApi::HeapObjectPtr<PluginGui> gui = focusedDialog();
+    const SecurityApi::HeapObjectPtr<PluginGui> gui = focusedDialog(true);
     ASSERT_TRUE(gui);
     const auto focused = [&gui] {
         SecurityApi::MutexLock lock(gui->getGuiLock());
