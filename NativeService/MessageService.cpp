@@ -1,6 +1,7 @@
 #include "MessageService.h"
 
 #include "BrowserCommunicationException.h"
+#include "CompactJsonWriter.h"
 #include "LargeTextJson.h"
 
 #include "Common/Exceptions/Raise.h"
@@ -10,9 +11,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <memory>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <utility>
 
@@ -25,45 +23,6 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/MessageService"};
 // The member in which the browser dialog hands back the typed text, PINs
 // included.
 constexpr std::string_view kTypedInputMember = "editBoxText";
-
-const Json::StreamWriterBuilder& compactWriter()
-{
-    static const Json::StreamWriterBuilder builder = [] {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        b["commentStyle"] = "None";
-        // Bytes of 128 and above pass unchanged; without this the writer
-        // would turn them into \u escapes and mangle bytes that are not
-        // UTF-8.
-        b["emitUTF8"] = true;
-        return b;
-    }();
-    return builder;
-}
-
-// An output buffer that appends straight to a text of ours, so the
-// writer's result is the text itself and is never copied out of a stream.
-class TextStreamBuffer : public std::streambuf {
-public:
-    explicit TextStreamBuffer(std::string& text) : text_(&text) {}
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            text_->push_back(traits_type::to_char_type(c));
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char_type* s, std::streamsize count) override
-    {
-        text_->append(s, static_cast<size_t>(count));
-        return count;
-    }
-
-private:
-    std::string* text_;
-};
 
 // The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
 int32_t escapedUnit(std::string_view text, size_t at)
@@ -167,15 +126,7 @@ void MessageService::sendMasked(const Json::Value& message, const Json::Value& t
 
 std::string MessageService::serialize(const Json::Value& value)
 {
-    std::string text;
-    TextStreamBuffer buffer(text);
-    std::ostream stream(&buffer);
-    // One writer per thread, made once: making it reads every setting of
-    // the builder again.
-    thread_local const std::unique_ptr<Json::StreamWriter> writer(
-        compactWriter().newStreamWriter());
-    writer->write(value, &stream);
-    return text;
+    return CompactJsonWriter::write(value);
 }
 
 Json::Value MessageService::parse(std::string_view text)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <json/json.h>
+
+#include <string>
+
+namespace ZeroradaRudazazUdozar {
+
+// Writes a value in the host's compact form, byte for byte as the JSON
+// library's stream writer does with no indentation, no comments and UTF-8
+// passed through: no blanks or line breaks between tokens, object members in
+// the value's own order (ascending bytes of their names), texts with only the
+// quotation mark, the backslash and control characters escaped, numbers as
+// the library formats them. It appends to one text and walks the value once;
+// the library's writer copies every member name and looks each member up
+// again, which made it the largest part of sending a page.
+class CompactJsonWriter {
+public:
+    static void append(const Json::Value& value, std::string& out);
+    static std::string write(const Json::Value& value);
+
+private:
+    static void appendText(const char* begin, const char* end, std::string& out);
+};
+
+} // namespace ZeroradaRudazazUdozar
