@@ -6,8 +6,7 @@ namespace ZeroradaRudazazUdozar {
 
 namespace {
 
-template <typename Integer>
-void appendInteger(Integer number, std::string& out)
+template <typename Integer> void appendInteger(Integer number, std::string& out)
 {
     char digits[24];
     const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, number);
@@ -126,7 +125,8 @@ void CompactJsonWriter::appendText(const char* begin, const char* end, std::stri
             out += "\\t";
             break;
         default: {
-            const char escape[] = {'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+            const char escape[] = {
+                '\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
             out.append(escape, sizeof escape);
             break;
         }

@@ -88,7 +88,7 @@ TEST(CompactJsonWriter, WritesEveryKindOfValueAsTheJsonLibraryDoes)
     const double infinity = std::numeric_limits<double>::infinity();
     Json::Value names(Json::objectValue);
     // Names that sort by their bytes and by their length, and need escapes.
-    const std::string nameList[] = {"b",      "B", "a",          "ab", std::string("a\0b", 3),
+    const std::string nameList[] = {"b",        "B", "a",       "ab",  std::string("a\0b", 3),
                                     "\xc3\xa4", "",  "\"q\\\n", "\x7f"};
     for (const std::string& name : nameList) {
         names[name] = name.size();

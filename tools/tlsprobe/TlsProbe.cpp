@@ -49,11 +49,12 @@ int main(int argc, char** argv)
     // Takes blocks of the same size until the next one would start at the
     // offset the runtime misreads; the first access then allocates it there.
     bool placed = false;
-    for (int count = 0; count < kMostFillers && !placed; ++count) {
-        fillers[static_cast<size_t>(count)] = std::malloc(40);
-        placed = (reinterpret_cast<uintptr_t>(fillers[static_cast<size_t>(count)]) + kChunkDistance) %
-                     kPage ==
-                 kMisreadOffset;
+    for (void*& filler : fillers) {
+        filler = std::malloc(40);
+        if ((reinterpret_cast<uintptr_t>(filler) + kChunkDistance) % kPage == kMisreadOffset) {
+            placed = true;
+            break;
+        }
     }
     const uintptr_t block = reinterpret_cast<uintptr_t>(touch());
     if (!placed || block % kPage != kMisreadOffset) {
