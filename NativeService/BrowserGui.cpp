@@ -22,6 +22,16 @@ namespace {
 constexpr int kClearFieldWidth = 35;
 constexpr int kPinFieldWidth = 8;
 
+// Names and fixed texts of a page stay where they are: the value refers to
+// them instead of copying each, which is most of what building a page costs.
+using Key = Json::StaticString;
+
+Key buttonKey(int32_t position)
+{
+    static constexpr const char* kNames[] = {"", "button1", "button2", "button3"};
+    return Key(kNames[position]);
+}
+
 } // namespace
 
 BrowserGui::BrowserGui(SecurityApi::HeapObjectPtr<MessageService> messageService,
@@ -173,70 +183,70 @@ void BrowserGui::showPage(
 
     Json::Value controls(Json::objectValue);
 
-    Json::Value& messageControl = controls["message"];
-    messageControl["text"] = message.getText().value_or(std::string());
-    messageControl["fontFamily"] = monospaceMessage == 1 ? "monospace" : "sans-serif";
-    messageControl["error"] = messageIsError == 1;
+    Json::Value& messageControl = controls[Key("message")];
+    messageControl[Key("text")] = message.getText().value_or(std::string());
+    messageControl[Key("fontFamily")] = Key(monospaceMessage == 1 ? "monospace" : "sans-serif");
+    messageControl[Key("error")] = messageIsError == 1;
 
-    controls["statusMessage"]["text"] = status.getText().value_or(std::string());
+    controls[Key("statusMessage")][Key("text")] = status.getText().value_or(std::string());
 
-    Json::Value& editBox = controls["editBox"];
+    Json::Value& editBox = controls[Key("editBox")];
     if (inputField) {
-        editBox["name"] = inputField->name;
-        editBox["label"] = resolveText(inputField->label);
-        editBox["placeholder"] = resolveText(inputField->placeholder);
-        editBox["visible"] = true;
-        editBox["focus"] = true;
+        editBox[Key("name")] = inputField->name;
+        editBox[Key("label")] = resolveText(inputField->label);
+        editBox[Key("placeholder")] = resolveText(inputField->placeholder);
+        editBox[Key("visible")] = true;
+        editBox[Key("focus")] = true;
         if (inputField->kind == InputFieldKind::Clear) {
-            editBox["type"] = "clear";
-            editBox["charWidth"] = kClearFieldWidth;
-            editBox["text"] = inputText.getText().value_or(std::string());
+            editBox[Key("type")] = Key("clear");
+            editBox[Key("charWidth")] = kClearFieldWidth;
+            editBox[Key("text")] = inputText.getText().value_or(std::string());
         } else {
             // A masked field never carries a text: it would be a PIN.
-            editBox["type"] = "pin";
-            editBox["charWidth"] = kPinFieldWidth;
-            editBox["text"] = "";
+            editBox[Key("type")] = Key("pin");
+            editBox[Key("charWidth")] = kPinFieldWidth;
+            editBox[Key("text")] = Key("");
         }
     } else {
-        editBox["visible"] = false;
-        editBox["text"] = "";
+        editBox[Key("visible")] = false;
+        editBox[Key("text")] = Key("");
     }
 
-    Json::Value& comboBox = controls["comboBox"];
+    Json::Value& comboBox = controls[Key("comboBox")];
     if (comboBoxEntries) {
-        comboBox["visible"] = true;
-        comboBox["focus"] = true;
+        comboBox[Key("visible")] = true;
+        comboBox[Key("focus")] = true;
         Json::Value entries(Json::nullValue);
         for (uint32_t i = 0; i < comboBoxEntries->getCount(); ++i) {
             Json::Value entry(Json::objectValue);
-            entry["text"] = (*comboBoxEntries)[i].getText().value_or(std::string());
-            entry["value"] = "";
+            entry[Key("text")] = (*comboBoxEntries)[i].getText().value_or(std::string());
+            entry[Key("value")] = Key("");
             entries.append(std::move(entry));
         }
-        comboBox["entries"] = std::move(entries);
+        comboBox[Key("entries")] = std::move(entries);
     } else {
-        comboBox["visible"] = false;
+        comboBox[Key("visible")] = false;
     }
 
     const bool focusOnField = inputField.has_value() || static_cast<bool>(comboBoxEntries);
     for (int32_t position = 1; position <= 3; ++position) {
-        Json::Value& button = controls[buttonName(position)];
+        Json::Value& button = controls[buttonKey(position)];
         const Optional<ButtonType>& type = typeAt[position];
         if (type) {
-            button["text"] = resolveText(buttonTypeText(*type));
-            button["name"] = std::string(buttonTypeName(*type));
-            button["visible"] = true;
-            button["enable"] = true;
+            button[Key("text")] = resolveText(buttonTypeText(*type));
+            button[Key("name")] = std::string(buttonTypeName(*type));
+            button[Key("visible")] = true;
+            button[Key("enable")] = true;
             if (position == okPosition_) {
-                button["default"] = true;
+                button[Key("default")] = true;
                 if (!focusOnField) {
-                    button["focus"] = true;
+                    button[Key("focus")] = true;
                 }
             }
         } else {
-            button["text"] = "";
-            button["name"] = "";
-            button["visible"] = false;
+            button[Key("text")] = Key("");
+            button[Key("name")] = Key("");
+            button[Key("visible")] = false;
         }
     }
 
