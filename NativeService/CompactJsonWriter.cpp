@@ -1,6 +1,8 @@
 #include "CompactJsonWriter.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -16,6 +18,32 @@ template <typename Integer> void appendInteger(Integer number, std::string& out)
 bool needsEscape(unsigned char byte)
 {
     return byte == '"' || byte == '\\' || byte < 0x20;
+}
+
+// The first byte from `at` on that needs an escape, or `end`. Eight bytes
+// are tested at a time: a byte below 0x20, a quotation mark or a backslash
+// sets the high bit of its lane in `found` (exact for each lane that has it;
+// a lane's borrow can only mark lanes above a real hit).
+const char* findEscape(const char* at, const char* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    while (end - at >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        const uint64_t quotes = word ^ (kOnes * '"');
+        const uint64_t backslashes = word ^ (kOnes * '\\');
+        const uint64_t found = ((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) |
+                               ((backslashes - kOnes) & ~backslashes);
+        if ((found & kHighs) != 0) {
+            break;
+        }
+        at += 8;
+    }
+    while (at != end && !needsEscape(static_cast<unsigned char>(*at))) {
+        ++at;
+    }
+    return at;
 }
 
 } // namespace
@@ -95,11 +123,8 @@ void CompactJsonWriter::appendText(const char* begin, const char* end, std::stri
     static constexpr char kHexDigits[] = "0123456789abcdef";
     out += '"';
     const char* run = begin;
-    for (const char* at = begin; at != end; ++at) {
+    for (const char* at = findEscape(begin, end); at != end; at = findEscape(at + 1, end)) {
         const auto byte = static_cast<unsigned char>(*at);
-        if (!needsEscape(byte)) {
-            continue;
-        }
         out.append(run, at);
         run = at + 1;
         switch (byte) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ZeroradaRudazazUdozar::SecurityApiUtil {
@@ -12,14 +13,6 @@ namespace ZeroradaRudazazUdozar::SecurityApiUtil {
 namespace {
 
 constexpr size_t kMinimumBufferSize = 10000;
-
-// Appends `part` when it would have fitted the line buffer.
-void appendFitting(std::string& line, const std::string& part, size_t bufferSize)
-{
-    if (part.size() < bufferSize) {
-        line += part;
-    }
-}
 
 const char* orEmpty(const char* text)
 {
@@ -35,18 +28,27 @@ void logSecurityApiTrace(const SecurityApi::HeapObjectPtr<Logger>& logger,
         return;
     }
     // Two characters per data byte, the blank before them and the zero end.
+    // Each part is written only when it would have fitted the line buffer.
     const size_t bufferSize =
         std::max(kMinimumBufferSize, size_t{2} * record.dataLength + size_t{2});
+    const std::string_view source = orEmpty(record.sourceFile);
+    const std::string number = std::to_string(record.line);
+    const std::string_view text = orEmpty(record.text);
+    const size_t hexLength = record.data != nullptr ? size_t{2} * record.dataLength : size_t{0};
     std::string line;
-    appendFitting(
-        line, std::string(orEmpty(record.sourceFile)) + ":" + std::to_string(record.line) + ": ",
-        bufferSize);
-    appendFitting(line, orEmpty(record.text), bufferSize);
-    std::string hex;
-    if (record.data != nullptr && record.dataLength > 0) {
-        hex = SecurityApi::ByteArray(record.data, record.dataLength).toHexString();
+    line.reserve(source.size() + number.size() + text.size() + hexLength + 4);
+    if (source.size() + number.size() + 3 < bufferSize) {
+        line.append(source).append(":").append(number).append(": ");
     }
-    appendFitting(line, " " + hex, bufferSize);
+    if (text.size() < bufferSize) {
+        line.append(text);
+    }
+    if (hexLength + 1 < bufferSize) {
+        line.push_back(' ');
+        if (hexLength > 0) {
+            SecurityApi::ByteArray::appendHexString(record.data, record.dataLength, line);
+        }
+    }
 
     switch (record.level) {
     case 2:

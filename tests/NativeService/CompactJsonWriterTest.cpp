@@ -128,8 +128,18 @@ TEST(CompactJsonWriter, WritesEveryKindOfValueAsTheJsonLibraryDoes)
         nested(200),
         page(),
     };
-    for (size_t index = 0; index < cases.size(); ++index) {
-        EXPECT_EQ(CompactJsonWriter::write(cases[index]), libraryText(cases[index]))
+    // Each byte that needs an escape, and bytes of 128 and above that do
+    // not, at every place of a text longer than the writer's eight-byte steps.
+    std::vector<Json::Value> placed = cases;
+    for (const char byte : {'"', '\\', '\x1f', '\0', '\x20', '\x7f', '\x80', '\xa0', '\xff'}) {
+        for (size_t at = 0; at < 19; ++at) {
+            std::string text(19, 'x');
+            text[at] = byte;
+            placed.push_back(bytesValue(text));
+        }
+    }
+    for (size_t index = 0; index < placed.size(); ++index) {
+        EXPECT_EQ(CompactJsonWriter::write(placed[index]), libraryText(placed[index]))
             << "case " << index;
     }
 }

@@ -393,12 +393,19 @@ std::string ByteArray::toStdString(uint32_t offset, uint32_t count) const
 std::string ByteArray::toHexString() const
 {
     std::string out;
-    out.reserve(size_t(length_) * 2);
-    for (uint32_t i = 0; i < length_; ++i) {
-        out += hexDigitChar(data_[i] >> 4);
-        out += hexDigitChar(data_[i]);
-    }
+    appendHexString(data_.get(), length_, out);
     return out;
+}
+
+void ByteArray::appendHexString(const unsigned char* data, size_t length, std::string& out)
+{
+    const size_t start = out.size();
+    out.resize(start + length * 2);
+    char* hex = out.data() + start;
+    for (size_t i = 0; i < length; ++i) {
+        *hex++ = hexDigitChar(data[i] >> 4);
+        *hex++ = hexDigitChar(data[i]);
+    }
 }
 
 std::string ByteArray::toDigitString() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,6 +72,8 @@ public:
     std::string toStdString() const;
     std::string toStdString(uint32_t offset, uint32_t count) const;
     std::string toHexString() const;
+    // The same hex text of bytes that need no array of their own, appended.
+    static void appendHexString(const unsigned char* data, size_t length, std::string& out);
     std::string toDigitString() const;
     long toLong() const;
 
