@@ -1,9 +1,7 @@
 #include "ChunkEnvelope.h"
 
+#include "CompactJsonWriter.h"
 #include "JsonTextScan.h"
-#include "MessageService.h"
-
-#include <json/json.h>
 
 #include <cstring>
 #include <limits>
@@ -105,22 +103,19 @@ private:
     size_t at_ = 0;
 };
 
-// What the channel's JSON writer puts for each byte inside a text. It
+// How many bytes the host's writer puts for each byte inside a text. It
 // escapes every byte on its own (bytes of 128 and above pass unchanged), so
-// the table taken from the writer itself is the whole rule.
+// the widths taken from the writer itself are the whole rule.
 struct QuotingTable {
-    std::array<std::string, 256> escapes;
     std::array<uint8_t, 256> widths{};
-    std::array<bool, 256> plain{};
 
     QuotingTable()
     {
-        for (size_t byte = 0; byte < escapes.size(); ++byte) {
-            const std::string quoted =
-                MessageService::serialize(Json::Value(std::string(1, static_cast<char>(byte))));
-            escapes[byte] = quoted.substr(1, quoted.size() - 2);
-            widths[byte] = static_cast<uint8_t>(escapes[byte].size());
-            plain[byte] = escapes[byte].size() == 1 && escapes[byte][0] == static_cast<char>(byte);
+        for (size_t byte = 0; byte < widths.size(); ++byte) {
+            std::string quoted;
+            const char single = static_cast<char>(byte);
+            CompactJsonWriter::appendQuoted(quoted, std::string_view(&single, 1));
+            widths[byte] = static_cast<uint8_t>(quoted.size() - 2);
         }
     }
 };
@@ -262,22 +257,7 @@ size_t ChunkEnvelope::quotedLength(std::string_view piece)
 
 void ChunkEnvelope::appendQuoted(std::string& out, std::string_view piece)
 {
-    const QuotingTable& table = quotingTable();
-    out += '"';
-    size_t at = 0;
-    while (at < piece.size()) {
-        size_t run = at + JsonTextScan::plainTextRun(piece.data() + at, piece.size() - at);
-        while (run < piece.size() && table.plain[static_cast<unsigned char>(piece[run])]) {
-            ++run;
-        }
-        out.append(piece.data() + at, run - at);
-        if (run < piece.size()) {
-            out += table.escapes[static_cast<unsigned char>(piece[run])];
-            ++run;
-        }
-        at = run;
-    }
-    out += '"';
+    CompactJsonWriter::appendQuoted(out, piece);
 }
 
 void ChunkEnvelope::writeFrame(std::string& frame, std::string_view piece, bool last,

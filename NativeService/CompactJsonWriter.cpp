@@ -1,8 +1,9 @@
 #include "CompactJsonWriter.h"
 
+#include "JsonTextScan.h"
+
 #include <charconv>
-#include <cstdint>
-#include <cstring>
+#include <cstddef>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -18,32 +19,6 @@ template <typename Integer> void appendInteger(Integer number, std::string& out)
 bool needsEscape(unsigned char byte)
 {
     return byte == '"' || byte == '\\' || byte < 0x20;
-}
-
-// The first byte from `at` on that needs an escape, or `end`. Eight bytes
-// are tested at a time: a byte below 0x20, a quotation mark or a backslash
-// sets the high bit of its lane in `found` (exact for each lane that has it;
-// a lane's borrow can only mark lanes above a real hit).
-const char* findEscape(const char* at, const char* end)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kHighs = 0x8080808080808080ULL;
-    while (end - at >= 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        const uint64_t quotes = word ^ (kOnes * '"');
-        const uint64_t backslashes = word ^ (kOnes * '\\');
-        const uint64_t found = ((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) |
-                               ((backslashes - kOnes) & ~backslashes);
-        if ((found & kHighs) != 0) {
-            break;
-        }
-        at += 8;
-    }
-    while (at != end && !needsEscape(static_cast<unsigned char>(*at))) {
-        ++at;
-    }
-    return at;
 }
 
 } // namespace
@@ -77,7 +52,7 @@ void CompactJsonWriter::append(const Json::Value& value, std::string& out)
         const char* begin = nullptr;
         const char* end = nullptr;
         if (value.getString(&begin, &end)) {
-            appendText(begin, end, out);
+            appendQuoted(out, std::string_view(begin, static_cast<size_t>(end - begin)));
         } else {
             out += "\"\"";
         }
@@ -108,7 +83,7 @@ void CompactJsonWriter::append(const Json::Value& value, std::string& out)
             first = false;
             const char* nameEnd = nullptr;
             const char* name = member.memberName(&nameEnd);
-            appendText(name, nameEnd, out);
+            appendQuoted(out, std::string_view(name, static_cast<size_t>(nameEnd - name)));
             out += ':';
             append(*member, out);
         }
@@ -118,15 +93,21 @@ void CompactJsonWriter::append(const Json::Value& value, std::string& out)
     }
 }
 
-void CompactJsonWriter::appendText(const char* begin, const char* end, std::string& out)
+void CompactJsonWriter::appendQuoted(std::string& out, std::string_view text)
 {
     static constexpr char kHexDigits[] = "0123456789abcdef";
     out += '"';
-    const char* run = begin;
-    for (const char* at = findEscape(begin, end); at != end; at = findEscape(at + 1, end)) {
-        const auto byte = static_cast<unsigned char>(*at);
-        out.append(run, at);
-        run = at + 1;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t run = at + JsonTextScan::plainTextRun(text.data() + at, text.size() - at);
+        while (run < text.size() && !needsEscape(static_cast<unsigned char>(text[run]))) {
+            ++run;
+        }
+        out.append(text.data() + at, run - at);
+        if (run == text.size()) {
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(text[run]);
         switch (byte) {
         case '"':
             out += "\\\"";
@@ -156,8 +137,8 @@ void CompactJsonWriter::appendText(const char* begin, const char* end, std::stri
             break;
         }
         }
+        at = run + 1;
     }
-    out.append(run, end);
     out += '"';
 }
 

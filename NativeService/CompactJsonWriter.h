@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <string>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -18,9 +19,9 @@ class CompactJsonWriter {
 public:
     static void append(const Json::Value& value, std::string& out);
     static std::string write(const Json::Value& value);
-
-private:
-    static void appendText(const char* begin, const char* end, std::string& out);
+    // One text, quoted and escaped as in a value: the one rule for every
+    // text the host writes, also the pieces of a chunked message.
+    static void appendQuoted(std::string& out, std::string_view text);
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -10,6 +10,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace ChannelBench {
@@ -48,6 +51,56 @@ public:
 
 private:
     size_t before_;
+};
+
+// The JSON library's own compact write of a value with the host's settings
+// (no indentation, no comments, UTF-8 passed through), straight into a text:
+// the writer made once, as a channel would keep it. The host writes with a
+// writer of its own; the reference stays the library's.
+class LibraryWriter {
+public:
+    std::string write(const Json::Value& value)
+    {
+        std::string text;
+        TextBuffer buffer(text);
+        std::ostream stream(&buffer);
+        writer_->write(value, &stream);
+        return text;
+    }
+
+private:
+    class TextBuffer : public std::streambuf {
+    public:
+        explicit TextBuffer(std::string& text) : text_(&text) {}
+
+    protected:
+        int_type overflow(int_type c) override
+        {
+            if (!traits_type::eq_int_type(c, traits_type::eof())) {
+                text_->push_back(traits_type::to_char_type(c));
+            }
+            return traits_type::not_eof(c);
+        }
+        std::streamsize xsputn(const char_type* s, std::streamsize count) override
+        {
+            text_->append(s, static_cast<size_t>(count));
+            return count;
+        }
+
+    private:
+        std::string* text_;
+    };
+
+    static std::unique_ptr<Json::StreamWriter> makeWriter()
+    {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["commentStyle"] = "None";
+        builder["emitUTF8"] = true;
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }
+
+    std::unique_ptr<Json::StreamWriter> writer_ = makeWriter();
 };
 
 // A form post of a large upload as the host sends it (kind 0): the body in

@@ -7,7 +7,9 @@
 // Figures per message, CPU time of the thread that runs each part:
 //   out_ms, in_ms      the host's send and receive, the other end of the
 //                      pipe only moving bytes
-//   ref_ms             one JSON read plus one JSON write of the message
+//   ref_ms             one JSON read plus one JSON write of the message by
+//                      the library (its own writer: the host writes with one
+//                      of its own)
 //                      (ref_read_ms + ref_write_ms)
 //   ratio              (out_ms + in_ms) / ref_ms (goal: 1.5 at most)
 //   over_goal_ms       out_ms + in_ms - 1.5 * ref_ms: what stands between the
@@ -200,6 +202,7 @@ void ChannelRoundTrip(benchmark::State& state)
     size_t peakOut = 0;
     size_t peakIn = 0;
     size_t peakRef = 0;
+    ChannelBench::LibraryWriter libraryWriter;
     for (auto _ : state) {
         // Out: the other end drains the pipe into a buffer of its own.
         {
@@ -271,7 +274,7 @@ void ChannelRoundTrip(benchmark::State& state)
                 peakRef = std::max(peakRef, watch.extra());
             }
             const double read = threadMilliseconds();
-            const std::string written = MessageService::serialize(event);
+            const std::string written = libraryWriter.write(event);
             benchmark::DoNotOptimize(written.data());
             refRead += read - start;
             refWrite += threadMilliseconds() - read;

@@ -2,6 +2,8 @@
 
 #include "MessageService.h"
 
+#include "LibraryJsonText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -138,8 +140,8 @@ TEST(ChunkEnvelope, QuotesEveryByteAsTheJsonWriterDoes)
         text.append(run).append("ab").append(run).append("0123456789abcdef").append(run);
         std::string quoted;
         ChunkEnvelope::appendQuoted(quoted, text);
-        EXPECT_EQ(quoted, MessageService::serialize(Json::Value(text))) << byte;
-        const std::string alone = MessageService::serialize(Json::Value(run.substr(0, 1)));
+        EXPECT_EQ(quoted, NativeServiceTest::libraryText(Json::Value(text))) << byte;
+        const std::string alone = NativeServiceTest::libraryText(Json::Value(run.substr(0, 1)));
         EXPECT_EQ(ChunkEnvelope::quotedWidths()[static_cast<size_t>(byte)], alone.size() - 2)
             << byte;
     }

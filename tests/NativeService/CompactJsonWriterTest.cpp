@@ -1,5 +1,7 @@
 #include "CompactJsonWriter.h"
 
+#include "LibraryJsonText.h"
+
 #include <gtest/gtest.h>
 
 #include <json/json.h>
@@ -7,28 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+using NativeServiceTest::libraryText;
 using ZeroradaRudazazUdozar::CompactJsonWriter;
 
 namespace {
-
-// What the JSON library's own stream writer makes of the value with the
-// host's settings: the text our writer must match byte for byte.
-std::string libraryText(const Json::Value& value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["commentStyle"] = "None";
-    builder["emitUTF8"] = true;
-    const std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-    std::ostringstream out;
-    writer->write(value, &out);
-    return out.str();
-}
 
 Json::Value bytesValue(const std::string& bytes)
 {

@@ -2,6 +2,8 @@
 
 #include "MessageService.h"
 
+#include "LibraryJsonText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,7 +57,7 @@ Json::Value textValue(const std::string& bytes)
 
 void expectWrittenAsTheLibraryWrites(const Json::Value& value)
 {
-    EXPECT_EQ(LargeTextJson::write(value), MessageService::serialize(value));
+    EXPECT_EQ(LargeTextJson::write(value), NativeServiceTest::libraryText(value));
 }
 
 // The reader gives what the library gives for the same text, and leaves
