@@ -3,6 +3,7 @@
 #include "CardCommon/StatusWordText.h"
 #include "Common/Messages/MessageTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -110,10 +111,12 @@ std::string formatMessageText(std::string_view format, std::initializer_list<Mes
     auto next = args.begin();
     size_t i = 0;
     while (i < format.size() && out.size() <= kMaxFormatted) {
-        const char c = format[i];
-        if (c != '%') {
-            out += c;
-            ++i;
+        if (format[i] != '%') {
+            // The plain run up to the next conversion in one piece; the
+            // limit cuts the whole text at the end alike.
+            const size_t runEnd = std::min(format.find('%', i), format.size());
+            out.append(format.substr(i, runEnd - i));
+            i = runEnd;
             continue;
         }
         if (i + 1 < format.size() && format[i + 1] == '%') {
