@@ -363,19 +363,30 @@ void NetscapePlugin::completeXmlPost(bool successful, std::string text)
     }
 }
 
+bool NetscapePlugin::isPendingAnswer(const NPStream* stream) const noexcept
+{
+    return stream != nullptr && pendingRequest_ != 0 && pendingResult_ &&
+           reinterpret_cast<uintptr_t>(stream->notifyData) == pendingRequest_;
+}
+
 void NetscapePlugin::newStream(const NPStream* stream)
 {
+    if (!isPendingAnswer(stream)) {
+        // Streams of two requests can be open at once: one that is not
+        // waited for must leave the awaited answer and its status alone.
+        return;
+    }
     responseBuffer_.clear();
     answerStatusFailed_ = false;
-    if (stream != nullptr && stream->headers != nullptr) {
+    if (stream->headers != nullptr) {
         const std::optional<int> status = Platform::httpStatusOf(stream->headers);
         answerStatusFailed_ = status && !Platform::isSuccessfulHttpStatus(*status);
     }
 }
 
-void NetscapePlugin::write(const char* bytes, int32_t length)
+void NetscapePlugin::write(const NPStream* stream, const char* bytes, int32_t length)
 {
-    if (bytes != nullptr && length > 0) {
+    if (isPendingAnswer(stream) && bytes != nullptr && length > 0) {
         responseBuffer_.append(bytes, static_cast<size_t>(length));
     }
 }

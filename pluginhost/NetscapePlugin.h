@@ -44,10 +44,13 @@ public:
     void postUrl(const std::string* target, const std::string& url, const std::string& data,
                  const std::string& contentType, const std::string& additionalHeaderLine);
 
-    // An answer whose status line (in the stream's headers) is not one of
-    // success ends its XML POST as a communication error.
+    // Only the stream of the XML POST still waited for (by its notification
+    // data) fills the answer: an answer whose status line (in the stream's
+    // headers) is not one of success ends it as a communication error. Any
+    // other stream, such as the late answer of a replaced XML POST, is
+    // taken and its bytes are dropped.
     void newStream(const NPStream* stream);
-    void write(const char* bytes, int32_t length);
+    void write(const NPStream* stream, const char* bytes, int32_t length);
     void urlNotify(NPReason reason, void* notifyData);
 
     // Stops the dialog's worker (a late one goes to the thread finisher with
@@ -98,6 +101,7 @@ private:
     // Fills the pending result and completes the dialog's wait, unless the
     // dialog has given up waiting: the worker owns the result from then on.
     void completeXmlPost(bool successful, std::string text);
+    bool isPendingAnswer(const NPStream* stream) const noexcept;
 
     NPP instance_;
     SecurityApi::HeapObjectPtr<InputParameters> inputParameters_;

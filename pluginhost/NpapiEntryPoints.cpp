@@ -136,14 +136,14 @@ int32_t NPP_WriteReady(NPP /*instance*/, NPStream* /*stream*/)
     return kWriteReadyAll;
 }
 
-int32_t NPP_Write(NPP instance, NPStream* /*stream*/, int32_t /*offset*/, int32_t len, void* buffer)
+int32_t NPP_Write(NPP instance, NPStream* stream, int32_t /*offset*/, int32_t len, void* buffer)
 {
     if (instance == nullptr) {
         return NPERR_INVALID_INSTANCE_ERROR;
     }
     try {
         if (NetscapePlugin* plugin = pluginOf(instance)) {
-            plugin->write(static_cast<const char*>(buffer), len);
+            plugin->write(stream, static_cast<const char*>(buffer), len);
         }
     } catch (...) {
         // Less than offered: the browser ends the stream.

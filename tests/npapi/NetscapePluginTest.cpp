@@ -412,6 +412,42 @@ TEST(NetscapePluginBuffer, HeaderLinesEndWithLineFeedsAndTheLengthCountsTheDataO
 
 namespace {
 
+// The answer stream of a request as the browser opens it; the test writes
+// and ends it, alone or between the writes of another stream.
+class AnswerStream {
+public:
+    AnswerStream(FakeBrowser& browser, const PluginRequest& request, const char* headers = nullptr)
+        : browser_(browser)
+    {
+        stream_.url = request.url.c_str();
+        stream_.notifyData = request.notifyData;
+        stream_.headers = headers;
+        uint16_t type = NP_NORMAL;
+        EXPECT_EQ(
+            browser_.pluginFuncs().newstream(browser_.instance(), nullptr, &stream_, 0, &type),
+            NPERR_NO_ERROR);
+    }
+    void write(std::string chunk)
+    {
+        const auto length = static_cast<int32_t>(chunk.size());
+        EXPECT_EQ(browser_.pluginFuncs().writeready(browser_.instance(), &stream_), 0x0FFFFFFF);
+        EXPECT_EQ(browser_.pluginFuncs().write(browser_.instance(), &stream_, offset_, length,
+                                               chunk.data()),
+                  length);
+        offset_ += length;
+    }
+    void end()
+    {
+        EXPECT_EQ(browser_.pluginFuncs().destroystream(browser_.instance(), &stream_, NPRES_DONE),
+                  NPERR_NO_ERROR);
+    }
+
+private:
+    FakeBrowser& browser_;
+    NPStream stream_{};
+    int32_t offset_ = 0;
+};
+
 // An instance without a window, whose XML POSTs the test completes by hand
 // through the handlers as the browser would.
 class Requests : public LinkedHost {
@@ -433,24 +469,14 @@ protected:
         plugin->httpPostXml(params);
         return result;
     }
-    void stream(const std::vector<std::string>& chunks, const char* headers = nullptr)
+    void stream(const PluginRequest& request, const std::vector<std::string>& chunks,
+                const char* headers = nullptr)
     {
-        NPStream s{};
-        s.headers = headers;
-        uint16_t type = NP_NORMAL;
-        ASSERT_EQ(browser->pluginFuncs().newstream(browser->instance(), nullptr, &s, 0, &type),
-                  NPERR_NO_ERROR);
-        int32_t offset = 0;
-        for (std::string chunk : chunks) {
-            EXPECT_EQ(browser->pluginFuncs().writeready(browser->instance(), &s), 0x0FFFFFFF);
-            EXPECT_EQ(browser->pluginFuncs().write(browser->instance(), &s, offset,
-                                                   static_cast<int32_t>(chunk.size()),
-                                                   chunk.data()),
-                      static_cast<int32_t>(chunk.size()));
-            offset += static_cast<int32_t>(chunk.size());
+        AnswerStream answer(*browser, request, headers);
+        for (const std::string& chunk : chunks) {
+            answer.write(chunk);
         }
-        EXPECT_EQ(browser->pluginFuncs().destroystream(browser->instance(), &s, NPRES_DONE),
-                  NPERR_NO_ERROR);
+        answer.end();
     }
     void notify(const PluginRequest& request, NPReason reason)
     {
@@ -505,7 +531,7 @@ TEST_F(Requests, AnAnswerInChunksIsJoinedAndOnlyItsOwnNotificationCompletesItOnc
     const PluginRequest xml = last();
     plugin->httpGet({"", "http://127.0.0.1:1/get"});
     const PluginRequest get = last();
-    stream({"<a>", "bc", "</a>"});
+    stream(xml, {"<a>", "bc", "</a>"});
     notify(get, NPRES_DONE);
     EXPECT_FALSE(result->finished);
     notify(xml, NPRES_DONE);
@@ -523,8 +549,8 @@ TEST_F(Requests, ANewStreamEmptiesTheBufferFirst)
 {
     const auto result = postXml();
     const PluginRequest xml = last();
-    stream({"old"});
-    stream({"new", "er"});
+    stream(xml, {"old"});
+    stream(xml, {"new", "er"});
     notify(xml, NPRES_DONE);
     EXPECT_EQ(result->responseText, "newer");
 }
@@ -556,21 +582,80 @@ TEST_F(Requests, AReplacedXmlPostIsNotCompletedByItsLateNotification)
     notify(firstRequest, NPRES_DONE);
     EXPECT_FALSE(first->finished);
     EXPECT_FALSE(second->finished);
-    stream({"two"});
+    stream(last(), {"two"});
     notify(last(), NPRES_DONE);
     EXPECT_EQ(second->responseText, "two");
 }
 
-TEST_F(Requests, ANotificationWithoutPendingResultLeavesTheBuffer)
+// Streams of two requests open at once, their writes alternating: only the
+// stream of the XML POST waited for makes its answer and its status; the
+// other's bytes are taken and dropped.
+TEST_F(Requests, OnlyTheStreamOfTheAwaitedXmlPostMakesItsAnswer)
+{
+    struct Stray {
+        const char* name;
+        bool ofReplacedPost; // else the element's own data, with no notification data
+        const char* headers;
+    };
+    const Stray strays[] = {
+        {"late answer of a replaced XML POST", true, "HTTP/1.1 200 OK\n"},
+        {"late error page of a replaced XML POST", true, "HTTP/1.1 500 Internal Server Error\n"},
+        {"data of the element itself", false, nullptr},
+    };
+    for (const Stray& c : strays) {
+        for (const bool strayOpensFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (strayOpensFirst ? ", opened first" : ""));
+            postXml("<1/>");
+            const PluginRequest replaced = last();
+            const auto result = postXml("<2/>");
+            const PluginRequest awaited = last();
+            const PluginRequest stray = c.ofReplacedPost ? replaced : PluginRequest{};
+            std::optional<AnswerStream> own;
+            std::optional<AnswerStream> other;
+            if (strayOpensFirst) {
+                other.emplace(*browser, stray, c.headers);
+                other->write("<stale");
+            }
+            own.emplace(*browser, awaited, "HTTP/1.1 200 OK\n");
+            own->write("<cur");
+            if (!strayOpensFirst) {
+                other.emplace(*browser, stray, c.headers);
+                other->write("<stale");
+            }
+            own->write("rent/>");
+            other->write("/>");
+            other->end();
+            if (c.ofReplacedPost) {
+                notify(stray, NPRES_DONE);
+            }
+            EXPECT_FALSE(result->finished);
+            own->end();
+            notify(awaited, NPRES_DONE);
+            EXPECT_TRUE(result->finished);
+            EXPECT_TRUE(result->successful);
+            EXPECT_EQ(result->responseText, "<current/>");
+            EXPECT_EQ(result->errorText, "");
+        }
+    }
+}
+
+// A notification that completes nothing, before any XML POST or while its
+// answer is being written, leaves that answer as it is.
+TEST_F(Requests, ANotificationThatCompletesNothingLeavesTheAnswerBeingWritten)
 {
     plugin->httpGet({"", "http://127.0.0.1:1/get"});
-    const PluginRequest get = last();
-    stream({"kept"});
-    notify(get, NPRES_DONE);
-    const auto result = postXml();
-    // The buffer was not emptied by the GET's notification; the XML POST's
-    // answer stream empties it itself.
     notify(last(), NPRES_DONE);
+    const auto result = postXml();
+    const PluginRequest xml = last();
+    plugin->httpGet({"", "http://127.0.0.1:1/get"});
+    const PluginRequest get = last();
+    AnswerStream answer(*browser, xml);
+    answer.write("ke");
+    notify(get, NPRES_DONE);
+    answer.write("pt");
+    answer.end();
+    EXPECT_FALSE(result->finished);
+    notify(xml, NPRES_DONE);
     EXPECT_EQ(result->responseText, "kept");
 }
 
@@ -594,7 +679,7 @@ TEST_F(Requests, AnAnswerWhoseStatusIsNotSuccessIsACommunicationError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headers == nullptr ? "none" : c.headers);
         const auto result = postXml();
-        stream({"<page/>"}, c.headers);
+        stream(last(), {"<page/>"}, c.headers);
         notify(last(), NPRES_DONE);
         EXPECT_TRUE(result->finished);
         EXPECT_EQ(result->successful, c.successful);
@@ -670,7 +755,7 @@ TEST_F(WindowedRequests, AnAnswerAfterTheTimeOutLeavesTheResultToTheWorker)
     const PluginRequest xml = last();
     ASSERT_TRUE(browser->pumpUntil([&] { return completions->runs == 1; }, kRunTimeout));
     EXPECT_TRUE(plugin->getDialog()->hasDroppedResponseWait());
-    stream({"<late/>"});
+    stream(xml, {"<late/>"});
     notify(xml, NPRES_DONE);
     EXPECT_FALSE(result->finished);
     EXPECT_EQ(result->responseText, "");
@@ -684,14 +769,42 @@ TEST_F(WindowedRequests, ALateNotificationOfTheRunBeforeAReturningWindowReachesN
     const PluginRequest oldRequest = last();
     ASSERT_EQ(browser->withdrawWindow(), NPERR_NO_ERROR);
     ASSERT_EQ(browser->setWindow(300, 200), NPERR_NO_ERROR);
-    stream({"<old/>"});
+    stream(oldRequest, {"<old/>"});
     notify(oldRequest, NPRES_DONE);
     EXPECT_FALSE(old->finished);
     // The new run's own XML POST completes as ever.
     const auto fresh = postXmlWaiting(30);
-    stream({"<new/>"});
+    stream(last(), {"<new/>"});
     notify(last(), NPRES_DONE);
     EXPECT_TRUE(fresh->finished);
+    EXPECT_EQ(fresh->responseText, "<new/>");
+    ASSERT_TRUE(browser->pumpUntil([&] { return completions->runs == 1; }, kRunTimeout));
+}
+
+// The window comes back while a stream of the old run's XML POST is still
+// open: what it brings from then on reaches nothing, and the new run's XML
+// POST completes with its own answer.
+TEST_F(WindowedRequests, AStreamOpenWhileTheWindowReturnsLeavesTheNewRunsAnswerAlone)
+{
+    const auto old = postXmlWaiting(30);
+    const PluginRequest oldRequest = last();
+    AnswerStream late(*browser, oldRequest, "HTTP/1.1 200 OK\n");
+    late.write("<ol");
+    ASSERT_EQ(browser->withdrawWindow(), NPERR_NO_ERROR);
+    ASSERT_EQ(browser->setWindow(300, 200), NPERR_NO_ERROR);
+    const auto fresh = postXmlWaiting(30);
+    const PluginRequest current = last();
+    AnswerStream answer(*browser, current, "HTTP/1.1 200 OK\n");
+    answer.write("<ne");
+    late.write("d/>");
+    answer.write("w/>");
+    late.end();
+    notify(oldRequest, NPRES_DONE);
+    answer.end();
+    notify(current, NPRES_DONE);
+    EXPECT_FALSE(old->finished);
+    EXPECT_TRUE(fresh->finished);
+    EXPECT_TRUE(fresh->successful);
     EXPECT_EQ(fresh->responseText, "<new/>");
     ASSERT_TRUE(browser->pumpUntil([&] { return completions->runs == 1; }, kRunTimeout));
 }

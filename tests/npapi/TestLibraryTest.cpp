@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -197,6 +199,55 @@ TEST_F(TestLibraryRun, AnAnswerAfterTheTimeOutLeavesTheTimedOutRunAlone)
     ASSERT_TRUE(browser->pumpUntil([&] { return browser->requestsInFlight() == 0; }, kRunTimeout));
     settle();
     EXPECT_EQ(loadsTo(*browser, bank.url("/result")).size(), 1u);
+}
+
+// The first XML POST gets no answer within its time-out and the run posts
+// again; the first answer comes late, its stream open together with the
+// second's and their writes alternating. Whatever the late one carries and
+// whichever opens first, the run ends with the answer to its own POST.
+TEST_F(TestLibraryRun, ALateStreamOfAReplacedXmlPostLeavesTheCurrentAnswerAlone)
+{
+    struct Case {
+        int lateStatus;
+        ZsFakeBrowser::StreamOpening opening;
+    };
+    const Case cases[] = {{200, ZsFakeBrowser::StreamOpening::NewestRequestFirst},
+                          {200, ZsFakeBrowser::StreamOpening::OldestRequestFirst},
+                          {500, ZsFakeBrowser::StreamOpening::NewestRequestFirst},
+                          {500, ZsFakeBrowser::StreamOpening::OldestRequestFirst}};
+    auto posts = std::make_shared<std::atomic<int>>(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lateStatus) +
+                     (c.opening == ZsFakeBrowser::StreamOpening::NewestRequestFirst
+                          ? ", current stream first"
+                          : ", late stream first"));
+        *posts = 0;
+        bank.setScript([posts, status = c.lateStatus](const BankHttpServer::Request& request) {
+            BankHttpServer::Answer answer;
+            if (request.path == "/xml") {
+                answer.contentType = "application/xml";
+                const bool late = (*posts)++ == 0;
+                answer.status = late ? status : 200;
+                answer.body = late ? "<stale>first answer</stale>" : "<current/>";
+            }
+            return answer;
+        });
+        ZsFakeBrowser::BrowserOptions options;
+        // The late error page goes in as a stream with its status line.
+        options.failsErrorStreams = false;
+        load(options);
+        browser->setChunkSizes({4});
+        browser->deliverTogether(2, c.opening);
+        Attributes attributes = page("TestModeXmlPost,TestModeXmlPostRetry");
+        attributes.emplace_back("SecMsgTimeoutSeconds", "1");
+        const Fields result = run(attributes);
+        ASSERT_EQ(result.count("ReturnCode"), 1u);
+        EXPECT_EQ(result.at("ReturnCode"), "0") << result.at("ReturnMessage");
+        EXPECT_EQ(result.count("HhdRawAnswer") == 0 ? "" : result.at("HhdRawAnswer"), "<current/>");
+        EXPECT_EQ(*posts, 2);
+        EXPECT_EQ(browser->requestsInFlight(), 0u);
+        browser.reset();
+    }
 }
 
 TEST_F(TestLibraryRun, AGetNotifiedAfterAnXmlPostCompletesNothing)

@@ -330,7 +330,7 @@ const char* FakeBrowser::onUserAgent(NPP /*instance*/)
 size_t FakeBrowser::requestsInFlight() const
 {
     const std::lock_guard<std::mutex> lock(exchangesMutex_);
-    return queued_.size() + exchanges_.size();
+    return queued_.size() + exchanges_.size() + held_.size();
 }
 
 FakeBrowser::Outgoing FakeBrowser::outgoing(const Exchange& exchange)
@@ -364,6 +364,7 @@ void FakeBrowser::startExchanges()
     while (!queued_.empty()) {
         auto exchange = std::make_unique<Exchange>();
         exchange->request = std::move(queued_.front());
+        exchange->sequence = sequence_++;
         queued_.pop_front();
         exchange->client = std::make_shared<HttpClient>();
         Exchange* raw = exchange.get();
@@ -458,73 +459,153 @@ void FakeBrowser::deliverFinished()
             return;
         }
         ++finishedCount_;
-        deliver(*next);
+        if (togetherCount_ > 0 && !next->request.target) {
+            held_.push_back(std::move(next));
+            if (held_.size() == togetherCount_) {
+                deliverHeld();
+            }
+            continue;
+        }
+        deliver(std::move(next));
     }
 }
 
-void FakeBrowser::deliver(Exchange& exchange)
+FakeBrowser::Delivery FakeBrowser::prepare(std::unique_ptr<Exchange> exchange) const
 {
-    const PluginRequest& request = exchange.request;
-    const HttpResponse& response = exchange.response;
+    Delivery delivery;
+    const PluginRequest& request = exchange->request;
+    const HttpResponse& response = exchange->response;
     const bool errorStatus = response.status < 200 || response.status > 206;
-    const bool streamed =
+    delivery.streamed =
         response.answered && !request.target && !(options_.failsErrorStreams && errorStatus);
-    NPReason reason =
-        response.answered && (request.target || streamed) ? NPRES_DONE : NPRES_NETWORK_ERR;
+    delivery.reason =
+        response.answered && (request.target || delivery.streamed) ? NPRES_DONE : NPRES_NETWORK_ERR;
     if (reasonChooser_) {
         if (const std::optional<NPReason> chosen = reasonChooser_(request)) {
-            reason = *chosen;
+            delivery.reason = *chosen;
         }
     }
-    if (request.target) {
-        frameLoads_.push_back(FrameLoad{request, exchange.post, exchange.response});
-    } else if (streamed && created_) {
-        // The answer as a stream into the plug-in, its head as the
-        // browser keeps it: the status line, then the header lines.
-        std::string headers = response.message.startLine + "\n";
-        for (const auto& [name, value] : response.message.headers) {
-            headers += name + ": " + value + "\n";
-        }
-        NPStream stream{};
-        stream.url = request.url.c_str();
-        const std::string& body = response.message.body;
-        stream.end = static_cast<uint32_t>(body.size());
-        stream.notifyData = request.notifyData;
-        stream.headers = headers.c_str();
-        char type[] = "application/xml";
-        uint16_t streamType = NP_NORMAL;
-        if (pluginFuncs_.newstream != nullptr &&
-            pluginFuncs_.newstream(&instance_, type, &stream, 0, &streamType) == NPERR_NO_ERROR) {
-            size_t offset = 0;
-            size_t turn = 0;
-            while (offset < body.size()) {
-                size_t size = body.size() - offset;
-                if (!chunkSizes_.empty()) {
-                    size = std::min(size, chunkSizes_[std::min(turn, chunkSizes_.size() - 1)]);
-                }
-                ++turn;
-                if (pluginFuncs_.writeready != nullptr) {
-                    const int32_t ready = pluginFuncs_.writeready(&instance_, &stream);
-                    size = std::min(size, static_cast<size_t>(std::max<int32_t>(ready, 1)));
-                }
-                std::string piece = body.substr(offset, size);
-                ++writeCalls_;
-                const int32_t taken =
-                    pluginFuncs_.write(&instance_, &stream, static_cast<int32_t>(offset),
-                                       static_cast<int32_t>(piece.size()), piece.data());
-                if (taken <= 0) {
-                    break;
-                }
-                offset += static_cast<size_t>(taken);
-            }
-            if (pluginFuncs_.destroystream != nullptr) {
-                pluginFuncs_.destroystream(&instance_, &stream, reason);
-            }
-        }
+    delivery.exchange = std::move(exchange);
+    return delivery;
+}
+
+void FakeBrowser::openStream(Delivery& delivery)
+{
+    if (!delivery.streamed || !created_ || pluginFuncs_.newstream == nullptr) {
+        return;
+    }
+    const PluginRequest& request = delivery.exchange->request;
+    const HttpResponse& response = delivery.exchange->response;
+    // The answer as a stream into the plug-in, its head as the browser
+    // keeps it: the status line, then the header lines.
+    delivery.headers = response.message.startLine + "\n";
+    for (const auto& [name, value] : response.message.headers) {
+        delivery.headers += name + ": " + value + "\n";
+    }
+    delivery.stream = NPStream{};
+    delivery.stream.url = request.url.c_str();
+    delivery.stream.end = static_cast<uint32_t>(response.message.body.size());
+    delivery.stream.notifyData = request.notifyData;
+    delivery.stream.headers = delivery.headers.c_str();
+    char type[] = "application/xml";
+    uint16_t streamType = NP_NORMAL;
+    delivery.open = pluginFuncs_.newstream(&instance_, type, &delivery.stream, 0, &streamType) ==
+                    NPERR_NO_ERROR;
+}
+
+bool FakeBrowser::hasBytesLeft(const Delivery& delivery) const
+{
+    return delivery.open && !delivery.refused &&
+           delivery.offset < delivery.exchange->response.message.body.size();
+}
+
+void FakeBrowser::writeNext(Delivery& delivery)
+{
+    if (!hasBytesLeft(delivery)) {
+        return;
+    }
+    const std::string& body = delivery.exchange->response.message.body;
+    size_t size = body.size() - delivery.offset;
+    if (!chunkSizes_.empty()) {
+        size = std::min(size, chunkSizes_[std::min(delivery.turn, chunkSizes_.size() - 1)]);
+    }
+    ++delivery.turn;
+    if (pluginFuncs_.writeready != nullptr) {
+        const int32_t ready = pluginFuncs_.writeready(&instance_, &delivery.stream);
+        size = std::min(size, static_cast<size_t>(std::max<int32_t>(ready, 1)));
+    }
+    std::string piece = body.substr(delivery.offset, size);
+    ++writeCalls_;
+    const int32_t taken =
+        pluginFuncs_.write(&instance_, &delivery.stream, static_cast<int32_t>(delivery.offset),
+                           static_cast<int32_t>(piece.size()), piece.data());
+    if (taken <= 0) {
+        delivery.refused = true;
+        return;
+    }
+    delivery.offset += static_cast<size_t>(taken);
+}
+
+void FakeBrowser::finish(Delivery& delivery)
+{
+    const Exchange& exchange = *delivery.exchange;
+    if (exchange.request.target) {
+        frameLoads_.push_back(FrameLoad{exchange.request, exchange.post, exchange.response});
+    }
+    if (delivery.open && pluginFuncs_.destroystream != nullptr) {
+        pluginFuncs_.destroystream(&instance_, &delivery.stream, delivery.reason);
     }
     if (created_ && pluginFuncs_.urlnotify != nullptr) {
         ++notifications_;
-        pluginFuncs_.urlnotify(&instance_, request.url.c_str(), reason, request.notifyData);
+        pluginFuncs_.urlnotify(&instance_, exchange.request.url.c_str(), delivery.reason,
+                               exchange.request.notifyData);
+    }
+}
+
+void FakeBrowser::deliver(std::unique_ptr<Exchange> exchange)
+{
+    Delivery delivery = prepare(std::move(exchange));
+    openStream(delivery);
+    while (hasBytesLeft(delivery)) {
+        writeNext(delivery);
+    }
+    finish(delivery);
+}
+
+void FakeBrowser::deliverHeld()
+{
+    std::vector<std::unique_ptr<Exchange>> held;
+    held.swap(held_);
+    togetherCount_ = 0;
+    std::sort(held.begin(), held.end(), [this](const auto& left, const auto& right) {
+        return togetherOpening_ == StreamOpening::OldestRequestFirst
+                   ? left->sequence < right->sequence
+                   : left->sequence > right->sequence;
+    });
+    std::vector<Delivery> deliveries;
+    deliveries.reserve(held.size());
+    for (std::unique_ptr<Exchange>& exchange : held) {
+        deliveries.push_back(prepare(std::move(exchange)));
+    }
+    for (Delivery& delivery : deliveries) {
+        openStream(delivery);
+        writeNext(delivery);
+    }
+    std::vector<bool> finished(deliveries.size(), false);
+    for (bool open = true; open;) {
+        open = false;
+        for (size_t i = 0; i < deliveries.size(); ++i) {
+            if (finished[i]) {
+                continue;
+            }
+            if (hasBytesLeft(deliveries[i])) {
+                writeNext(deliveries[i]);
+                open = true;
+            } else {
+                finish(deliveries[i]);
+                finished[i] = true;
+            }
+        }
     }
 }
 

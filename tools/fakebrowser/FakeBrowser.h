@@ -74,6 +74,9 @@ struct PluginRequest {
     void* notifyData = nullptr;
 };
 
+// Which of the answers handed over together opens its stream first.
+enum class StreamOpening { OldestRequestFirst, NewestRequestFirst };
+
 // A page loaded into a frame: a GET or a form POST with a target.
 struct FrameLoad {
     PluginRequest request;
@@ -161,13 +164,24 @@ public:
     {
         notifyGate_ = std::move(gate);
     }
+    // Once: the next `count` answers to requests without a target wait
+    // until all of them have finished, then reach the plug-in together, as
+    // a browser with several requests open may hand them over. Their
+    // streams open one after another in the chosen order, each after the
+    // first write of those before it; then their writes alternate, and each
+    // ends and is notified once its bytes are written, in opening order.
+    void deliverTogether(size_t count, StreamOpening opening)
+    {
+        togetherCount_ = count;
+        togetherOpening_ = opening;
+    }
 
     std::vector<PluginRequest> requests() const { return requests_; }
     std::vector<FrameLoad> frameLoads() const { return frameLoads_; }
     size_t notificationsSent() const noexcept { return notifications_; }
     // NPP_Write calls made so far.
     size_t writeCalls() const noexcept { return writeCalls_; }
-    // Requests sent and not yet notified.
+    // Requests sent and not yet notified (window thread).
     size_t requestsInFlight() const;
 
     // What the browser table's entries call.
@@ -179,6 +193,8 @@ public:
 private:
     struct Exchange {
         PluginRequest request;
+        // Its place among the requests the plug-in made.
+        size_t sequence = 0;
         PostBuffer post;
         std::shared_ptr<HttpClient> client;
         // On the window thread: connected and handed over, answer not yet
@@ -186,6 +202,22 @@ private:
         bool started = false;
         bool finished = false;
         HttpResponse response;
+    };
+
+    // A finished request on its way to the plug-in: its stream, if the
+    // answer goes in as one, and how far it is written. Not moved once the
+    // stream is open (the stream points into it).
+    struct Delivery {
+        std::unique_ptr<Exchange> exchange;
+        NPReason reason = NPRES_DONE;
+        bool streamed = false;
+        bool open = false;
+        // The plug-in took less than it was offered.
+        bool refused = false;
+        std::string headers;
+        NPStream stream{};
+        size_t offset = 0;
+        size_t turn = 0;
     };
 
     // What goes to the client for a request.
@@ -205,7 +237,15 @@ private:
     // On the window thread: waits for the answers of the started requests.
     void finishStarted();
     void deliverFinished();
-    void deliver(Exchange& exchange);
+    void deliver(std::unique_ptr<Exchange> exchange);
+    void deliverHeld();
+    Delivery prepare(std::unique_ptr<Exchange> exchange) const;
+    // The stream goes in when the answer is one and the plug-in takes it.
+    void openStream(Delivery& delivery);
+    bool hasBytesLeft(const Delivery& delivery) const;
+    void writeNext(Delivery& delivery);
+    // Ends the stream, if open, and notifies the request.
+    void finish(Delivery& delivery);
     NPError callSetWindow(NPWindow* window);
 
     BrowserOptions options_;
@@ -226,6 +266,12 @@ private:
     std::deque<PluginRequest> queued_;
     mutable std::mutex exchangesMutex_;
     std::deque<std::unique_ptr<Exchange>> exchanges_;
+    size_t sequence_ = 0;
+    // Finished answers that wait for the others to be delivered with them
+    // (window thread).
+    std::vector<std::unique_ptr<Exchange>> held_;
+    size_t togetherCount_ = 0;
+    StreamOpening togetherOpening_ = StreamOpening::OldestRequestFirst;
     std::vector<FrameLoad> frameLoads_;
     std::vector<size_t> chunkSizes_;
     std::function<std::optional<NPReason>(const PluginRequest&)> reasonChooser_;
