@@ -6,6 +6,7 @@
 #include "Core/TraceMasking.h"
 #include "JsonTextScan.h"
 #include "LargeTextJson.h"
+#include "SurrogateEscapes.h"
 
 #include <algorithm>
 #include <array>
@@ -92,15 +93,78 @@ bool isChunk(const Json::Value& message)
     return method.isString() && method.asString() == "chunked";
 }
 
+// The halves of characters that a piece begins or ends with. The extension
+// cuts a message's text between UTF-16 units, so a character outside the BMP
+// may be cut in two; the browser then writes each half as an escape of its
+// own, at the end of one piece and the start of the next.
+struct PieceHalves {
+    // The second half that opens the piece and the first half that closes
+    // it; 0 when there is none.
+    uint16_t opening = 0;
+    uint16_t closing = 0;
+    // A half without its partner elsewhere in the piece, which no cut
+    // explains.
+    bool stray = false;
+};
+
+// The halves of the piece whose text token (quotation marks included)
+// stands in the chunk's frame as `token`.
+PieceHalves halvesOf(std::string_view token)
+{
+    PieceHalves halves;
+    for (size_t at = SurrogateEscapes::findUnpaired(token, 1); at != std::string_view::npos;
+         at = SurrogateEscapes::findUnpaired(token, at + 6)) {
+        const int32_t unit = SurrogateEscapes::escapedUnit(token, at);
+        if (at == 1 && SurrogateEscapes::isLowSurrogate(unit)) {
+            halves.opening = static_cast<uint16_t>(unit);
+        } else if (at + 7 == token.size() && SurrogateEscapes::isHighSurrogate(unit)) {
+            halves.closing = static_cast<uint16_t>(unit);
+        } else {
+            halves.stray = true;
+        }
+    }
+    return halves;
+}
+
+// What the reader makes of an escaped half without its partner.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
 // The piece a chunk carries, read as text; none when "content" is missing,
-// null, or an object or array, which have no text form.
-std::optional<std::string> pieceOf(const Json::Value& chunk)
+// null, or an object or array, which have no text form. A half at either
+// end of the piece goes to `halves` instead of into the piece; `text` is
+// the chunk's frame.
+std::optional<std::string> pieceOf(const Json::Value& chunk, std::string_view text,
+                                   PieceHalves& halves)
 {
     const Json::Value& content = chunk["content"];
     if (content.isNull() || content.isArray() || content.isObject()) {
         return std::nullopt;
     }
-    return content.asString();
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!content.isString() || !content.getString(&begin, &end)) {
+        return content.asString();
+    }
+    // The reader read the frame with each half that lacks its partner
+    // replaced, in place and at the same length, so the token's offsets
+    // hold in the frame itself.
+    const auto start = static_cast<size_t>(content.getOffsetStart());
+    const auto limit = static_cast<size_t>(content.getOffsetLimit());
+    if (start < limit && limit <= text.size()) {
+        halves = halvesOf(text.substr(start, limit - start));
+    }
+    const size_t opening = halves.opening != 0 ? kReplacement.size() : 0;
+    const size_t closing = halves.closing != 0 ? kReplacement.size() : 0;
+    return std::string(begin + opening, end - closing);
+}
+
+// The UTF-8 form of the character whose two halves met.
+std::string characterOf(uint16_t high, uint16_t low)
+{
+    const uint32_t code = 0x10000 + ((uint32_t{high} - 0xD800) << 10) + (uint32_t{low} - 0xDC00);
+    return {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
 }
 
 // Wipes a text that carried typed input when it goes, also when the
@@ -178,11 +242,31 @@ public:
 
     void arm() noexcept { wipe_ = true; }
 
-    void add(std::string piece)
+    // The piece, with the halves of characters cut at its ends: a closing
+    // half waits, over empty pieces, for the opening half of the next one.
+    void add(std::string piece, const PieceHalves& halves)
     {
-        size_ += piece.size();
-        pieces_.push_back(std::move(piece));
+        if (halves.opening != 0) {
+            if (waitingHalf_ != 0) {
+                push(characterOf(waitingHalf_, halves.opening));
+            } else {
+                unpaired_ = true;
+            }
+            waitingHalf_ = 0;
+        } else if (waitingHalf_ != 0 && (!piece.empty() || halves.closing != 0)) {
+            unpaired_ = true;
+            waitingHalf_ = 0;
+        }
+        unpaired_ = unpaired_ || halves.stray;
+        if (halves.closing != 0) {
+            waitingHalf_ = halves.closing;
+        }
+        push(std::move(piece));
     }
+
+    // True when a half of a character stays without its partner in the
+    // joined text, which then has no UTF-8 form.
+    bool holdsUnpairedHalf() const noexcept { return unpaired_ || waitingHalf_ != 0; }
 
     // True when the piece, joined to what was gathered before it, brings
     // the member of typed input: its name may be cut between two pieces.
@@ -213,6 +297,12 @@ public:
     }
 
 private:
+    void push(std::string piece)
+    {
+        size_ += piece.size();
+        pieces_.push_back(std::move(piece));
+    }
+
     void release(std::string& piece) noexcept
     {
         if (wipe_) {
@@ -234,6 +324,9 @@ private:
     std::deque<std::string> pieces_;
     size_t size_ = 0;
     bool wipe_ = false;
+    // The first half that closed the last piece that was not empty; 0: none.
+    uint16_t waitingHalf_ = 0;
+    bool unpaired_ = false;
 };
 
 } // namespace
@@ -270,6 +363,7 @@ Json::Value ChunkedMessageService::receive()
         const bool parsed = plain || tryParse(text, message);
         const bool chunk = plain || (parsed && isChunk(message));
         std::optional<std::string> piece;
+        PieceHalves halves;
         ChunkFields fields;
         if (plain) {
             fields =
@@ -279,7 +373,7 @@ Json::Value ChunkedMessageService::receive()
             }
         } else if (chunk) {
             fields = fieldsOf(message);
-            piece = pieceOf(message);
+            piece = pieceOf(message, text, halves);
         }
         TypedTextGuard pieceGuard(piece);
         MessageService::wipeText(envelope.content);
@@ -317,8 +411,13 @@ Json::Value ChunkedMessageService::receive()
         if (!piece) {
             fail("Browser communication failed. 'content' is missing.");
         }
-        gathered.add(std::move(*piece));
+        gathered.add(std::move(*piece), halves);
         if (fields.last) {
+            // The halves that the cuts left: the joined text is no JSON
+            // then, since it cannot be held as UTF-8.
+            if (gathered.holdsUnpairedHalf()) {
+                fail("Browser communication failed. Parse error");
+            }
             // The frames and pieces are gone before the message is read.
             if (hide) {
                 MessageService::wipeText(text);

@@ -29,7 +29,10 @@ public:
     ~ChunkedMessageService() override;
 
     // The next whole message, chunks joined. A message that is no chunk
-    // ends a half-gathered chunked message, which is dropped.
+    // ends a half-gathered chunked message, which is dropped. A character
+    // that a cut split into its two UTF-16 halves (each then an escape of
+    // its own in its chunk) is joined again; a half that stays without its
+    // partner makes the joined text no JSON.
     Json::Value receive() override;
     // The message in one frame, or in chunks when its text is longer than
     // kMaximumPieceLength bytes.

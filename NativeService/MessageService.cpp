@@ -3,14 +3,13 @@
 #include "BrowserCommunicationException.h"
 #include "CompactJsonWriter.h"
 #include "LargeTextJson.h"
+#include "SurrogateEscapes.h"
 
 #include "Common/Exceptions/Raise.h"
 #include "Common/Values/ByteArray.h"
 #include "Core/Logger.h"
 #include "Core/TraceMasking.h"
 
-#include <charconv>
-#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -23,49 +22,6 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/MessageService"};
 // The member in which the browser dialog hands back the typed text, PINs
 // included.
 constexpr std::string_view kTypedInputMember = "editBoxText";
-
-// The UTF-16 unit of the escape "\uXXXX" at `at`, or -1 when there is none.
-int32_t escapedUnit(std::string_view text, size_t at)
-{
-    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
-        return -1;
-    }
-    uint16_t unit = 0;
-    const char* const digits = text.data() + at + 2;
-    const auto [end, error] = std::from_chars(digits, digits + 4, unit, 16);
-    return error == std::errc() && end == digits + 4 ? unit : -1;
-}
-
-bool isHighSurrogate(int32_t unit)
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(int32_t unit)
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// Where, from `from` on, the next escape of a surrogate without its partner
-// begins; npos when there is none. Other escapes are skipped whole, so an
-// escaped backslash followed by "u" is no escape.
-size_t findUnpairedSurrogateEscape(std::string_view text, size_t from)
-{
-    for (size_t at = text.find('\\', from); at != std::string_view::npos;
-         at = text.find('\\', at)) {
-        const int32_t unit = escapedUnit(text, at);
-        if (unit < 0) {
-            at += 2;
-        } else if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(text, at + 6))) {
-            at += 12;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-            return at;
-        } else {
-            at += 6;
-        }
-    }
-    return std::string_view::npos;
-}
 
 // Reads a JSON text with comments and any value at the top level. The
 // reader raises instead of answering false for some texts that are no use
@@ -141,7 +97,7 @@ Json::Value MessageService::parse(std::string_view text)
 
 bool MessageService::tryParse(std::string_view text, Json::Value& value)
 {
-    size_t at = findUnpairedSurrogateEscape(text, 0);
+    size_t at = SurrogateEscapes::findUnpaired(text, 0);
     if (at == std::string_view::npos) {
         return readValue(text, value);
     }
@@ -149,7 +105,7 @@ bool MessageService::tryParse(std::string_view text, Json::Value& value)
     // would refuse or turn into bytes that are no UTF-8: it becomes U+FFFD,
     // as everywhere else in the system. The copy may hold typed input.
     std::string mended(text);
-    for (; at != std::string_view::npos; at = findUnpairedSurrogateEscape(mended, at + 6)) {
+    for (; at != std::string_view::npos; at = SurrogateEscapes::findUnpaired(mended, at + 6)) {
         mended.replace(at, 6, "\\ufffd");
     }
     const bool parsed = readValue(mended, value);

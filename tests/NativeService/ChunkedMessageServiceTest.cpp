@@ -1,7 +1,9 @@
 #include "ChunkedMessageService.h"
 
+#include "BrowserChunks.h"
 #include "ChannelTestSupport.h"
 #include "EventMessage.h"
+#include "LibraryJsonText.h"
 #include "StdBrowserIoStream.h"
 
 #include "nmdriver/NativeMessagingDriver.h"
@@ -451,4 +453,68 @@ TEST(ChunkedMessageService, ChunkFramesAreTheWritersTextCutWhereverEscapesMeetAB
         }
         EXPECT_TRUE(rest.empty());
     }
+}
+
+TEST(ChunkedMessageService, ACharacterCutBetweenItsHalvesIsReadAsTheWholeMessageWouldBe)
+{
+    const std::u16string head = u"{\"eventData\":{\"text\":\"A";
+    const std::u16string tail = u"B\"},\"eventName\":\"e\"}";
+    const std::u16string smile = u"\U0001F600";
+    const size_t high = head.size(); // where the character's first half stands
+    const std::u16string longText(5000, u'x');
+    const struct {
+        const char* name;
+        std::u16string text; // the message's serialized text
+        std::vector<size_t> cuts;
+        bool upperHex = false;
+    } cases[] = {
+        {"cut before the halves", head + smile + tail, {high}},
+        {"cut between the halves", head + smile + tail, {high + 1}},
+        {"cut after the halves", head + smile + tail, {high + 2}},
+        {"halves in upper-case hex", head + smile + tail, {high + 1}, true},
+        {"an empty piece between the halves", head + smile + tail, {high + 1, high + 1}},
+        {"pieces of one half each", head + smile + tail, {high, high + 1, high + 2}},
+        {"two characters, each cut", head + smile + smile + tail, {high + 1, high + 3}},
+        {"a long text", head + longText + smile + tail, {high + 5001}},
+        {"a lone half at the very end", head + smile.substr(0, 1), {high}},
+        {"a first half before no second", head + smile.substr(0, 1) + tail, {high + 1}},
+        {"a first half inside a piece", head + smile.substr(0, 1) + tail, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The message sent whole, read by the JSON library.
+        const std::optional<Json::Value> expected = libraryValue(browserUtf8(c.text, false));
+        Channel channel;
+        const std::vector<std::string> frames = browserChunks(c.text, c.cuts, 4, c.upperHex);
+        channel.stream->incoming.assign(frames.begin(), frames.end());
+        if (expected) {
+            EXPECT_EQ(channel.service->receive(), *expected);
+        } else {
+            EXPECT_EQ(failureOf([&] { channel.service->receive(); }), kPrefix + "Parse error");
+        }
+        EXPECT_TRUE(channel.stream->incoming.empty());
+    }
+}
+
+TEST(ChunkedMessageService, ASecondHalfWithoutItsFirstIsRefusedNotReplaced)
+{
+    // The JSON library would read the lone escape into bytes that are no
+    // UTF-8; the browser never sends the half alone but for a cut.
+    const std::u16string text =
+        u"{\"eventName\":\"A" + std::u16string(1, char16_t{0xDE00}) + u"B\"}";
+    for (const size_t cut : {size_t{15}, size_t{16}}) {
+        Channel channel;
+        const std::vector<std::string> frames = browserChunks(text, {cut}, 2);
+        channel.stream->incoming.assign(frames.begin(), frames.end());
+        EXPECT_EQ(failureOf([&] { channel.service->receive(); }), kPrefix + "Parse error") << cut;
+    }
+}
+
+TEST(ChunkedMessageService, AWholeMessageDropsAHalfJoinedOneThatEndedInAHalf)
+{
+    Channel channel;
+    const std::u16string text = u"{\"eventName\":\"A\U0001F600B\"}";
+    channel.stream->incoming = {browserChunks(text, {16}, 3)[0], "{\"eventName\":\"stopPlugin\"}"};
+    EXPECT_EQ(MessageService::serialize(channel.service->receive()),
+              "{\"eventName\":\"stopPlugin\"}");
 }

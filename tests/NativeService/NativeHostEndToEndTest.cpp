@@ -4,6 +4,7 @@
 // page has a Next button that ends the run with success.
 #include "nmdriver/NativeMessagingDriver.h"
 
+#include "BrowserChunks.h"
 #include "EndToEndSupport.h"
 #include "HostEvents.h"
 
@@ -13,6 +14,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/SettingsSandbox.h"
 #include "support/TestPaths.h"
+
+#include "platform/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -581,6 +584,43 @@ TEST_F(NativeHost, ChunksOfATextThatIsAllEscapesStayWithinTheBrowsersFrameLimit)
         EXPECT_LE(frame.size(), 1048576u);
     }
     EXPECT_TRUE(post.value["eventData"]["target"] == target);
+    expectOrdinaryEnd();
+}
+
+TEST_F(NativeHost, CharactersCutBetweenTheirHalvesByTheExtensionArePostedUnchanged)
+{
+    // The return target comes back in the posted result, and the page's
+    // post data at the end of its body.
+    const std::string text = "Zahlung \xf0\x9f\x98\x80 an M\xc3\xbcller \xf0\x9f\x92\xb6";
+    Json::Value extra(Json::objectValue);
+    extra["bankcode"] = "12A";
+    extra["additionalpostdata"] = text;
+    Json::Value start = startPlugin(extra);
+    start["eventData"]["inputParameters"]["returntarget"] = text;
+    // A type whose modes the shipped program has.
+    start["eventData"]["inputParameters"]["type"] = "application/x-quenor-sealkit-hbci-software";
+
+    // The extension holds the serialized text as UTF-16 and cuts it at unit
+    // positions: here between the halves of every character outside the BMP.
+    const std::u16string serialized = Platform::utf8ToUtf16(toCompactJson(start));
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at < serialized.size(); ++at) {
+        if (serialized[at] >= 0xD800 && serialized[at] <= 0xDBFF) {
+            cuts.push_back(at + 1);
+        }
+    }
+    ASSERT_EQ(cuts.size(), 4u);
+
+    NativeMessagingDriver& host = this->start(kHost);
+    for (const std::string& frame : browserChunks(serialized, cuts, 1)) {
+        host.sendFrame(frame);
+    }
+    expectEvent("setControls");
+    const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+    EXPECT_EQ(post.value["eventData"]["target"], text);
+    const std::string body = postedBody(post.value);
+    ASSERT_GE(body.size(), text.size());
+    EXPECT_EQ(body.substr(body.size() - text.size()), text);
     expectOrdinaryEnd();
 }
 
