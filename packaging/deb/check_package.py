@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
 """Checks a built zantrel-sign package: its files and links, the host
-manifests' paths and extension ids, the installed RUNPATHs, the
-dependencies, the conffiles, and that removal leaves nothing of it in either
-browser's folders.
+manifests' paths and extension ids, Debian's hardening of each ELF file, the
+installed RUNPATHs, the dependencies, the conffiles, and that removal leaves
+nothing of it in either browser's folders.
 
     packaging/deb/check_package.py build/package/zantrel-sign_<version>_amd64.deb
 
 Each check is a function that lists the faults it finds; its own tests
-(class Checks) show it refusing bad cases.
+(class Checks, which compile small programs with gcc) show it refusing bad
+cases.
 """
 import importlib.machinery
 import importlib.util
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -77,6 +79,13 @@ DEPLOYMENT_SETTINGS = (
     "BankRootCertificate", "Rdh1DefaultUserName", "Rdh1MacKeyConstant",
     "BdbNonStandardTerminalCode", "DbSignTransportPinSource", "Pkcs12IssuerKey",
     "Pkcs12IssuerName", "Pkcs12IssuerEmail", "Pkcs12UploadPasswordPart")
+# The C functions lintian knows a fortified (__<name>_chk) variant of.
+LINTIAN_HARDENED_FUNCTIONS = pathlib.Path("/usr/share/lintian/data/binaries/hardened-functions")
+# Functions that fill a caller's buffer: a file calling them has functions
+# with buffers of their own, which -fstack-protector-strong guards.
+BUFFER_FUNCTIONS = {"memcpy", "memmove", "memset"}
+
+
 def load_tool(name, path):
     loader = importlib.machinery.SourceFileLoader(name, str(path))
     spec = importlib.util.spec_from_loader(name, loader)
@@ -87,6 +96,72 @@ def load_tool(name, path):
 
 HOST_MANIFEST_TOOL = load_tool("install_host_manifest",
                                HERE.parent.parent / "tools/extension/install-host-manifest")
+
+
+def hardened_functions():
+    names = set()
+    for line in LINTIAN_HARDENED_FUNCTIONS.read_text().splitlines():
+        line = line.strip()
+        if line and not line.startswith("#"):
+            names.add(line)
+    return names
+
+
+def is_elf(path):
+    with open(path, "rb") as file:
+        return file.read(4) == b"\x7fELF"
+
+
+def elf_faults(path):
+    """Debian's hardening features the ELF file lacks, by the names of
+    lintian's tags (hardening-no-relro, -bindnow, -pie, -fortify-functions,
+    with lintian's rules) and no-stack-protector."""
+    text = subprocess.run(["readelf", "--wide", "--file-header", "--program-headers",
+                           "--dynamic", "--dyn-syms", str(path)],
+                          check=True, capture_output=True, text=True).stdout
+    elf_type = re.search(r"^\s*Type:\s+(\S+)", text, re.M).group(1)
+    headers = {line.split()[0] for line in text.splitlines()
+               if re.match(r"^\s+[A-Z_]+\s+0x", line)}
+    dynamic = {}
+    for line in text.splitlines():
+        found = re.match(r"^\s*0x[0-9a-f]+\s+\((\w+)\)\s+(.*)$", line)
+        if found:
+            dynamic.setdefault(found.group(1), []).append(found.group(2))
+    flags = " ".join(dynamic.get("FLAGS", [])).split()
+    flags_1 = " ".join(dynamic.get("FLAGS_1", [])).replace("Flags:", "").split()
+    imported = set()
+    for line in text.splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[0].endswith(":") and fields[6] == "UND":
+            imported.add(fields[7].split("@")[0])
+
+    faults = []
+    if "NEEDED" in dynamic:
+        if "GNU_RELRO" not in headers:
+            faults.append("hardening-no-relro")
+        if "NOW" not in flags_1 or "BIND_NOW" not in flags:
+            faults.append("hardening-no-bindnow")
+    # A program has an interpreter; a PIE is of type DYN and says so in
+    # FLAGS_1 (a shared library is DYN without it).
+    if elf_type == "EXEC" or ("INTERP" in headers and "PIE" not in flags_1):
+        faults.append("hardening-no-pie")
+    hardened = hardened_functions()
+    fortified = {name[2:-4] for name in imported
+                 if name.startswith("__") and name.endswith("_chk")} & hardened
+    if imported & hardened and not fortified:
+        faults.append("hardening-no-fortify-functions")
+    if imported & (hardened | BUFFER_FUNCTIONS) and "__stack_chk_fail" not in imported:
+        faults.append("no-stack-protector")
+    return faults
+
+
+def fortify_overrides(root):
+    """The files the package's lintian overrides exempt from lintian's
+    fortify rule."""
+    overrides = root / "usr/share/lintian/overrides/zantrel-sign"
+    found = re.findall(r"^zantrel-sign: hardening-no-fortify-functions \[(\S+)\]$",
+                       overrides.read_text(), re.M)
+    return set(found)
 
 
 def in_root(root, path):
@@ -212,6 +287,20 @@ class Package(unittest.TestCase):
         # Nothing of the tests or tools: no test library, no test host.
         self.assertFalse([e for e in self.entries if "Test" in e or "nativehost_test" in e])
 
+    def test_every_elf_file_has_debians_hardening(self):
+        elves = [path for path in self.entries if is_elf(self.root / path)]
+        self.assertEqual(sorted(elves), sorted(p for p in SHIPPED if p.startswith(LIB)))
+        overridden = fortify_overrides(self.root)
+        for path in elves:
+            faults = elf_faults(self.root / path)
+            # lintian cannot tell a file whose every call the compiler
+            # validated from one built without _FORTIFY_SOURCE; such a file
+            # is named in the package's overrides and, compiled with the
+            # same flags, has the stack protector.
+            if path in overridden:
+                faults.remove("hardening-no-fortify-functions")
+            self.assertEqual(faults, [], path)
+
     def test_every_program_and_library_finds_the_others_through_its_own_folder(self):
         for path in self.entries:
             if not path.startswith(LIB):
@@ -281,6 +370,31 @@ def snapshot(root):
     return paths
 
 
+# A function with buffers of its own that calls fortifiable functions.
+PROGRAM = r"""
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+int describe(int fd, const char *name)
+{
+    char line[64];
+    ssize_t got = read(fd, line, sizeof line);
+    char text[128];
+    snprintf(text, sizeof text, "%s:%zd", name, got);
+    return (int)strlen(text) + line[0];
+}
+int main(int argc, char **argv) { return describe(0, argv[argc - 1]); }
+"""
+# Code without buffers: no function of it needs the stack protector.
+PLAIN_LIBRARY = "int add(int a, int b) { return a + b; }\n"
+HARDENED = ["-O2", "-D_FORTIFY_SOURCE=2", "-fstack-protector-strong",
+            "-Wl,-z,relro", "-Wl,-z,now"]
+
+
+def without(flags, *dropped):
+    return [flag for flag in flags if flag not in dropped]
+
+
 class Checks(unittest.TestCase):
     """The checks refuse what lacks a feature and pass what has it."""
 
@@ -292,6 +406,44 @@ class Checks(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.folder.cleanup()
+
+    def build(self, name, source, flags):
+        (self.work / (name + ".c")).write_text(source)
+        subprocess.run(["gcc", *flags, str(self.work / (name + ".c")), "-o",
+                        str(self.work / name)], check=True)
+        return self.work / name
+
+    def test_elf_faults(self):
+        library = ["-shared", "-fPIC"]
+        cases = [
+            ("hardened program", PROGRAM, HARDENED + ["-fPIE", "-pie"], []),
+            ("no relro", PROGRAM, without(HARDENED, "-Wl,-z,relro") + ["-Wl,-z,norelro"],
+             ["hardening-no-relro"]),
+            ("lazy binding", PROGRAM, without(HARDENED, "-Wl,-z,now") + ["-Wl,-z,lazy"],
+             ["hardening-no-bindnow"]),
+            ("no PIE", PROGRAM, HARDENED + ["-fno-PIE", "-no-pie"], ["hardening-no-pie"]),
+            ("no fortify", PROGRAM, without(HARDENED, "-D_FORTIFY_SOURCE=2") + ["-U_FORTIFY_SOURCE"],
+             ["hardening-no-fortify-functions"]),
+            ("no stack protector", PROGRAM,
+             without(HARDENED, "-fstack-protector-strong") + ["-fno-stack-protector"],
+             ["no-stack-protector"]),
+            ("unhardened program", PROGRAM,
+             ["-O2", "-U_FORTIFY_SOURCE", "-fno-stack-protector", "-fno-PIE", "-no-pie",
+              "-Wl,-z,norelro", "-Wl,-z,lazy"],
+             ["hardening-no-relro", "hardening-no-bindnow", "hardening-no-pie",
+              "hardening-no-fortify-functions", "no-stack-protector"]),
+            ("hardened library", PROGRAM.replace("int main", "int unused"), HARDENED + library, []),
+            ("unhardened library", PROGRAM.replace("int main", "int unused"),
+             ["-O2", "-U_FORTIFY_SOURCE", "-fno-stack-protector", "-Wl,-z,norelro",
+              "-Wl,-z,lazy"] + library,
+             ["hardening-no-relro", "hardening-no-bindnow", "hardening-no-fortify-functions",
+              "no-stack-protector"]),
+            ("library without buffers", PLAIN_LIBRARY,
+             ["-O2", "-fno-stack-protector", "-Wl,-z,relro", "-Wl,-z,now"] + library, []),
+        ]
+        for number, (name, source, flags, faults) in enumerate(cases):
+            with self.subTest(name):
+                self.assertEqual(elf_faults(self.build("case%d" % number, source, flags)), faults)
 
     def stage(self):
         """A fresh copy of the built package's files."""
