@@ -298,6 +298,8 @@ class Package(unittest.TestCase):
             # is named in the package's overrides and, compiled with the
             # same flags, has the stack protector.
             if path in overridden:
+                self.assertIn("hardening-no-fortify-functions", faults,
+                              "the override of %s is no longer needed" % path)
                 faults.remove("hardening-no-fortify-functions")
             self.assertEqual(faults, [], path)
 
