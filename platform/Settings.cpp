@@ -22,21 +22,10 @@ constexpr uint32_t kWriteRights = SettingsKeySetValue | SettingsKeyCreateSubKey 
                                   0x0020 /* create link */ | 0x00010000 /* delete */ |
                                   0x00040000 /* write DAC */ | 0x00080000 /* write owner */;
 
-// The whole file; false when it is there but cannot be read (errno tells
-// why). A missing file reads as empty.
-bool readSettingsFile(const std::string& path, std::string& text)
-{
-    if (readWholeFile(path, text)) {
-        return true;
-    }
-    text.clear();
-    return errno == ENOENT;
-}
-
 // The whole file for a query: one that cannot be read serves no values.
-std::string fileText(const std::string& path)
+SettingsBytes fileText(const std::string& path)
 {
-    std::string text;
+    SettingsBytes text;
     readSettingsFile(path, text);
     return text;
 }
@@ -64,12 +53,12 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
     // it holds already): they leave the file as it is, unread by the lock.
     // Whoever changes it in the meantime takes the lock and reads it again.
     {
-        std::string text;
+        SettingsBytes text;
         if (!readSettingsFile(path, text)) {
             return statusOf(errno);
         }
         SettingsDocument document = SettingsDocument::parse(text);
-        const std::string before = document.serialize();
+        const SettingsBytes before = document.serialize();
         change(document);
         if (document.serialize() == before) {
             return SettingsSuccess;
@@ -90,14 +79,14 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
     }
 
     // Replacing a file that could not be read would lose every value in it.
-    std::string text;
+    SettingsBytes text;
     if (!readSettingsFile(path, text)) {
         return statusOf(errno);
     }
     SettingsDocument document = SettingsDocument::parse(text);
-    const std::string before = document.serialize();
+    const SettingsBytes before = document.serialize();
     change(document);
-    const std::string after = document.serialize();
+    const SettingsBytes after = document.serialize();
     if (after == before) {
         return SettingsSuccess;
     }
@@ -107,6 +96,15 @@ int32_t updateUserDocument(const std::function<void(SettingsDocument&)>& change)
 }
 
 } // namespace
+
+bool readSettingsFile(const std::string& path, SettingsBytes& text)
+{
+    if (readWholeFile(path, text)) {
+        return true;
+    }
+    text.clear();
+    return errno == ENOENT;
+}
 
 // Builds open keys; the only code that may.
 class SettingsStore {
@@ -216,8 +214,9 @@ int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, 
     if (data == nullptr && dataSize != 0) {
         return SettingsInvalidParameter;
     }
-    const std::string bytes =
-        data != nullptr ? std::string(static_cast<const char*>(data), dataSize) : std::string();
+    const std::string_view bytes = data != nullptr
+                                       ? std::string_view(static_cast<const char*>(data), dataSize)
+                                       : std::string_view();
     return updateUserDocument(
         [&](SettingsDocument& document) { document.setValue(key.path(), valueName, type, bytes); });
 }

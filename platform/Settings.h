@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingsBuffer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -104,5 +106,10 @@ int32_t setSettingsValue(const SettingsKey& key, std::u16string_view valueName, 
 // The file that holds the hive; empty when no location can be found (no
 // home folder).
 std::string settingsFilePath(SettingsHive hive);
+
+// The whole settings file at the path, read into wiped storage; false when
+// it is there but cannot be read (errno tells why). A missing file reads as
+// empty.
+bool readSettingsFile(const std::string& path, SettingsBytes& text);
 
 } // namespace Platform

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <string.h>
+
 namespace Platform {
 
 namespace {
@@ -65,9 +67,9 @@ int hexValue(char c)
     return -1;
 }
 
-std::string percentDecode(std::string_view s)
+SettingsBytes percentDecode(std::string_view s)
 {
-    std::string out;
+    SettingsBytes out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
@@ -83,10 +85,10 @@ std::string percentDecode(std::string_view s)
 enum class Field { KeyPath, Name, TextValue, BinaryValue };
 
 // Escapes what would otherwise be read back differently.
-std::string percentEncode(std::string_view s, Field field)
+SettingsBytes percentEncode(std::string_view s, Field field)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
+    SettingsBytes out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         const auto byte = static_cast<unsigned char>(s[i]);
@@ -117,9 +119,9 @@ std::string percentEncode(std::string_view s, Field field)
     return out;
 }
 
-std::string utf16ToBytes(std::u16string_view text)
+SettingsBytes utf16ToBytes(std::u16string_view text)
 {
-    std::string bytes;
+    SettingsBytes bytes;
     bytes.reserve(text.size() * 2);
     for (const char16_t c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
@@ -128,15 +130,42 @@ std::string utf16ToBytes(std::u16string_view text)
     return bytes;
 }
 
-std::u16string bytesToUtf16(std::string_view bytes)
+SettingsWideText bytesToUtf16(std::string_view bytes)
 {
-    std::u16string text;
+    SettingsWideText text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                              static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
     return text;
+}
+
+// The conversions of platform/TextConversion.h give plain strings. Each
+// result used here is built in the one buffer it reserves up front (room
+// for every unit of its input), so wiping that buffer before it goes leaves
+// no copy of a value behind.
+template <class Text> void wipe(Text& text) noexcept
+{
+    explicit_bzero(text.data(), text.capacity() * sizeof(typename Text::value_type));
+}
+
+// A value's UTF-8 text as the UTF-16 bytes the registry functions hand out.
+SettingsBytes textValueBytes(std::string_view utf8)
+{
+    std::u16string wide = utf8ToUtf16(utf8);
+    SettingsBytes bytes = utf16ToBytes(wide);
+    wipe(wide);
+    return bytes;
+}
+
+// A text value's UTF-16 bytes as the file writes them.
+SettingsBytes textValueLine(std::string_view bytes)
+{
+    std::string utf8 = utf16ToUtf8Unmoved(bytesToUtf16(bytes));
+    SettingsBytes line = percentEncode(utf8, Field::TextValue);
+    wipe(utf8);
+    return line;
 }
 
 // "name" or "name:type"; false when the type part is not a decimal number.
@@ -215,7 +244,7 @@ SettingsDocument SettingsDocument::parse(std::string_view text)
             continue;
         }
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            const std::string path = percentDecode(trimBlanks(line.substr(1, line.size() - 2)));
+            const SettingsBytes path = percentDecode(trimBlanks(line.substr(1, line.size() - 2)));
             currentKey = normalizePath(utf8ToUtf16(path));
             document.ensureKey(currentKey);
             inKey = true;
@@ -230,28 +259,29 @@ SettingsDocument SettingsDocument::parse(std::string_view text)
         if (!splitNameAndType(trimBlanks(line.substr(0, equals)), name, type)) {
             continue;
         }
-        const std::string value = percentDecode(trimBlanks(line.substr(equals + 1)));
+        const SettingsBytes value = percentDecode(trimBlanks(line.substr(equals + 1)));
         document.setValue(currentKey, utf8ToUtf16(percentDecode(name)), type,
-                          isTextSettingsType(type) ? utf16ToBytes(utf8ToUtf16(value)) : value);
+                          isTextSettingsType(type) ? textValueBytes(value) : value);
     }
     return document;
 }
 
-std::string SettingsDocument::serialize() const
+SettingsBytes SettingsDocument::serialize() const
 {
-    std::string out = "# Zantrel-Sign settings. Lines: [key], name=text or name:type=value;\n"
-                      "# %XX stands for the byte XX.\n";
+    SettingsBytes out = "# Zantrel-Sign settings. Lines: [key], name=text or name:type=value;\n"
+                        "# %XX stands for the byte XX.\n";
     for (const SettingsKeyEntry& key : keys_) {
-        out += "\n[" + percentEncode(utf16ToUtf8(key.path), Field::KeyPath) + "]\n";
+        out += "\n[";
+        out += percentEncode(utf16ToUtf8(key.path), Field::KeyPath);
+        out += "]\n";
         for (const SettingsValue& value : key.values) {
             out += percentEncode(utf16ToUtf8(value.name), Field::Name);
             if (value.type != kStringType) {
                 out += ":" + std::to_string(value.type);
             }
             out += "=";
-            out += isTextSettingsType(value.type)
-                       ? percentEncode(utf16ToUtf8(bytesToUtf16(value.data)), Field::TextValue)
-                       : percentEncode(value.data, Field::BinaryValue);
+            out += isTextSettingsType(value.type) ? textValueLine(value.data)
+                                                  : percentEncode(value.data, Field::BinaryValue);
             out += "\n";
         }
     }
@@ -296,20 +326,20 @@ const SettingsValue* SettingsDocument::findValue(std::u16string_view path,
 }
 
 void SettingsDocument::setValue(std::u16string_view path, std::u16string_view name, uint32_t type,
-                                std::string data)
+                                std::string_view data)
 {
     if (isTextSettingsType(type) && data.size() % 2 != 0) {
-        data.pop_back();
+        data.remove_suffix(1);
     }
     SettingsKeyEntry& key = ensureKey(normalizePath(path));
     for (SettingsValue& value : key.values) {
         if (equalsIgnoringCase(value.name, name)) {
             value.type = type;
-            value.data = std::move(data);
+            value.data = data;
             return;
         }
     }
-    key.values.push_back(SettingsValue{std::u16string(name), type, std::move(data)});
+    key.values.push_back(SettingsValue{std::u16string(name), type, SettingsBytes(data)});
 }
 
 bool SettingsDocument::hasKeysBelow(std::u16string_view path) const

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/SettingsBuffer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The text form of one settings file (see platform/Settings.h for where the
 // files live and the registry-like functions over them).
@@ -37,24 +38,27 @@
 //   kept. The value of any other type is its bytes.
 // - Lines that fit none of these forms, and values before the first key,
 //   are ignored: a damaged file loses only its damaged lines.
+//
+// A document keeps its values, and hands out the text of the file it
+// writes, in wiped storage (platform/SettingsBuffer.h).
 namespace Platform {
 
 struct SettingsValue {
     std::u16string name;
     uint32_t type = 0;
-    std::string data; // the bytes the registry functions hand out
+    SettingsBytes data; // the bytes the registry functions hand out
 };
 
 struct SettingsKeyEntry {
     std::u16string path; // normalised, names joined with '\'
-    std::vector<SettingsValue> values;
+    SettingsList<SettingsValue> values;
 };
 
 class SettingsDocument {
 public:
     // Never fails: what cannot be read is left out.
     static SettingsDocument parse(std::string_view text);
-    std::string serialize() const;
+    SettingsBytes serialize() const;
 
     // The path with empty names dropped, names joined with a single '\'.
     static std::u16string normalizePath(std::u16string_view path);
@@ -68,7 +72,7 @@ public:
     const SettingsValue* findValue(std::u16string_view path, std::u16string_view name) const;
     // Replaces the value of that name, or adds it; adds the key when needed.
     void setValue(std::u16string_view path, std::u16string_view name, uint32_t type,
-                  std::string data);
+                  std::string_view data);
     // True when a key lies below the path (not the path itself).
     bool hasKeysBelow(std::u16string_view path) const;
     // Removes the key and every key below it; true when one was there.
@@ -76,14 +80,14 @@ public:
     // Removes one value of the key; true when it was there.
     bool removeValue(std::u16string_view path, std::u16string_view name);
 
-    const std::vector<SettingsKeyEntry>& keys() const { return keys_; }
+    const SettingsList<SettingsKeyEntry>& keys() const { return keys_; }
 
 private:
     SettingsKeyEntry* findKey(std::u16string_view normalizedPath);
     const SettingsKeyEntry* findKey(std::u16string_view normalizedPath) const;
     SettingsKeyEntry& ensureKey(std::u16string_view normalizedPath);
 
-    std::vector<SettingsKeyEntry> keys_;
+    SettingsList<SettingsKeyEntry> keys_;
 };
 
 // True for the types whose data is UTF-16 text.

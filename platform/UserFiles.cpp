@@ -1,6 +1,7 @@
 #include "platform/UserFiles.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/SettingsBuffer.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +85,7 @@ bool makeFolders(const std::string& folder)
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool readWholeFile(const std::string& path, std::string& content)
+template <class Bytes> bool readWholeFile(const std::string& path, Bytes& content)
 {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
@@ -96,20 +98,28 @@ bool readWholeFile(const std::string& path, std::string& content)
     }
     content.clear();
     char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    const auto readAll = [&] {
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return false;
+            }
+            if (n == 0) {
+                return true;
+            }
+            content.append(buffer, static_cast<size_t>(n));
         }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        content.append(buffer, static_cast<size_t>(n));
-    }
+    };
+    const bool read = readAll();
+    explicit_bzero(buffer, sizeof buffer);
+    return read;
 }
+
+template bool readWholeFile(const std::string& path, std::string& content);
+template bool readWholeFile(const std::string& path, SettingsBytes& content);
 
 FileReplaceResult replaceFile(const std::string& path, std::string_view bytes, unsigned mode)
 {

@@ -32,8 +32,10 @@ bool makeFolders(const std::string& folder);
 // file or unreadable, with errno telling why (EISDIR for a folder, EINVAL for
 // other files that are not regular). Opening does not wait, so a FIFO at the
 // path is refused rather than blocking. When a read fails midway, content
-// holds what was read before.
-bool readWholeFile(const std::string& path, std::string& content);
+// holds what was read before. `Bytes` is std::string, or SettingsBytes
+// (platform/SettingsBuffer.h) for a file that may hold secrets: its memory
+// is wiped as it grows and goes, and so is the block the file is read by.
+template <class Bytes> bool readWholeFile(const std::string& path, Bytes& content);
 
 // Replaces the file at the path by the bytes in one FileReplacement: the
 // file gets the given mode; links, owner and failures as there.

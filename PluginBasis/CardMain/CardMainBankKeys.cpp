@@ -83,8 +83,12 @@ void CardMain::verifyBankSignKeyOnCard(std::string modulus, std::string exponent
         logger.error("Parameters for public bank signing key incomplete.");
         return;
     }
-    const int32_t keyNumber = bankKeyNumberOf(number);
-    const int32_t keyVersion = bankKeyNumberOf(version);
+    // Read as the card's bank-key update reads them: a blank, a sign or a
+    // 16-bit cut never makes another key the card's. A signature group's
+    // texts come here only when they equal the card's own decimal texts, so
+    // a refusal always names the page's current key.
+    const int32_t keyNumber = bankKeyNumberOfDigits(number, "BankSignKeyNumber", kSource);
+    const int32_t keyVersion = bankKeyNumberOfDigits(version, "BankSignKeyVersion", kSource);
     if (keyNumber != box->getBankSignKeyNumber() || keyVersion != box->getBankSignKeyVersion()) {
         SecurityApi::raise<SecurityApi::BankKeysNotFoundException>(kSource,
                                                                    "Bank signing key missing");

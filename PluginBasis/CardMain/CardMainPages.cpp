@@ -226,8 +226,17 @@ bool CardMain::isPinBlockedOnCard(BaseSecurityBox& box, bool signaturePin)
 void CardMain::onSecurityBoxGuiEvent(int32_t event)
 {
     // Asked only for the reader's own prompts: key generation and the
-    // confirmations act whether or not a reader is held.
-    const auto keypad = [this] { return securityBox_ && securityBox_->hasPinPad(); };
+    // confirmations act whether or not a reader is held. A box that holds no
+    // reader refuses the question; it has no keypad that could prompt, and
+    // the event comes from inside a medium operation that must not fail
+    // over a status line.
+    const auto keypad = [this] {
+        try {
+            return securityBox_ && securityBox_->hasPinPad();
+        } catch (const SecurityApi::BaseException&) {
+            return false;
+        }
+    };
     const auto pinPrompt = [this](int32_t id, const std::string& label) {
         updateStatus(Msg::forId(id, MsgParams().pinLabel(label)));
     };

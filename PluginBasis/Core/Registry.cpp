@@ -5,26 +5,9 @@
 
 #include <openssl/crypto.h>
 
-#include <vector>
-
 namespace ZeroradaRudazazUdozar {
 
 namespace {
-
-// UTF-16 code units that are wiped when they are given back.
-class WipedUtf16 {
-public:
-    explicit WipedUtf16(size_t units) : units_(units) {}
-    WipedUtf16(const WipedUtf16&) = delete;
-    WipedUtf16& operator=(const WipedUtf16&) = delete;
-    ~WipedUtf16() { OPENSSL_cleanse(units_.data(), units_.size() * sizeof(char16_t)); }
-
-    char16_t* data() noexcept { return units_.data(); }
-    size_t size() const noexcept { return units_.size(); }
-
-private:
-    std::vector<char16_t> units_;
-};
 
 // Reads the string value into `text` (the characters up to the first NUL)
 // and hands it to `use`; false when the key or the value is missing,
@@ -47,8 +30,9 @@ bool withRegistryString(Platform::SettingsHive root, const std::string& subKey,
         return false;
     }
     // As many UTF-16 characters as the value has bytes: room enough even if
-    // the value grew a little between the two calls.
-    WipedUtf16 buffer(size);
+    // the value grew a little between the two calls. In the store's wiped
+    // storage, as the value may be a secret.
+    Platform::SettingsList<char16_t> buffer(size);
     size = static_cast<uint32_t>(buffer.size() * sizeof(char16_t));
     if (UnicodeWrapper::regQueryValueEx(key, wideName, &type, buffer.data(), &size) !=
             Platform::SettingsSuccess ||

@@ -128,6 +128,20 @@ int32_t bankKeyNumberOf(const std::string& text)
     return static_cast<int32_t>(value & 0xFFFFu);
 }
 
+uint16_t bankKeyNumberOfDigits(const std::string& text, const std::string& name,
+                               SecurityApi::RaiseSite site)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
+        if (value > 0xFFFFu) {
+            SecurityApi::raise<InvalidInputParameterFormatException>(
+                site, "Invalid plugin parameter: " + name + "=" + text);
+        }
+    }
+    return static_cast<uint16_t>(value);
+}
+
 BankKeyUpdate::Road BankKeyUpdate::keyFileRoad(ModulusBounds bounds,
                                                std::function<void()> showUpdatingStatus)
 {
@@ -184,16 +198,7 @@ uint16_t BankKeyUpdate::keyNumberOf(const std::string& text, const std::string& 
     if (road_.reading == NumberReading::CLibrary) {
         return static_cast<uint16_t>(bankKeyNumberOf(text));
     }
-    uint32_t value = 0;
-    for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-        if (value > 0xFFFFu) {
-            // Cut to 16 bits it would name another key.
-            SecurityApi::raise<InvalidInputParameterFormatException>(
-                road_.source, "Invalid plugin parameter: " + name + "=" + text);
-        }
-    }
-    return static_cast<uint16_t>(value);
+    return bankKeyNumberOfDigits(text, name, road_.source);
 }
 
 void BankKeyUpdate::run()

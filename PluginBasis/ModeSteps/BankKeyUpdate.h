@@ -97,6 +97,15 @@ private:
 // first other character, 0 without any) cut to 16 bits.
 int32_t bankKeyNumberOf(const std::string& text);
 
+// A key number or version of a page as a chip card reads it: its leading
+// decimal digits only (none reads 0), so a blank or a sign never makes it
+// another number. A number beyond 16 bits, which cut down would name
+// another key, is refused: InvalidInputParameterFormatException
+// "Invalid plugin parameter: " with `name`, "=" and the text, raised at
+// `site`.
+uint16_t bankKeyNumberOfDigits(const std::string& text, const std::string& name,
+                               SecurityApi::RaiseSite site);
+
 // The signed text of the new bank keys has no separators, so the same bytes
 // can be split into other keys: a new key (Base64 modulus and exponent)
 // that cannot be a sound RSA key of a medium with these modulus bounds is

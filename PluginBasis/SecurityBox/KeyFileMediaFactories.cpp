@@ -21,6 +21,7 @@
 #include <openssl/err.h>
 
 #include <memory>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -40,6 +41,12 @@ std::string machineSetting(const char* name, const char* defaultValue)
 {
     return readRegistryString(Platform::SettingsHive::LocalMachine,
                               std::string(RegistryHolder::ProductKey), name, defaultValue);
+}
+
+// The bytes of a setting read by readRegistrySecret, as text.
+std::string_view textOf(const SecurityApi::ByteArray& bytes) noexcept
+{
+    return {reinterpret_cast<const char*>(bytes.get()), bytes.size()};
 }
 
 // Secrets in plain strings are wiped before the memory goes back.
@@ -62,7 +69,10 @@ raiseUnreadableKey(SecurityApi::SourceLine where = SecurityApi::SourceLine::curr
 
 } // namespace
 
-HeapObjectPtr<Pkcs12RsaPrivateKey> loadIssuerKey(const std::string& base64)
+namespace {
+
+// loadIssuerKey over any text, so the key setting needs no plain copy.
+HeapObjectPtr<Pkcs12RsaPrivateKey> loadIssuerKeyOf(std::string_view base64)
 {
     // OpenSSL's error queue belongs to the thread and may still hold the
     // reason of an earlier failure (a wrong password before a retry); the
@@ -92,19 +102,22 @@ HeapObjectPtr<Pkcs12RsaPrivateKey> loadIssuerKey(const std::string& base64)
     return SecurityApi::makeHeapObject<Pkcs12RsaPrivateKey>(owned.get());
 }
 
+} // namespace
+
+HeapObjectPtr<Pkcs12RsaPrivateKey> loadIssuerKey(const std::string& base64)
+{
+    return loadIssuerKeyOf(base64);
+}
+
 Pkcs12Issuer readPkcs12Issuer()
 {
     Pkcs12Issuer issuer;
     issuer.name = machineSetting(Pkcs12Issuer::NameSetting, Pkcs12Issuer::DefaultName);
     issuer.email = machineSetting(Pkcs12Issuer::EmailSetting, "");
-    std::string key = machineSetting(Pkcs12Issuer::KeySetting, "");
-    try {
-        issuer.key = loadIssuerKey(key);
-    } catch (...) {
-        wipe(key);
-        throw;
-    }
-    wipe(key);
+    const SecurityApi::ByteArray key =
+        readRegistrySecret(Platform::SettingsHive::LocalMachine,
+                           std::string(RegistryHolder::ProductKey), Pkcs12Issuer::KeySetting);
+    issuer.key = loadIssuerKeyOf(textOf(key));
     return issuer;
 }
 
@@ -113,7 +126,7 @@ SecurityApi::ByteArray readRdh1MacKeyConstant()
     const SecurityApi::ByteArray text =
         readRegistrySecret(Platform::SettingsHive::LocalMachine,
                            std::string(RegistryHolder::ProductKey), Rdh1MacKeyConstant::Setting);
-    const std::string_view digits(reinterpret_cast<const char*>(text.get()), text.size());
+    const std::string_view digits = textOf(text);
     SecurityApi::ByteArray constant;
     constant.setSensitive();
     if (digits.size() == 2 * Rdh1MacKeyConstant::Length &&

@@ -5,9 +5,8 @@
 #include "Core/Registry.h"
 #include "Core/RegistryHolder.h"
 
-#include <openssl/crypto.h>
-
 #include <string>
+#include <string_view>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -31,7 +30,7 @@ int hexValue(char digit) noexcept
 
 // The 16 bytes of the text, or an empty array when it is not 32 hex digits
 // of bytes below 128.
-SecurityApi::ByteArray parsePart(const std::string& text)
+SecurityApi::ByteArray parsePart(std::string_view text)
 {
     SecurityApi::ByteArray part(Pkcs12UploadPassword::PartLength, 0);
     part.setSensitive();
@@ -53,10 +52,10 @@ SecurityApi::ByteArray parsePart(const std::string& text)
 
 SecurityApi::ByteArray Pkcs12UploadPassword::readFixedPart()
 {
-    std::string text = readRegistryString(Platform::SettingsHive::LocalMachine,
-                                          std::string(RegistryHolder::ProductKey), PartSetting, "");
-    SecurityApi::ByteArray part = parsePart(text);
-    OPENSSL_cleanse(text.data(), text.size());
+    const SecurityApi::ByteArray text = readRegistrySecret(
+        Platform::SettingsHive::LocalMachine, std::string(RegistryHolder::ProductKey), PartSetting);
+    SecurityApi::ByteArray part =
+        parsePart(std::string_view(reinterpret_cast<const char*>(text.get()), text.size()));
     if (part.empty()) {
         SecurityApi::raise<SecurityApi::SecurityFileException>(
             kSource,

@@ -6,9 +6,9 @@ using namespace Platform;
 
 namespace {
 
-std::string utf16Bytes(std::u16string_view text)
+SettingsBytes utf16Bytes(std::u16string_view text)
 {
-    std::string bytes;
+    SettingsBytes bytes;
     for (const char16_t c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
@@ -37,7 +37,7 @@ TEST(SettingsDocument, ReadsHandWrittenFile)
     EXPECT_EQ(document.findValue(key, u"CardReaderMode")->type, 1u);
     EXPECT_EQ(document.findValue(key, u"Template")->type, 2u);
     EXPECT_EQ(document.findValue(key, u"Template")->data, utf16Bytes(u"%HOME%/x"));
-    EXPECT_EQ(document.findValue(key, u"Blob")->data, std::string("\x01\xFF", 2));
+    EXPECT_EQ(document.findValue(key, u"Blob")->data, SettingsBytes("\x01\xFF", 2));
     EXPECT_NE(document.findValue(u"SOFTWARE\\QUENOR", u"LastCardReader"), nullptr);
     EXPECT_TRUE(document.hasKey(u"software"));
     EXPECT_TRUE(document.hasKey(u""));
@@ -83,7 +83,7 @@ TEST(SettingsDocument, AwkwardNamesAndValuesSurviveRewriting)
         std::u16string key;
         std::u16string name;
         uint32_t type;
-        std::string data;
+        SettingsBytes data;
     } cases[] = {
         {u"A]b\\c", u"x=y:z", 1, utf16Bytes(u"a=b")},
         {u"A", u"#not a comment", 1, utf16Bytes(u"  blanks at both ends  ")},
@@ -91,7 +91,7 @@ TEST(SettingsDocument, AwkwardNamesAndValuesSurviveRewriting)
         {u"A", u" spaced name ", 1, utf16Bytes(std::u16string(u"nul\0inside\0", 11))},
         {u"A", u"100%", 1, utf16Bytes(u"%41 stays %41")},
         {u"K\u00E4se", u"\u20AC", 1, utf16Bytes(u"M\u00FCller \U0001F600")},
-        {u"A", u"binary", 3, std::string("\0\x80\xFF%=\n", 6)},
+        {u"A", u"binary", 3, SettingsBytes("\0\x80\xFF%=\n", 6)},
         {u"A", u"expand", 2, utf16Bytes(u"%PATH%")},
         {u"A", u"empty", 1, ""},
     };

@@ -22,8 +22,7 @@ int32_t DesCardSignatureCountManager::getSignatureCounter(const KeyIdentifier&)
 void DesCardSignatureCountManager::setSignatureCounter(const KeyIdentifier&, int32_t value)
 {
     if (value < 0 || value > kMaxCounter) {
-        raise<ParameterException>(
-            kSource, "The signature counter has reached 65535, the highest value the card holds.");
+        raise<ParameterException>(kSource, MessageId::ChangingSignatureCounterFailed);
     }
     DesCardSignatureCountProzessor::setCounter(*card_, static_cast<uint16_t>(value));
 }

@@ -19,7 +19,8 @@ public:
     ~DesCardSignatureCountManager() override;
 
     int32_t getSignatureCounter(const KeyIdentifier& key) override;
-    // ParameterException for a value outside 0 to 65535, before any command.
+    // ParameterException 487 for a value outside 0 to 65535, before any
+    // command.
     void setSignatureCounter(const KeyIdentifier& key, int32_t value) override;
 
 private:

@@ -40,9 +40,10 @@ public:
         }
     }
 
-    // A counter the file cannot hold is refused: written as its low 16 bits
-    // it would start again at 0 and the bank would take the next signatures
-    // for replays.
+    // A counter the file cannot hold (outside 0 to 65535) is refused with
+    // ParameterException 487 before anything changes: written as its low 16
+    // bits it would start again at 0 and the bank would take the next
+    // signatures for replays.
     void setSignatureCounter(const KeyIdentifier& key, int32_t value) override
     {
         if (key.getKeyType() != KeyType::UserSigning) {
@@ -50,9 +51,8 @@ public:
                                       MessageId::InvalidKeyTypePassed);
         }
         if (value < 0 || value > kMaxCounter) {
-            raise<ParameterException>(
-                kRdhDiskSignatureCountManagerSource,
-                "The signature counter has reached 65535, the highest value the key file holds.");
+            raise<ParameterException>(kRdhDiskSignatureCountManagerSource,
+                                      MessageId::ChangingSignatureCounterFailed);
         }
         const Connection original = this->connectionOf(key.getBankingAccount());
         Connection changed = original;

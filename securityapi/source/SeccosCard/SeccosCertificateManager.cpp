@@ -16,7 +16,6 @@ namespace {
 
 constexpr ErrorSource kSource{"../securityapi/source/SeccosCard/SeccosCertificateManager"};
 constexpr const char* kCertificateType = "X.509-Zertifikat";
-constexpr uint32_t kLongestRead = 0xFFFF;
 
 } // namespace
 
@@ -33,12 +32,10 @@ Certificate SeccosCertificateManager::readCertificate(const KeyIdentifier& key)
 {
     const int32_t type = key.getKeyType();
     const auto length = static_cast<uint32_t>(getCertificateLength(type));
-    // A file is read by 16-bit lengths: a header above that cannot be met.
-    if (length > kLongestRead) {
-        raise<CertificateNotFoundException>(
-            kSource, MessageId::InvalidCertificateLengthLengthFileActualLength,
-            std::to_string(length), std::to_string(0));
-    }
+    // A file is read by 16-bit lengths: a header above that (at most 65539
+    // with the header's four bytes) reads its low 16 bits and is refused
+    // below, naming the bytes that read gave; it never passes as a short
+    // certificate.
     const auto readLength = static_cast<uint16_t>(length);
     ByteArray data;
     if (type == 0) {

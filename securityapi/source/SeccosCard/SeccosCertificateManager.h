@@ -19,7 +19,8 @@ public:
     ~SeccosCertificateManager() override;
 
     // CertificateNotFoundException 82, 79 (see getCertificateLength) or 80
-    // when the file holds fewer bytes than its header gives.
+    // with the header's length and the number of bytes read when the two
+    // differ, as for a header length beyond 16 bits.
     Certificate readCertificate(const KeyIdentifier& key) override;
     // The length the certificate file's header gives, header included.
     virtual int32_t getCertificateLength(int32_t keyType);

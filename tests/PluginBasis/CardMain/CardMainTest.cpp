@@ -180,6 +180,52 @@ TEST_F(CardRun, TheBankSignKeyHandedToTheCardIsNamedByThePageOrAfterTheBankCode)
     }
 }
 
+// The page's key number and version are read by their leading digits, as
+// the bank-key update reads them: a blank, a sign or a 16-bit cut never
+// names the card's key 3, version 1.
+TEST_F(CardRun, TheBankSignKeyOnTheCardIsMatchedByItsLeadingDigits)
+{
+    script->bankSignKey = std::pair<int32_t, int32_t>{3, 1};
+    extra = {{"CountryCode", "280"},
+             {"BankCode", "12030000"},
+             {"UserID", "USER1"},
+             {"BankSignature", b64("bank signature")},
+             {"TransactionDescription", b64("Transfer")},
+             {"SigHashValue", b64(std::string(20, 'h'))}};
+    start<SignCardMain>("");
+    ASSERT_TRUE(gui->press(ButtonType::Sign)) << gui->lastPage().messageText();
+    const struct {
+        const char* number;
+        const char* version;
+        const char* exception; // class name, or empty: the key goes to the card
+        const char* message;
+    } cases[] = {
+        {"3", "1", "", ""},
+        {"3x", "1y", "", ""},
+        {" 3", "1", "BankKeysNotFoundException", "Bank signing key missing"},
+        {"+3", "1", "BankKeysNotFoundException", "Bank signing key missing"},
+        {"3", "+1", "BankKeysNotFoundException", "Bank signing key missing"},
+        {"65539", "1", "InvalidInputParameterFormatException",
+         "Invalid plugin parameter: BankSignKeyNumber=65539"},
+        {"3", "65537", "InvalidInputParameterFormatException",
+         "Invalid plugin parameter: BankSignKeyVersion=65537"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + "/" + c.version);
+        script->bankSignKeyNames.clear();
+        std::string exception;
+        try {
+            main->verifyBankSignKeyOnCard(b64(std::string(128, '\xC5')), "AQAB", c.number,
+                                          c.version);
+        } catch (const SecurityApi::BaseException& e) {
+            exception = e.getName();
+            EXPECT_EQ(e.getMessage(), c.message);
+        }
+        EXPECT_EQ(exception, c.exception);
+        EXPECT_EQ(script->bankSignKeyNames.size(), *c.exception == '\0' ? 1u : 0u);
+    }
+}
+
 TEST_F(CardRun, BoxArgumentsFollowTheCardParameters)
 {
     struct Case {
@@ -249,6 +295,18 @@ protected:
     {
         gui->typeText(text);
         ASSERT_TRUE(gui->press(button));
+    }
+    // The card-PIN change on its old-PIN page, the box's GUI events known.
+    void startOnTheOldPinPage()
+    {
+        start<ChangePinCardMain>("changepin", "ChangeCardPin");
+        ASSERT_TRUE(gui->press(ButtonType::Next));
+        ASSERT_EQ(lastId(), MsgId::PleaseEnterOldPinStep);
+        ASSERT_NE(script->guiEvents, nullptr);
+    }
+    AbstractStatusCallback& guiEvents() const
+    {
+        return const_cast<AbstractStatusCallback&>(*script->guiEvents);
     }
 };
 
@@ -329,11 +387,8 @@ TEST_F(CardChangePinRun, TheKeypadReaderTakesThePinsAndTheStatusFollowsItsPrompt
 // reader's own prompts are asked of the reader only.
 TEST_F(CardChangePinRun, KeyGenerationAndConfirmationEventsActWithoutAReader)
 {
-    start<ChangePinCardMain>("changepin", "ChangeCardPin");
-    ASSERT_TRUE(gui->press(ButtonType::Next));
-    ASSERT_EQ(lastId(), MsgId::PleaseEnterOldPinStep);
-    ASSERT_NE(script->guiEvents, nullptr);
-    auto& events = const_cast<AbstractStatusCallback&>(*script->guiEvents);
+    ASSERT_NO_FATAL_FAILURE(startOnTheOldPinPage());
+    AbstractStatusCallback& events = guiEvents();
     const int32_t before = gui->lastPage().statusId();
     script->readerGone = true;
     // Key generation: an animated status.
@@ -352,6 +407,23 @@ TEST_F(CardChangePinRun, KeyGenerationAndConfirmationEventsActWithoutAReader)
         EXPECT_EQ(gui->lastPage().statusId(), shown);
         events.invoke(begins + 1);
         EXPECT_EQ(gui->lastPage().statusId(), before);
+    }
+}
+
+// The reader's own prompts need a reader that takes PINs: a box that holds
+// no reader any more has none, and the events change nothing.
+TEST_F(CardChangePinRun, ReaderPromptEventsDoNothingWithoutAReader)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnTheOldPinPage());
+    AbstractStatusCallback& events = guiEvents();
+    const int32_t status = gui->lastPage().statusId();
+    const size_t pages = gui->pages().size();
+    script->readerGone = true;
+    for (const int32_t event : {0, 1, 2, 3, 10, 11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(event);
+        EXPECT_NO_THROW(events.invoke(event));
+        EXPECT_EQ(gui->lastPage().statusId(), status);
+        EXPECT_EQ(gui->pages().size(), pages);
     }
 }
 

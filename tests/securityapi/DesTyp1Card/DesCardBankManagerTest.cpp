@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,12 @@ TEST_F(DesCardBankManagerTest, TheCounterIsTwoBytesAndNeverWrapsToZero)
     counter.setSignatureCounter(*key, 65535);
     EXPECT_EQ(DesImage::counterOf(*made.card), 65535);
     made.card->clearLog();
-    for (int32_t value : {65536, -1}) {
-        EXPECT_THROW(counter.setSignatureCounter(*key, value), ParameterException) << value;
+    // Refused before any command, with the table's text for every value
+    // outside the two bytes.
+    for (int32_t value : {65536, -1, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(messageOf<ParameterException>([&] { counter.setSignatureCounter(*key, value); }),
+                  formatMessage(MessageId::ChangingSignatureCounterFailed))
+            << value;
     }
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(DesImage::counterOf(*made.card), 65535);

@@ -171,7 +171,8 @@ TEST_F(DesTyp1CompanionsTest, AFullCounterReturnsNoSignature)
     DesImage::Options full;
     full.counter = 0xFFFF;
     startVerified(full);
-    EXPECT_THROW(signer().signHashValueDefault(*key, kHash), ParameterException);
+    EXPECT_EQ(messageOf<ParameterException>([&] { signer().signHashValueDefault(*key, kHash); }),
+              formatMessage(MessageId::ChangingSignatureCounterFailed));
     EXPECT_EQ(DesImage::counterOf(*made.card), 0xFFFF);
 }
 

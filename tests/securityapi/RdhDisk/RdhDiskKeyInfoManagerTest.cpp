@@ -8,6 +8,8 @@
 #include "Common/Values/KeyTypes.h"
 #include "support/ExceptionMessage.h"
 
+#include <cstdint>
+
 using namespace SecurityApi;
 using ZsTest::messageOf;
 
@@ -92,8 +94,13 @@ TEST_P(RdhDiskKeyInfoManagerTest, RefusesACounterTheFileCannotHold)
     auto& opened = open();
     opened.counter->setSignatureCounter(*keyOf(KeyType::UserSigning), 65535);
     const std::string before = fileBytes();
-    EXPECT_THROW(opened.counter->setSignatureCounter(*keyOf(KeyType::UserSigning), 65536),
-                 ParameterException);
+    for (const int32_t refused : {65536, -1, INT32_MIN, INT32_MAX}) {
+        EXPECT_EQ(messageOf<ParameterException>([&] {
+                      opened.counter->setSignatureCounter(*keyOf(KeyType::UserSigning), refused);
+                  }),
+                  formatMessage(MessageId::ChangingSignatureCounterFailed))
+            << refused;
+    }
     EXPECT_TRUE(fileBytes() == before);
     EXPECT_EQ(opened.counter->getSignatureCounter(*keyOf(KeyType::UserSigning)), 65535);
 }

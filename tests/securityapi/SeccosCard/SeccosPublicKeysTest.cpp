@@ -196,11 +196,14 @@ TEST_F(SeccosPublicKeysTest, CertificatesAreReadToTheLengthTheirHeaderGives)
         {"30 82 00 00", filled("30820000", 16), 0, formatMessage(MessageId::LengthCertificate0)},
         {"31 82", filled("31820100", 300), 0,
          formatMessage(MessageId::Missing0x300x82BeginningCertificate)},
-        // A length beyond 16 bits is never cut down to a short certificate.
+        // A length beyond 16 bits is never cut down to a short certificate;
+        // the refusal names the bytes the 16-bit read gave.
         {"30 82 FF FC", filled("3082FFFC", 300), 0,
          formatMessage(MessageId::InvalidCertificateLengthLengthFileActualLength, "65536", "0")},
+        {"30 82 FF FE", filled("3082FFFE", 300), 0,
+         formatMessage(MessageId::InvalidCertificateLengthLengthFileActualLength, "65538", "2")},
         {"30 82 FF FF", filled("3082FFFF", 300), 0,
-         formatMessage(MessageId::InvalidCertificateLengthLengthFileActualLength, "65539", "0")},
+         formatMessage(MessageId::InvalidCertificateLengthLengthFileActualLength, "65539", "3")},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
