@@ -69,6 +69,7 @@ void SoftMain::showNewOrExistingPage()
 
 void SoftMain::releaseReservation()
 {
+    discardUnwrittenKeyFile();
     if (reservedPath_.empty()) {
         return;
     }
