@@ -185,7 +185,7 @@ void SoftMain::writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& wr
     saveKeyFilePath(path);
 }
 
-void SoftMain::discardUnwrittenKeyFile()
+void SoftMain::discardCreatedKeyFile()
 {
     if (createdPath_.empty()) {
         return;

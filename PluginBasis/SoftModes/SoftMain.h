@@ -46,10 +46,11 @@ public:
     // written, a key file this run created is the user's and its path is
     // remembered for the next run.
     void writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& writes);
-    // Removes the key file this run created when its set-up has not been
-    // written, and goes back to the path its name was proposed from: a run
-    // that ends before the set-up leaves no key file the user never set up.
-    void discardUnwrittenKeyFile();
+    // At the end of a run: removes the empty file the new-file page
+    // reserved and the key file this run created when its set-up has not
+    // been written, so that a run ending before the set-up leaves no file
+    // the user never set up.
+    void discardUnwrittenKeyFile() { releaseReservation(); }
 
     // A new box for the current parameters, medium kind and key file.
     void createSecurityBox();
@@ -131,6 +132,9 @@ private:
     // has been written into it since, and goes back to the path it was
     // made from; a key file created and not set up goes as well.
     void releaseReservation();
+    // Removes the key file this run created whose set-up is not written,
+    // and goes back to the path its name was proposed from.
+    void discardCreatedKeyFile();
 
     SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> softFactory_;
     SecurityApi::HeapObjectPtr<BaseSecurityBox> securityBox_;

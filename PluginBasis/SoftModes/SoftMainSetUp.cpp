@@ -69,7 +69,7 @@ void SoftMain::showNewOrExistingPage()
 
 void SoftMain::releaseReservation()
 {
-    discardUnwrittenKeyFile();
+    discardCreatedKeyFile();
     if (reservedPath_.empty()) {
         return;
     }

@@ -32,7 +32,23 @@ namespace {
 const std::string kPassword = "demo.password";
 
 enum class InitType { LetterInit, InitSoft };
-enum class Refusal { RejectHash, BadBankSignature, FailedSetUpThenCancel };
+enum class Refusal {
+    RejectHash,
+    BadBankSignature,
+    FailedSetUpThenCancel,
+    // The pages before and after: Retry on the failed set-up's error page,
+    // then Cancel on the set-up pages; Cancel on the new-password page and
+    // on the account choice.
+    FailedSetUpThenRetryThenCancel,
+    CancelOnNewPassword,
+    CancelOnAccountChoice,
+};
+
+bool failsSetUp(Refusal refusal)
+{
+    return refusal == Refusal::FailedSetUpThenCancel ||
+           refusal == Refusal::FailedSetUpThenRetryThenCancel;
+}
 enum class Road { NewFile, ExistingFile };
 
 struct RefusedCase {
@@ -109,7 +125,7 @@ protected:
             return;
         }
         parameters["SecurityMethod"] = "X002/A005";
-        if (c.refusal == Refusal::FailedSetUpThenCancel) {
+        if (failsSetUp(c.refusal)) {
             // Signed by the bank, refused by the medium when it is written.
             parameters.insert({{"BankCiphKeyNumber", "1"},
                                {"BankCiphKeyVersion", "1"},
@@ -162,6 +178,9 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
     bool setUpFailed = false;
     const PagedRunEnd end = run([&](const Json::Value& page) -> Answer {
         if (!buttonNamed(page, "CreateNew").empty()) {
+            if (setUpFailed) {
+                return {"Cancel", ""}; // back on the set-up pages after Retry
+            }
             return {c.road == Road::NewFile ? "CreateNew" : "UseExisting", ""};
         }
         if (!buttonNamed(page, "Reject").empty()) {
@@ -169,12 +188,21 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
         }
         if (isRetryPage(page)) {
             setUpFailed = true;
-            return {c.refusal == Refusal::FailedSetUpThenCancel ? "Cancel" : "", ""};
+            if (c.refusal == Refusal::FailedSetUpThenRetryThenCancel) {
+                return {"Retry", ""};
+            }
+            return {failsSetUp(c.refusal) ? "Cancel" : "", ""};
         }
         if (page["comboBox"]["visible"].asBool()) {
+            if (c.refusal == Refusal::CancelOnAccountChoice) {
+                return {"Cancel", ""};
+            }
             return {"Next", "", 0}; // the file's own access
         }
         const std::string field = page["editBox"]["name"].asString();
+        if (field == "NewPin" && c.refusal == Refusal::CancelOnNewPassword) {
+            return {"Cancel", ""};
+        }
         if (page["editBox"]["visible"].asBool() && (field == "Pin" || field == "NewPin")) {
             return {field == "Pin" ? "Init" : "Next", kPassword};
         }
@@ -182,7 +210,7 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
     });
     ASSERT_TRUE(end.posted) << (end.pages.empty() ? "" : end.pages.back().toStyledString());
     EXPECT_EQ(end.result.at("ReturnCode"), c.returnCode) << end.result.at("ReturnMessage");
-    EXPECT_EQ(setUpFailed, c.refusal == Refusal::FailedSetUpThenCancel);
+    EXPECT_EQ(setUpFailed, failsSetUp(c.refusal));
     if (c.refusal == Refusal::BadBankSignature) {
         EXPECT_EQ(end.result.at("ReturnMessage"), "Invalid bank signature for initialization.");
     }
@@ -213,6 +241,18 @@ const RefusedCase kRefusedCases[] = {
     {"InitSoftFailedSetUpNew", InitType::InitSoft, Refusal::FailedSetUpThenCancel, Road::NewFile,
      "101"},
     {"InitSoftFailedSetUpExisting", InitType::InitSoft, Refusal::FailedSetUpThenCancel,
+     Road::ExistingFile, "101"},
+    {"LetterInitRetryAfterFailedSetUpNew", InitType::LetterInit,
+     Refusal::FailedSetUpThenRetryThenCancel, Road::NewFile, "101"},
+    {"InitSoftRetryAfterFailedSetUpNew", InitType::InitSoft,
+     Refusal::FailedSetUpThenRetryThenCancel, Road::NewFile, "101"},
+    {"LetterInitCancelOnNewPassword", InitType::LetterInit, Refusal::CancelOnNewPassword,
+     Road::NewFile, "101"},
+    {"InitSoftCancelOnNewPassword", InitType::InitSoft, Refusal::CancelOnNewPassword, Road::NewFile,
+     "101"},
+    {"LetterInitCancelOnAccountChoice", InitType::LetterInit, Refusal::CancelOnAccountChoice,
+     Road::ExistingFile, "101"},
+    {"InitSoftCancelOnAccountChoice", InitType::InitSoft, Refusal::CancelOnAccountChoice,
      Road::ExistingFile, "101"},
 };
 
