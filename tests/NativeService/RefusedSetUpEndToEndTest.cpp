@@ -37,11 +37,12 @@ enum class Refusal {
     BadBankSignature,
     FailedSetUpThenCancel,
     // The pages before and after: Retry on the failed set-up's error page,
-    // then Cancel on the set-up pages; Cancel on the new-password page and
-    // on the account choice.
+    // then Cancel on the set-up pages; Cancel on the new-password page, on
+    // the account choice, and on the user-id page of a page without UserID.
     FailedSetUpThenRetryThenCancel,
     CancelOnNewPassword,
     CancelOnAccountChoice,
+    CancelOnUserIdPage,
 };
 
 bool failsSetUp(Refusal refusal)
@@ -125,6 +126,9 @@ protected:
             return;
         }
         parameters["SecurityMethod"] = "X002/A005";
+        if (c.refusal == Refusal::CancelOnUserIdPage) {
+            parameters.erase("UserID");
+        }
         if (failsSetUp(c.refusal)) {
             // Signed by the bank, refused by the medium when it is written.
             parameters.insert({{"BankCiphKeyNumber", "1"},
@@ -176,6 +180,7 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
     const Trace before = traceNow();
 
     bool setUpFailed = false;
+    std::string userIdShown;
     const PagedRunEnd end = run([&](const Json::Value& page) -> Answer {
         if (!buttonNamed(page, "CreateNew").empty()) {
             if (setUpFailed) {
@@ -203,6 +208,11 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
         if (field == "NewPin" && c.refusal == Refusal::CancelOnNewPassword) {
             return {"Cancel", ""};
         }
+        if (field == "UserId" && c.refusal == Refusal::CancelOnUserIdPage) {
+            // What the file holds, nothing for a file with no access yet.
+            userIdShown = page["editBox"]["text"].asString();
+            return {"Cancel", ""};
+        }
         if (page["editBox"]["visible"].asBool() && (field == "Pin" || field == "NewPin")) {
             return {field == "Pin" ? "Init" : "Next", kPassword};
         }
@@ -211,6 +221,9 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
     ASSERT_TRUE(end.posted) << (end.pages.empty() ? "" : end.pages.back().toStyledString());
     EXPECT_EQ(end.result.at("ReturnCode"), c.returnCode) << end.result.at("ReturnMessage");
     EXPECT_EQ(setUpFailed, failsSetUp(c.refusal));
+    if (c.refusal == Refusal::CancelOnUserIdPage) {
+        EXPECT_EQ(userIdShown, c.road == Road::ExistingFile ? "USER1" : "");
+    }
     if (c.refusal == Refusal::BadBankSignature) {
         EXPECT_EQ(end.result.at("ReturnMessage"), "Invalid bank signature for initialization.");
     }
@@ -253,6 +266,10 @@ const RefusedCase kRefusedCases[] = {
     {"LetterInitCancelOnAccountChoice", InitType::LetterInit, Refusal::CancelOnAccountChoice,
      Road::ExistingFile, "101"},
     {"InitSoftCancelOnAccountChoice", InitType::InitSoft, Refusal::CancelOnAccountChoice,
+     Road::ExistingFile, "101"},
+    {"LetterInitCancelOnUserIdPageNew", InitType::LetterInit, Refusal::CancelOnUserIdPage,
+     Road::NewFile, "101"},
+    {"LetterInitCancelOnUserIdPageExisting", InitType::LetterInit, Refusal::CancelOnUserIdPage,
      Road::ExistingFile, "101"},
 };
 
