@@ -53,11 +53,10 @@ bool failsSetUp(Refusal refusal)
 enum class Road { NewFile, ExistingFile };
 
 struct RefusedCase {
-    const char* name;
+    std::string name;
     InitType setUp;
     Refusal refusal;
     Road road;
-    const char* returnCode;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* out)
@@ -85,10 +84,10 @@ protected:
         const RefusedCase& c = GetParam();
         // The demonstration key file (access 280:12345678/USER1); the
         // init-soft type sets up HBCI key files.
-        ZsTest::RdhKeyFileOptions options;
-        options.kind = c.setUp == InitType::LetterInit ? RdhKind::Rdh2Ebics : RdhKind::Rdh2;
-        options.password = kPassword;
-        file = ZsTest::writeRdhKeyFile(dir.path() / "demo.key", options);
+        file = ZsTest::writeRdhKeyFile(
+            dir.path() / "demo.key",
+            {.kind = c.setUp == InitType::LetterInit ? RdhKind::Rdh2Ebics : RdhKind::Rdh2,
+             .password = kPassword});
         bankPem = writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
         writeUserSettings(settings, "TraceFile=" + traceFile.string() +
                                         "\nRdhDiskPath=" + file.path.string() +
@@ -219,7 +218,9 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
         return {"Next", ""};
     });
     ASSERT_TRUE(end.posted) << (end.pages.empty() ? "" : end.pages.back().toStyledString());
-    EXPECT_EQ(end.result.at("ReturnCode"), c.returnCode) << end.result.at("ReturnMessage");
+    // A cancel by the user, or the refused bank signature.
+    EXPECT_EQ(end.result.at("ReturnCode"), c.refusal == Refusal::BadBankSignature ? "903" : "101")
+        << end.result.at("ReturnMessage");
     EXPECT_EQ(setUpFailed, failsSetUp(c.refusal));
     if (c.refusal == Refusal::CancelOnUserIdPage) {
         EXPECT_EQ(userIdShown, c.road == Road::ExistingFile ? "USER1" : "");
@@ -238,44 +239,48 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
     EXPECT_EQ(signed_.result.at("ReturnCode"), "0") << signed_.result.at("ReturnMessage");
 }
 
-const RefusedCase kRefusedCases[] = {
-    {"LetterInitRejectNew", InitType::LetterInit, Refusal::RejectHash, Road::NewFile, "101"},
-    {"LetterInitRejectExisting", InitType::LetterInit, Refusal::RejectHash, Road::ExistingFile,
-     "101"},
-    {"LetterInitBadSignatureNew", InitType::LetterInit, Refusal::BadBankSignature, Road::NewFile,
-     "903"},
-    {"LetterInitBadSignatureExisting", InitType::LetterInit, Refusal::BadBankSignature,
-     Road::ExistingFile, "903"},
-    {"LetterInitFailedSetUpNew", InitType::LetterInit, Refusal::FailedSetUpThenCancel,
-     Road::NewFile, "101"},
-    {"LetterInitFailedSetUpExisting", InitType::LetterInit, Refusal::FailedSetUpThenCancel,
-     Road::ExistingFile, "101"},
-    // The init-soft type has no hash page and checks no bank signature.
-    {"InitSoftFailedSetUpNew", InitType::InitSoft, Refusal::FailedSetUpThenCancel, Road::NewFile,
-     "101"},
-    {"InitSoftFailedSetUpExisting", InitType::InitSoft, Refusal::FailedSetUpThenCancel,
-     Road::ExistingFile, "101"},
-    {"LetterInitRetryAfterFailedSetUpNew", InitType::LetterInit,
-     Refusal::FailedSetUpThenRetryThenCancel, Road::NewFile, "101"},
-    {"InitSoftRetryAfterFailedSetUpNew", InitType::InitSoft,
-     Refusal::FailedSetUpThenRetryThenCancel, Road::NewFile, "101"},
-    {"LetterInitCancelOnNewPassword", InitType::LetterInit, Refusal::CancelOnNewPassword,
-     Road::NewFile, "101"},
-    {"InitSoftCancelOnNewPassword", InitType::InitSoft, Refusal::CancelOnNewPassword, Road::NewFile,
-     "101"},
-    {"LetterInitCancelOnAccountChoice", InitType::LetterInit, Refusal::CancelOnAccountChoice,
-     Road::ExistingFile, "101"},
-    {"InitSoftCancelOnAccountChoice", InitType::InitSoft, Refusal::CancelOnAccountChoice,
-     Road::ExistingFile, "101"},
-    {"LetterInitCancelOnUserIdPageNew", InitType::LetterInit, Refusal::CancelOnUserIdPage,
-     Road::NewFile, "101"},
-    {"LetterInitCancelOnUserIdPageExisting", InitType::LetterInit, Refusal::CancelOnUserIdPage,
-     Road::ExistingFile, "101"},
-};
+// Every refusal on the roads where it can happen: the init-soft type has no
+// hash page, checks no bank signature and asks for no user id.
+std::vector<RefusedCase> refusedCases()
+{
+    struct Row {
+        Refusal refusal;
+        const char* name;
+        std::vector<InitType> setUps;
+        std::vector<Road> roads;
+    };
+    const std::vector<InitType> letterInit = {InitType::LetterInit};
+    const std::vector<InitType> bothTypes = {InitType::LetterInit, InitType::InitSoft};
+    const std::vector<Road> bothRoads = {Road::NewFile, Road::ExistingFile};
+    const Row rows[] = {
+        {Refusal::RejectHash, "Reject", letterInit, bothRoads},
+        {Refusal::BadBankSignature, "BadSignature", letterInit, bothRoads},
+        {Refusal::FailedSetUpThenCancel, "FailedSetUp", bothTypes, bothRoads},
+        {Refusal::FailedSetUpThenRetryThenCancel,
+         "RetryAfterFailedSetUp",
+         bothTypes,
+         {Road::NewFile}},
+        {Refusal::CancelOnNewPassword, "CancelOnNewPassword", bothTypes, {Road::NewFile}},
+        {Refusal::CancelOnAccountChoice, "CancelOnAccountChoice", bothTypes, {Road::ExistingFile}},
+        {Refusal::CancelOnUserIdPage, "CancelOnUserIdPage", letterInit, bothRoads},
+    };
+    std::vector<RefusedCase> cases;
+    for (const Row& row : rows) {
+        for (const InitType setUp : row.setUps) {
+            for (const Road road : row.roads) {
+                cases.push_back(
+                    {std::string(setUp == InitType::LetterInit ? "LetterInit" : "InitSoft") +
+                         row.name + (road == Road::NewFile ? "New" : "Existing"),
+                     setUp, row.refusal, road});
+            }
+        }
+    }
+    return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSetUpHost, ::testing::ValuesIn(kRefusedCases),
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSetUpHost, ::testing::ValuesIn(refusedCases()),
                          [](const ::testing::TestParamInfo<RefusedCase>& row) {
-                             return std::string(row.param.name);
+                             return row.param.name;
                          });
 
 } // namespace
