@@ -2,9 +2,11 @@
 // `nativehost`: a letter init and an init of the init-soft type, each on a
 // new and on an existing key file, ended by Reject on the hash page, by a
 // bank signature that does not verify, or by Cancel after a set-up that the
-// medium refused. None of them may leave a trace: the key file keeps its
-// bytes, the folder gains no file, the settings still name the old file,
-// and the original bank's next sign run on it succeeds.
+// medium refused; and the pages around them: Retry after the failed set-up,
+// Cancel on the new-password, account and user-id pages. None of them may
+// leave a trace: the key file keeps its bytes, the folder gains no file, the
+// settings still name the old file, and the original bank's next sign run on
+// it succeeds.
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "EndToEndSupport.h"
