@@ -53,6 +53,7 @@ void InitSoftMain::start()
 
 void InitSoftMain::finish()
 {
+    discardUnwrittenKeyFile();
     logOutputParameters();
 }
 
@@ -175,9 +176,11 @@ void InitSoftMain::openKeyFile()
         }
         displayStatus(Msg::forId(MsgId::CardReadingMediumData), progressMessage());
         getKeyFileSecurityBox();
-        saveKeyFilePath(path);
         updateStatus(Msg::forId(MsgId::CardReadingMediumData));
-        offerBankingAccountChoice(step(&InitSoftMain::setUpKeyFile));
+        // The choice reaches the file, and the file's path the settings,
+        // only with the set-up's writes: a run that ends before leaves both
+        // as they were.
+        offerBankingAccountChoice(step(&InitSoftMain::setUpKeyFile), AccountWrite::Held);
     });
 }
 
@@ -185,16 +188,18 @@ void InitSoftMain::setUpKeyFile()
 {
     guarded([this] {
         displayStatus(Msg::forId(MsgId::CardSettingUpMedium), progressMessage());
-        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
-        writeInitDataToMedium(*this, box, InitMediumVariant::KeyFile);
-        OutputParameters& out = *getOutputParameters();
-        const InputParameters& input = *getInputParameters();
-        out[OutputField::UserID] = input.get("UserID");
-        out[OutputField::SecurityMethod] = box->getSecurityMethodName();
-        out[OutputField::CustSysID] = input.get("CustSysID");
-        if (hasModeFlag("ActivateUserKeys")) {
-            box->activateUserKeys();
-        }
+        writeKeyFileSetUp([this](BaseSecurityBox& box) {
+            writeHeldInitializationAccount();
+            writeInitDataToMedium(*this, getKeyFileSecurityBox(), InitMediumVariant::KeyFile);
+            OutputParameters& out = *getOutputParameters();
+            const InputParameters& input = *getInputParameters();
+            out[OutputField::UserID] = input.get("UserID");
+            out[OutputField::SecurityMethod] = box.getSecurityMethodName();
+            out[OutputField::CustSysID] = input.get("CustSysID");
+            if (hasModeFlag("ActivateUserKeys")) {
+                box.activateUserKeys();
+            }
+        });
         returnSuccess(progressMessage(), Msg::forId(MsgId::SendingData));
     });
 }

@@ -9,7 +9,9 @@ namespace ZeroradaRudazazUdozar {
 // The init-soft plug-in type: sets up a new or an existing HBCI key file
 // for one bank access from the page's bank data and bank keys, whatever the
 // mode. No bank signature, no INI letter: the page's bank keys are written
-// as they are.
+// as they are. The file changes only with the set-up's writes, all of them
+// or none; a run that ends before them leaves it, and the remembered path,
+// as they were.
 class InitSoftMain : public SoftMain {
 public:
     InitSoftMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,

@@ -263,12 +263,15 @@ void LetterInitSoftMain::verifyInitSignature()
         VerifyProcessor::verifyInitSignatureInSoftware(getLogger(), getInputParameters(),
                                                        getKeyFileSecurityBox());
         getLogger()->info("Bank signature correct");
-        saveKeyFilePath(path);
         displayStatus(Msg::forId(MsgId::DiskReadingMediumData), progressMessage_);
+        // The choice reaches the file, and the file's path the settings,
+        // only with the writes of setUpMedium: a Reject of the bank key or a
+        // cancel before leaves both as they were.
         offerBankingAccountChoice(
             hasModeFlag("NoBankKeysOnMedium")
                 ? InitStep::create(this, &LetterInitSoftMain::askForUserId)
-                : InitStep::create(this, &LetterInitSoftMain::confirmBankKeyHash));
+                : InitStep::create(this, &LetterInitSoftMain::confirmBankKeyHash),
+            AccountWrite::Held);
     });
 }
 
@@ -304,9 +307,11 @@ void LetterInitSoftMain::askForUserId()
         displayPage(makeDiskPleaseEnterUserIdMsg(label), std::nullopt,
                     makeUserIdField(MsgParams().userIdLabel(label), MsgParams().userIdLabel(label),
                                     InputFieldKind::Clear),
-                    GuiString(getKeyFileSecurityBox()->getUserId()), ButtonType::Next,
-                    InitStep::create(this, &LetterInitSoftMain::setUpMedium), std::nullopt,
-                    GuiButtonCallbackPtr(), 0);
+                    GuiString(isNewInitializationAccountHeld()
+                                  ? std::string()
+                                  : getKeyFileSecurityBox()->getUserId()),
+                    ButtonType::Next, InitStep::create(this, &LetterInitSoftMain::setUpMedium),
+                    std::nullopt, GuiButtonCallbackPtr(), 0);
     });
 }
 
@@ -334,23 +339,26 @@ void LetterInitSoftMain::setUpMedium()
             return;
         }
         displayStatus(makeDiskSettingUpMediumMsg(), makeProgressMessage());
-        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
-        box->setUserId(userId);
-        box->setCustSysId(input.get("CustSysID"));
-        box->setCommunicationAddress(input.get("CommunicationAddress"));
-        box->setCommunicationService(kCommunicationServiceTcpIp);
-        writeBankKeys(*box);
+        writeKeyFileSetUp([&](BaseSecurityBox& box) {
+            writeHeldInitializationAccount();
+            box.setUserId(userId);
+            box.setCustSysId(input.get("CustSysID"));
+            box.setCommunicationAddress(input.get("CommunicationAddress"));
+            box.setCommunicationService(kCommunicationServiceTcpIp);
+            writeBankKeys(box);
 
-        box->getPublicUserSignKeyModulus();
-        box->getPublicUserCiphKeyModulus();
-        getLogger()->debug("Generated user keys.");
-        box->deactivateUserKeys();
-        SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
-                                                  getOutputParameters(), box, false, false);
-        if (hasModeFlag("ActivateUserKeys") &&
-            !(box->isUserCiphKeyActive() && box->isUserSignKeyActive())) {
-            box->activateUserKeys();
-        }
+            box.getPublicUserSignKeyModulus();
+            box.getPublicUserCiphKeyModulus();
+            getLogger()->debug("Generated user keys.");
+            box.deactivateUserKeys();
+            SignProcessor::addUserKeysFromSecurityBox(getLogger(), getInputParameters(),
+                                                      getOutputParameters(),
+                                                      getKeyFileSecurityBox(), false, false);
+            if (hasModeFlag("ActivateUserKeys") &&
+                !(box.isUserCiphKeyActive() && box.isUserSignKeyActive())) {
+                box.activateUserKeys();
+            }
+        });
         if (hasModeFlag("SkipUserIniLetter")) {
             invokeAction(InitStep::create(this, &LetterInitSoftMain::finishInit));
             return;

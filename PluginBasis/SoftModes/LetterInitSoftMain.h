@@ -14,7 +14,9 @@ namespace ZeroradaRudazazUdozar {
 // file) it checks the bank's signature over the parameters, has the user
 // confirm the bank key's hash, writes user and bank data and bank keys,
 // has the user keys made, returns them, and prints the INI letter.
-// What has been written stays written when a later step fails.
+// The file changes only with the set-up's writes, all of them or none; a
+// run that ends before them leaves it, and the remembered path, as they
+// were. What has been written stays written when a later step fails.
 class LetterInitSoftMain : public OperativeSoftMain {
 public:
     LetterInitSoftMain(SecurityApi::HeapObjectPtr<SecurityBoxFactory> securityBoxFactory,

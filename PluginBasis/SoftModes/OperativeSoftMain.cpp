@@ -37,6 +37,7 @@ void OperativeSoftMain::finish()
 {
     guarded([this] {
         finishMode();
+        discardUnwrittenKeyFile();
         logOutputParameters();
     });
 }

@@ -3,6 +3,7 @@
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
+#include "Core/DiskFiles.h"
 #include "Core/PinRegexMismatchException.h"
 #include "Core/Tools.h"
 #include "Dialog/MessageCatalogue.h"
@@ -149,10 +150,54 @@ void SoftMain::createMedium()
             throw;
         }
         securityBoxInitialised_ = true;
+        createdPath_ = keyFilePath_;
+        createdFrom_ = keyFilePath_;
         if (reservedPath_ == keyFilePath_) {
-            reservedPath_.clear(); // now holds the key file
+            // Now holds the key file, which goes with the set-up.
+            createdFrom_ = reservedFrom_;
+            reservedPath_.clear();
+            reservedFrom_.clear();
         }
     }
+}
+
+void SoftMain::writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& writes)
+{
+    const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
+    const std::string path = keyFilePath_;
+    SecurityApi::ByteArray before;
+    readFile(path, before);
+    before.setSensitive();
+    try {
+        writes(*box);
+    } catch (...) {
+        // The box's medium no longer matches the file; every road on from a
+        // failed set-up makes a new box before the file is used again.
+        try {
+            openDiskFile(path).write(before);
+        } catch (const SecurityApi::BaseException& e) {
+            getLogger()->logErrorException("", e);
+        }
+        throw;
+    }
+    createdPath_.clear();
+    createdFrom_.clear();
+    saveKeyFilePath(path);
+}
+
+void SoftMain::discardCreatedKeyFile()
+{
+    if (createdPath_.empty()) {
+        return;
+    }
+    // The medium holds the file's records: nothing may write them again.
+    dropSecurityBox();
+    deleteFile(createdPath_);
+    if (keyFilePath_ == createdPath_) {
+        keyFilePath_ = createdFrom_;
+    }
+    createdPath_.clear();
+    createdFrom_.clear();
 }
 
 void SoftMain::saveKeyFilePath(const std::string& path) const

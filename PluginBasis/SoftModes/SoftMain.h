@@ -10,6 +10,7 @@
 #include "SecurityBox/SoftSecurityBoxFactory.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,19 @@ public:
     SecurityApi::HeapObjectPtr<BaseSecurityBox> initializeSecurityBox();
     // Creates a new key file instead of opening one (the set-up modes).
     // The empty file the new-file page reserved is given up when this fails.
+    // The new file stays only once writeKeyFileSetUp has written it.
     void createMedium();
+    // Runs the set-up's writes to the opened key file as one: when one of
+    // them fails, the file gets back the bytes it had before the first, so
+    // a refused set-up leaves no half-changed bank access. Once all are
+    // written, a key file this run created is the user's and its path is
+    // remembered for the next run.
+    void writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& writes);
+    // At the end of a run: removes the empty file the new-file page
+    // reserved and the key file this run created when its set-up has not
+    // been written, so that a run ending before the set-up leaves no file
+    // the user never set up.
+    void discardUnwrittenKeyFile() { releaseReservation(); }
 
     // A new box for the current parameters, medium kind and key file.
     void createSecurityBox();
@@ -117,8 +130,11 @@ private:
     }
     // Removes the empty file the new-file page reserved, unless a key file
     // has been written into it since, and goes back to the path it was
-    // made from.
+    // made from; a key file created and not set up goes as well.
     void releaseReservation();
+    // Removes the key file this run created whose set-up is not written,
+    // and goes back to the path its name was proposed from.
+    void discardCreatedKeyFile();
 
     SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> softFactory_;
     SecurityApi::HeapObjectPtr<BaseSecurityBox> securityBox_;
@@ -134,6 +150,10 @@ private:
     // the path the proposal was made from.
     std::string reservedPath_;
     std::string reservedFrom_;
+    // The key file this run created whose set-up is not written yet, and
+    // the path its name was proposed from.
+    std::string createdPath_;
+    std::string createdFrom_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -69,6 +69,7 @@ void SoftMain::showNewOrExistingPage()
 
 void SoftMain::releaseReservation()
 {
+    discardCreatedKeyFile();
     if (reservedPath_.empty()) {
         return;
     }

@@ -225,7 +225,11 @@ PagedRunEnd PagedHostTest::run(const std::function<Answer(const Json::Value&)>& 
         if (button.empty()) {
             return false;
         }
-        driver->send(buttonClick(button, a.typed));
+        Json::Value click = buttonClick(button, a.typed);
+        if (a.chosenEntry >= 0) {
+            click["eventData"]["comboBoxIndex"] = a.chosenEntry;
+        }
+        driver->send(click);
         return true;
     });
     finishHost(*driver);

@@ -99,11 +99,13 @@ std::string pathWithoutLp(const std::filesystem::path& stubs);
 // none.
 std::string buttonNamed(const Json::Value& page, const std::string& name);
 
-// What the user does on a page: the button to press (by its type name) and
-// what is typed; an empty button waits for the next page.
+// What the user does on a page: the button to press (by its type name),
+// what is typed and, on a page with a combo box, the entry chosen (none
+// below 0); an empty button waits for the next page.
 struct Answer {
     std::string button;
     std::string typed;
+    int chosenEntry = -1;
 };
 
 // How a run ended, with the pages it showed that have buttons, in order.

@@ -289,6 +289,37 @@ TEST_F(LetterInitRun, ParameterFailuresAndTheRejectedHashEndTheRun)
     EXPECT_NE(http->posts().back().data.find("Cancelled"), std::string::npos);
 }
 
+TEST_F(LetterInitRun, AFileWithoutAnAccessGainsNoneBeforeTheSetUp)
+{
+    // A new file as it stands before its set-up: no access yet. The run that
+    // made it removes it when the hash is rejected.
+    start((dir.path() / "bank.key").string());
+    ASSERT_TRUE(gui->press(ButtonType::CreateNew));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    enterNewPassword(kPassword, kPassword);
+    ASSERT_EQ(gui->lastPage().messageId(), MsgId::ConfirmBankKeyHashValue);
+    const std::filesystem::path kept = dir.path() / "kept.key";
+    std::filesystem::copy_file(main->getKeyFilePath(), kept);
+    ASSERT_TRUE(gui->press(ButtonType::Reject));
+    EXPECT_EQ(result()["ReturnCode"], "101");
+    EXPECT_EQ(
+        filesIn(dir.path()),
+        std::vector<std::string>{"kept.key:" + std::to_string(std::filesystem::file_size(kept))});
+
+    // Such a file, set up by a later run and rejected there, stays as it was.
+    const std::string before = readAll(kept);
+    start(kept.string());
+    ASSERT_TRUE(gui->press(ButtonType::UseExisting));
+    ASSERT_TRUE(gui->press(ButtonType::Next));
+    gui->typeText(kPassword);
+    ASSERT_TRUE(gui->press(ButtonType::Init));
+    ASSERT_EQ(gui->lastPage().messageId(), MsgId::ConfirmBankKeyHashValue);
+    ASSERT_TRUE(gui->press(ButtonType::Reject));
+    EXPECT_EQ(result()["ReturnCode"], "101");
+    EXPECT_EQ(readAll(kept), before);
+    EXPECT_EQ(main->getRdhDiskPath(), kept.string());
+}
+
 TEST_F(LetterInitRun, UnequalNewPasswordsAskForTheNewPasswordAgain)
 {
     values["ModeFlags"] = "NoBankKeysOnMedium";
