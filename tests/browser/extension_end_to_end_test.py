@@ -234,19 +234,13 @@ class BrowserRun(unittest.TestCase):
         self.folder = tempfile.TemporaryDirectory(prefix="zs-browser-")
         self.addCleanup(self.folder.cleanup)
         root = pathlib.Path(self.folder.name)
-        self.profile = root / "profile"
+        self.root = root
+        self.profile = self.profile_folder()
         self.trace = root / "trace.txt"
         settings = root / "settings"
-        self.root = root
         settings.write_text("[Software\\Quenor\\Zantrel-Sign]\nTraceFile=%s\n%s"
                             % (self.trace, self.settings_lines()))
-
-        install = subprocess.run(
-            [sys.executable, ARGS.install, "--host", self.host(),
-             "--user-data-dir", str(self.profile), "--extension", ARGS.extension],
-            check=True, capture_output=True, text=True)
-        self.host_manifest = json.loads(pathlib.Path(install.stdout.strip()).read_text())
-        self.extension_origin = self.host_manifest["allowed_origins"][0]
+        self.install_host()
 
         self.bank = BankServer()
         self.addCleanup(self.bank.stop)
@@ -257,13 +251,10 @@ class BrowserRun(unittest.TestCase):
         env["HOME"] = str(root)
         self.stderr = open(root / "browser-stderr.txt", "wb")
         self.addCleanup(self.stderr.close)
-        self.browser = devtools_pipe.Browser(ARGS.chromium, [
+        self.browser = devtools_pipe.Browser(self.chromium_program(), self.extension_arguments() + [
             "--headless=new",
             "--no-sandbox",
             "--user-data-dir=" + str(self.profile),
-            "--load-extension=" + str(pathlib.Path(ARGS.extension).resolve()),
-            "--disable-extensions-except=" + str(pathlib.Path(ARGS.extension).resolve()),
-            "--disable-features=DisableLoadExtensionCommandLineSwitch",
             "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
             "--disable-background-networking",
             "--disable-component-update",
@@ -275,6 +266,28 @@ class BrowserRun(unittest.TestCase):
         ], env=env, stderr=self.stderr)
         self.addCleanup(self.close_browser)
         self.host_pids = set()
+
+    def profile_folder(self):
+        return self.root / "profile"
+
+    def install_host(self):
+        """Makes `host()` the extension's native host for the profile; sets
+        host_manifest and extension_origin."""
+        install = subprocess.run(
+            [sys.executable, ARGS.install, "--host", self.host(),
+             "--user-data-dir", str(self.profile), "--extension", ARGS.extension],
+            check=True, capture_output=True, text=True)
+        self.host_manifest = json.loads(pathlib.Path(install.stdout.strip()).read_text())
+        self.extension_origin = self.host_manifest["allowed_origins"][0]
+
+    def chromium_program(self):
+        return ARGS.chromium
+
+    def extension_arguments(self):
+        """What has the browser load the extension."""
+        extension = str(pathlib.Path(ARGS.extension).resolve())
+        return ["--load-extension=" + extension, "--disable-extensions-except=" + extension,
+                "--disable-features=DisableLoadExtensionCommandLineSwitch"]
 
     def close_browser(self):
         browser = self.browser

@@ -59,16 +59,12 @@ class FirefoxRun:
         self.addCleanup(self.folder.cleanup)
         root = pathlib.Path(self.folder.name)
         self.root = root
+        self.profile = self.profile_folder()
         self.trace = root / "trace.txt"
         settings = root / "settings"
         settings.write_text("[Software\\Quenor\\Zantrel-Sign]\nTraceFile=%s\n%s"
                             % (self.trace, self.settings_lines()))
-        install = subprocess.run(
-            [sys.executable, ARGS.install, "--browser", "firefox", "--host", self.host(),
-             "--mozilla-dir", str(root / ".mozilla"), "--extension", ARGS.firefox_extension],
-            check=True, capture_output=True, text=True)
-        self.host_manifest_path = install.stdout.strip()
-        self.host_manifest = json.loads(pathlib.Path(self.host_manifest_path).read_text())
+        self.install_host()
 
         self.bank = harness.BankServer()
         self.addCleanup(self.bank.stop)
@@ -78,20 +74,40 @@ class FirefoxRun:
         env["ZANTREL_SIGN_USER_SETTINGS"] = str(settings)
         # Firefox looks for the host's manifest below the user's home.
         env["HOME"] = str(root)
-        self.firefox = bidi_client.Firefox(ARGS.firefox, root / "profile", env,
-                                           root / "browser-stderr.txt", HANG_GUARD_SECONDS)
+        self.firefox = bidi_client.Firefox(self.firefox_program(), self.profile, env,
+                                           root / "browser-stderr.txt", HANG_GUARD_SECONDS,
+                                           self.preferences())
         self.browser = FirefoxBrowser(self.firefox)
         self.addCleanup(self.close_browser)
         self.host_pids = set()
         self.extension_origin = None
-        self.firefox.send("webExtension.install", {"extensionData": {
-            "type": "path", "path": str(pathlib.Path(ARGS.firefox_extension).resolve())}},
-            timeout=HANG_GUARD_SECONDS)
+        self.install_extension()
         self.firefox.send("session.subscribe", {"events": ["browsingContext.contextCreated"]},
                           timeout=HANG_GUARD_SECONDS)
         tree = self.firefox.send("browsingContext.getTree", {"maxDepth": 0},
                                  timeout=HANG_GUARD_SECONDS)
         self.page = tree["contexts"][0]["context"]
+
+    def install_host(self):
+        """Makes `host()` the extension's native host for the test's home;
+        sets host_manifest_path and host_manifest."""
+        install = subprocess.run(
+            [sys.executable, ARGS.install, "--browser", "firefox", "--host", self.host(),
+             "--mozilla-dir", str(self.root / ".mozilla"), "--extension", ARGS.firefox_extension],
+            check=True, capture_output=True, text=True)
+        self.host_manifest_path = install.stdout.strip()
+        self.host_manifest = json.loads(pathlib.Path(self.host_manifest_path).read_text())
+
+    def firefox_program(self):
+        return ARGS.firefox
+
+    def preferences(self):
+        return bidi_client.PREFERENCES
+
+    def install_extension(self):
+        self.firefox.send("webExtension.install", {"extensionData": {
+            "type": "path", "path": str(pathlib.Path(ARGS.firefox_extension).resolve())}},
+            timeout=HANG_GUARD_SECONDS)
 
     def wait_for_extension(self):
         # The extension is installed before the page opens: its content

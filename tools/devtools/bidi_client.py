@@ -66,9 +66,9 @@ class BidiError(RuntimeError):
     pass
 
 
-def write_preferences(profile, extra=None):
+def write_preferences(profile, preferences):
     lines = []
-    for name, value in {**PREFERENCES, **(extra or {})}.items():
+    for name, value in preferences.items():
         lines.append("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
     (profile / "user.js").write_text("".join(lines), encoding="utf-8")
 
@@ -76,9 +76,9 @@ def write_preferences(profile, extra=None):
 class Firefox:
     """A headless Firefox and one BiDi session with it."""
 
-    def __init__(self, program, profile, env, stderr_path, timeout):
+    def __init__(self, program, profile, env, stderr_path, timeout, preferences=PREFERENCES):
         profile.mkdir(parents=True, exist_ok=True)
-        write_preferences(profile)
+        write_preferences(profile, preferences)
         self.stderr_path = stderr_path
         self.process = subprocess.Popen(
             [program, "--headless", "--no-remote", "--profile", str(profile),
