@@ -1,4 +1,5 @@
 #include "cardsim/SimulatedCard.h"
+#include "support/CardFormSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +244,37 @@ TEST_F(SimulatedCardStateTest, CommandHooksAnswerForAppletsAndAtrIsSettable)
     card->setAtr(atr);
     EXPECT_EQ(card->reset(), atr);
     EXPECT_EQ(card->currentDedicatedFile(), SimulatedCard::kMasterFile);
+}
+
+// VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER know P1 00 alone: a
+// form with another P1 is refused before the PIN is looked at, so it costs
+// no try and changes nothing.
+TEST_F(SimulatedCardStateTest, PinCommandsKnowP1ZeroAlone)
+{
+    constexpr uint8_t kPukPin = 0x05;
+    card->addPin(kPukPin, {bytesOf("555555"), false, 3, 3, bytesOf("12345678")});
+    const struct {
+        const char* name;
+        Bytes command;
+    } cases[] = {
+        {"VERIFY", verify(kPukPin, "555555")},
+        {"VERIFY without data", verify(kPukPin, "")},
+        {"CHANGE REFERENCE DATA", change(kPukPin, "555555", "666666")},
+        {"RESET RETRY COUNTER", withData({0x00, 0x2C, 0x00, kPukPin}, bytesOf("12345678777777"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const uint8_t p1 : {0x01, 0x02, 0x03, 0xFF}) {
+            EXPECT_EQ(send(ZsTest::withP1(c.command, p1)), 0x6B00) << int(p1);
+        }
+        EXPECT_EQ(card->triesLeft(kPukPin), 3);
+        EXPECT_EQ(card->pukTriesLeft(kPukPin), 3);
+        EXPECT_FALSE(card->isVerified(kPukPin));
+    }
+    // The right forms, in an order in which each is accepted.
+    EXPECT_EQ(send(verify(kPukPin, "")), 0x63C3);
+    EXPECT_EQ(send(verify(kPukPin, "555555")), 0x9000);
+    EXPECT_EQ(send(change(kPukPin, "555555", "666666")), 0x9000);
+    EXPECT_EQ(send(withData({0x00, 0x2C, 0x00, kPukPin}, bytesOf("12345678777777"))), 0x9000);
+    EXPECT_EQ(send(verify(kPukPin, "777777")), 0x9000);
 }
