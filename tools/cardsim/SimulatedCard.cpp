@@ -492,12 +492,16 @@ SimulatedCard::Target SimulatedCard::recordTarget(const CommandApdu& apdu)
 
 Response SimulatedCard::readBinary(const CommandApdu& apdu)
 {
+    // READ BINARY and READ RECORD answer data: they need Le.
+    if (!apdu.le) {
+        return status(kWrongLength);
+    }
     const Target target = binaryTarget(apdu);
     if (!target.file) {
         return status(target.refusal);
     }
     const Bytes& content = target.file->content;
-    const size_t wanted = apdu.le.value_or(256);
+    const size_t wanted = *apdu.le;
     const size_t count = std::min(wanted, content.size() - target.position);
     const auto first = content.begin() + static_cast<ptrdiff_t>(target.position);
     return Response{Bytes(first, first + static_cast<ptrdiff_t>(count)),
@@ -521,12 +525,15 @@ Response SimulatedCard::updateBinary(const CommandApdu& apdu)
 
 Response SimulatedCard::readRecord(const CommandApdu& apdu)
 {
+    if (!apdu.le) {
+        return status(kWrongLength);
+    }
     const Target target = recordTarget(apdu);
     if (!target.file) {
         return status(target.refusal);
     }
     const Bytes& record = target.file->records[target.position];
-    const size_t wanted = apdu.le.value_or(kWholeRecord);
+    const size_t wanted = *apdu.le;
     if (wanted >= kWholeRecord || wanted == record.size()) {
         return Response{record, kOk};
     }

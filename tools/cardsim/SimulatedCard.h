@@ -49,8 +49,10 @@ struct PinObject {
 // DF ends its verified state. A PIN in transport state answers VERIFY
 // without data with 63 Dx and refuses a verification with 64 00 until it is
 // changed. VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER know P1
-// 00 alone and refuse any other with 6B 00. Card applets answer the
-// commands of one class and instruction through a command hook.
+// 00 alone and refuse any other with 6B 00; READ BINARY, READ RECORD and
+// GET CHALLENGE answer data and refuse a form without Le (67 00). Card
+// applets answer the commands of one class and instruction through a
+// command hook.
 class SimulatedCard {
 public:
     static constexpr uint16_t kMasterFile = 0x3F00;

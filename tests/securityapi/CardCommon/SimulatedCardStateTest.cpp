@@ -278,3 +278,23 @@ TEST_F(SimulatedCardStateTest, PinCommandsKnowP1ZeroAlone)
     EXPECT_EQ(send(withData({0x00, 0x2C, 0x00, kPukPin}, bytesOf("12345678777777"))), 0x9000);
     EXPECT_EQ(send(verify(kPukPin, "777777")), 0x9000);
 }
+
+// READ BINARY, READ RECORD and GET CHALLENGE answer data: without Le the
+// card refuses them, before it looks at the file or the PIN.
+TEST_F(SimulatedCardStateTest, CommandsThatAnswerDataNeedLe)
+{
+    const Bytes readRecordOne = readRecord(1, 3, 0x00);
+    const Bytes readGuarded{0x00, 0xB0, 0x81, 0x00, 0x05};
+    const Bytes challenge{0x00, 0x84, 0x00, 0x00, 0x08};
+    ZsTest::expectRefusedThenAccepted(
+        *card,
+        {
+            {"first DF", {}, 0, selectAid(1)},
+            {"READ RECORD without Le", ZsTest::withoutLe(readRecordOne), 0x6700, readRecordOne},
+            {"READ BINARY of a guarded file without Le", ZsTest::withoutLe(readGuarded), 0x6700,
+             readGuarded, 0x6982},
+            {"its PIN", {}, 0, verify(kLocalPin, "111111")},
+            {"READ BINARY without Le", ZsTest::withoutLe(readGuarded), 0x6700, readGuarded},
+            {"GET CHALLENGE without Le", ZsTest::withoutLe(challenge), 0x6700, challenge},
+        });
+}
