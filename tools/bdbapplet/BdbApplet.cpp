@@ -1,6 +1,7 @@
 #include "bdbapplet/BdbApplet.h"
 
 #include "bdbapplet/BdbKeyLayout.h"
+#include "cardsim/AnswerLength.h"
 
 #include <algorithm>
 
@@ -33,6 +34,14 @@ constexpr uint8_t kCipherBuffer = 0x8E;
 constexpr uint8_t kVariant1CipherKey = 0x86;
 constexpr size_t kMessageKeyLength = 16;
 constexpr size_t kDescriptorLength = 8;
+
+// The commands that answer data: the card data, the IPF record of a key,
+// READ BINARY, GENERATE ASYMMETRIC KEY PAIR, PSO COMPUTE DIGITAL SIGNATURE,
+// PSO DECIPHER and PSO ENCIPHER.
+constexpr AnsweringCommand kAnswering[] = {
+    {0x80, 0xF6},         {0x80, 0xF0},         {0x00, 0xB0},         {0x00, 0x46},
+    {0x00, 0x2A, 0x9E9A}, {0x00, 0x2A, 0x8086}, {0x00, 0x2A, 0x8680},
+};
 
 Response status(uint16_t sw)
 {
@@ -67,6 +76,9 @@ void BdbApplet::install(SimulatedCard& card, const std::shared_ptr<BdbApplet>& a
 
 Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
 {
+    if (const auto refusal = refusalWithoutLe(apdu, kAnswering)) {
+        return *refusal;
+    }
     if (apdu.cla == 0x80 && apdu.ins == 0xF6) {
         return Response{{0xC2, 0x01, static_cast<uint8_t>(0x20 + variant_), 0x00}, kOk};
     }
@@ -107,7 +119,9 @@ Response BdbApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
 
 Response BdbApplet::verify(SimulatedCard& card, const CommandApdu& apdu)
 {
-    if (!ownsPin(apdu.p2) || card.currentDedicatedFile() != kDfBanking) {
+    // The card's own VERIFY refuses a P1 it does not know, also for the
+    // state queries answered here.
+    if (apdu.p1 != 0x00 || !ownsPin(apdu.p2) || card.currentDedicatedFile() != kDfBanking) {
         return card.executeOwn(apdu);
     }
     if (card.triesLeft(apdu.p2, kDfBanking) == 0) {
@@ -198,6 +212,10 @@ Response BdbApplet::manageEnvironment(const CommandApdu& apdu)
     if (apdu.p1 != 0x41 || !hasPublic ||
         (apdu.p2 != kSigningTemplate && apdu.p2 != kConfidentialityTemplate)) {
         return status(kWrongData);
+    }
+    // A key pair's public part is the one of the private key's own number.
+    if (environment.privateKey && *environment.privateKey != environment.publicKey) {
+        return status(kReferenceNotFound);
     }
     environment_ = environment;
     hash_.clear();

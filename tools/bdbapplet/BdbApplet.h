@@ -34,6 +34,11 @@ namespace CardSim {
 //   answers 00 and the cryptogram of the zero-padded data under the IPF
 //   key; F0 47 kr p2 moves the key pair and IPF record of buffer kr into
 //   slot p2 and writes the descriptor it carries into the key log;
+// - MANAGE SECURITY ENVIRONMENT for a key pair (84 pr 83 pu) needs pu to be
+//   pr's partner, the public key of the same number (6A 88);
+// - the commands that answer data (80 F6, 80 F0, READ BINARY, GENERATE, PSO
+//   COMPUTE DIGITAL SIGNATURE, PSO DECIPHER, PSO ENCIPHER) need Le (67 00),
+//   and VERIFY knows P1 00 alone (6B 00), the PIN state query included;
 // - READ BINARY with Le 00 answers the rest of the file with 90 00;
 // - 80 F6 00 01 answers the card data C2 01 and the variant byte (21, 22,
 //   23); on variant 3, 80 F0 9C 00 01 k 00 answers the IPF record of key k;

@@ -23,6 +23,7 @@ constexpr uint16_t kNotEnoughMemory = 0x6A84;
 constexpr uint16_t kWrongP1P2 = 0x6A86;
 constexpr uint16_t kReferenceNotFound = 0x6A88;
 constexpr uint16_t kWrongOffset = 0x6B00;
+constexpr uint16_t kWrongParameters = 0x6B00;
 constexpr uint16_t kInsNotSupported = 0x6D00;
 constexpr uint16_t kClaNotSupported = 0x6E00;
 constexpr uint16_t kTriesLeftBase = 0x63C0;
@@ -491,12 +492,16 @@ SimulatedCard::Target SimulatedCard::recordTarget(const CommandApdu& apdu)
 
 Response SimulatedCard::readBinary(const CommandApdu& apdu)
 {
+    // READ BINARY and READ RECORD answer data: they need Le.
+    if (!apdu.le) {
+        return status(kWrongLength);
+    }
     const Target target = binaryTarget(apdu);
     if (!target.file) {
         return status(target.refusal);
     }
     const Bytes& content = target.file->content;
-    const size_t wanted = apdu.le.value_or(256);
+    const size_t wanted = *apdu.le;
     const size_t count = std::min(wanted, content.size() - target.position);
     const auto first = content.begin() + static_cast<ptrdiff_t>(target.position);
     return Response{Bytes(first, first + static_cast<ptrdiff_t>(count)),
@@ -520,12 +525,15 @@ Response SimulatedCard::updateBinary(const CommandApdu& apdu)
 
 Response SimulatedCard::readRecord(const CommandApdu& apdu)
 {
+    if (!apdu.le) {
+        return status(kWrongLength);
+    }
     const Target target = recordTarget(apdu);
     if (!target.file) {
         return status(target.refusal);
     }
     const Bytes& record = target.file->records[target.position];
-    const size_t wanted = apdu.le.value_or(kWholeRecord);
+    const size_t wanted = *apdu.le;
     if (wanted >= kWholeRecord || wanted == record.size()) {
         return Response{record, kOk};
     }
@@ -577,8 +585,19 @@ std::optional<Bytes> SimulatedCard::followingField(const PinObject& pin, const B
     return pin.padded && !pin.format2 ? withoutPadding(rest) : rest;
 }
 
+bool SimulatedCard::knownPinForm(const CommandApdu& apdu)
+{
+    // P1 00 is the one form the card knows of each: the reference data in
+    // full (VERIFY), the old value and the new (CHANGE REFERENCE DATA), the
+    // resetting code and the new value (RESET RETRY COUNTER).
+    return apdu.p1 == 0x00;
+}
+
 Response SimulatedCard::verify(const CommandApdu& apdu)
 {
+    if (!knownPinForm(apdu)) {
+        return status(kWrongParameters);
+    }
     PinKey key;
     PinObject* pin = pinOf(apdu, &key);
     if (!pin) {
@@ -607,6 +626,9 @@ Response SimulatedCard::verify(const CommandApdu& apdu)
 
 Response SimulatedCard::changeReferenceData(const CommandApdu& apdu)
 {
+    if (!knownPinForm(apdu)) {
+        return status(kWrongParameters);
+    }
     PinKey key;
     PinObject* found = pinOf(apdu, &key);
     if (!found) {
@@ -632,6 +654,9 @@ Response SimulatedCard::changeReferenceData(const CommandApdu& apdu)
 
 Response SimulatedCard::resetRetryCounter(const CommandApdu& apdu)
 {
+    if (!knownPinForm(apdu)) {
+        return status(kWrongParameters);
+    }
     PinKey key;
     PinObject* found = pinOf(apdu, &key);
     if (!found) {

@@ -48,8 +48,11 @@ struct PinObject {
 // one of the same reference while its DF is current, and selecting another
 // DF ends its verified state. A PIN in transport state answers VERIFY
 // without data with 63 Dx and refuses a verification with 64 00 until it is
-// changed. Card applets answer the commands of one class and instruction
-// through a command hook.
+// changed. VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER know P1
+// 00 alone and refuse any other with 6B 00; READ BINARY, READ RECORD and
+// GET CHALLENGE answer data and refuse a form without Le (67 00). Card
+// applets answer the commands of one class and instruction through a
+// command hook.
 class SimulatedCard {
 public:
     static constexpr uint16_t kMasterFile = 0x3F00;
@@ -162,6 +165,9 @@ private:
     Response updateBinary(const CommandApdu& apdu);
     Response readRecord(const CommandApdu& apdu);
     Response updateRecord(const CommandApdu& apdu);
+    // Whether P1 of VERIFY, CHANGE REFERENCE DATA or RESET RETRY COUNTER
+    // names a form the card knows; any other it refuses with 6B 00.
+    static bool knownPinForm(const CommandApdu& apdu);
     Response verify(const CommandApdu& apdu);
     Response changeReferenceData(const CommandApdu& apdu);
     Response resetRetryCounter(const CommandApdu& apdu);

@@ -1,5 +1,7 @@
 #include "dbsignapplet/DbSignApplet.h"
 
+#include "cardsim/AnswerLength.h"
+
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/rsa.h>
@@ -25,6 +27,13 @@ constexpr size_t kMinPin = 4;
 constexpr size_t kMaxShortAnswer = 256;
 constexpr uint8_t kPinReference = 3;
 constexpr uint8_t kPukReference = 1;
+
+// The commands that answer data without taking any (case 2), whose Le the
+// card needs: GET DATA (CPLC, applet serial), the retry counters, the
+// public-key queries and GET RESPONSE. The signature takes data and answers
+// through GET RESPONSE when it comes without Le.
+constexpr AnsweringCommand kAnswering[] = {
+    {0x80, 0xCA}, {0x00, 0xCA}, {0x80, 0x34}, {0x80, 0x3A}, {0x00, 0xC0}};
 
 Response status(uint16_t statusWord)
 {
@@ -125,6 +134,9 @@ void DbSignApplet::setKey(uint8_t id, Key key)
 
 Response DbSignApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
 {
+    if (const auto refusal = refusalWithoutLe(apdu, kAnswering)) {
+        return *refusal;
+    }
     if (apdu.ins == 0xA4) {
         return select(card, apdu);
     }

@@ -33,8 +33,10 @@ namespace CardSim {
 // a new key (PIN needed, 69 82); 00 22 41 B6 selects the signing key;
 // 00 D6 FF off writes the input buffer; 80 2A 9E 9A with 00 00 L1 L2 signs
 // the buffer's first L bytes with the raw RSA of the key (PIN needed); a
-// changed PIN counts as verified. A command without Le gets its answer as
-// 61 xx and a GET RESPONSE (a 2048-bit signature: 61 00 and 256 bytes).
+// changed PIN counts as verified. The commands that only answer (GET DATA,
+// 80 34, 80 3A, GET RESPONSE) need Le (67 00); one that takes data and
+// comes without Le gets its answer as 61 xx and a GET RESPONSE (a 2048-bit
+// signature: 61 00 and 256 bytes).
 class DbSignApplet {
 public:
     struct KeyDeleter {

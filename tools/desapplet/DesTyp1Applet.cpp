@@ -1,5 +1,7 @@
 #include "desapplet/DesTyp1Applet.h"
 
+#include "cardsim/AnswerLength.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -18,6 +20,10 @@ constexpr uint16_t kWrongLength = 0x6700;
 constexpr uint16_t kNoSuchKey = 0x6A88;
 constexpr uint16_t kWrongParameters = 0x6B00;
 constexpr size_t kBlock = 8;
+
+// Both commands answer data: the secure READ RECORD and INTERNAL
+// AUTHENTICATE.
+constexpr AnsweringCommand kAnswering[] = {{0x08, 0xB2}, {0x00, 0x88}};
 
 struct CipherDeleter {
     void operator()(EVP_CIPHER_CTX* context) const noexcept { EVP_CIPHER_CTX_free(context); }
@@ -98,6 +104,9 @@ void DesTyp1Applet::install(SimulatedCard& card, const std::shared_ptr<DesTyp1Ap
 
 Response DesTyp1Applet::answer(SimulatedCard& card, const CommandApdu& apdu)
 {
+    if (const auto refusal = refusalWithoutLe(apdu, kAnswering)) {
+        return *refusal;
+    }
     if (apdu.cla == 0x08 && apdu.ins == 0xB2) {
         return secureRead(card, apdu);
     }

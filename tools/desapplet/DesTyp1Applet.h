@@ -16,8 +16,9 @@ namespace CardSim {
 //   (zero padding) of the signing key over the left part and the record;
 // - INTERNAL AUTHENTICATE 00 88 00 83 with 8 bytes: those bytes encrypted
 //   with the cipher key (Triple-DES-ECB).
-// Both need the PIN verified (69 82); other secure-messaging objects are
-// refused with 69 88, another key with 6A 88, another length with 67 00.
+// Both need the PIN verified (69 82) and Le (67 00); other secure-messaging
+// objects are refused with 69 88, another key with 6A 88, another length with
+// 67 00.
 class DesTyp1Applet {
 public:
     struct Layout {

@@ -1,5 +1,6 @@
 #include "seccosapplet/SeccosApplet.h"
 
+#include "cardsim/AnswerLength.h"
 #include "secodersim/ChainedHash.h"
 
 #include <openssl/rand.h>
@@ -44,6 +45,12 @@ const Bytes kHashSha1{0x14, 0x10};
 const Bytes kHashSha256{0x14, 0x30};
 const Bytes kHashRipemd{0x14, 0x20};
 const Bytes kDecipherPkcs1{0x11, 0x30};
+
+// The commands that answer data: INTERNAL AUTHENTICATE (either P2), PSO
+// COMPUTE DIGITAL SIGNATURE, PSO DECIPHER, GET PROCESSING OPTIONS and
+// GENERATE AC.
+constexpr AnsweringCommand kAnswering[] = {
+    {0x00, 0x88}, {0x00, 0x2A, 0x9E9A}, {0x00, 0x2A, 0x8086}, {0x80, 0xA8}, {0x80, 0xAE}};
 
 bool knownAlgorithm(uint8_t crt, const Bytes& id)
 {
@@ -239,6 +246,9 @@ Response SeccosApplet::answer(SimulatedCard& card, const CommandApdu& apdu)
     followCard(card);
     if (apdu.cla == 0x00 && apdu.ins == 0xA4) {
         return select(card, apdu);
+    }
+    if (const auto refusal = refusalWithoutLe(apdu, kAnswering)) {
+        return *refusal;
     }
     if (apdu.cla == 0x10) {
         return apdu.p1 == 0x90 && apdu.p2 == 0xA0 ? beginChainedHash(apdu)

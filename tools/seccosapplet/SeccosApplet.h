@@ -25,6 +25,9 @@ namespace CardSim {
 // its key by 84 03, a qualifier (80, or 00 for authentication), the key
 // number and version; a key that the
 // current DF does not hold under that reference is refused with 6A 88.
+// The commands that answer data (INTERNAL AUTHENTICATE, PSO COMPUTE
+// DIGITAL SIGNATURE, PSO DECIPHER, GET PROCESSING OPTIONS, GENERATE AC) need
+// Le and are refused without it (67 00).
 // INTERNAL AUTHENTICATE and PSO DECIPHER need the card PIN, PSO COMPUTE
 // DIGITAL SIGNATURE the signature PIN (one verification serves one
 // signature) and a hash value set before with the hash function of the

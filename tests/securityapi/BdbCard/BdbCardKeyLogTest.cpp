@@ -125,6 +125,45 @@ TEST_F(BdbCardTest, KeyLogIsReadAndWrittenInDfBankingWhateverIsSelected)
     EXPECT_EQ(card->transparentContent(Bdb::kKeyLog).at(Bdb::keyLogOffset(0x93, options)), 0x10);
 }
 
+// The activation of a buffer carries the number and version that the key
+// log holds for that buffer; the two buffers differ in both, so a value of
+// the other buffer shows.
+TEST_F(BdbCardTest, ActivationCarriesTheNumberAndVersionOfItsOwnBuffer)
+{
+    Bdb::Options options;
+    options.initialEgPin = false;
+    options.initialPin = false;
+    const auto medium = startOn(options);
+    host.alwaysAnswerPin("24680");
+    BdbCardDF_BANKING_EF_KEY_LOG* log = medium->getDF_BANKING()->getEF_KEY_LOG();
+    const struct {
+        unsigned char buffer;
+        unsigned char slot;
+        uint16_t number;
+        uint16_t version;
+        std::string descriptor; // status, kind, number, version
+    } cases[] = {
+        {0x8F, 0x81, 12, 7, "1053" + textHex("12 7  ")},
+        {0x8E, 0x86, 34, 9, "1056" + textHex("34 9  ")},
+    };
+    for (const auto& c : cases) {
+        BdbCardKeyDescriptor descriptor = log->readKeyDescriptor(c.buffer);
+        descriptor.setStatus(0x02);
+        descriptor.setNumber(c.number);
+        descriptor.setVersion(c.version);
+        log->writeKeyDescriptor(c.buffer, descriptor);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hexOf({c.buffer}));
+        card->clearLog();
+        medium->activateKeyPair(c.buffer, c.slot);
+        const std::vector<std::string> sent = logStartingWith("F047");
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), "F047" + hexOf({c.buffer, c.slot, 0x08}) + c.descriptor);
+        EXPECT_EQ(log->readKeyDescriptor(c.slot).toByteArray().toHexString(), c.descriptor);
+    }
+}
+
 TEST(BdbCardKeyDescriptor, NumbersAndVersionsAreThreeCharacters)
 {
     BdbCardKeyDescriptor descriptor;

@@ -1,4 +1,5 @@
 #include "cardsim/SimulatedCard.h"
+#include "support/CardFormSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +244,57 @@ TEST_F(SimulatedCardStateTest, CommandHooksAnswerForAppletsAndAtrIsSettable)
     card->setAtr(atr);
     EXPECT_EQ(card->reset(), atr);
     EXPECT_EQ(card->currentDedicatedFile(), SimulatedCard::kMasterFile);
+}
+
+// VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER know P1 00 alone: a
+// form with another P1 is refused before the PIN is looked at, so it costs
+// no try and changes nothing.
+TEST_F(SimulatedCardStateTest, PinCommandsKnowP1ZeroAlone)
+{
+    constexpr uint8_t kPukPin = 0x05;
+    card->addPin(kPukPin, {bytesOf("555555"), false, 3, 3, bytesOf("12345678")});
+    const struct {
+        const char* name;
+        Bytes command;
+    } cases[] = {
+        {"VERIFY", verify(kPukPin, "555555")},
+        {"VERIFY without data", verify(kPukPin, "")},
+        {"CHANGE REFERENCE DATA", change(kPukPin, "555555", "666666")},
+        {"RESET RETRY COUNTER", withData({0x00, 0x2C, 0x00, kPukPin}, bytesOf("12345678777777"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const uint8_t p1 : {0x01, 0x02, 0x03, 0xFF}) {
+            EXPECT_EQ(send(ZsTest::withP1(c.command, p1)), 0x6B00) << int(p1);
+        }
+        EXPECT_EQ(card->triesLeft(kPukPin), 3);
+        EXPECT_EQ(card->pukTriesLeft(kPukPin), 3);
+        EXPECT_FALSE(card->isVerified(kPukPin));
+    }
+    // The right forms, in an order in which each is accepted.
+    EXPECT_EQ(send(verify(kPukPin, "")), 0x63C3);
+    EXPECT_EQ(send(verify(kPukPin, "555555")), 0x9000);
+    EXPECT_EQ(send(change(kPukPin, "555555", "666666")), 0x9000);
+    EXPECT_EQ(send(withData({0x00, 0x2C, 0x00, kPukPin}, bytesOf("12345678777777"))), 0x9000);
+    EXPECT_EQ(send(verify(kPukPin, "777777")), 0x9000);
+}
+
+// READ BINARY, READ RECORD and GET CHALLENGE answer data: without Le the
+// card refuses them, before it looks at the file or the PIN.
+TEST_F(SimulatedCardStateTest, CommandsThatAnswerDataNeedLe)
+{
+    const Bytes readRecordOne = readRecord(1, 3, 0x00);
+    const Bytes readGuarded{0x00, 0xB0, 0x81, 0x00, 0x05};
+    const Bytes challenge{0x00, 0x84, 0x00, 0x00, 0x08};
+    ZsTest::expectRefusedThenAccepted(
+        *card,
+        {
+            {"first DF", {}, 0, selectAid(1)},
+            {"READ RECORD without Le", ZsTest::withoutLe(readRecordOne), 0x6700, readRecordOne},
+            {"READ BINARY of a guarded file without Le", ZsTest::withoutLe(readGuarded), 0x6700,
+             readGuarded, 0x6982},
+            {"its PIN", {}, 0, verify(kLocalPin, "111111")},
+            {"READ BINARY without Le", ZsTest::withoutLe(readGuarded), 0x6700, readGuarded},
+            {"GET CHALLENGE without Le", ZsTest::withoutLe(challenge), 0x6700, challenge},
+        });
 }

@@ -1,3 +1,4 @@
+#include "support/CardFormSteps.h"
 #include "support/CardSignatureCheck.h"
 #include "support/SeccosCardImage.h"
 
@@ -555,4 +556,80 @@ TEST(SeccosAppletImage, WithoutAKeyExchangeKeyTheKeKeyIsUnknown)
     const Bytes id{0x11, 0x30};
     EXPECT_EQ(card->transmit(mse(0xB8, 0x80, Image::kKeKeyNumber, id)).statusWord, 0x6A88);
     EXPECT_EQ(card->transmit(mse(0xB8, 0x80, Image::kAutKeyNumber, id)).statusWord, 0x9000);
+}
+
+// Each command in a form the card refuses, then in its right form: VERIFY
+// knows P1 00 alone (6B 00), and the commands that answer data come with Le
+// (67 00), in short and in extended form.
+TEST(SeccosAppletForms, WrongFormsAreRefusedAndRightOnesAccepted)
+{
+    const auto card = Image::make();
+    const Bytes sha256{0x14, 0x30};
+    const Bytes cardPin = apdu({0x00, 0x20, 0x00, Image::kCardPinReference},
+                               {'c', 'a', 'r', 'd', '1', '2', '3', '4'});
+    const Bytes signaturePin = apdu({0x00, 0x20, 0x00, Image::kSignaturePinReference},
+                                    {0x26, 0x24, 0x68, 0x10, 0xFF, 0xFF, 0xFF, 0xFF});
+    const Bytes tanPin = apdu({0x00, 0x20, 0x00, Image::kTanPinReference},
+                              {0x24, 0x56, 0x78, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    const Bytes authenticate = apdu({0x00, 0x88, 0x00, 0x82}, withSha1Prefix(filled(20, 1)), true);
+    const Bytes secoderAuthenticate =
+        apdu({0x00, 0x88, 0x00, 0x00}, withSha1Prefix(filled(20, 2)), true);
+    const Bytes shortDecipher =
+        decipherCommand(encrypted(keyOf(Image::kKeKeyNumber).openssl.get(), filled(16, 0x31)));
+    const Bytes extendedDecipher =
+        decipherCommand(encrypted(keyOf(Image::kAutKeyNumber).openssl.get(), filled(16, 0x32)));
+    const Bytes processingOptions{0x80, 0xA8, 0x00, 0x00, 0x02, 0x83, 0x00, 0x00};
+    const Bytes generateAc = apdu({0x80, 0xAE, 0x00, 0x00}, filled(0x2B, 3), true);
+    Bytes generateAcExtended{0x80, 0xAE, 0x00, 0x00, 0x00, 0x00, 0x2B};
+    const Bytes acData = filled(0x2B, 4);
+    generateAcExtended.insert(generateAcExtended.end(), acData.begin(), acData.end());
+    generateAcExtended.insert(generateAcExtended.end(), {0x00, 0x00});
+    ASSERT_LT(shortDecipher.size(), 261u);
+    ASSERT_EQ(extendedDecipher[4], 0x00);
+
+    ZsTest::expectRefusedThenAccepted(
+        *card,
+        {
+            {"DF_SIG", {}, 0, kSelectDfSig},
+            {"VERIFY of the card PIN with P1 01", ZsTest::withP1(cardPin, 0x01), 0x6B00, cardPin},
+            {"VERIFY of the signature PIN with P1 01", ZsTest::withP1(signaturePin, 0x01), 0x6B00,
+             signaturePin},
+            {"MSE for digital signature",
+             {},
+             0,
+             mse(0xB6, 0x80, Image::kDsKeyNumber, {0x13, 0x33, 0x30})},
+            {"MSE for the hash", {}, 0, mse(0xAA, 0, 0, sha256)},
+            {"PSO HASH", {}, 0, hashCommand(filled(32, 5))},
+            {"PSO COMPUTE DIGITAL SIGNATURE without Le", ZsTest::withoutLe(kComputeSignature),
+             0x6700, kComputeSignature},
+            {"MSE for authentication", {}, 0, mse(0xA4, 0x00, Image::kAutKeyNumber, {0x23, 0x13})},
+            {"INTERNAL AUTHENTICATE without Le", ZsTest::withoutLe(authenticate), 0x6700,
+             authenticate},
+            {"INTERNAL AUTHENTICATE of a Secoder without Le",
+             ZsTest::withoutLe(secoderAuthenticate), 0x6700, secoderAuthenticate},
+            {"MSE for deciphering, 1536 bits",
+             {},
+             0,
+             mse(0xB8, 0x80, Image::kKeKeyNumber, {0x11, 0x30})},
+            {"short PSO DECIPHER without Le", ZsTest::withoutLe(shortDecipher), 0x6700,
+             shortDecipher},
+            {"MSE for deciphering, 2048 bits",
+             {},
+             0,
+             mse(0xB8, 0x80, Image::kAutKeyNumber, {0x11, 0x30})},
+            {"extended PSO DECIPHER without Le", ZsTest::withoutLe(extendedDecipher, 2), 0x6700,
+             extendedDecipher},
+            {"DF_TAN",
+             {},
+             0,
+             apdu({0x00, 0xA4, 0x04, 0x0C},
+                  {0xD2, 0x76, 0x00, 0x00, 0x25, 0x54, 0x44, 0x01, 0x00})},
+            {"TAN PIN", {}, 0, tanPin},
+            {"GET PROCESSING OPTIONS without Le", ZsTest::withoutLe(processingOptions), 0x6700,
+             processingOptions},
+            {"GENERATE AC without Le", ZsTest::withoutLe(generateAc), 0x6700, generateAc},
+            {"GET PROCESSING OPTIONS again", {}, 0, processingOptions},
+            {"extended GENERATE AC without Le", ZsTest::withoutLe(generateAcExtended, 2), 0x6700,
+             generateAcExtended},
+        });
 }
