@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,23 @@ struct EbicsRun {
     HeapObjectPtr<BaseSecurityBox> box;
 };
 
+// A PIN of digits alone is also a run of hex digits, so it turns up by chance
+// in the traced hex of a random PSS signature. It is traced if it stands as
+// text of its own (no hex digit beside it) or as the data of its VERIFY, the
+// format-2 block "2L" followed by the digits.
+bool tracesDigitPin(const std::string& trace, const std::string& pin)
+{
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = trace.find(pin); at != std::string::npos; at = trace.find(pin, at + 1)) {
+        const size_t end = at + pin.size();
+        if ((at == 0 || !isHex(trace[at - 1])) && (end == trace.size() || !isHex(trace[end]))) {
+            return true;
+        }
+    }
+    const std::string block = "2" + std::to_string(pin.size()) + pin;
+    return trace.find(block) != std::string::npos;
+}
+
 const AuthSignatureType kX001(AuthSignatureType::X001);
 const AuthSignatureType kX002(AuthSignatureType::X002);
 const DigitalSignatureType kA004(DigitalSignatureType::A004);
@@ -196,7 +214,7 @@ TEST(CardSecurityBoxEbicsSigning, EveryVersionVerifiesWithOpenssl)
                 method.getAuthSignatureType().getCode() == AuthSignatureType::X001 ? "sha1"
                                                                                    : "sha256",
                 kOrderData, own));
-            EXPECT_EQ(run.trace().find("246810"), std::string::npos);
+            EXPECT_FALSE(tracesDigitPin(run.trace(), "246810"));
             EXPECT_EQ(run.trace().find("card1234"), std::string::npos);
         }
         front.remove(0);
