@@ -8,14 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
-bool sameKeys(const std::vector<Platform::SettingsKeyEntry>& left,
-              const std::vector<Platform::SettingsKeyEntry>& right)
+bool sameKeys(const Platform::SettingsList<Platform::SettingsKeyEntry>& left,
+              const Platform::SettingsList<Platform::SettingsKeyEntry>& right)
 {
     if (left.size() != right.size()) {
         return false;
@@ -51,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const Platform::SettingsDocument read =
         parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    const std::string written = read.serialize();
+    const Platform::SettingsBytes written = read.serialize();
     const Platform::SettingsDocument reread = parse(written);
     ZsFuzz::check(sameKeys(read.keys(), reread.keys()),
                   "a written settings file reads back as the same keys and values");
