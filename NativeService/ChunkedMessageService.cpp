@@ -7,6 +7,7 @@
 #include "JsonTextScan.h"
 #include "LargeTextJson.h"
 #include "SurrogateEscapes.h"
+#include "platform/TextConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -161,10 +162,8 @@ std::optional<std::string> pieceOf(const Json::Value& chunk, std::string_view te
 // The UTF-8 form of the character whose two halves met.
 std::string characterOf(uint16_t high, uint16_t low)
 {
-    const uint32_t code = 0x10000 + ((uint32_t{high} - 0xD800) << 10) + (uint32_t{low} - 0xDC00);
-    return {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
-            static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (code & 0x3F))};
+    const char16_t units[] = {high, low};
+    return Platform::utf16ToUtf8(std::u16string_view(units, 2));
 }
 
 // Wipes a text that carried typed input when it goes, also when the
