@@ -4,6 +4,7 @@
 #include "Common/Exceptions/Raise.h"
 
 #include "platform/PipeSignalGuard.h"
+#include "platform/TerminationSignals.h"
 
 #include <algorithm>
 #include <array>
@@ -30,22 +31,6 @@ constexpr SecurityApi::ErrorSource kSource{"NativeService/StdBrowserIoStream"};
     SecurityApi::raise<BrowserCommunicationException>({kSource, where}, message);
 }
 
-// Waits until the descriptor is ready for the given poll events; false when
-// the wait itself failed.
-bool waitUntilReady(int fd, short events)
-{
-    pollfd entry{fd, events, 0};
-    for (;;) {
-        const int result = ::poll(&entry, 1, -1);
-        if (result >= 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
-
 // Lets a pipe hold more of what is written to it before the writer has to
 // wait: a large message goes out in many frames, and with the usual 64 KiB
 // the host would stop at every few of them until the browser has read. The
@@ -69,13 +54,14 @@ void enlargePipe(int fd)
 
 } // namespace
 
-StdBrowserIoStream::StdBrowserIoStream() : StdBrowserIoStream(STDIN_FILENO, STDOUT_FILENO)
+StdBrowserIoStream::StdBrowserIoStream(int stopFd)
+    : StdBrowserIoStream(STDIN_FILENO, STDOUT_FILENO, stopFd)
 {
     enlargePipe(outputFd_);
 }
 
-StdBrowserIoStream::StdBrowserIoStream(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd)
+StdBrowserIoStream::StdBrowserIoStream(int inputFd, int outputFd, int stopFd)
+    : inputFd_(inputFd), outputFd_(outputFd), stopFd_(stopFd)
 {
     // A process that ignores SIGPIPE (the native host does) needs no guard
     // around each write, which would cost three system calls a message.
@@ -105,6 +91,11 @@ void StdBrowserIoStream::write(const std::string& text)
                                   iovec{const_cast<char*>(text.data()), text.size()}};
     size_t first = 0;
     while (first < parts.size()) {
+        // A stop while the browser does not read: the frame is dropped, as
+        // for a browser that has gone.
+        if (stopFd_ >= 0 && !waitUntilReady(outputFd_, POLLOUT)) {
+            return;
+        }
         const ssize_t written =
             ::writev(outputFd_, &parts[first], static_cast<int>(parts.size() - first));
         if (written < 0) {
@@ -157,14 +148,21 @@ bool StdBrowserIoStream::waitForInput(int32_t timeoutMilliseconds)
     if (readAheadStart_ < readAheadEnd_) {
         return true;
     }
-    pollfd entry{inputFd_, POLLIN, 0};
-    return ::poll(&entry, 1, timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds) > 0;
+    // A stop counts as input too: the read then ends the run.
+    std::array<pollfd, 2> entries = {pollfd{inputFd_, POLLIN, 0}, pollfd{stopFd_, POLLIN, 0}};
+    return ::poll(entries.data(), stopFd_ >= 0 ? 2 : 1,
+                  timeoutMilliseconds < 0 ? 0 : timeoutMilliseconds) > 0;
 }
 
 void StdBrowserIoStream::readExactly(char* buffer, size_t count)
 {
     size_t done = takeReadAhead(buffer, count);
     while (done < count) {
+        // Looked at before every read, so a stop that comes just before the
+        // read cannot leave it waiting for input that never comes.
+        if (stopFd_ >= 0 && !waitUntilReady(inputFd_, POLLIN)) {
+            failStopped();
+        }
         // A short rest (a prefix, a small message) is read together with
         // whatever follows it, so that one read brings prefix and text;
         // a long one goes straight to its place.
@@ -188,11 +186,36 @@ void StdBrowserIoStream::readExactly(char* buffer, size_t count)
         if (errno == EINTR) {
             continue;
         }
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitUntilReady(inputFd_, POLLIN)) {
-            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (waitUntilReady(inputFd_, POLLIN)) {
+                continue;
+            }
+            failStopped();
         }
         fail("Browser communication failed. IO error while reading message");
     }
+}
+
+bool StdBrowserIoStream::waitUntilReady(int fd, short events) const
+{
+    std::array<pollfd, 2> entries = {pollfd{fd, events, 0}, pollfd{stopFd_, POLLIN, 0}};
+    for (;;) {
+        const int result = ::poll(entries.data(), stopFd_ >= 0 ? 2 : 1, -1);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result > 0 && entries[1].revents != 0) {
+            return false;
+        }
+        // Ready, or the wait itself failed: the read or write reports it.
+        return true;
+    }
+}
+
+void StdBrowserIoStream::failStopped() const
+{
+    fail("Browser communication failed. Stopped by signal " +
+         std::to_string(Platform::TerminationSignals::signalNumber()));
 }
 
 size_t StdBrowserIoStream::takeReadAhead(char* buffer, size_t count)

@@ -16,7 +16,9 @@ namespace ZeroradaRudazazUdozar {
 // A closed pipe never kills the process: a write to it is dropped (the
 // SIGPIPE it raises is swallowed for the writing thread only) and the next
 // read reports the end of input. Reads and writes interrupted by a signal
-// are resumed.
+// are resumed. A stop descriptor, once readable, counts as the end of the
+// input (reads fail, writes are dropped): the program's way of turning a
+// signal into the end of the run.
 class StdBrowserIoStream : public BrowserIoStream {
 public:
     // Longest incoming text the host accepts.
@@ -26,10 +28,10 @@ public:
     // unchanged, so no binary mode needs to be switched on. A pipe on
     // standard output is enlarged where the system allows (up to 1 MiB),
     // so that a message of many frames waits less on the browser.
-    StdBrowserIoStream();
+    explicit StdBrowserIoStream(int stopFd = -1);
     // Works on the given descriptors instead (pipes of a test, a helper
     // process); they stay open when the stream goes.
-    StdBrowserIoStream(int inputFd, int outputFd);
+    StdBrowserIoStream(int inputFd, int outputFd, int stopFd = -1);
 
     void write(const std::string& text) override;
     std::string read() override;
@@ -40,8 +42,14 @@ private:
     // Moves up to `count` read-ahead bytes to `buffer`; how many it moved.
     size_t takeReadAhead(char* buffer, size_t count);
 
+    // Waits until `fd` is ready for `events`, or the stop descriptor is
+    // readable (false then).
+    bool waitUntilReady(int fd, short events) const;
+    [[noreturn]] void failStopped() const;
+
     int inputFd_;
     int outputFd_;
+    int stopFd_;
     // Whether SIGPIPE was ignored when the stream was made.
     bool pipeSignalIgnored_ = false;
     // Bytes read beyond what the last read asked for, the start of the

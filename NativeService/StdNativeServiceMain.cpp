@@ -4,6 +4,7 @@
 
 #include "Common/Crypto/OpensslProviders.h"
 #include "Dialog/GuiOperationFactory.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WindowSystem.h"
 
 #include <csignal>
@@ -21,14 +22,15 @@ SecurityApi::HeapObjectPtr<Logger> makeLogger()
 
 } // namespace
 
-StdNativeServiceMain::StdNativeServiceMain(std::span<const ModeRow> modes)
-    : StdNativeServiceMain(makeLogger(), modes)
+StdNativeServiceMain::StdNativeServiceMain(std::span<const ModeRow> modes, int stopFd)
+    : StdNativeServiceMain(makeLogger(), modes, stopFd)
 {
 }
 
 StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger,
-                                           std::span<const ModeRow> modes)
-    : NativeServiceMain(SecurityApi::makeHeapObject<StdBrowserIoStream>(), std::move(logger), modes)
+                                           std::span<const ModeRow> modes, int stopFd)
+    : NativeServiceMain(SecurityApi::makeHeapObject<StdBrowserIoStream>(stopFd), std::move(logger),
+                        modes)
 {
 }
 
@@ -43,7 +45,13 @@ int runNativeHost(std::span<const ModeRow> modes)
     // fail with EPIPE and the next read tells the run that the browser left.
     // Programs the host starts get the default back.
     std::signal(SIGPIPE, SIG_IGN);
-    const auto service = SecurityApi::makeHeapObject<StdNativeServiceMain>(modes);
+    // Before anything that starts a thread, so that no thread runs with the
+    // old actions in mind. A logout or a browser that gives up on its host
+    // sends one of these: the run then ends as at the end of its input and
+    // takes back the files it created.
+    const Platform::TerminationSignals signals;
+    const auto service =
+        SecurityApi::makeHeapObject<StdNativeServiceMain>(modes, signals.descriptor());
     service->run();
     return 0;
 }

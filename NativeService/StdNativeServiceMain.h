@@ -6,18 +6,21 @@ namespace ZeroradaRudazazUdozar {
 
 // The native service of the program: the run's trace logger (which opens
 // the trace file the settings name) and the process's standard input and
-// output as the channel to the browser extension.
+// output as the channel to the browser extension. A readable `stopFd`
+// ends the channel's input as the browser's closing it does.
 class StdNativeServiceMain : public NativeServiceMain {
 public:
-    explicit StdNativeServiceMain(std::span<const ModeRow> modes = kModeTable);
+    explicit StdNativeServiceMain(std::span<const ModeRow> modes = kModeTable, int stopFd = -1);
 
 private:
-    StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger, std::span<const ModeRow> modes);
+    StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger, std::span<const ModeRow> modes,
+                         int stopFd);
 };
 
 // The program's entry: runs one service over standard input and output
-// until the extension stops the run or closes the channel. Returns the
-// program's exit code, 0 on every ordinary end.
+// until the extension stops the run or closes the channel, or SIGTERM,
+// SIGHUP or SIGINT arrives, which ends the run as a closed channel does.
+// Returns the program's exit code, 0 on every ordinary end.
 int runNativeHost(std::span<const ModeRow> modes = kModeTable);
 
 } // namespace ZeroradaRudazazUdozar

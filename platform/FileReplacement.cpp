@@ -237,4 +237,14 @@ void FileReplacement::discard() noexcept
     }
 }
 
+std::string followedPath(const std::string& path)
+{
+    std::string target = path;
+    int error = 0;
+    if (!followLinks(target, error)) {
+        return std::string();
+    }
+    return target;
+}
+
 } // namespace Platform

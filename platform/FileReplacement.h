@@ -82,4 +82,10 @@ private:
     int fd_ = -1;
 };
 
+// The file a replacement at `path` writes: the path at the end of the chain
+// of symbolic links that starts there, the path itself when it is no link,
+// the path a dangling link points to. Empty when the chain cannot be
+// followed (a loop, an unreadable link).
+std::string followedPath(const std::string& path);
+
 } // namespace Platform

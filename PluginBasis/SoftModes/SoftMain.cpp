@@ -83,10 +83,10 @@ SoftMain::softFactoryOf(const SecurityApi::HeapObjectPtr<SecurityBoxFactory>& fa
 
 SoftMain::~SoftMain()
 {
-    // The box may still report status through the callback it holds.
+    // The box may still report status through the callback it holds; it
+    // goes before the files it may have open are taken back.
     securityBox_ = nullptr;
-    // A run that ends before writing its new key file leaves no empty file.
-    releaseReservation();
+    discardCreatedFiles();
 }
 
 void SoftMain::prepareStart()
@@ -143,21 +143,11 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftMain::initializeSecurityBox()
 void SoftMain::createMedium()
 {
     if (securityBox_) {
-        try {
-            securityBox_->createMedium();
-        } catch (...) {
-            releaseReservation();
-            throw;
-        }
+        // Noted before the medium writes: a create that fails after writing
+        // leaves a file that is the run's as much as one that succeeded.
+        createdFiles_.noteBeforeMaking(keyFilePath_);
+        securityBox_->createMedium();
         securityBoxInitialised_ = true;
-        createdPath_ = keyFilePath_;
-        createdFrom_ = keyFilePath_;
-        if (reservedPath_ == keyFilePath_) {
-            // Now holds the key file, which goes with the set-up.
-            createdFrom_ = reservedFrom_;
-            reservedPath_.clear();
-            reservedFrom_.clear();
-        }
     }
 }
 
@@ -180,24 +170,18 @@ void SoftMain::writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& wr
         }
         throw;
     }
-    createdPath_.clear();
-    createdFrom_.clear();
+    createdFiles_.keep();
     saveKeyFilePath(path);
 }
 
-void SoftMain::discardCreatedKeyFile()
+void SoftMain::discardCreatedFiles()
 {
-    if (createdPath_.empty()) {
+    if (createdFiles_.empty()) {
         return;
     }
     // The medium holds the file's records: nothing may write them again.
     dropSecurityBox();
-    deleteFile(createdPath_);
-    if (keyFilePath_ == createdPath_) {
-        keyFilePath_ = createdFrom_;
-    }
-    createdPath_.clear();
-    createdFrom_.clear();
+    keyFilePath_ = createdFiles_.discard(keyFilePath_);
 }
 
 void SoftMain::saveKeyFilePath(const std::string& path) const

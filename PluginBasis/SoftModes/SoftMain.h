@@ -8,6 +8,7 @@
 #include "Dialog/Optional.h"
 #include "SecurityBox/BaseSecurityBox.h"
 #include "SecurityBox/SoftSecurityBoxFactory.h"
+#include "SoftModes/KeyFileCreationRecord.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,20 +38,19 @@ public:
     // next use tries again.
     SecurityApi::HeapObjectPtr<BaseSecurityBox> initializeSecurityBox();
     // Creates a new key file instead of opening one (the set-up modes).
-    // The empty file the new-file page reserved is given up when this fails.
-    // The new file stays only once writeKeyFileSetUp has written it.
+    // The file is the run's own until writeKeyFileSetUp has written it: any
+    // other end of the run takes it back, also when the create itself
+    // fails after writing it.
     void createMedium();
     // Runs the set-up's writes to the opened key file as one: when one of
     // them fails, the file gets back the bytes it had before the first, so
     // a refused set-up leaves no half-changed bank access. Once all are
-    // written, a key file this run created is the user's and its path is
-    // remembered for the next run.
+    // written, the files this run created are the user's and the key
+    // file's path is remembered for the next run.
     void writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& writes);
-    // At the end of a run: removes the empty file the new-file page
-    // reserved and the key file this run created when its set-up has not
-    // been written, so that a run ending before the set-up leaves no file
-    // the user never set up.
-    void discardUnwrittenKeyFile() { releaseReservation(); }
+    // At the end of a run: takes back every file the run created and did
+    // not set up (see KeyFileCreationRecord).
+    void discardUnwrittenKeyFile() { discardCreatedFiles(); }
 
     // A new box for the current parameters, medium kind and key file.
     void createSecurityBox();
@@ -128,13 +128,12 @@ private:
             handlePendingException();
         }
     }
-    // Removes the empty file the new-file page reserved, unless a key file
-    // has been written into it since, and goes back to the path it was
-    // made from; a key file created and not set up goes as well.
-    void releaseReservation();
-    // Removes the key file this run created whose set-up is not written,
-    // and goes back to the path its name was proposed from.
-    void discardCreatedKeyFile();
+    // Takes back the files this run created and has not set up (the
+    // new-file page's reservation, a key file created), and goes back to
+    // the path the proposal was made from.
+    void discardCreatedFiles();
+    // Whether the key file's path is this run's reservation, still empty.
+    bool isOwnEmptyReservation() const;
 
     SecurityApi::HeapObjectPtr<SoftSecurityBoxFactory> softFactory_;
     SecurityApi::HeapObjectPtr<BaseSecurityBox> securityBox_;
@@ -146,14 +145,8 @@ private:
     Optional<Msg> savedStatus_;
     bool useExistingFile_ = false;
     GuiButtonCallbackPtr setUpContinuation_;
-    // The empty versioned file this run reserved for its new key file, and
-    // the path the proposal was made from.
-    std::string reservedPath_;
-    std::string reservedFrom_;
-    // The key file this run created whose set-up is not written yet, and
-    // the path its name was proposed from.
-    std::string createdPath_;
-    std::string createdFrom_;
+    // What this run created and has not handed to the user yet.
+    KeyFileCreationRecord createdFiles_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -46,18 +46,20 @@ std::string SoftMain::getDetailInfoText()
     return resolveMsg(detail).getText().value_or("");
 }
 
+bool SoftMain::isOwnEmptyReservation() const
+{
+    return createdFiles_.holds(keyFilePath_) && isEmptyFile(keyFilePath_);
+}
+
 bool SoftMain::keyFileExists() const
 {
-    if (!reservedPath_.empty() && reservedPath_ == keyFilePath_ && isEmptyFile(reservedPath_)) {
-        return false;
-    }
-    return fileExists(keyFilePath_);
+    return !isOwnEmptyReservation() && fileExists(keyFilePath_);
 }
 
 void SoftMain::showNewOrExistingPage()
 {
     guardedSetUp([this] {
-        releaseReservation();
+        discardCreatedFiles();
         displayWithTwoButtonsMarked(Msg::forId(MsgId::DiskInitDiskChooseNewOrExistingFile,
                                                MsgParams().detailInfo(getDetailInfoText())),
                                     std::nullopt, ButtonType::CreateNew,
@@ -67,39 +69,18 @@ void SoftMain::showNewOrExistingPage()
     });
 }
 
-void SoftMain::releaseReservation()
-{
-    discardCreatedKeyFile();
-    if (reservedPath_.empty()) {
-        return;
-    }
-    // Only while it is still the empty file we made: once a key file has
-    // been written there it is the user's.
-    if (isEmptyFile(reservedPath_)) {
-        deleteFile(reservedPath_);
-    }
-    if (keyFilePath_ == reservedPath_) {
-        keyFilePath_ = reservedFrom_;
-    }
-    reservedPath_.clear();
-    reservedFrom_.clear();
-}
-
 void SoftMain::showNewFilePage()
 {
     guardedSetUp([this] {
         useExistingFile_ = false;
-        const bool keepReservation =
-            !reservedPath_.empty() && keyFilePath_ == reservedPath_ && isEmptyFile(reservedPath_);
-        if (!keyFilePath_.empty() && !keepReservation) {
-            releaseReservation();
+        if (!keyFilePath_.empty() && !isOwnEmptyReservation()) {
+            discardCreatedFiles();
             const std::string from = keyFilePath_;
             const bool existedBefore = fileExists(from);
             std::string proposal = softFactory_->makeMediumFileName(from);
             if (proposal != from ? isEmptyFile(proposal)
                                  : !existedBefore && isEmptyFile(proposal)) {
-                reservedPath_ = proposal;
-                reservedFrom_ = from;
+                createdFiles_.noteMade(proposal, from);
             } else if (fileExists(proposal)) {
                 // A key file of that name exists (the factory keeps names,
                 // or the user browsed to one): propose the next free
@@ -107,8 +88,7 @@ void SoftMain::showNewFilePage()
                 VersionedFileName next(proposal);
                 if (next.findFreeVersion()) {
                     proposal = next.getPath();
-                    reservedPath_ = proposal;
-                    reservedFrom_ = from;
+                    createdFiles_.noteMade(proposal, from);
                 }
             }
             keyFilePath_ = proposal;
@@ -140,7 +120,7 @@ void SoftMain::showNewFilePage()
 void SoftMain::showExistingFilePage()
 {
     guardedSetUp([this] {
-        releaseReservation();
+        discardCreatedFiles();
         useExistingFile_ = true;
         const std::string shownPath = fileExists(keyFilePath_) ? keyFilePath_ : std::string();
         const std::string browse =
@@ -174,7 +154,7 @@ void SoftMain::browseNewFile()
             chooseFile(keyFilePath_, allFiles, getKeyFileFilter(), getKeyFileFilterLabel(), false,
                        getKeyFileExtension());
         if (!chosen.empty() && chosen != keyFilePath_) {
-            releaseReservation();
+            discardCreatedFiles();
             keyFilePath_ = chosen;
         }
         showNewFilePage();
@@ -199,7 +179,7 @@ void SoftMain::confirmNewFile()
     guardedSetUp([this] {
         // Never over a key file that is not this run's empty reservation:
         // the page then proposes a free name.
-        if (keyFilePath_ != reservedPath_ && fileExists(keyFilePath_) &&
+        if (!createdFiles_.holds(keyFilePath_) && fileExists(keyFilePath_) &&
             !isEmptyFile(keyFilePath_)) {
             showNewFilePage();
             return;
