@@ -249,6 +249,11 @@ void NetscapePlugin::forgetRequests()
     pendingRequest_ = 0;
     pendingResult_ = nullptr;
     pendingCompletion_ = GuiButtonCallbackPtr();
+    clearAnswer();
+}
+
+void NetscapePlugin::clearAnswer() noexcept
+{
     responseBuffer_.clear();
     answerStatusFailed_ = false;
 }
@@ -331,7 +336,9 @@ void NetscapePlugin::httpPostXml(BrowserCallbacks::HttpPostXmlParams params)
     pendingResult_ = params.result;
     pendingCompletion_ = params.callback;
     pendingRequest_ = 0;
-    answerStatusFailed_ = false;
+    // What the replaced request's stream brought while it was awaited is not
+    // this one's: the browser may report this one done without a stream.
+    clearAnswer();
     // The answer comes through this thread's message loop, after this
     // returns, so the time-out that starts first covers the whole wait; a
     // POST refused at once completes it at once.
@@ -376,8 +383,7 @@ void NetscapePlugin::newStream(const NPStream* stream)
         // waited for must leave the awaited answer and its status alone.
         return;
     }
-    responseBuffer_.clear();
-    answerStatusFailed_ = false;
+    clearAnswer();
     if (stream->headers != nullptr) {
         const std::optional<int> status = Platform::httpStatusOf(stream->headers);
         answerStatusFailed_ = status && !Platform::isSuccessfulHttpStatus(*status);
@@ -411,7 +417,6 @@ void NetscapePlugin::urlNotify(NPReason reason, void* notifyData)
         // The server's error page is no answer.
         reason = NPRES_NETWORK_ERR;
     }
-    answerStatusFailed_ = false;
     switch (reason) {
     case NPRES_DONE:
         completeXmlPost(true, std::move(responseBuffer_));
@@ -426,7 +431,7 @@ void NetscapePlugin::urlNotify(NPReason reason, void* notifyData)
         completeXmlPost(false, "Unknown error occurred.");
         break;
     }
-    responseBuffer_.clear();
+    clearAnswer();
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -101,6 +101,8 @@ private:
     // Fills the pending result and completes the dialog's wait, unless the
     // dialog has given up waiting: the worker owns the result from then on.
     void completeXmlPost(bool successful, std::string text);
+    // Nothing collected yet: bytes and status of the answer.
+    void clearAnswer() noexcept;
     bool isPendingAnswer(const NPStream* stream) const noexcept;
 
     NPP instance_;

@@ -639,6 +639,51 @@ TEST_F(Requests, OnlyTheStreamOfTheAwaitedXmlPostMakesItsAnswer)
     }
 }
 
+// The browser may report an XML POST done without a stream (an empty body):
+// its answer is then empty, whatever the stream of the XML POST it replaced
+// brought while that one was awaited.
+TEST_F(Requests, AnXmlPostDoneWithoutAStreamHasNothingOfTheOneItReplaced)
+{
+    struct Replaced {
+        const char* name;
+        const char* headers;
+        bool endsBeforeTheNewPost;
+        bool notifiedLate;
+    };
+    const Replaced cases[] = {
+        {"answer still being written", "HTTP/1.1 200 OK\n", false, false},
+        {"whole answer", "HTTP/1.1 200 OK\n", true, false},
+        {"whole answer and its late notification", "HTTP/1.1 200 OK\n", true, true},
+        {"error page", "HTTP/1.1 500 Internal Server Error\n", true, false},
+        {"answer without HTTP head", nullptr, false, true},
+    };
+    for (const Replaced& c : cases) {
+        SCOPED_TRACE(c.name);
+        postXml("<1/>");
+        const PluginRequest replaced = last();
+        AnswerStream stale(*browser, replaced, c.headers);
+        stale.write("<stale");
+        if (c.endsBeforeTheNewPost) {
+            stale.end();
+        }
+        const auto result = postXml("<2/>");
+        const PluginRequest awaited = last();
+        if (!c.endsBeforeTheNewPost) {
+            stale.write("/>");
+            stale.end();
+        }
+        if (c.notifiedLate) {
+            notify(replaced, NPRES_DONE);
+        }
+        EXPECT_FALSE(result->finished);
+        notify(awaited, NPRES_DONE);
+        EXPECT_TRUE(result->finished);
+        EXPECT_TRUE(result->successful);
+        EXPECT_EQ(result->responseText, "");
+        EXPECT_EQ(result->errorText, "");
+    }
+}
+
 // A notification that completes nothing, before any XML POST or while its
 // answer is being written, leaves that answer as it is.
 TEST_F(Requests, ANotificationThatCompletesNothingLeavesTheAnswerBeingWritten)
