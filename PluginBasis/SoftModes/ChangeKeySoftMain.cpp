@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace ZeroradaRudazazUdozar {
 
 namespace {
@@ -26,12 +24,6 @@ namespace {
 constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes/ChangeKeySoftMain"};
 
 using ChangeKeyStep = TemplateGuiButtonCallback<ChangeKeySoftMain>;
-
-bool isEmptyFile(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
-}
 
 bool sameBytes(const SecurityApi::ByteArray& a, const SecurityApi::ByteArray& b)
 {
@@ -51,11 +43,7 @@ ChangeKeySoftMain::ChangeKeySoftMain(
     newPassword_.setSensitive();
 }
 
-ChangeKeySoftMain::~ChangeKeySoftMain()
-{
-    // A run given up on the new-file or password pages leaves no empty name.
-    releaseReservation();
-}
+ChangeKeySoftMain::~ChangeKeySoftMain() = default;
 
 void ChangeKeySoftMain::startMode()
 {
@@ -114,11 +102,11 @@ void ChangeKeySoftMain::prepareNewKeyFile()
 void ChangeKeySoftMain::proposeNewKeyFile(VersionedFileName& name, int32_t first)
 {
     // Released first, so that the name claimed before can be claimed again.
-    releaseReservation();
+    discardCreatedFiles();
     const bool claimed = name.findFreeVersionFrom(first);
     const std::string path = name.getPath();
     if (claimed) {
-        reservedKeyFilePath_ = path;
+        createdFiles().noteClaimed(path, path);
         newKeyFilePath_ = path;
     } else if (fileExists(path)) {
         // Every version is taken: never propose a file that exists, least
@@ -129,21 +117,6 @@ void ChangeKeySoftMain::proposeNewKeyFile(VersionedFileName& name, int32_t first
         // there reports the real cause.
         newKeyFilePath_ = path;
     }
-}
-
-void ChangeKeySoftMain::releaseReservation() noexcept
-{
-    if (reservedKeyFilePath_.empty()) {
-        return;
-    }
-    try {
-        if (isEmptyFile(reservedKeyFilePath_)) {
-            deleteFile(reservedKeyFilePath_);
-        }
-    } catch (...) {
-        // A claim that stays is only an empty file.
-    }
-    reservedKeyFilePath_.clear();
 }
 
 void ChangeKeySoftMain::chooseNewKeyFile()
@@ -226,17 +199,16 @@ void ChangeKeySoftMain::confirmNewPassword()
             return;
         }
         displayStatus(Msg::forId(MsgId::DiskSettingUpMedium), transactionDescription_);
+        // The new file is the run's until its keys are made and its path
+        // remembered: a failure on the way and a Cancel after it take it
+        // back, and the old file stays the one in use.
+        createdFiles().noteBeforeMaking(newKeyFilePath_);
         getKeyFileSecurityBox()->copyBankAccountToNewDisk(newKeyFilePath_);
-        // The claim is the key file now.
-        if (newKeyFilePath_ == reservedKeyFilePath_) {
-            reservedKeyFilePath_.clear();
-        }
         invokeAction(ChangeKeyStep::create(this, &ChangeKeySoftMain::createNewKeys));
     } catch (...) {
-        // The box removes a file it wrote before failing; what is left to
-        // remove is this run's claim. A name that held a file before the run
-        // is never deleted.
-        releaseReservation();
+        // What the run made of the new file goes; a name that held a file
+        // before the run is never deleted.
+        discardCreatedFiles();
         handlePendingException();
     }
 }
@@ -260,6 +232,7 @@ void ChangeKeySoftMain::createNewKeys()
             SecurityApi::PublicKeyRSA(), SecurityApi::PublicKeyRSA(),
             box->getPublicUserDigSignKey());
         saveKeyFilePath(newKeyFilePath_);
+        createdFiles().keep();
         OutputParameters& out = *getOutputParameters();
         out[OutputField::SignatureTimestamp] = Tools::getTimestamp();
         out[OutputField::CustSysID] = box->getCustSysId();

@@ -51,15 +51,11 @@ private:
     // new file's name, in place of this run's earlier claim; without one the
     // name is left empty, so the user has to browse.
     void proposeNewKeyFile(VersionedFileName& name, int32_t first);
-    // Removes the file this run claimed while it is still empty.
-    void releaseReservation() noexcept;
 
     Optional<Msg> transactionDescription_;
     SecurityApi::ByteArray newPassword_;
     std::string oldKeyFilePath_;
     std::string newKeyFilePath_;
-    // The name this run created empty to claim it; empty when none.
-    std::string reservedKeyFilePath_;
 };
 
 } // namespace ZeroradaRudazazUdozar

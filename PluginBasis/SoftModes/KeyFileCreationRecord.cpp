@@ -29,6 +29,12 @@ bool regularFileAt(const std::string& path)
            std::filesystem::file_type::regular;
 }
 
+bool isEmptyRegularFile(const std::string& path)
+{
+    std::error_code error;
+    return regularFileAt(path) && std::filesystem::file_size(path, error) == 0 && !error;
+}
+
 } // namespace
 
 KeyFileCreationRecord::~KeyFileCreationRecord()
@@ -41,31 +47,44 @@ KeyFileCreationRecord::~KeyFileCreationRecord()
     }
 }
 
+KeyFileCreationRecord::File* KeyFileCreationRecord::find(const std::string& path)
+{
+    const auto file = std::find_if(files_.begin(), files_.end(),
+                                   [&](const File& each) { return each.path == path; });
+    return file == files_.end() ? nullptr : &*file;
+}
+
 bool KeyFileCreationRecord::holds(const std::string& path) const
 {
-    return !path.empty() && std::any_of(files_.begin(), files_.end(),
-                                        [&](const File& file) { return file.path == path; });
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const File& file) { return file.path == path; });
 }
 
-void KeyFileCreationRecord::noteMade(const std::string& path, const std::string& from)
-{
-    if (holds(path)) {
-        return;
-    }
-    const std::string realPath = Platform::followedPath(path);
-    if (!realPath.empty()) {
-        files_.push_back({path, realPath, from});
-    }
-}
-
-void KeyFileCreationRecord::noteBeforeMaking(const std::string& path)
+void KeyFileCreationRecord::noteClaimed(const std::string& path, const std::string& from)
 {
     if (path.empty() || holds(path)) {
         return;
     }
     const std::string realPath = Platform::followedPath(path);
+    if (!realPath.empty()) {
+        files_.push_back({path, realPath, from, true});
+    }
+}
+
+void KeyFileCreationRecord::noteBeforeMaking(const std::string& path)
+{
+    if (path.empty()) {
+        return;
+    }
+    if (File* const claim = find(path)) {
+        if (claim->claimOnly && isEmptyRegularFile(claim->realPath)) {
+            claim->claimOnly = false;
+        }
+        return;
+    }
+    const std::string realPath = Platform::followedPath(path);
     if (!realPath.empty() && !somethingAt(realPath)) {
-        files_.push_back({path, realPath, path});
+        files_.push_back({path, realPath, path, false});
     }
 }
 
@@ -81,7 +100,7 @@ std::string KeyFileCreationRecord::discard(const std::string& current)
         if (file.path == current) {
             back = file.from;
         }
-        if (regularFileAt(file.realPath)) {
+        if (file.claimOnly ? isEmptyRegularFile(file.realPath) : regularFileAt(file.realPath)) {
             deleteFile(file.realPath);
         }
     }

@@ -24,12 +24,14 @@ public:
     KeyFileCreationRecord(const KeyFileCreationRecord&) = delete;
     KeyFileCreationRecord& operator=(const KeyFileCreationRecord&) = delete;
 
-    // The run has just made a file at `path` (the empty reservation of a
-    // proposed name); `from` is the path the proposal was made from.
-    void noteMade(const std::string& path, const std::string& from);
-    // The run is about to make a file at `path`: notes where it will land,
-    // unless something is there already (then it is not the run's to take
-    // back) or `path` is noted already.
+    // The run has just claimed a proposed name by making an empty file at
+    // `path`; `from` is the path the proposal was made from. Until the run
+    // writes the key file there, the claim is taken back only while it is
+    // still empty: another program may have written the name meanwhile.
+    void noteClaimed(const std::string& path, const std::string& from);
+    // The run is about to write a new key file at `path`: notes where it
+    // will land, unless something other than the run's own empty claim is
+    // there already (then it is not the run's to take back).
     void noteBeforeMaking(const std::string& path);
 
     bool holds(const std::string& path) const;
@@ -49,7 +51,11 @@ private:
         std::string path;
         std::string realPath;
         std::string from;
+        // An empty claim the run has not written to.
+        bool claimOnly;
     };
+
+    File* find(const std::string& path);
 
     std::vector<File> files_;
 };

@@ -176,11 +176,10 @@ void SoftMain::writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& wr
 
 void SoftMain::discardCreatedFiles()
 {
-    if (createdFiles_.empty()) {
-        return;
+    if (createdFiles_.holds(keyFilePath_)) {
+        // The medium holds the file's records: nothing may write them again.
+        dropSecurityBox();
     }
-    // The medium holds the file's records: nothing may write them again.
-    dropSecurityBox();
     keyFilePath_ = createdFiles_.discard(keyFilePath_);
 }
 

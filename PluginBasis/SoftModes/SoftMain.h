@@ -118,6 +118,14 @@ protected:
     // whose Retry runs `retryStep`.
     void dispatchException(const GuiButtonCallbackPtr& retryStep);
 
+    // What this run created and has not handed to the user yet; the
+    // destructor and discardCreatedFiles() take it back.
+    KeyFileCreationRecord& createdFiles() noexcept { return createdFiles_; }
+    // Takes back the files this run created and has not set up (the
+    // new-file page's reservation, a key file created), and goes back to
+    // the path the proposal was made from.
+    void discardCreatedFiles();
+
 private:
     // Runs a set-up page; what it throws goes to the failure mapping.
     template <class Body> void guardedSetUp(Body&& body)
@@ -128,10 +136,6 @@ private:
             handlePendingException();
         }
     }
-    // Takes back the files this run created and has not set up (the
-    // new-file page's reservation, a key file created), and goes back to
-    // the path the proposal was made from.
-    void discardCreatedFiles();
     // Whether the key file's path is this run's reservation, still empty.
     bool isOwnEmptyReservation() const;
 

@@ -80,7 +80,7 @@ void SoftMain::showNewFilePage()
             std::string proposal = softFactory_->makeMediumFileName(from);
             if (proposal != from ? isEmptyFile(proposal)
                                  : !existedBefore && isEmptyFile(proposal)) {
-                createdFiles_.noteMade(proposal, from);
+                createdFiles_.noteClaimed(proposal, from);
             } else if (fileExists(proposal)) {
                 // A key file of that name exists (the factory keeps names,
                 // or the user browsed to one): propose the next free
@@ -88,7 +88,7 @@ void SoftMain::showNewFilePage()
                 VersionedFileName next(proposal);
                 if (next.findFreeVersion()) {
                     proposal = next.getPath();
-                    createdFiles_.noteMade(proposal, from);
+                    createdFiles_.noteClaimed(proposal, from);
                 }
             }
             keyFilePath_ = proposal;
