@@ -4,6 +4,8 @@
 
 #include "Common/Objects/HeapObjectPtr.h"
 
+#include "platform/TerminationSignals.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -187,6 +189,45 @@ TEST(StdBrowserIoStream, AReadInterruptedByASignalGoesOn)
     EXPECT_TRUE(sawBlockedRead);
     EXPECT_EQ(signalsHandled.load(), 1);
     EXPECT_EQ(text, "{\"eventName\":\"stopPlugin\"}");
+}
+
+TEST(StdBrowserIoStream, ATerminationSignalEndsTheInputAndDropsTheOutput)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const Platform::TerminationSignals signals;
+        Pipe input;
+        Pipe output;
+        ::fcntl(output.readEnd, F_SETFL, ::fcntl(output.readEnd, F_GETFL) | O_NONBLOCK);
+        const auto stream = makeHeapObject<StdBrowserIoStream>(input.readEnd, output.writeEnd,
+                                                               signals.descriptor());
+        const pid_t reader = static_cast<pid_t>(::syscall(SYS_gettid));
+        bool sawWait = false;
+        std::thread helper([&] {
+            sawWait = waitUntilBlockedIn(reader, {SYS_poll, SYS_ppoll}, input.readEnd);
+            ::kill(::getpid(), signal);
+        });
+        EXPECT_EQ(failureOf([&] { stream->read(); }),
+                  kPrefix + "Stopped by signal " + std::to_string(signal));
+        helper.join();
+        EXPECT_TRUE(sawWait);
+
+        // Input that comes after the signal is not read any more, and what
+        // the host still says goes nowhere, as to a browser that has gone.
+        const std::string frame = frameOf("{\"eventName\":\"stopPlugin\"}");
+        ASSERT_EQ(::write(input.writeEnd, frame.data(), frame.size()),
+                  static_cast<ssize_t>(frame.size()));
+        EXPECT_TRUE(stream->waitForInput(0));
+        EXPECT_EQ(failureOf([&] { stream->read(); }),
+                  kPrefix + "Stopped by signal " + std::to_string(signal));
+        stream->write("{}");
+        char byte = 0;
+        EXPECT_EQ(::read(output.readEnd, &byte, 1), -1);
+    }
+    // The actions the signals had before are back.
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGTERM, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
 TEST(StdBrowserIoStream, ANonBlockingInputIsWaitedFor)
