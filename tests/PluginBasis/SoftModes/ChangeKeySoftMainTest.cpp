@@ -344,3 +344,29 @@ TEST_F(ChangeKeyRun, MissingInputEndsTheRunBeforeAnyPage)
         set("BankCode", "12345678");
     }
 }
+
+TEST_F(ChangeKeyRun, ANewFileWhoseKeysWereNeverMadeGoesWithTheCancel)
+{
+    openOldFile();
+    const std::string settingsBefore = ZsTest::readTestFile(settings.userFile());
+    {
+        // The bank access copied to the new file fits (it is the old
+        // file's size); the file with the new key does not.
+        const ZsTest::FileSizeLimit full(fs::file_size(file.path) + 64);
+        typeNewPassword(kNewPassword, kNewPassword);
+    }
+    EXPECT_TRUE(http.posts().empty());
+    ASSERT_TRUE(gui->hasButton(ButtonType::Retry)) << gui->lastPage().messageText();
+    // Kept for the Retry, which makes the keys in the same file.
+    ASSERT_TRUE(fs::exists(version(6)));
+
+    ASSERT_TRUE(gui->press(ButtonType::Cancel));
+    ASSERT_EQ(http.posts().size(), 1u);
+    EXPECT_EQ(fieldsOf(http.posts()[0].data).at("ReturnCode"), "101");
+    EXPECT_FALSE(fs::exists(version(6)));
+    EXPECT_EQ(ZsTest::readTestFile(file.path), oldBytes);
+    EXPECT_EQ(ZsTest::readTestFile(version(4)), "four");
+    EXPECT_EQ(ZsTest::readTestFile(version(5)), "five");
+    EXPECT_EQ(main->getRdhDiskPath(), file.path.string());
+    EXPECT_EQ(ZsTest::readTestFile(settings.userFile()), settingsBefore);
+}
