@@ -188,6 +188,7 @@ void InitSoftMain::setUpKeyFile()
 {
     guarded([this] {
         displayStatus(Msg::forId(MsgId::CardSettingUpMedium), progressMessage());
+        refuseUnusableBankKeys();
         writeKeyFileSetUp([this](BaseSecurityBox& box) {
             writeHeldInitializationAccount();
             writeInitDataToMedium(*this, getKeyFileSecurityBox(), InitMediumVariant::KeyFile);

@@ -339,6 +339,7 @@ void LetterInitSoftMain::setUpMedium()
             return;
         }
         displayStatus(makeDiskSettingUpMediumMsg(), makeProgressMessage());
+        refuseUnusableBankKeys();
         writeKeyFileSetUp([&](BaseSecurityBox& box) {
             writeHeldInitializationAccount();
             box.setUserId(userId);

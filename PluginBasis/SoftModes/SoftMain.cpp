@@ -3,6 +3,8 @@
 #include "Common/Exceptions/BaseException.h"
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
+#include "Common/Messages/MessageId.h"
+#include "Common/Values/RsaPublicKey.h"
 #include "Core/DiskFiles.h"
 #include "Core/PinRegexMismatchException.h"
 #include "Core/Tools.h"
@@ -15,6 +17,7 @@
 #include "SoftModes/KeyFileFailure.h"
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace ZeroradaRudazazUdozar {
@@ -41,22 +44,64 @@ int32_t openMediumKind(BaseSecurityBox& box, int32_t requestedKind)
     return soft->getKeyFileKind();
 }
 
-// The significant modulus bytes the media accept for bank keys; kinds
-// without a fixed rule get the widest range of the RDH media.
-BankKeyUpdate::ModulusBounds bankKeyBounds(int32_t mediumKind)
+// What the media of a kind can do with a bank key: the significant modulus
+// bytes their bank-key update takes, and the shortest signing and cipher
+// keys their own methods can use, with the message a shorter one is refused
+// with. Kinds without a fixed rule get the widest update range of the RDH
+// media.
+struct BankKeyLengths {
+    BankKeyUpdate::ModulusBounds update;
+    uint32_t shortestSigningKey;
+    uint32_t shortestCipherKey;
+    SecurityApi::MessageId signingKeyRefusal;
+    SecurityApi::MessageId cipherKeyRefusal;
+};
+
+// The 16-byte message key goes to the bank under raw RSA, padded with zero
+// bytes only: it has to stay below every modulus of the key's length.
+constexpr uint32_t kShortestRawRsaCipherKey = 17;
+
+BankKeyLengths bankKeyBounds(int32_t mediumKind)
 {
+    using SecurityApi::MessageId;
     if (mediumKind == MediumKind::Rdh2) {
-        return {128, 256};
+        // The range the medium itself stores.
+        return {{128, 256},
+                128,
+                128,
+                MessageId::KeyLengthNotValidRdh2,
+                MessageId::KeyLengthNotValidRdh2};
     }
     if (mediumKind == MediumKind::Rdh10) {
-        return {192, 512};
+        return {{192, 512},
+                192,
+                192,
+                MessageId::KeyLengthNotValidRdh10,
+                MessageId::KeyLengthNotValidRdh10};
     }
     if (mediumKind == MediumKind::Rdh1) {
         // An RDH-1 bank-key record holds at most 128 modulus bytes; RDH-1
-        // bank keys have 768 bits.
-        return {96, 128};
+        // bank keys have 768 bits, so an update takes no shorter one. Its
+        // ISO 9796-1 signatures need room for twice the 20-byte RIPEMD-160
+        // hash.
+        return {{96, 128},
+                40,
+                kShortestRawRsaCipherKey,
+                MessageId::HashValueLongerThanHalfKeyLength,
+                MessageId::EncryptingMessageKeyFailed};
     }
-    return {128, 512};
+    // The shortest signature the PKCS#12 verifier checks, ISO 9796-2 over
+    // RIPEMD-160, needs 30 modulus bytes.
+    return {{128, 512},
+            30,
+            kShortestRawRsaCipherKey,
+            MessageId::DigestTooLong,
+            MessageId::EncryptingMessageKeyFailed};
+}
+
+uint32_t significantBytesOf(const std::string& modulusBase64)
+{
+    return (SecurityApi::bitLengthOf(Tools::base64ToByteArray(modulusBase64)) + 7) / 8;
 }
 
 } // namespace
@@ -258,9 +303,26 @@ void SoftMain::updateBankKeys()
 {
     const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
     BankKeyUpdate(*box, *getInputParameters(), *getOutputParameters(), *getLogger(),
-                  bankKeyBounds(openMediumKind(*box, mediumKind_)),
+                  bankKeyBounds(openMediumKind(*box, mediumKind_)).update,
                   [this] { updateStatus(Msg::forId(MsgId::UpdatingBankKeys)); })
         .run();
+}
+
+void SoftMain::refuseUnusableBankKeys()
+{
+    const BankKeyLengths lengths =
+        bankKeyBounds(openMediumKind(*getKeyFileSecurityBox(), mediumKind_));
+    const InputParameters& input = *getInputParameters();
+    const std::string signingKey = input.get("BankSignKeyModulus");
+    const std::string cipherKey = input.get("BankCiphKeyModulus");
+    if (significantBytesOf(signingKey) < lengths.shortestSigningKey) {
+        SecurityApi::raise<SecurityApi::ParameterException>(kSource, lengths.signingKeyRefusal);
+    }
+    // Without a cipher key of its own the bank's signing key serves as one.
+    if (significantBytesOf(cipherKey.empty() ? signingKey : cipherKey) <
+        lengths.shortestCipherKey) {
+        SecurityApi::raise<SecurityApi::ParameterException>(kSource, lengths.cipherKeyRefusal);
+    }
 }
 
 void SoftMain::handlePendingException()

@@ -65,6 +65,11 @@ public:
     void checkNewPinRegex(const SecurityApi::ByteArray& newPin);
     void onSecurityBoxStatus(int32_t code);
     void updateBankKeys();
+    // Refuses (ParameterException with the medium's message) a bank key of
+    // the set-up's page that the open medium could store but its own
+    // signature or message-key methods could never use; the set-up runs it
+    // before it writes anything.
+    void refuseUnusableBankKeys();
 
     const std::string& getKeyFilePath() const noexcept { return keyFilePath_; }
     // Remembers the key file for the next run, per medium kind.
