@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace ZeroradaRudazazUdozar {
 
 namespace {
@@ -24,6 +26,22 @@ bool isEmptyFile(const std::string& path)
     const std::filesystem::path file(path);
     return std::filesystem::is_regular_file(file, error) &&
            std::filesystem::file_size(file, error) == 0 && !error;
+}
+
+// The folder a new key file at `path` goes to.
+std::string folderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// A key file is written beside itself and renamed into place, so a folder
+// the user may not write takes no new key file, whatever its name. The file
+// this run reserved there shows that it does.
+bool folderRefusesNewFile(const std::string& path, const std::string& reservedPath)
+{
+    return !path.empty() && path != reservedPath &&
+           ::access(folderOf(path).c_str(), W_OK | X_OK) != 0;
 }
 
 } // namespace
@@ -115,12 +133,16 @@ void SoftMain::showNewFilePage()
         }
         const std::string browse =
             resolveMsg(Msg::forId(MsgId::ButtonTextBrowse)).getText().value_or("");
-        const Msg fileText =
-            keyFilePath_.empty()
-                ? Msg::forId(MsgId::DiskPleaseChooseCreateFile,
-                             MsgParams().buttonTextBrowse(browse))
-                : Msg::forId(MsgId::DiskCreateFileName,
-                             MsgParams().filename(keyFilePath_).buttonTextBrowse(browse));
+        Msg fileText = Msg::forId(MsgId::DiskCreateFileName,
+                                  MsgParams().filename(keyFilePath_).buttonTextBrowse(browse));
+        if (keyFilePath_.empty()) {
+            fileText =
+                Msg::forId(MsgId::DiskPleaseChooseCreateFile, MsgParams().buttonTextBrowse(browse));
+        } else if (folderRefusesNewFile(keyFilePath_, reservedPath_)) {
+            fileText =
+                Msg::forId(MsgId::DiskCreateFileFolderNotWritable,
+                           MsgParams().filename(folderOf(keyFilePath_)).buttonTextBrowse(browse));
+        }
         displayWithThreeButtons(
             makeDetailText(
                 getMsgResolver(),
@@ -198,9 +220,12 @@ void SoftMain::confirmNewFile()
 {
     guardedSetUp([this] {
         // Never over a key file that is not this run's empty reservation:
-        // the page then proposes a free name.
-        if (keyFilePath_ != reservedPath_ && fileExists(keyFilePath_) &&
-            !isEmptyFile(keyFilePath_)) {
+        // the page then proposes a free name. Nor into a folder that takes
+        // no new file: the page then says so again, so that Next never
+        // leads to the same silent page.
+        if (folderRefusesNewFile(keyFilePath_, reservedPath_) ||
+            (keyFilePath_ != reservedPath_ && fileExists(keyFilePath_) &&
+             !isEmptyFile(keyFilePath_))) {
             showNewFilePage();
             return;
         }
