@@ -9,8 +9,12 @@
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ModeSteps/MessageBuilders.h"
 
+#include "platform/FileReplacement.h"
+
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -24,6 +28,24 @@ bool isEmptyFile(const std::string& path)
     const std::filesystem::path file(path);
     return std::filesystem::is_regular_file(file, error) &&
            std::filesystem::file_size(file, error) == 0 && !error;
+}
+
+// The folder a new key file at `path` goes to: the one the file really
+// lies in, behind the links of its path.
+std::string folderOf(const std::string& path)
+{
+    const std::string real = Platform::followedPath(path);
+    const std::string folder =
+        std::filesystem::path(real.empty() ? path : real).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// A key file is written beside itself and renamed into place, so a folder
+// the user may not write takes no new key file, whatever its name. The file
+// this run reserved there shows that it does.
+bool folderRefusesNewFile(const std::string& path, bool ownReservation)
+{
+    return !path.empty() && !ownReservation && ::access(folderOf(path).c_str(), W_OK | X_OK) != 0;
 }
 
 } // namespace
@@ -95,12 +117,16 @@ void SoftMain::showNewFilePage()
         }
         const std::string browse =
             resolveMsg(Msg::forId(MsgId::ButtonTextBrowse)).getText().value_or("");
-        const Msg fileText =
-            keyFilePath_.empty()
-                ? Msg::forId(MsgId::DiskPleaseChooseCreateFile,
-                             MsgParams().buttonTextBrowse(browse))
-                : Msg::forId(MsgId::DiskCreateFileName,
-                             MsgParams().filename(keyFilePath_).buttonTextBrowse(browse));
+        Msg fileText = Msg::forId(MsgId::DiskCreateFileName,
+                                  MsgParams().filename(keyFilePath_).buttonTextBrowse(browse));
+        if (keyFilePath_.empty()) {
+            fileText =
+                Msg::forId(MsgId::DiskPleaseChooseCreateFile, MsgParams().buttonTextBrowse(browse));
+        } else if (folderRefusesNewFile(keyFilePath_, createdFiles_.holds(keyFilePath_))) {
+            fileText =
+                Msg::forId(MsgId::DiskCreateFileFolderNotWritable,
+                           MsgParams().filename(folderOf(keyFilePath_)).buttonTextBrowse(browse));
+        }
         displayWithThreeButtons(
             makeDetailText(
                 getMsgResolver(),
@@ -178,9 +204,12 @@ void SoftMain::confirmNewFile()
 {
     guardedSetUp([this] {
         // Never over a key file that is not this run's empty reservation:
-        // the page then proposes a free name.
-        if (!createdFiles_.holds(keyFilePath_) && fileExists(keyFilePath_) &&
-            !isEmptyFile(keyFilePath_)) {
+        // the page then proposes a free name. Nor into a folder that takes
+        // no new file: the page then says so again, so that Next never
+        // leads to the same silent page.
+        const bool ownReservation = createdFiles_.holds(keyFilePath_);
+        if (folderRefusesNewFile(keyFilePath_, ownReservation) ||
+            (!ownReservation && fileExists(keyFilePath_) && !isEmptyFile(keyFilePath_))) {
             showNewFilePage();
             return;
         }
