@@ -79,26 +79,12 @@ struct Trace {
     bool operator==(const Trace&) const = default;
 };
 
-// The machine-wide lines of the deployment's issuer of PKCS#12 bank
-// certificates, and of the RDH-1 MAC key constant.
-std::string machineSettings(const ZsTest::TestRsaKey& issuer)
-{
-    unsigned char* der = nullptr;
-    const int length = i2d_PrivateKey(issuer.openssl.get(), &der);
-    EXPECT_GT(length, 0);
-    const std::string bytes(reinterpret_cast<const char*>(der), length > 0 ? length : 0);
-    OPENSSL_free(der);
-    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" + b64(bytes) +
-           "\nPkcs12IssuerName=Zantrel Test CA\nPkcs12IssuerEmail=ca@example.org" +
-           "\nRdh1MacKeyConstant=" + ZsTest::rdh1TestMacKeyConstant().toHexString() + "\n";
-}
-
 class BankKeyLengthHost : public PagedHostTest, public ::testing::WithParamInterface<LengthCase> {
 protected:
     void SetUp() override
     {
         const LengthCase& c = GetParam();
-        settings.writeMachineFile(machineSettings(ZsTest::rsaTestKey(2048)));
+        settings.writeMachineFile(keyFileMachineSettings(ZsTest::rsaTestKey(2048)));
         keyFile = dir.path() / (c.medium == Medium::Pkcs12 ? "user.p12" : "user.key");
         if (c.road == Road::ExistingFile) {
             writeExistingFile(c.medium);

@@ -6,6 +6,7 @@
 #include "Core/Tools.h"
 #include "Signing/VerifyProcessor.h"
 #include "support/OpensslCli.h"
+#include "support/Rdh1KeyFileMaker.h"
 #include "support/StoreCertificateMaker.h"
 
 #include <chrono>
@@ -247,6 +248,23 @@ std::string digest(const EVP_MD* md, const std::string& data)
 std::string sha256(const std::string& data)
 {
     return digest(EVP_sha256(), data);
+}
+
+std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& name)
+{
+    unsigned char* der = nullptr;
+    const int length = i2d_PrivateKey(issuer.openssl.get(), &der);
+    EXPECT_GT(length, 0);
+    const std::string bytes(reinterpret_cast<const char*>(der), length > 0 ? length : 0);
+    OPENSSL_free(der);
+    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" + b64(bytes) +
+           "\nPkcs12IssuerName=" + name + "\nPkcs12IssuerEmail=ca@example.org\n";
+}
+
+std::string keyFileMachineSettings(const ZsTest::TestRsaKey& issuer)
+{
+    return issuerSettings(issuer, "Zantrel Test CA") +
+           "Rdh1MacKeyConstant=" + ZsTest::rdh1TestMacKeyConstant().toHexString() + "\n";
 }
 
 std::string iso9796Block(size_t length, const std::string& hash)

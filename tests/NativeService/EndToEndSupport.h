@@ -141,6 +141,13 @@ std::string unb64(const std::string& text);
 // Writes the bytes to the file, replacing it, and gives its path.
 std::string writeFile(const std::filesystem::path& path, const std::string& bytes);
 
+// The machine-wide lines that name the deployment's issuer of the
+// certificates in PKCS#12 key files: its PKCS#1 key in Base64, name, e-mail.
+std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& name);
+// The machine-wide settings a set-up on any key-file medium needs: the
+// issuer "Zantrel Test CA" and the RDH-1 MAC key constant of the test files.
+std::string keyFileMachineSettings(const ZsTest::TestRsaKey& issuer);
+
 std::string digest(const EVP_MD* md, const std::string& data);
 std::string sha256(const std::string& data);
 

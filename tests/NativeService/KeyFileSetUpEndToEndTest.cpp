@@ -82,19 +82,6 @@ bool hasHexLineOf(const std::string& text, size_t count)
     return false;
 }
 
-// The machine-wide lines that name the deployment's issuer of the
-// certificates in PKCS#12 key files: its PKCS#1 key in Base64, name, e-mail.
-std::string issuerSettings(const ZsTest::TestRsaKey& issuer, const std::string& name)
-{
-    unsigned char* der = nullptr;
-    const int length = i2d_PrivateKey(issuer.openssl.get(), &der);
-    EXPECT_GT(length, 0);
-    const std::string bytes(reinterpret_cast<const char*>(der), length > 0 ? length : 0);
-    OPENSSL_free(der);
-    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" + b64(bytes) +
-           "\nPkcs12IssuerName=" + name + "\nPkcs12IssuerEmail=ca@example.org\n";
-}
-
 // The page that stopped a run, for the failure message.
 std::string lastPage(const PagedRunEnd& end)
 {

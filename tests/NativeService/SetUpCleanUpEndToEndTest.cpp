@@ -169,27 +169,12 @@ std::string lastLine(const std::string& text)
     return last;
 }
 
-// The machine-wide lines of the deployment's issuer of certificates in
-// PKCS#12 key files and of the RDH-1 MAC key constant.
-std::string machineSettings(const ZsTest::TestRsaKey& issuer)
-{
-    unsigned char* der = nullptr;
-    const int length = i2d_PrivateKey(issuer.openssl.get(), &der);
-    EXPECT_GT(length, 0);
-    const std::string bytes(reinterpret_cast<const char*>(der), length > 0 ? length : 0);
-    OPENSSL_free(der);
-    return "[Software\\Quenor\\Zantrel-Sign]\nPkcs12IssuerKey=" + b64(bytes) +
-           "\nPkcs12IssuerName=Zantrel Test CA\nPkcs12IssuerEmail=ca@example.org\n"
-           "Rdh1MacKeyConstant=" +
-           ZsTest::rdh1TestMacKeyConstant().toHexString() + "\n";
-}
-
 class SetUpCleanUpHost : public PagedHostTest, public ::testing::WithParamInterface<CleanUpCase> {
 protected:
     void SetUp() override
     {
         const CleanUpCase& c = GetParam();
-        settings.writeMachineFile(machineSettings(ZsTest::rsaTestKey(2048)));
+        settings.writeMachineFile(keyFileMachineSettings(ZsTest::rsaTestKey(2048)));
         const std::string name = isPkcs12File(c.medium) ? "demo.p12" : "demo.key";
         link = keys.path() / name;
         target = targets.path() / name;

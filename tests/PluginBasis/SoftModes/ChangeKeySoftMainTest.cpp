@@ -146,6 +146,17 @@ protected:
         }
     }
 
+    // The old file, the later versions of others and the settings are as
+    // the run found them.
+    void expectOnlyTheOldFileInUse(const std::string& settingsBefore)
+    {
+        EXPECT_EQ(ZsTest::readTestFile(file.path), oldBytes);
+        EXPECT_EQ(ZsTest::readTestFile(version(4)), "four");
+        EXPECT_EQ(ZsTest::readTestFile(version(5)), "five");
+        EXPECT_EQ(main->getRdhDiskPath(), file.path.string());
+        EXPECT_EQ(ZsTest::readTestFile(settings.userFile()), settingsBefore);
+    }
+
     fs::path version(int number) const
     {
         char name[32];
@@ -290,11 +301,7 @@ TEST_F(ChangeKeyRun, AFailedCreationRemovesOnlyTheClaimAndRetryComesBackToTheNew
     EXPECT_TRUE(http.posts().empty());
     ASSERT_TRUE(gui->hasButton(ButtonType::Retry)) << gui->lastPage().messageText();
     EXPECT_FALSE(fs::exists(version(6)));
-    EXPECT_EQ(ZsTest::readTestFile(file.path), oldBytes);
-    EXPECT_EQ(ZsTest::readTestFile(version(4)), "four");
-    EXPECT_EQ(ZsTest::readTestFile(version(5)), "five");
-    EXPECT_EQ(main->getRdhDiskPath(), file.path.string());
-    EXPECT_EQ(ZsTest::readTestFile(settings.userFile()), settingsBefore);
+    expectOnlyTheOldFileInUse(settingsBefore);
 
     // Retry offers the same name again, and this time the file is made.
     ASSERT_TRUE(gui->press(ButtonType::Retry));
@@ -364,9 +371,5 @@ TEST_F(ChangeKeyRun, ANewFileWhoseKeysWereNeverMadeGoesWithTheCancel)
     ASSERT_EQ(http.posts().size(), 1u);
     EXPECT_EQ(fieldsOf(http.posts()[0].data).at("ReturnCode"), "101");
     EXPECT_FALSE(fs::exists(version(6)));
-    EXPECT_EQ(ZsTest::readTestFile(file.path), oldBytes);
-    EXPECT_EQ(ZsTest::readTestFile(version(4)), "four");
-    EXPECT_EQ(ZsTest::readTestFile(version(5)), "five");
-    EXPECT_EQ(main->getRdhDiskPath(), file.path.string());
-    EXPECT_EQ(ZsTest::readTestFile(settings.userFile()), settingsBefore);
+    expectOnlyTheOldFileInUse(settingsBefore);
 }
