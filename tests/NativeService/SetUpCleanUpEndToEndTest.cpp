@@ -336,9 +336,9 @@ protected:
         parameters["BankSignature"] = b64(bankSignature(c.medium, bank));
     }
 
-    // A bank key modulus the medium refuses when the set-up writes it: the
-    // RDH-1 record pads every number to 128 bytes and takes a shorter one,
-    // but none longer.
+    // A bank key modulus the set-up refuses: the RDH-1 record pads every
+    // number to 128 bytes and takes a shorter one, but none longer; the
+    // other media can use no 16-byte key.
     static std::string refusedModulus(Medium medium)
     {
         return medium == Medium::Rdh1 ? b64(ZsTest::rsaTestKey(2048).publicKey.getModulus())
@@ -500,19 +500,13 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
 // init-soft type shows no hash page, so it has no Reject (its run waits on
 // the error page of the failed set-up instead). The EBICS media take every
 // EBICS security method, and any other is refused before a file is written,
-// so no method is refused after the create. The PKCS#12 media keep the bank
-// keys as certificates of the deployment's issuer and refuse none of them,
-// so their set-up cannot be made to fail by a bank key.
+// so no method is refused after the create.
 bool exists(SetUp setUp, Medium medium, Ending ending)
 {
     if (setUp == SetUp::InitSoft && ending == Ending::Reject) {
         return false;
     }
-    if (isEbicsType(medium) && refusesMethod(ending)) {
-        return false;
-    }
-    return !(ending == Ending::FailedSetUpThenRetryThenCancel &&
-             (medium == Medium::Pkcs12 || medium == Medium::FourStore));
+    return !(isEbicsType(medium) && refusesMethod(ending));
 }
 
 // Every road on which a set-up can end unfinished, for every medium its type
