@@ -300,6 +300,17 @@ TEST(ChunkedMessageService, JoinsChunksAndHandlesEveryBrokenSequence)
         {"chunk frame no JSON",
          {chunk(1, false, "{"), "{\"transferMethod\":"},
          kPrefix + "Parse error"},
+        // Only a first half may close a piece and only a second one open it.
+        {"two second halves with the cut between them",
+         browserChunks(u"{\"eventName\":\"A" + std::u16string{char16_t{0xDC00}, char16_t{0xDC01}} +
+                           u"B\"}",
+                       {16}, 1),
+         kPrefix + "Parse error"},
+        {"two first halves with the cut between them",
+         browserChunks(u"{\"eventName\":\"A" + std::u16string{char16_t{0xD83D}, char16_t{0xD83D}} +
+                           u"B\"}",
+                       {16}, 1),
+         kPrefix + "Parse error"},
         {"end of input inside", {chunk(1, false, "{")}, kPrefix + "Browser disconnected (EOF)"},
         {"frame nested too deep", {nestedArrays(1001)}, kPrefix + "Parse error"},
         {"joined text nested too deep",
