@@ -154,7 +154,7 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
     if (withText) {
         line += ", Message=";
         // The page's post data may carry session tokens.
-        line += maskJsonTextMember(text, "AdditionalPostData");
+        line += maskHiddenJsonMembers(text);
     }
     logDebug(std::move(line));
 }
