@@ -3,7 +3,6 @@
 #include "BrowserCommunicationException.h"
 #include "ChunkEnvelope.h"
 #include "Common/Exceptions/Raise.h"
-#include "Core/TraceMasking.h"
 #include "JsonTextScan.h"
 #include "LargeTextJson.h"
 #include "SurrogateEscapes.h"
@@ -378,10 +377,20 @@ Json::Value ChunkedMessageService::receive()
         MessageService::wipeText(envelope.content);
 
         if (chunk) {
-            hidePieces = hidePieces || hide || (piece && gathered.seamCarriesTypedInput(*piece));
+            const bool rest = !number && fields.hasNumber && unfinished_ == fields.number;
+            hidePieces =
+                hidePieces || hide || rest || (piece && gathered.seamCarriesTypedInput(*piece));
             hide = hidePieces;
+            // The piece is traced only as part of the joined message, where
+            // the masks find the names; a broken chunk by its length alone.
+            if (fields.hasNumber && fields.hasLast && piece) {
+                traceIncomingChunk(text.size(), fields.number, fields.last, piece->size());
+            } else {
+                traceIncoming(text, false);
+            }
+        } else {
+            traceIncoming(text, !hide);
         }
-        traceIncoming(text, !hide);
         if (hide) {
             textGuard.arm();
             pieceGuard.arm();
@@ -404,6 +413,7 @@ Json::Value ChunkedMessageService::receive()
             fail("Browser communication failed. MsgNo has changed.");
         }
         number = fields.number;
+        unfinished_ = fields.number;
         if (!fields.hasLast) {
             fail("Browser communication failed. 'lastChunk' is missing.");
         }
@@ -412,6 +422,7 @@ Json::Value ChunkedMessageService::receive()
         }
         gathered.add(std::move(*piece), halves);
         if (fields.last) {
+            unfinished_.reset();
             // The halves that the cuts left: the joined text is no JSON
             // then, since it cannot be held as UTF-8.
             if (gathered.holdsUnpairedHalf()) {
@@ -427,6 +438,7 @@ Json::Value ChunkedMessageService::receive()
             if (hidePieces) {
                 wholeGuard.arm();
             }
+            traceIncoming(whole, !hidePieces);
             // The JSON library reads the joined text where it lies; its long
             // texts move into the value.
             return parseMessage(whole);
@@ -451,10 +463,7 @@ void ChunkedMessageService::sendWhole(const std::string& text, const std::string
         sendText(text, traced ? *traced : text);
         return;
     }
-    if (traced && tracesMessages()) {
-        logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
-                 ", Message=" + *traced);
-    }
+    traceOutgoing(text, traced ? *traced : text);
     logDebug("Message too long (" + std::to_string(text.size()) + " > " +
              std::to_string(kMaximumPieceLength) + " Byte). Sending message in chunks.");
     const auto number = static_cast<int32_t>(chunkedMessageCount.fetch_add(1) + 1);
@@ -473,12 +482,8 @@ void ChunkedMessageService::sendWhole(const std::string& text, const std::string
         // No frame is longer than the browser's limit.
         frame.reserve(kMaximumFrameLength);
         ChunkEnvelope::writeFrame(frame, piece, last, number);
-        // The frame itself is its own trace text, not a copy of it.
-        if (traced) {
-            sendText(frame, hiddenTraceText(frame.size()));
-        } else {
-            sendText(frame);
-        }
+        traceOutgoingChunk(frame.size(), number, last, length);
+        writeText(frame);
         offset += length;
     }
 }

@@ -3,6 +3,8 @@
 #include "MessageService.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ZeroradaRudazazUdozar {
@@ -33,12 +35,16 @@ public:
     // that a cut split into its two UTF-16 halves (each then an escape of
     // its own in its chunk) is joined again; a half that stays without its
     // partner makes the joined text no JSON.
+    //
+    // A chunk is traced by its number, whether it is the last and the
+    // length of its piece; the joined message is traced once, as a whole
+    // one would be.
     Json::Value receive() override;
     // The message in one frame, or in chunks when its text is longer than
-    // kMaximumPieceLength bytes.
+    // kMaximumPieceLength bytes; a message in chunks is traced once whole,
+    // and each chunk as one received is.
     void send(const Json::Value& message) override;
-    // The same, traced as `traced`; the chunks of a long message are traced
-    // by their lengths alone then.
+    // The same, traced as `traced`.
     void sendMasked(const Json::Value& message, const Json::Value& traced) override;
 
     // The length of the next piece of an outgoing text: as much of it as
@@ -53,6 +59,12 @@ public:
 private:
     // `traced` is null when the message's own text is traced.
     void sendWhole(const std::string& text, const std::string* traced);
+
+    // The number of the chunked message last begun while it is not yet
+    // whole. When a whole message or a failure cut it off, the chunks that
+    // still come with its number are its rest, which may go on with typed
+    // text whose member's name stood in a chunk before the cut.
+    std::optional<int32_t> unfinished_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -1,6 +1,7 @@
 #include "MessageService.h"
 
 #include "BrowserCommunicationException.h"
+#include "ChunkEnvelope.h"
 #include "CompactJsonWriter.h"
 #include "LargeTextJson.h"
 #include "SurrogateEscapes.h"
@@ -35,6 +36,14 @@ bool readValue(std::string_view text, Json::Value& value)
         value = Json::Value();
         return false;
     }
+}
+
+// A chunk as its trace line shows it: the piece by its length alone.
+std::string tracedChunk(int32_t number, bool last, size_t pieceLength)
+{
+    std::string frame;
+    ChunkEnvelope::writeFrame(frame, hiddenTraceText(pieceLength), last, number);
+    return frame;
 }
 
 } // namespace
@@ -154,9 +163,44 @@ void MessageService::traceIncoming(const std::string& text, bool withText) const
     if (withText) {
         line += ", Message=";
         // The page's post data may carry session tokens.
-        line += maskJsonTextMember(text, "AdditionalPostData");
+        line += maskHiddenJsonMembers(text);
     }
     logDebug(std::move(line));
+}
+
+void MessageService::traceOutgoing(const std::string& text, const std::string& traced) const
+{
+    if (!tracesMessages()) {
+        return;
+    }
+    // A secure-messaging document carries the page's post data, which may
+    // hold session tokens; the result body (Base64) carries it too, and the
+    // TANs: unless the sender gave a masked copy of the message, the posted
+    // data is hidden whole.
+    std::string shown = maskXmlElement(traced, "additionalPostData");
+    if (traced == text && text.find("\"eventName\":\"sendHttpPostRequest\"") != std::string::npos) {
+        shown = maskJsonTextMember(shown, "data");
+    }
+    logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
+             ", Message=" + shown);
+}
+
+void MessageService::traceIncomingChunk(size_t frameLength, int32_t number, bool last,
+                                        size_t pieceLength) const
+{
+    if (tracesMessages()) {
+        logDebug("Receiving message from browser: length=" + std::to_string(frameLength) +
+                 ", Message=" + tracedChunk(number, last, pieceLength));
+    }
+}
+
+void MessageService::traceOutgoingChunk(size_t frameLength, int32_t number, bool last,
+                                        size_t pieceLength) const
+{
+    if (tracesMessages()) {
+        logDebug("Sending message to browser: length=" + std::to_string(frameLength) +
+                 ", Message=" + tracedChunk(number, last, pieceLength));
+    }
 }
 
 void MessageService::sendText(const std::string& text)
@@ -166,19 +210,12 @@ void MessageService::sendText(const std::string& text)
 
 void MessageService::sendText(const std::string& text, const std::string& traced)
 {
-    if (tracesMessages()) {
-        // A secure-messaging document carries the page's post data, which
-        // may hold session tokens; the result body (Base64) carries it too,
-        // and the TANs: unless the sender gave a masked copy of the message,
-        // the posted data is hidden whole.
-        std::string shown = maskXmlElement(traced, "additionalPostData");
-        if (traced == text &&
-            text.find("\"eventName\":\"sendHttpPostRequest\"") != std::string::npos) {
-            shown = maskJsonTextMember(shown, "data");
-        }
-        logDebug("Sending message to browser: length=" + std::to_string(text.size()) +
-                 ", Message=" + shown);
-    }
+    traceOutgoing(text, traced);
+    writeText(text);
+}
+
+void MessageService::writeText(const std::string& text)
+{
     stream_->write(text);
 }
 

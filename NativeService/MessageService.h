@@ -69,13 +69,26 @@ protected:
     // Whether the lines of whole messages are written: with a logger that
     // wants them (the host's wants them only for a trace file).
     bool tracesMessages() const;
-    // The trace line of an incoming text; by its length alone when the text
-    // must stay out of the trace.
+    // The trace line of an incoming message's text, with every hidden
+    // parameter masked; by its length alone when the text must stay out of
+    // the trace. Every received message is traced through here.
     void traceIncoming(const std::string& text, bool withText) const;
+    // The trace line of an outgoing message's text, shown as `traced` with
+    // the posted data masked.
+    void traceOutgoing(const std::string& text, const std::string& traced) const;
+    // The trace line of one chunk frame of that length, received or sent:
+    // the chunk with its piece by its length alone. A piece may hold any
+    // part of a secret without the name that would mask it.
+    void traceIncomingChunk(size_t frameLength, int32_t number, bool last,
+                            size_t pieceLength) const;
+    void traceOutgoingChunk(size_t frameLength, int32_t number, bool last,
+                            size_t pieceLength) const;
     // Traces and writes one outgoing text.
     void sendText(const std::string& text);
     // Writes one outgoing text, traced as `traced`.
     void sendText(const std::string& text, const std::string& traced);
+    // Writes one outgoing text, untraced.
+    void writeText(const std::string& text);
 
 private:
     SecurityApi::HeapObjectPtr<BrowserIoStream> stream_;

@@ -111,6 +111,15 @@ std::string maskJsonTextMember(std::string_view json, std::string_view memberNam
     }
 }
 
+std::string maskHiddenJsonMembers(std::string_view json)
+{
+    std::string masked = maskJsonTextMember(json, kHhdRawAnswer);
+    for (std::string_view hidden : kHiddenNames) {
+        masked = maskJsonTextMember(masked, hidden);
+    }
+    return masked;
+}
+
 std::string hiddenTraceText(size_t length)
 {
     return "(hidden, " + std::to_string(length) + " characters)";

@@ -54,6 +54,20 @@ std::string chunk(int msgNo, bool last, std::string_view content)
     return MessageService::serialize(value);
 }
 
+// The one line a chunk frame of that many bytes is traced with: its piece by
+// its length alone.
+std::string chunkLine(std::string_view direction, size_t frameLength, int msgNo, bool last,
+                      size_t pieceLength)
+{
+    return "DBG " + std::string(direction) + " length=" + std::to_string(frameLength) +
+           ", Message={\"content\":\"(hidden, " + std::to_string(pieceLength) +
+           " characters)\",\"lastChunk\":" + (last ? "true" : "false") +
+           ",\"msgNo\":" + std::to_string(msgNo) + ",\"transferMethod\":\"chunked\"}";
+}
+
+constexpr std::string_view kReceiving = "Receiving message from browser:";
+constexpr std::string_view kSending = "Sending message to browser:";
+
 struct SentChunks {
     int32_t msgNo = 0;
     std::vector<std::string> pieces;
@@ -300,6 +314,17 @@ TEST(ChunkedMessageService, JoinsChunksAndHandlesEveryBrokenSequence)
         {"chunk frame no JSON",
          {chunk(1, false, "{"), "{\"transferMethod\":"},
          kPrefix + "Parse error"},
+        // Only a first half may close a piece and only a second one open it.
+        {"two second halves with the cut between them",
+         browserChunks(u"{\"eventName\":\"A" + std::u16string{char16_t{0xDC00}, char16_t{0xDC01}} +
+                           u"B\"}",
+                       {16}, 1),
+         kPrefix + "Parse error"},
+        {"two first halves with the cut between them",
+         browserChunks(u"{\"eventName\":\"A" + std::u16string{char16_t{0xD83D}, char16_t{0xD83D}} +
+                           u"B\"}",
+                       {16}, 1),
+         kPrefix + "Parse error"},
         {"end of input inside", {chunk(1, false, "{")}, kPrefix + "Browser disconnected (EOF)"},
         {"frame nested too deep", {nestedArrays(1001)}, kPrefix + "Parse error"},
         {"joined text nested too deep",
@@ -354,18 +379,64 @@ TEST(ChunkedMessageService, CarriesMultiMegabyteMessagesThroughFramesBothWays)
 
 TEST(ChunkedMessageService, TracesTheCutAndEveryChunk)
 {
+    // The result body, which the whole message's line hides, must not stand
+    // in the lines of its chunks either.
+    std::string body = "UmV0dXJuQ29kZT0w";
+    while (body.size() < kPiece) {
+        body += "QWRkaXRpb25hbA==";
+    }
+    Json::Value data(Json::objectValue);
+    data["data"] = body;
+    const Json::Value post = makeEventMessage("sendHttpPostRequest", data);
+    const size_t size = MessageService::serialize(post).size();
+
     Channel channel;
-    channel.service->send(eventOfSize(kPiece + 1));
-    ASSERT_EQ(channel.logger->lines.size(), 5u);
-    EXPECT_EQ(channel.logger->lines[0],
-              "DBG Message too long (819201 > 819200 Byte). Sending message in chunks.");
-    EXPECT_EQ(channel.logger->lines[1], "DBG Sending chunk message 1");
-    EXPECT_EQ(channel.logger->lines[2].rfind("DBG Sending message to browser: length=" +
-                                                 std::to_string(channel.stream->written[0].size()) +
-                                                 ", Message={\"content\":",
-                                             0),
-              0u);
-    EXPECT_EQ(channel.logger->lines[3], "DBG Sending chunk message 2");
+    channel.service->send(post);
+    const SentChunks sent = chunksOf(channel.stream->written);
+    ASSERT_EQ(sent.pieces.size(), 2u);
+    const std::vector<std::string> expected = {
+        "DBG Sending message to browser: length=" + std::to_string(size) +
+            ", Message={\"eventData\":{\"data\":\"(hidden, " + std::to_string(body.size()) +
+            " characters)\"},\"eventName\":\"sendHttpPostRequest\"}",
+        "DBG Message too long (" + std::to_string(size) +
+            " > 819200 Byte). Sending message in chunks.",
+        "DBG Sending chunk message 1",
+        chunkLine(kSending, channel.stream->written[0].size(), sent.msgNo, false,
+                  sent.pieces[0].size()),
+        "DBG Sending chunk message 2",
+        chunkLine(kSending, channel.stream->written[1].size(), sent.msgNo, true,
+                  sent.pieces[1].size()),
+    };
+    EXPECT_EQ(channel.logger->lines, expected);
+}
+
+TEST(ChunkedMessageService, TracesEachIncomingChunkByItsFrameAndTheJoinedMessageAsAWholeOne)
+{
+    const std::string start =
+        R"({"eventData":{"inputParameters":{"additionalpostdata":"tok-Q7xZ9",)"
+        R"("type":"x"}},"eventName":"startPlugin"})";
+    const size_t cut = start.find("Q7xZ9");
+    const std::vector<std::string> frames = {chunk(5, false, start.substr(0, cut)),
+                                             chunk(5, true, start.substr(cut))};
+    Channel channel;
+    channel.stream->incoming.assign(frames.begin(), frames.end());
+    EXPECT_EQ(channel.service->receive()["eventName"], "startPlugin");
+
+    // The line a whole message of the joined text gets.
+    const auto whole = makeHeapObject<MemoryBrowserIoStream>();
+    const auto wholeLogger = makeHeapObject<RecordingLogger>();
+    whole->incoming.push_back(start);
+    makeHeapObject<MessageService>(whole, wholeLogger)->receive();
+    ASSERT_EQ(wholeLogger->lines.size(), 1u);
+
+    const std::vector<std::string> expected = {
+        chunkLine(kReceiving, frames[0].size(), 5, false, cut),
+        chunkLine(kReceiving, frames[1].size(), 5, true, start.size() - cut),
+        wholeLogger->lines[0],
+    };
+    EXPECT_EQ(channel.logger->lines, expected);
+    EXPECT_FALSE(channel.logger->anyLineContains("tok")) << expected[2];
+    EXPECT_FALSE(channel.logger->anyLineContains("Q7x"));
 }
 
 TEST(ChunkedMessageService, AMaskedMessageIsWrittenWholeAndTracedOnlyInItsMaskedForm)
@@ -404,14 +475,41 @@ TEST(ChunkedMessageService, TypedInputCutBetweenChunksStaysOutOfTheTrace)
         EXPECT_EQ(channel.service->receive()["eventData"]["editBoxText"], "4711");
         EXPECT_FALSE(channel.logger->anyLineContains("47")) << cut;
         EXPECT_FALSE(channel.logger->anyLineContains("11\\\"")) << cut;
-        ASSERT_EQ(channel.logger->lines.size(), 2u);
-        // A piece before the member is traced as usual.
-        EXPECT_EQ(channel.logger->lines[0].find(", Message=") != std::string::npos,
-                  cut < name + 11);
-        EXPECT_EQ(channel.logger->lines[1],
-                  "DBG Receiving message from browser: length=" +
-                      std::to_string(chunk(9, true, click.substr(cut)).size()));
+        const std::vector<std::string> expected = {
+            chunkLine(kReceiving, chunk(9, false, click.substr(0, cut)).size(), 9, false, cut),
+            chunkLine(kReceiving, chunk(9, true, click.substr(cut)).size(), 9, true,
+                      click.size() - cut),
+            "DBG Receiving message from browser: length=" + std::to_string(click.size()),
+        };
+        EXPECT_EQ(channel.logger->lines, expected) << cut;
     }
+}
+
+TEST(ChunkedMessageService, TheRestOfATypedTextThatAWholeMessageCutOffStaysOutOfTheTrace)
+{
+    const std::string click =
+        "{\"eventData\":{\"buttonName\":\"button1\",\"editBoxText\":\"8462051937\"},"
+        "\"eventName\":\"buttonClick\"}";
+    const size_t cut = click.find("8462") + 4;
+    const std::string rest = click.substr(cut);
+    Channel channel;
+    channel.stream->incoming = {chunk(9, false, click.substr(0, cut)),
+                                "{\"eventName\":\"getNativeHostInfo\"}", chunk(9, false, ""),
+                                chunk(9, true, rest), chunk(10, true, "{\"a\":\"b\"}")};
+    EXPECT_EQ(channel.service->receive()["eventName"], "getNativeHostInfo");
+    // The rest is no message of its own; whatever it reads as, its text
+    // stays out.
+    try {
+        channel.service->receive();
+    } catch (const BrowserCommunicationException&) {
+    }
+    ASSERT_GE(channel.logger->lines.size(), 5u);
+    EXPECT_EQ(channel.logger->lines[4],
+              "DBG Receiving message from browser: length=" + std::to_string(rest.size()));
+    EXPECT_FALSE(channel.logger->anyLineContains("0519"));
+    // A message of another number is traced again.
+    EXPECT_EQ(MessageService::serialize(channel.service->receive()), "{\"a\":\"b\"}");
+    EXPECT_TRUE(channel.logger->anyLineContains("Message={\"a\":\"b\"}"));
 }
 
 TEST(ChunkedMessageService, ATypedFrameNestedTooDeepIsAParseErrorTracedByItsLengthAlone)

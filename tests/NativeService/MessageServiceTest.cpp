@@ -175,6 +175,22 @@ TEST(MessageService, ThePagesPostDataAndTheResultBodyStayOutOfTheTrace)
               std::string::npos);
 }
 
+TEST(MessageService, EveryParameterHiddenInTracesIsHiddenInAReceivedMessage)
+{
+    for (const std::string name : {"additionalpostdata", "AdditionalPostData", "pkcs12uploadfile",
+                                   "pkcs12uploadsalt", "hhdtan", "secodertanac", "hhdrawanswer"}) {
+        Channel channel;
+        channel.stream->incoming.push_back(R"({"eventData":{"inputParameters":{")" + name +
+                                           R"(":"tok","mode":"sign"}},"eventName":"startPlugin"})");
+        channel.service->receive();
+        ASSERT_EQ(channel.logger->lines.size(), 1u);
+        EXPECT_NE(channel.logger->lines[0].find("\"" + name + "\":\"(hidden, 3 characters)\""),
+                  std::string::npos)
+            << channel.logger->lines[0];
+        EXPECT_NE(channel.logger->lines[0].find("\"mode\":\"sign\""), std::string::npos);
+    }
+}
+
 TEST(MessageService, TypedInputIsTracedByItsLengthAlone)
 {
     Channel channel;

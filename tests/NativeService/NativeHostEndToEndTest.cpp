@@ -535,6 +535,98 @@ TEST_F(NativeHost, ATypedPinInAChunkedClickNeverReachesTheTrace)
     }
 }
 
+TEST_F(NativeHost, ThePagesPostDataCutAcrossChunksStaysOutOfTheTraceBothWays)
+{
+    // The post data comes back at the end of the posted result, which goes
+    // out in chunks too when it is long.
+    const std::string period = "Q7xZ9kP2mW4v";
+    const struct {
+        const char* name;
+        size_t periods;
+        bool longer; // than one chunk: cut where the extension cuts
+    } cases[] = {{"a short start cut inside the post data", 1, false},
+                 {"a start and a result longer than a chunk", 90000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string secret;
+        for (size_t i = 0; i < c.periods; ++i) {
+            secret += period;
+        }
+        Json::Value extra(Json::objectValue);
+        extra["bankcode"] = "12A";
+        extra["additionalpostdata"] = secret;
+        Json::Value start = startPlugin(extra);
+        start["eventData"]["inputParameters"]["type"] =
+            "application/x-quenor-sealkit-hbci-software";
+        const size_t at = toCompactJson(start).find(secret);
+        const size_t piece = c.longer ? 819200 : at + period.size() / 2;
+        ASSERT_LT(at, piece);
+        ASSERT_GT(at + secret.size(), piece);
+
+        NativeMessagingDriver& host = this->start(kHost);
+        EXPECT_GE(host.sendChunked(start, piece), 2u);
+        expectEvent("setControls");
+        const ReceivedMessage post = expectEvent("sendHttpPostRequest");
+        EXPECT_EQ(post.frames.size() > 1, c.longer);
+        const std::string body = postedBody(post.value);
+        ASSERT_GE(body.size(), secret.size());
+        EXPECT_EQ(body.substr(body.size() - secret.size()), secret);
+        expectOrdinaryEnd();
+
+        const std::string text = trace();
+        EXPECT_NE(text.find("\"additionalpostdata\":\"(hidden, " + std::to_string(secret.size()) +
+                            " characters)\""),
+                  std::string::npos);
+        const std::string twice = period + period;
+        for (size_t i = 0; i < period.size(); ++i) {
+            EXPECT_EQ(text.find(twice.substr(i, 5)), std::string::npos) << twice.substr(i, 5);
+        }
+        // The result's Base64: the groups that encode nothing but post data.
+        const std::string data = post.value["eventData"]["data"].asString();
+        const size_t first = (body.size() - secret.size() + 2) / 3 * 4;
+        const size_t end = body.size() / 3 * 4;
+        ASSERT_GE(end, first + 12);
+        for (size_t from = first; from + 8 <= end && from < first + 16; ++from) {
+            EXPECT_EQ(text.find(data.substr(from, 8)), std::string::npos) << data.substr(from, 8);
+        }
+    }
+}
+
+TEST_F(NativeHost, TheRestOfATypedTextThatAWholeMessageCutOffStaysOutOfTheTrace)
+{
+    const auto chunkOf = [](bool last, const std::string& content) {
+        Json::Value chunk(Json::objectValue);
+        chunk["transferMethod"] = "chunked";
+        chunk["msgNo"] = 1;
+        chunk["lastChunk"] = last;
+        chunk["content"] = content;
+        return chunk;
+    };
+    Json::Value extra(Json::objectValue);
+    extra["bankcode"] = "12A";
+    Json::Value start = startPlugin(extra);
+    start["eventData"]["inputParameters"]["type"] = "application/x-quenor-sealkit-hbci-software";
+    const std::string click = toCompactJson(buttonClick("button1", "8462051937"));
+    const size_t cut = click.find("8462051937") + 4;
+
+    NativeMessagingDriver& host = this->start(kHost);
+    host.send(start);
+    expectEvent("setControls");
+    expectEvent("sendHttpPostRequest");
+    host.send(chunkOf(false, click.substr(0, cut)));
+    host.send(event("getNativeHostInfo"));
+    expectEvent("nativeHostInfo");
+    host.send(chunkOf(false, ""));
+    host.send(chunkOf(true, click.substr(cut)));
+    expectOrdinaryEnd();
+
+    const std::string text = trace();
+    EXPECT_NE(text.find("Receiving event 'getNativeHostInfo'"), std::string::npos) << text;
+    for (const std::string part : {"\"8462", "051937"}) {
+        EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+}
+
 TEST_F(NativeHost, MultiMegabyteEventsTravelInChunksBothWays)
 {
     // The page's additional post data comes back at the end of the result.
