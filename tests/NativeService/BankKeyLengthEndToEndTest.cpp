@@ -112,14 +112,8 @@ protected:
 
     Trace traceNow() const
     {
-        Trace now{std::filesystem::exists(keyFile) ? ZsTest::readTestFile(keyFile) : "",
-                  {},
-                  ZsTest::readTestFile(settings.userFile())};
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            now.folder.push_back(entry.path().filename().string());
-        }
-        std::sort(now.folder.begin(), now.folder.end());
-        return now;
+        return {std::filesystem::exists(keyFile) ? ZsTest::readTestFile(keyFile) : "",
+                folderListing(dir.path()), ZsTest::readTestFile(settings.userFile())};
     }
 
     // The page of the set-up with the case's short key; a letter init is
@@ -169,12 +163,7 @@ protected:
     // cipher key, as the openssl program reads it.
     void expectStoredCipherKey(const std::string& modulus) const
     {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().extension() == ".p12") {
-                files.push_back(entry.path());
-            }
-        }
+        const std::vector<std::filesystem::path> files = keyFilesIn(dir.path(), ".p12");
         ASSERT_EQ(files.size(), 1u);
         const std::string listing = ZsTest::opensslOutput(
             {"pkcs12", "-in", files[0].string(), "-nokeys", "-passin", "pass:" + kPassword}, "");

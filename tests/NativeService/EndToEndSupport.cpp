@@ -9,6 +9,7 @@
 #include "support/Rdh1KeyFileMaker.h"
 #include "support/StoreCertificateMaker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -192,15 +193,32 @@ std::string buttonNamed(const Json::Value& page, const std::string& name)
     return "";
 }
 
-std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder)
+std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder,
+                                              const std::string& extension)
 {
     std::vector<std::filesystem::path> keyFiles;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".key") {
+        if (entry.path().extension() == extension) {
             keyFiles.push_back(entry.path());
         }
     }
     return keyFiles;
+}
+
+std::vector<std::string> folderListing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::filesystem::path& path = entry.path();
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path))) {
+            entries.push_back(path.filename().string() + " -> " +
+                              std::filesystem::read_symlink(path).string());
+        } else {
+            entries.push_back(path.filename().string() + " = " + ZsTest::readTestFile(path));
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 PagedHostTest::PagedHostTest()

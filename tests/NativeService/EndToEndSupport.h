@@ -113,8 +113,12 @@ struct PagedRunEnd : RunEnd {
     std::vector<Json::Value> pages;
 };
 
-// The key files (".key") in the folder.
-std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder);
+// The key files (".key", or files of another extension) in the folder.
+std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folder,
+                                              const std::string& extension = ".key");
+// A folder as a test compares it before and after a run: each entry's name
+// with its bytes, or with the target a symbolic link names; sorted.
+std::vector<std::string> folderListing(const std::filesystem::path& folder);
 
 // Runs of the shipped host that answer its pages as a user does, with the
 // print chooser (zenity) stubbed on PATH to pick the PostScript file

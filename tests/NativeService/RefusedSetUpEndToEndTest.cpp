@@ -98,12 +98,8 @@ protected:
 
     Trace traceNow() const
     {
-        Trace now{ZsTest::readTestFile(file.path), {}, ZsTest::readTestFile(settings.userFile())};
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            now.folder.push_back(entry.path().filename().string());
-        }
-        std::sort(now.folder.begin(), now.folder.end());
-        return now;
+        return {ZsTest::readTestFile(file.path), folderListing(dir.path()),
+                ZsTest::readTestFile(settings.userFile())};
     }
 
     // The page of another bank's access for the same user's medium.

@@ -103,24 +103,6 @@ bool isEbicsType(Medium medium)
 const std::string kShortModulus("\xC3\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x27",
                                 16);
 
-// A folder as the test compares it: each entry's name with its bytes, or
-// with the target a symbolic link names.
-std::vector<std::string> listing(const std::filesystem::path& folder)
-{
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::filesystem::path& path = entry.path();
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path))) {
-            entries.push_back(path.filename().string() + " -> " +
-                              std::filesystem::read_symlink(path).string());
-        } else {
-            entries.push_back(path.filename().string() + " = " + ZsTest::readTestFile(path));
-        }
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 // What an unfinished set-up must leave as it was.
 struct Folders {
     std::vector<std::string> keys;
@@ -201,7 +183,7 @@ protected:
 
     Folders foldersNow() const
     {
-        return {listing(keys.path()), listing(targets.path()),
+        return {folderListing(keys.path()), folderListing(targets.path()),
                 ZsTest::readTestFile(settings.userFile())};
     }
 

@@ -119,16 +119,6 @@ protected:
         }
     }
 
-    std::vector<std::string> keyFolderListing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(keys)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     std::filesystem::path keys = settings.folder() / "keys";
     std::filesystem::path bin = settings.folder() / "bin";
     std::filesystem::path writable = settings.folder() / "writable";
@@ -143,7 +133,7 @@ TEST_P(UnwritableKeyFolderHost, TheNewFilePageSaysTheFolderCannotBeWrittenOnEver
     const FolderCase& c = GetParam();
     const std::string keyFileBytes = ZsTest::readTestFile(file.path);
     const std::string settingsText = ZsTest::readTestFile(settings.userFile());
-    const std::vector<std::string> listing = keyFolderListing();
+    const std::vector<std::string> listing = folderListing(keys);
 
     ZsTest::runUnprivileged(settings.folder(), [&] {
         const std::unique_ptr<ZsTools::NativeMessagingDriver> driver = startHost(settings);
@@ -190,7 +180,7 @@ TEST_P(UnwritableKeyFolderHost, TheNewFilePageSaysTheFolderCannotBeWrittenOnEver
         finishHost(*driver);
     });
 
-    EXPECT_EQ(keyFolderListing(), listing);
+    EXPECT_EQ(folderListing(keys), listing);
     EXPECT_TRUE(std::filesystem::is_empty(writable));
     EXPECT_TRUE(ZsTest::readTestFile(file.path) == keyFileBytes) << "the key file was changed";
     EXPECT_EQ(ZsTest::readTestFile(settings.userFile()), settingsText);
