@@ -98,14 +98,15 @@ void Rdh1DiskKeyStateManager::activateKey(const KeyIdentifier& key)
 
 void Rdh1DiskKeyStateManager::deactivateKey(const KeyIdentifier& key)
 {
+    // Only the keys in use carry a flag; a renewed key waiting in a newer
+    // ring has none to clear.
     const int32_t type = key.getKeyType();
-    if (type != KeyType::BankSignature && type != KeyType::BankEncryption) {
+    if (type != KeyType::UserSigning && type != KeyType::UserDecryption &&
+        type != KeyType::BankSignature && type != KeyType::BankEncryption) {
         raise<ParameterException>(kSource, MessageId::InvalidKeyTypePassed);
     }
     Rdh1DiskFileBankConnection connection = connectionOf(key.getBankingAccount());
-    KeyState state = connection.getKeyState();
-    state.setBankCipherKeyValidated(false).setBankSigningKeyValidated(false);
-    connection.setKeyState(state);
+    connection.setKeyState(KeyStateManager::deactivatedState(connection.getKeyState(), type));
     storeConnection(key.getBankingAccount(), std::move(connection));
 }
 

@@ -30,7 +30,8 @@ public:
     // 7); 4 and 5 a qualifying newer ring (KeyNotFoundException 44). Others:
     // ParameterException 287.
     void activateKey(const KeyIdentifier& key) override;
-    // Types 1 and 2 clear both bank-key flags; others ParameterException 287.
+    // Types 1 and 2 clear both bank-key flags, 0 and 3 both user-key flags
+    // (one stored bit for both); others ParameterException 287.
     void deactivateKey(const KeyIdentifier& key) override;
     // NotSupportedException 257 naming "RDH1".
     void setRah(uint16_t bankReference, bool rah) override;

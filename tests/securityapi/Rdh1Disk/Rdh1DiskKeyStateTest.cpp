@@ -178,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                 f.getKeyStateManager()->activateKey(*key(KeyType::UserSigningBuffer));
             },
             formatMessage(MessageId::BufferedKeyMissingBankCodeCountryCode, "12030000", "280")},
-        RefusalCase{"DeactivateUserKey",
+        RefusalCase{"DeactivateRenewedKey",
                     {},
                     [](Rdh1DiskFactory& f) {
-                        f.getKeyStateManager()->deactivateKey(*key(KeyType::UserSigning));
+                        f.getKeyStateManager()->deactivateKey(*key(KeyType::UserSigningBuffer));
                     },
                     formatMessage(MessageId::InvalidKeyTypePassed)},
         RefusalCase{
@@ -254,6 +254,36 @@ TEST_F(Rdh1MediumTest, OneBankKeyValidatedReadsAsBothAndLockingIsStored)
     EXPECT_FALSE(state.isBankSigningKeyValidated());
     EXPECT_TRUE(state.isUserSigningKeyActive());
 }
+
+class Rdh1UserKeyDeactivation : public Rdh1MediumTest,
+                                public testing::WithParamInterface<int32_t> {};
+
+// Either user key switches both off, as a new set-up of the access needs;
+// the bank keys stay validated and the keys stay in the file.
+TEST_P(Rdh1UserKeyDeactivation, ClearsBothUserKeysUntilTheyAreActivatedAgain)
+{
+    open();
+    factory_->getKeyStateManager()->deactivateKey(*keyOf(GetParam()));
+    reopen();
+    KeyState state = factory_->getKeyStateManager()->getKeyState(accountOf());
+    EXPECT_FALSE(state.isUserSigningKeyActive());
+    EXPECT_FALSE(state.isUserCipherKeyActive());
+    EXPECT_TRUE(state.isBankSigningKeyValidated());
+    EXPECT_TRUE(state.isBankCipherKeyValidated());
+    EXPECT_EQ(ringNumbers(medium()), (std::vector<uint16_t>{1}));
+
+    factory_->getKeyStateManager()->activateKey(*keyOf(KeyType::UserSigning));
+    reopen();
+    state = factory_->getKeyStateManager()->getKeyState(accountOf());
+    EXPECT_TRUE(state.isUserSigningKeyActive());
+    EXPECT_TRUE(state.isUserCipherKeyActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyTypes, Rdh1UserKeyDeactivation,
+                         testing::Values(KeyType::UserSigning, KeyType::UserDecryption),
+                         [](const testing::TestParamInfo<int32_t>& shown) {
+                             return shown.param == KeyType::UserSigning ? "Signing" : "Cipher";
+                         });
 
 // A renewed signing key waits at every bank until each activates it; the
 // next renewal of that kind waits for the last of them.
