@@ -98,7 +98,9 @@ TEST(StdBrowserIoStream, RefusesEmptyAndOverlongFrames)
     };
     for (const auto& c : cases) {
         // The text after the prefix is never read, however long.
-        MemoryFile input(lengthPrefix(c.length) + std::string(16, 'a'));
+        std::string frame = lengthPrefix(c.length);
+        frame.append(16, 'a');
+        MemoryFile input(frame);
         const auto stream = makeHeapObject<StdBrowserIoStream>(input.fd(), -1);
         EXPECT_EQ(failureOf([&] { stream->read(); }), c.message) << c.length;
     }
