@@ -224,8 +224,9 @@ void ChannelReceive(benchmark::State& state)
 }
 
 // Both ways through a real pipe: one thread sends the event through the
-// host's stream, the other receives and joins it.
-void ChannelThroughPipe(benchmark::State& state)
+// host's stream, the other receives and joins it. Both streams watch
+// `stopFd` when it is one.
+void channelThroughPipe(benchmark::State& state, int stopFd)
 {
     const auto n = static_cast<size_t>(state.range(0));
     const Json::Value event = largeEvent(n);
@@ -239,11 +240,11 @@ void ChannelThroughPipe(benchmark::State& state)
         }
         std::thread sender([&] {
             const auto out = makeHeapObject<ChunkedMessageService>(
-                makeHeapObject<StdBrowserIoStream>(-1, ends[1]), nullptr);
+                makeHeapObject<StdBrowserIoStream>(-1, ends[1], stopFd), nullptr);
             out->send(event);
         });
         const auto in = makeHeapObject<ChunkedMessageService>(
-            makeHeapObject<StdBrowserIoStream>(ends[0], -1), nullptr);
+            makeHeapObject<StdBrowserIoStream>(ends[0], -1, stopFd), nullptr);
         const Json::Value message = in->receive();
         sender.join();
         ::close(ends[0]);
@@ -260,6 +261,25 @@ void ChannelThroughPipe(benchmark::State& state)
     finish(state, n, heap);
 }
 
+void ChannelThroughPipe(benchmark::State& state)
+{
+    channelThroughPipe(state, -1);
+}
+
+// As the program runs: its stream also waits on the pipe that SIGTERM,
+// SIGHUP and SIGINT write to, one poll before each read and write.
+void ChannelThroughPipeWatchingSignals(benchmark::State& state)
+{
+    int stop[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0) {
+        state.SkipWithError("pipe");
+        return;
+    }
+    channelThroughPipe(state, stop[0]);
+    ::close(stop[0]);
+    ::close(stop[1]);
+}
+
 } // namespace
 
 BENCHMARK(Memcpy)->Apply(sizes);
@@ -269,5 +289,6 @@ BENCHMARK(JsonRead)->Apply(sizes);
 BENCHMARK(ChannelSend)->Apply(sizes);
 BENCHMARK(ChannelReceive)->Apply(sizes);
 BENCHMARK(ChannelThroughPipe)->Apply(sizes);
+BENCHMARK(ChannelThroughPipeWatchingSignals)->Apply(sizes);
 
 BENCHMARK_MAIN();
