@@ -36,6 +36,8 @@ public:
     void write(const std::string& text) override;
     std::string read() override;
     bool waitForInput(int32_t timeoutMilliseconds) override;
+    // Whether bytes read ahead of the last message wait to be handed on.
+    bool hasBufferedInput() const noexcept { return readAheadEnd_ > readAheadStart_; }
 
 private:
     void readExactly(char* buffer, size_t count);

@@ -4,10 +4,13 @@
 
 #include "Common/Crypto/OpensslProviders.h"
 #include "Dialog/GuiOperationFactory.h"
+#include "platform/RunEnd.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WindowSystem.h"
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -23,14 +26,21 @@ SecurityApi::HeapObjectPtr<Logger> makeLogger()
 } // namespace
 
 StdNativeServiceMain::StdNativeServiceMain(std::span<const ModeRow> modes, int stopFd)
-    : StdNativeServiceMain(makeLogger(), modes, stopFd)
+    : StdNativeServiceMain(makeLogger(), SecurityApi::makeHeapObject<StdBrowserIoStream>(stopFd),
+                           modes)
+{
+}
+
+StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
+                                           std::span<const ModeRow> modes)
+    : StdNativeServiceMain(makeLogger(), std::move(stream), modes)
 {
 }
 
 StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger,
-                                           std::span<const ModeRow> modes, int stopFd)
-    : NativeServiceMain(SecurityApi::makeHeapObject<StdBrowserIoStream>(stopFd), std::move(logger),
-                        modes)
+                                           SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
+                                           std::span<const ModeRow> modes)
+    : NativeServiceMain(std::move(stream), std::move(logger), modes)
 {
 }
 
@@ -50,8 +60,13 @@ int runNativeHost(std::span<const ModeRow> modes)
     // sends one of these: the run then ends as at the end of its input and
     // takes back the files it created.
     const Platform::TerminationSignals signals;
-    const auto service =
-        SecurityApi::makeHeapObject<StdNativeServiceMain>(modes, signals.descriptor());
+    const auto stream = SecurityApi::makeHeapObject<StdBrowserIoStream>(signals.descriptor());
+    // What the run does deep inside (a write to the user's files, a helper
+    // program it waits for) looks here for the end the stream would read
+    // only at its next message.
+    const Platform::RunEnd runEnd(signals.descriptor(), STDIN_FILENO,
+                                  [&stream] { return stream->hasBufferedInput(); });
+    const auto service = SecurityApi::makeHeapObject<StdNativeServiceMain>(stream, modes);
     service->run();
     return 0;
 }

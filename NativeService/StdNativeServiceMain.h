@@ -2,6 +2,8 @@
 
 #include "NativeServiceMain.h"
 
+#include "StdBrowserIoStream.h"
+
 namespace ZeroradaRudazazUdozar {
 
 // The native service of the program: the run's trace logger (which opens
@@ -12,9 +14,15 @@ class StdNativeServiceMain : public NativeServiceMain {
 public:
     explicit StdNativeServiceMain(std::span<const ModeRow> modes = kModeTable, int stopFd = -1);
 
+    // Over a stream made beforehand (the program watches it for the run's
+    // end).
+    StdNativeServiceMain(SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
+                         std::span<const ModeRow> modes);
+
 private:
-    StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger, std::span<const ModeRow> modes,
-                         int stopFd);
+    StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger,
+                         SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
+                         std::span<const ModeRow> modes);
 };
 
 // The program's entry: runs one service over standard input and output

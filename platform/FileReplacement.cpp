@@ -1,6 +1,7 @@
 #include "platform/FileReplacement.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RunEnd.h"
 #include "platform/UserFiles.h"
 
 #include <cerrno>
@@ -108,6 +109,11 @@ FileReplaceResult FileReplacement::open() noexcept
     discard();
     if (path_.empty()) {
         return failure(Step::CreateTemporary, ENOENT);
+    }
+    // Once the run's end has come, it changes none of the user's files any
+    // more; a replacement already open goes on to its end.
+    if (RunEnd::refusesChanges()) {
+        return failure(Step::RunEnded, ECANCELED);
     }
     try {
         std::string target = path_;

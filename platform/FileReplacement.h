@@ -9,7 +9,8 @@ namespace Platform {
 // How a replacement ended: the step that failed, if any, and the error
 // number it gave (errno holds it too).
 struct FileReplaceResult {
-    enum class Step { None, CreateTemporary, Write, Close, Rename };
+    // RunEnded: nothing was written, the run's end had come (RunEnd).
+    enum class Step { None, CreateTemporary, Write, Close, Rename, RunEnded };
 
     Step failedStep = Step::None;
     int error = 0;
@@ -56,7 +57,9 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Creates the file that the bytes go to (failed step CreateTemporary).
+    // Creates the file that the bytes go to (failed step CreateTemporary),
+    // unless the run's end has come (RunEnd::refusesChanges(); failed step
+    // RunEnded).
     FileReplaceResult open() noexcept;
     FileReplaceResult write(std::string_view bytes) noexcept;
     // Flushes the bytes to disk and puts them in place of the target. The

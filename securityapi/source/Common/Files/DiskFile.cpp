@@ -143,6 +143,9 @@ void DiskFile::write(const ByteArray& bytes) const
         raise<FileIoException>(kSource, MessageId::ErrorOpeningFileReadingWriting, getFileName());
     case Step::Close:
         raise<FileIoException>(kSource, MessageId::ErrorClosingFile);
+    case Step::RunEnded:
+        raise<FileIoException>(kSource,
+                               "The run has ended; no file is written any more: " + getFileName());
     case Step::CreateTemporary:
     case Step::Rename:
         failOpen(result.error);
