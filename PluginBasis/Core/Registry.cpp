@@ -71,19 +71,19 @@ SecurityApi::ByteArray readRegistrySecret(Platform::SettingsHive root, const std
     return secret;
 }
 
-void writeRegistryString(Platform::SettingsHive root, const std::string& subKey,
-                         const std::string& valueName, const std::string& value)
+int32_t writeRegistryString(Platform::SettingsHive root, const std::string& subKey,
+                            const std::string& valueName, const std::string& value)
 {
     const std::u16string wideValue = Platform::utf8ToUtf16(value);
     Platform::SettingsKey key;
-    if (UnicodeWrapper::regCreateKeyEx(root, Platform::utf8ToUtf16(subKey), 0,
-                                       Platform::SettingsKeyAllAccess, key,
-                                       nullptr) != Platform::SettingsSuccess) {
-        return;
+    const int32_t created = UnicodeWrapper::regCreateKeyEx(
+        root, Platform::utf8ToUtf16(subKey), 0, Platform::SettingsKeyAllAccess, key, nullptr);
+    if (created != Platform::SettingsSuccess) {
+        return created;
     }
-    UnicodeWrapper::regSetValueEx(key, Platform::utf8ToUtf16(valueName),
-                                  Platform::SettingsTypeString, wideValue.data(),
-                                  static_cast<uint32_t>(wideValue.size() * sizeof(char16_t)));
+    return UnicodeWrapper::regSetValueEx(
+        key, Platform::utf8ToUtf16(valueName), Platform::SettingsTypeString, wideValue.data(),
+        static_cast<uint32_t>(wideValue.size() * sizeof(char16_t)));
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -21,9 +21,9 @@ SecurityApi::ByteArray readRegistrySecret(Platform::SettingsHive root, const std
                                           const std::string& valueName);
 
 // Stores the text as a string value (without a terminating NUL), creating
-// the key when needed. Failures are silent, as the settings are a
-// convenience: the run goes on without them.
-void writeRegistryString(Platform::SettingsHive root, const std::string& subKey,
-                         const std::string& valueName, const std::string& value);
+// the key when needed. Returns the store's status (SettingsSuccess); most
+// callers go on without the value, as the settings are a convenience.
+int32_t writeRegistryString(Platform::SettingsHive root, const std::string& subKey,
+                            const std::string& valueName, const std::string& value);
 
 } // namespace ZeroradaRudazazUdozar

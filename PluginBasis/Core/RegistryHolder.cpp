@@ -27,10 +27,10 @@ std::string readProductValue(const char* name)
                                    std::string(RegistryHolder::ProductKey), name, ""));
 }
 
-void writeProductValue(const char* name, const std::string& value)
+int32_t writeProductValue(const char* name, const std::string& value)
 {
-    writeRegistryString(SettingsHive::CurrentUser, std::string(RegistryHolder::ProductKey), name,
-                        value);
+    return writeRegistryString(SettingsHive::CurrentUser, std::string(RegistryHolder::ProductKey),
+                               name, value);
 }
 
 std::string readDdbacValue(SettingsHive hive, const char* name)
@@ -81,14 +81,14 @@ std::string RegistryHolder::getCardReaderMode() const
     return readProductValue("CardReaderMode");
 }
 
-void RegistryHolder::setRdhDiskPath(const std::string& path) const
+int32_t RegistryHolder::setRdhDiskPath(const std::string& path) const
 {
-    writeProductValue("RdhDiskPath", path);
+    return writeProductValue("RdhDiskPath", path);
 }
 
-void RegistryHolder::setPkcs12DiskPath(const std::string& path) const
+int32_t RegistryHolder::setPkcs12DiskPath(const std::string& path) const
 {
-    writeProductValue("Pkcs12DiskPath", path);
+    return writeProductValue("Pkcs12DiskPath", path);
 }
 
 void RegistryHolder::setLastCardReader(const std::string& readerName) const

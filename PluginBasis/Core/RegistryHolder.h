@@ -22,8 +22,9 @@ public:
     std::string getLastCardReader() const;
     std::string getCardReaderMode() const;
 
-    void setRdhDiskPath(const std::string& path) const;
-    void setPkcs12DiskPath(const std::string& path) const;
+    // The settings store's status (Platform::SettingsSuccess).
+    int32_t setRdhDiskPath(const std::string& path) const;
+    int32_t setPkcs12DiskPath(const std::string& path) const;
     void setLastCardReader(const std::string& readerName) const;
 
     // "CardTerminalID" of the other component, current user first, then the

@@ -202,8 +202,9 @@ void ChangeKeySoftMain::confirmNewPassword()
         // The new file is the run's until its keys are made and its path
         // remembered: a failure on the way and a Cancel after it take it
         // back, and the old file stays the one in use.
-        createdFiles().noteBeforeMaking(newKeyFilePath_);
-        getKeyFileSecurityBox()->copyBankAccountToNewDisk(newKeyFilePath_);
+        createdFiles().noteWrite(newKeyFilePath_, [this] {
+            getKeyFileSecurityBox()->copyBankAccountToNewDisk(newKeyFilePath_);
+        });
         invokeAction(ChangeKeyStep::create(this, &ChangeKeySoftMain::createNewKeys));
     } catch (...) {
         // What the run made of the new file goes; a name that held a file
@@ -226,7 +227,7 @@ void ChangeKeySoftMain::createNewKeys()
         const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
         box->selectBankAccount(account.getCountryCode(), account.getBankCode(),
                                account.getUserId());
-        box->generateUserDigSignKey();
+        createdFiles().noteWrite(newKeyFilePath_, [&box] { box->generateUserDigSignKey(); });
         SignProcessor::addNewUserKeysToOutputParameters(
             getLogger(), getInputParameters(), getOutputParameters(), box,
             SecurityApi::PublicKeyRSA(), SecurityApi::PublicKeyRSA(),

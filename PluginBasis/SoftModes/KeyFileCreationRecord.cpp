@@ -1,38 +1,41 @@
 #include "SoftModes/KeyFileCreationRecord.h"
 
-#include "Core/DiskFiles.h"
-
 #include "platform/FileReplacement.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 namespace ZeroradaRudazazUdozar {
 
 namespace {
 
+using Identity = KeyFileCreationRecord::Identity;
+
+int64_t nanoseconds(const timespec& time)
+{
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The regular file at the path itself (no link followed); none for anything
+// else, a link or a folder put in its place among them.
+std::optional<Identity> regularFileAt(const std::string& path)
+{
+    struct stat status {};
+    if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return Identity{status.st_dev, status.st_ino, static_cast<int64_t>(status.st_size),
+                    nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
+
 // Whether anything stands at the path itself, a dangling link included.
 bool somethingAt(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() !=
-           std::filesystem::file_type::not_found;
-}
-
-// Only a regular file is taken back: whatever else stands there now (a
-// folder, a link put in its place) is not what the run made.
-bool regularFileAt(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() ==
-           std::filesystem::file_type::regular;
-}
-
-bool isEmptyRegularFile(const std::string& path)
-{
-    std::error_code error;
-    return regularFileAt(path) && std::filesystem::file_size(path, error) == 0 && !error;
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 } // namespace
@@ -47,7 +50,7 @@ KeyFileCreationRecord::~KeyFileCreationRecord()
     }
 }
 
-KeyFileCreationRecord::File* KeyFileCreationRecord::find(const std::string& path)
+const KeyFileCreationRecord::File* KeyFileCreationRecord::find(const std::string& path) const
 {
     const auto file = std::find_if(files_.begin(), files_.end(),
                                    [&](const File& each) { return each.path == path; });
@@ -56,8 +59,17 @@ KeyFileCreationRecord::File* KeyFileCreationRecord::find(const std::string& path
 
 bool KeyFileCreationRecord::holds(const std::string& path) const
 {
-    return std::any_of(files_.begin(), files_.end(),
-                       [&](const File& file) { return file.path == path; });
+    const File* const file = find(path);
+    return file != nullptr && regularFileAt(file->realPath) == file->identity;
+}
+
+void KeyFileCreationRecord::note(const std::string& path, const std::string& realPath,
+                                 const std::string& from)
+{
+    std::erase_if(files_, [&](const File& each) { return each.path == path; });
+    if (const std::optional<Identity> identity = regularFileAt(realPath)) {
+        files_.push_back({path, realPath, from, *identity});
+    }
 }
 
 void KeyFileCreationRecord::noteClaimed(const std::string& path, const std::string& from)
@@ -65,27 +77,35 @@ void KeyFileCreationRecord::noteClaimed(const std::string& path, const std::stri
     if (path.empty() || holds(path)) {
         return;
     }
-    const std::string realPath = Platform::followedPath(path);
-    if (!realPath.empty()) {
-        files_.push_back({path, realPath, from, true});
-    }
+    note(path, Platform::followedPath(path), from);
 }
 
-void KeyFileCreationRecord::noteBeforeMaking(const std::string& path)
+void KeyFileCreationRecord::noteWrite(const std::string& path, const std::function<void()>& write)
 {
-    if (path.empty()) {
-        return;
-    }
-    if (File* const claim = find(path)) {
-        if (claim->claimOnly && isEmptyRegularFile(claim->realPath)) {
-            claim->claimOnly = false;
-        }
-        return;
-    }
     const std::string realPath = Platform::followedPath(path);
-    if (!realPath.empty() && !somethingAt(realPath)) {
-        files_.push_back({path, realPath, path, false});
+    const File* const noted = find(path);
+    const std::optional<Identity> before = regularFileAt(realPath);
+    const bool runs = noted != nullptr && noted->realPath == realPath && before == noted->identity;
+    const bool free = !realPath.empty() && !somethingAt(realPath);
+    const std::string from = noted != nullptr ? noted->from : path;
+    // Looked at whether the write succeeds or fails: a create that fails
+    // after writing leaves a file that is the run's as much as one that
+    // succeeded.
+    const auto look = [&] {
+        if (!runs && !free) {
+            return;
+        }
+        if (regularFileAt(realPath) != before || runs) {
+            note(path, realPath, from);
+        }
+    };
+    try {
+        write();
+    } catch (...) {
+        look();
+        throw;
     }
+    look();
 }
 
 void KeyFileCreationRecord::keep() noexcept
@@ -100,8 +120,8 @@ std::string KeyFileCreationRecord::discard(const std::string& current)
         if (file.path == current) {
             back = file.from;
         }
-        if (file.claimOnly ? isEmptyRegularFile(file.realPath) : regularFileAt(file.realPath)) {
-            deleteFile(file.realPath);
+        if (regularFileAt(file.realPath) == file.identity) {
+            ::unlink(file.realPath.c_str());
         }
     }
     files_.clear();

@@ -1,6 +1,7 @@
 #include "SoftModes/SoftMain.h"
 
 #include "Common/Exceptions/BaseException.h"
+#include "Common/Exceptions/FileIoException.h"
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Common/Messages/MessageId.h"
@@ -15,6 +16,9 @@
 #include "SecurityBox/SoftSecurityBox.h"
 #include "SecurityBox/SoftSecurityBoxEBICS.h"
 #include "SoftModes/KeyFileFailure.h"
+
+#include "platform/RunEnd.h"
+#include "platform/Settings.h"
 
 #include <exception>
 #include <string>
@@ -188,10 +192,9 @@ SecurityApi::HeapObjectPtr<BaseSecurityBox> SoftMain::initializeSecurityBox()
 void SoftMain::createMedium()
 {
     if (securityBox_) {
-        // Noted before the medium writes: a create that fails after writing
-        // leaves a file that is the run's as much as one that succeeded.
-        createdFiles_.noteBeforeMaking(keyFilePath_);
-        securityBox_->createMedium();
+        // A create that fails after writing leaves a file that is the run's
+        // as much as one that succeeded; one that wrote nothing, none.
+        createdFiles_.noteWrite(keyFilePath_, [this] { securityBox_->createMedium(); });
         securityBoxInitialised_ = true;
     }
 }
@@ -204,19 +207,29 @@ void SoftMain::writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& wr
     readFile(path, before);
     before.setSensitive();
     try {
-        writes(*box);
+        createdFiles_.noteWrite(path, [&] { writes(*box); });
+        // The next run opens the file the settings name: a set-up whose
+        // path cannot be remembered has not taken place.
+        saveKeyFilePath(path);
     } catch (...) {
         // The box's medium no longer matches the file; every road on from a
-        // failed set-up makes a new box before the file is used again.
+        // failed set-up makes a new box before the file is used again. The
+        // old bytes go back also when the run's end stopped the set-up.
+        const Platform::RunEnd::TakingBack takingBack;
         try {
-            openDiskFile(path).write(before);
+            // A file the failed writes left as it was is not written again.
+            SecurityApi::ByteArray now;
+            readFile(path, now);
+            now.setSensitive();
+            if (now != before) {
+                createdFiles_.noteWrite(path, [&] { openDiskFile(path).write(before); });
+            }
         } catch (const SecurityApi::BaseException& e) {
             getLogger()->logErrorException("", e);
         }
         throw;
     }
     createdFiles_.keep();
-    saveKeyFilePath(path);
 }
 
 void SoftMain::discardCreatedFiles()
@@ -230,10 +243,13 @@ void SoftMain::discardCreatedFiles()
 
 void SoftMain::saveKeyFilePath(const std::string& path) const
 {
-    if (mediumKind_ == kMediumKindPkcs12) {
-        setPkcs12DiskPath(path);
-    } else {
-        setRdhDiskPath(path);
+    const int32_t status =
+        mediumKind_ == kMediumKindPkcs12 ? setPkcs12DiskPath(path) : setRdhDiskPath(path);
+    if (status != Platform::SettingsSuccess) {
+        SecurityApi::raise<SecurityApi::FileIoException>(
+            kSource, SecurityApi::MessageId::ErrorOpeningFileWritingInternalErrorcode,
+            Platform::settingsFilePath(Platform::SettingsHive::CurrentUser),
+            std::to_string(status));
     }
 }
 
@@ -339,6 +355,14 @@ void SoftMain::dispatchException(const GuiButtonCallbackPtr& retryStep)
     } catch (const SecurityApi::BaseException& e) {
         getLogger()->logErrorException("", e);
     } catch (...) {
+    }
+    if (Platform::RunEnd::hasCome()) {
+        // Whatever failed, nobody waits for a page any more: the run takes
+        // back what it made and ends as at the end of its input, with the
+        // next read of the channel.
+        getLogger()->info("The run has ended; the files it made are taken back.");
+        discardCreatedFiles();
+        return;
     }
 
     const InputParameters& input = *getInputParameters();

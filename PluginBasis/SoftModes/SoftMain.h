@@ -42,11 +42,12 @@ public:
     // other end of the run takes it back, also when the create itself
     // fails after writing it.
     void createMedium();
-    // Runs the set-up's writes to the opened key file as one: when one of
-    // them fails, the file gets back the bytes it had before the first, so
-    // a refused set-up leaves no half-changed bank access. Once all are
-    // written, the files this run created are the user's and the key
-    // file's path is remembered for the next run.
+    // Runs the set-up's writes to the opened key file as one, with the key
+    // file's path remembered for the next run as their last: when one of
+    // them fails (the run's end stops them too), the file gets back the
+    // bytes it had before the first, so a refused set-up leaves no
+    // half-changed bank access. Once all are written, the files this run
+    // created are the user's.
     void writeKeyFileSetUp(const std::function<void(BaseSecurityBox&)>& writes);
     // At the end of a run: takes back every file the run created and did
     // not set up (see KeyFileCreationRecord).
@@ -72,7 +73,9 @@ public:
     void refuseUnusableBankKeys();
 
     const std::string& getKeyFilePath() const noexcept { return keyFilePath_; }
-    // Remembers the key file for the next run, per medium kind.
+    // Remembers the key file for the next run, per medium kind; raises
+    // FileIoException, naming the settings file, when the settings cannot
+    // be written.
     void saveKeyFilePath(const std::string& path) const;
     // What the file dialog offers for the run's medium kind.
     std::string getKeyFileFilter() const;
