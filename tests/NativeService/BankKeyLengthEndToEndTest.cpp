@@ -2,8 +2,10 @@
 // could hold but its own methods could never use: a signing key too short
 // for the signature format of the medium, a cipher key too short for the
 // 16-byte message key. Every set-up road refuses them before it writes: the
-// error page, then Cancel, and the key file, the folder and the settings
-// are as they were. The shortest key the medium can use is still taken.
+// error page, then Cancel, and the key file (its bytes and which file it
+// is), the folder and the settings are as they were: bytes written back in
+// place of the file do not count as leaving it. The shortest key the medium
+// can use is still taken.
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "EndToEndSupport.h"
@@ -73,10 +75,9 @@ std::string modulusOf(size_t bytes)
 // What a refused run must leave as it was.
 struct Trace {
     std::string keyFile;
+    FileIdentity keyFileIdentity;
     std::vector<std::string> folder;
     std::string settings;
-
-    bool operator==(const Trace&) const = default;
 };
 
 class BankKeyLengthHost : public PagedHostTest, public ::testing::WithParamInterface<LengthCase> {
@@ -113,7 +114,8 @@ protected:
     Trace traceNow() const
     {
         return {std::filesystem::exists(keyFile) ? ZsTest::readTestFile(keyFile) : "",
-                folderListing(dir.path()), ZsTest::readTestFile(settings.userFile())};
+                fileIdentity(keyFile), folderListing(dir.path()),
+                ZsTest::readTestFile(settings.userFile())};
     }
 
     // The page of the set-up with the case's short key; a letter init is
@@ -224,6 +226,7 @@ TEST_P(BankKeyLengthHost, RefusesAKeyTheMediumCannotUseBeforeItWrites)
     EXPECT_EQ(after.folder, before.folder);
     EXPECT_EQ(after.settings, before.settings);
     EXPECT_TRUE(after.keyFile == before.keyFile) << "the key file was changed";
+    EXPECT_EQ(after.keyFileIdentity, before.keyFileIdentity) << "the key file was replaced";
 }
 
 std::vector<LengthCase> lengthCases()
