@@ -84,8 +84,10 @@ bool isSoundBankKey(const std::string& modulusBase64, const std::string& exponen
         !exponent.empty() && (exponent.back() & 1) != 0 &&
         (exponent.size() > 1 || static_cast<unsigned char>(exponent[0]) >= 3) &&
         lessThan(exponent, modulus);
-    const bool modulusSound =
-        modulus.size() >= bounds.minBytes && modulus.size() <= bounds.maxBytes;
+    // An even modulus has the factor 2: no RSA operation takes it.
+    const bool modulusSound = !modulus.empty() && (modulus.back() & 1) != 0 &&
+                              modulus.size() >= bounds.minBytes &&
+                              modulus.size() <= bounds.maxBytes;
     return exponentSound && modulusSound;
 }
 

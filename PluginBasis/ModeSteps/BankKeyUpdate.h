@@ -114,8 +114,9 @@ uint16_t bankKeyNumberOfDigits(const std::string& text, const std::string& name,
 void refuseUnsoundBankKey(const std::string& modulus, const std::string& exponent,
                           BankKeyUpdate::ModulusBounds bounds, const char* which);
 // Whether a key (Base64 modulus and exponent) can be an RSA key of a medium
-// with these modulus bounds: an odd exponent of at least 3, shorter than the
-// modulus.
+// with these modulus bounds: an odd modulus whose significant bytes (zero
+// bytes in front do not count) lie within the bounds, and an odd exponent
+// of at least 3, shorter than the modulus.
 bool isSoundBankKey(const std::string& modulus, const std::string& exponent,
                     BankKeyUpdate::ModulusBounds bounds);
 

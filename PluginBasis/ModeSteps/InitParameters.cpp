@@ -20,8 +20,8 @@ constexpr SecurityApi::ErrorSource kSource{"PluginBasis/SoftModes/InitParameters
 
 constexpr int32_t kCommunicationServiceTcpIp = 2;
 
-// Only the exponent rules: the medium itself refuses a modulus it cannot
-// hold.
+// Only the rules of every RSA key: the medium itself refuses a modulus of a
+// length it cannot hold.
 constexpr BankKeyUpdate::ModulusBounds kAnyModulus{1, std::numeric_limits<uint32_t>::max()};
 
 [[noreturn]] void raiseMissing(const std::string& text)

@@ -103,9 +103,16 @@ BankKeyLengths bankKeyBounds(int32_t mediumKind)
             MessageId::EncryptingMessageKeyFailed};
 }
 
-uint32_t significantBytesOf(const std::string& modulusBase64)
+// Refuses a key (Base64 modulus and exponent) of the page that no RSA
+// operation of the medium can use: shorter than `shortest` significant
+// bytes, whatever zero bytes stand in front, or no RSA key at all. The
+// medium itself refuses a key longer than it holds.
+void refuseUnusableBankKey(const std::string& modulus, const std::string& exponent,
+                           uint32_t shortest, SecurityApi::MessageId refusal)
 {
-    return (SecurityApi::bitLengthOf(Tools::base64ToByteArray(modulusBase64)) + 7) / 8;
+    if (!isSoundBankKey(modulus, exponent, {shortest, UINT32_MAX})) {
+        SecurityApi::raise<SecurityApi::ParameterException>(kSource, refusal);
+    }
 }
 
 } // namespace
@@ -329,16 +336,19 @@ void SoftMain::refuseUnusableBankKeys()
     const BankKeyLengths lengths =
         bankKeyBounds(openMediumKind(*getKeyFileSecurityBox(), mediumKind_));
     const InputParameters& input = *getInputParameters();
-    const std::string signingKey = input.get("BankSignKeyModulus");
-    const std::string cipherKey = input.get("BankCiphKeyModulus");
-    if (significantBytesOf(signingKey) < lengths.shortestSigningKey) {
-        SecurityApi::raise<SecurityApi::ParameterException>(kSource, lengths.signingKeyRefusal);
-    }
+    const std::string signingModulus = input.get("BankSignKeyModulus");
+    const std::string signingExponent = input.get("BankSignKeyExponent");
+    std::string cipherModulus = input.get("BankCiphKeyModulus");
+    std::string cipherExponent = input.get("BankCiphKeyExponent");
     // Without a cipher key of its own the bank's signing key serves as one.
-    if (significantBytesOf(cipherKey.empty() ? signingKey : cipherKey) <
-        lengths.shortestCipherKey) {
-        SecurityApi::raise<SecurityApi::ParameterException>(kSource, lengths.cipherKeyRefusal);
+    if (cipherModulus.empty() || cipherExponent.empty()) {
+        cipherModulus = signingModulus;
+        cipherExponent = signingExponent;
     }
+    refuseUnusableBankKey(signingModulus, signingExponent, lengths.shortestSigningKey,
+                          lengths.signingKeyRefusal);
+    refuseUnusableBankKey(cipherModulus, cipherExponent, lengths.shortestCipherKey,
+                          lengths.cipherKeyRefusal);
 }
 
 void SoftMain::handlePendingException()

@@ -68,8 +68,10 @@ public:
     void updateBankKeys();
     // Refuses (ParameterException with the medium's message) a bank key of
     // the set-up's page that the open medium could store but its own
-    // signature or message-key methods could never use; the set-up runs it
-    // before it writes anything.
+    // signature or message-key methods could never use: one shorter than
+    // they need, counted without the zero bytes in front of its modulus, or
+    // one that is no RSA key (an even modulus, an exponent below 3 or even).
+    // The set-up runs it before it writes anything.
     void refuseUnusableBankKeys();
 
     const std::string& getKeyFilePath() const noexcept { return keyFilePath_; }

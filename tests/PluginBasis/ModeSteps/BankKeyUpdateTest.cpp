@@ -254,6 +254,29 @@ TEST(BankKeyUpdate, Table)
          },
          true,
          {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"even modulus refused",
+         [](UpdateRun& r) {
+             std::string even = kModulus;
+             even.back() = '\xC4';
+             r.newSignKey("7", "2", even);
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"zero bytes in front of a short modulus count for nothing",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", std::string(2, '\0') + std::string(63, '\xC5'));
+             r.group("7", "1");
+         },
+         true,
+         {"InvalidInputParameterFormatException", {}, "", "", ""}},
+        {"zero bytes in front of a modulus within the bounds",
+         [](UpdateRun& r) {
+             r.newSignKey("7", "2", std::string(25, '\0') + kModulus);
+             r.group("7", "1");
+         },
+         true,
+         {"", {"sign 7/2"}, "true", "", "7/1"}},
         {"modulus below the medium's bound refused",
          [](UpdateRun& r) {
              r.newSignKey("7", "2", std::string(63, '\xC5'));
