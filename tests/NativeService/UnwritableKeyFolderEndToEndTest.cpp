@@ -1,11 +1,12 @@
-// The new-file page of the key-file set-up through the shipped `nativehost`
-// when the remembered key file lies in a folder the user may not write. As
-// an unprivileged user (the super-user writes everywhere) the page says, in
+// The pages that propose a new key file, through the shipped `nativehost`,
+// when the remembered key file lies in a folder the user may not write: the
+// new-file page of the key-file set-up and that of the key change. As an
+// unprivileged user (the super-user writes everywhere) the page says, in
 // the page's language, that the key file it proposes there cannot be
-// accessed and names it; each Next says so once more, Browse leads to a
-// folder that takes the file, Back and Cancel end the run, and nothing is
-// written: the folders, the key file and the settings stay as they were,
-// and the trace stays small.
+// accessed and names it; each Next says so once more (no password is asked
+// for a file that cannot be made), Browse leads to a folder that takes the
+// file, Cancel ends the run, and nothing is written: the folders, the key
+// file and the settings stay as they were, and the trace stays small.
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "EndToEndSupport.h"
@@ -74,6 +75,9 @@ struct Press {
     std::string button;
     std::string typed = {};
 };
+
+// The password the test key files are made with.
+const std::string kPassword = ZsTest::RdhKeyFileOptions().password;
 
 // What the page says of the file with that path.
 std::string accessErrorFor(const FolderCase& c, const std::filesystem::path& file)
@@ -186,8 +190,8 @@ protected:
         EXPECT_FALSE(buttonNamed(page, "Browse").empty());
     }
 
-    // An init of the type for the bank of the test key file, signed by it
-    // where the type checks the bank's signature.
+    // The page of the row's type and mode for the bank of the test key file,
+    // signed by it where the mode checks the bank's signature.
     void initPage(const FolderCase& c)
     {
         parameters = bankPage(c.type, c.mode);
@@ -209,13 +213,22 @@ protected:
         }
         const std::string bankPem =
             writePrivateKeyPem(dir.path() / "bank.pem", *file.bankSigningKey);
-        if (c.type.find("ebics") != std::string::npos) {
+        const bool keyChange = c.mode == "changekey";
+        const bool ebics = c.type.find("ebics") != std::string::npos;
+        if (keyChange) {
+            parameters["ModeFlags"] = "GenerateUserDigSignKey";
+            parameters["TransactionDescription"] = b64("Key change");
+        }
+        if (ebics) {
             parameters["SecurityMethod"] = "X002/A005";
-            parameters["BankSignature"] =
-                b64(x002Signature(bankPem, initSignedParameterText(parameters)));
+        }
+        const std::string signedText =
+            keyChange ? signedParameterText(parameters) : initSignedParameterText(parameters);
+        if (ebics) {
+            parameters["BankSignature"] = b64(x002Signature(bankPem, signedText));
         } else {
-            parameters["BankSignature"] = b64(iso9796Signature(
-                bankPem, bankKey.getModulus().size(), initSignedParameterText(parameters)));
+            parameters["BankSignature"] =
+                b64(iso9796Signature(bankPem, bankKey.getModulus().size(), signedText));
         }
     }
 
@@ -230,6 +243,9 @@ protected:
     std::string settingsText;
     std::vector<std::string> listing;
 };
+
+// The key change's new-file page, after the old key file is opened.
+class UnwritableNewKeyFolderHost : public UnwritableKeyFolderHost {};
 
 TEST_P(UnwritableKeyFolderHost, TheNewFilePageSaysTheFileCannotBeAccessedOnEveryNext)
 {
@@ -248,6 +264,21 @@ TEST_P(UnwritableKeyFolderHost, TheNewFilePageSaysTheFileCannotBeAccessedOnEvery
     });
 }
 
+TEST_P(UnwritableNewKeyFolderHost, TheNewFilePageSaysTheFileCannotBeAccessedOnEveryNext)
+{
+    // The key-file page and the old password; then the new-file page, once
+    // per press: on the key folder, again after each Next, then on the name
+    // chosen with Browse, where the run is cancelled.
+    const std::vector<Press> presses = {{"Next"}, {"Next", kPassword}, {"Next"},
+                                        {"Next"}, {"Browse"},          {"Cancel"}};
+    pressThrough(presses, [&](size_t i, const Json::Value& page) {
+        EXPECT_EQ(page["editBox"]["visible"].asBool(), i == 1) << page.toStyledString();
+        if (i >= 2) {
+            expectNewFilePage(page, i + 1 == presses.size());
+        }
+    });
+}
+
 // Each type whose set-up has the new-file page, each key-file format of its
 // factory, the page in each of the dialog's languages.
 const FolderCase kCases[] = {
@@ -263,11 +294,22 @@ const FolderCase kCases[] = {
      kSpanishAccessError, "user.key"},
 };
 
+// The key change (a mode of the EBICS key-file type only) from an HBCI and
+// from an EBICS RDH-2 key file, proposing the old name's next version.
+const FolderCase kKeyChangeCases[] = {
+    {"HbciRdh2KeyChange", "application/x-quenor-sealkit-ebics-software", "changekey", "",
+     RdhKind::Rdh2, "EN", kEnglishAccessError, "user-V0002.key"},
+    {"EbicsRdh2KeyChange", "application/x-quenor-sealkit-ebics-software", "changekey", "",
+     RdhKind::Rdh2Ebics, "DE", kGermanAccessError, "user-V0002.key"},
+};
+
 std::string rowName(const ::testing::TestParamInfo<FolderCase>& row)
 {
     return row.param.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, UnwritableKeyFolderHost, ::testing::ValuesIn(kCases), rowName);
+INSTANTIATE_TEST_SUITE_P(Types, UnwritableNewKeyFolderHost, ::testing::ValuesIn(kKeyChangeCases),
+                         rowName);
 
 } // namespace
