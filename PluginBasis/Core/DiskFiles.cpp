@@ -4,7 +4,10 @@
 
 #include "Common/Values/ByteBuffer.h"
 
+#include "platform/FileReplacement.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -13,6 +16,20 @@
 namespace ZeroradaRudazazUdozar {
 
 using SecurityApi::DiskFile;
+
+namespace {
+
+// The folder a new file at `path` goes to: the one the file really lies
+// in, behind the links of its path.
+std::string folderOf(const std::string& path)
+{
+    const std::string real = Platform::followedPath(path);
+    const std::string folder =
+        std::filesystem::path(real.empty() ? path : real).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+} // namespace
 
 DiskFile openDiskFile(std::string_view path)
 {
@@ -62,6 +79,11 @@ void readFile(std::string_view path, SecurityApi::ByteArray& result)
 void deleteFile(std::string_view path)
 {
     openDiskFile(path).remove();
+}
+
+bool folderRefusesNewFile(const std::string& path, bool ownReservation)
+{
+    return !path.empty() && !ownReservation && ::access(folderOf(path).c_str(), W_OK | X_OK) != 0;
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -25,5 +25,12 @@ bool isFileWritable(std::string_view path);
 void readFile(std::string_view path, SecurityApi::ByteArray& result);
 // Removes the file; a file that stays is not reported.
 void deleteFile(std::string_view path);
+// Whether a new key file at `path` cannot be made because the user may not
+// write the folder it goes to (the one it really lies in, behind the links
+// of its path). A key file is written beside itself and renamed into place,
+// so such a folder takes no new key file, whatever its name. A file this run
+// reserved there (`ownReservation`) shows that it does; the empty path is
+// no proposal and is not refused.
+bool folderRefusesNewFile(const std::string& path, bool ownReservation);
 
 } // namespace ZeroradaRudazazUdozar

@@ -1464,13 +1464,6 @@ constexpr CatalogueRow
             {"FROM_STRING",
              {"${STRING_VALUE}", "${STRING_VALUE}", "${STRING_VALUE}", "${STRING_VALUE}",
               "${STRING_VALUE}"}},
-            // 266
-            {"DiskCreateFileFolderNotWritable",
-             {"The folder ${filename} cannot be written, so the key file cannot be created there. Please choose a different folder by using the button '${ButtonTextBrowse}'.",
-              "In den Ordner ${filename} kann nicht geschrieben werden, daher kann die Schlüsseldatei dort nicht erzeugt werden. Bitte wählen Sie über die Schaltfläche '${ButtonTextBrowse}' einen anderen Ordner aus.",
-              "Le dossier ${filename} n'est pas accessible en écriture, le fichier de clés ne peut donc pas y être créé. Veuillez choisir un autre dossier à l'aide du bouton '${ButtonTextBrowse}'.",
-              "No se puede escribir en la carpeta ${filename}, por lo que no se puede crear allí el archivo de claves. Elija otra carpeta con el botón '${ButtonTextBrowse}'.",
-              "Non è possibile scrivere nella cartella ${filename}, quindi non vi si può creare il file delle chiavi. Scegliere un'altra cartella con il pulsante '${ButtonTextBrowse}'."}},
 };
 // clang-format on
 

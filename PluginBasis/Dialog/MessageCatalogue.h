@@ -10,7 +10,7 @@ namespace ZeroradaRudazazUdozar {
 // look parameters) and a text in English, German, French, Spanish and
 // Italian. Texts are UTF-8; placeholders are written "${name}".
 
-inline constexpr int32_t kMessageCount = 267;
+inline constexpr int32_t kMessageCount = 266;
 
 // The message ids, named after their keys. The catalogue checks at compile
 // time that the row of each id carries the key of the id's name.
@@ -279,8 +279,7 @@ inline constexpr int32_t kMessageCount = 267;
     X(SystemStoreInitDescription, 262)                                                             \
     X(ErrorSystemStoreErrorAccessingMedium, 263)                                                   \
     X(SystemStoreAmbiguousPleaseSelect, 264)                                                       \
-    X(FROM_STRING, 265)                                                                            \
-    X(DiskCreateFileFolderNotWritable, 266)
+    X(FROM_STRING, 265)
 
 namespace MsgId {
 #define ZS_MSG_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
@@ -288,7 +287,7 @@ ZS_MSG_IDS(ZS_MSG_ID_CONSTANT)
 #undef ZS_MSG_ID_CONSTANT
 } // namespace MsgId
 
-// The key name of an id; "unknown" for every id outside 0 to 266 and for
+// The key name of an id; "unknown" for every id outside 0 to 265 and for
 // the unassigned id 110.
 std::string_view msgKeyName(int32_t id) noexcept;
 

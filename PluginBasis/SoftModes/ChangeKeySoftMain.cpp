@@ -113,8 +113,8 @@ void ChangeKeySoftMain::proposeNewKeyFile(VersionedFileName& name, int32_t first
         // of all the old one.
         newKeyFilePath_.clear();
     } else {
-        // Not creatable (no such folder, no rights): writing the key file
-        // there reports the real cause.
+        // Not creatable (no such folder, no rights): the new-file page
+        // says that the file cannot be accessed there.
         newKeyFilePath_ = path;
     }
 }
@@ -125,11 +125,15 @@ void ChangeKeySoftMain::chooseNewKeyFile()
         setRetryCallback(ChangeKeyStep::create(this, &ChangeKeySoftMain::chooseNewKeyFile));
         const std::string browse =
             resolveMsg(Msg::forId(MsgId::ButtonTextBrowse)).getText().value_or("");
-        const Msg fileText =
-            newKeyFilePath_.empty()
-                ? Msg::forId(MsgId::DiskSelectNewKeyFile, MsgParams().buttonTextBrowse(browse))
-                : Msg::forId(MsgId::DiskSelectNewKeyFileName,
-                             MsgParams().filename(newKeyFilePath_).buttonTextBrowse(browse));
+        Msg fileText = Msg::forId(MsgId::DiskSelectNewKeyFileName,
+                                  MsgParams().filename(newKeyFilePath_).buttonTextBrowse(browse));
+        if (newKeyFilePath_.empty()) {
+            fileText =
+                Msg::forId(MsgId::DiskSelectNewKeyFile, MsgParams().buttonTextBrowse(browse));
+        } else if (folderRefusesNewFile(newKeyFilePath_, createdFiles().holds(newKeyFilePath_))) {
+            fileText = Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile,
+                                  MsgParams().filename(newKeyFilePath_));
+        }
         displayPage(makeDetailText(getMsgResolver(), transactionDescription_, fileText),
                     std::nullopt, std::nullopt, GuiString(), ButtonType::Next,
                     ChangeKeyStep::create(this, &ChangeKeySoftMain::askNewPassword),
@@ -160,6 +164,12 @@ void ChangeKeySoftMain::browseNewKeyFile()
 void ChangeKeySoftMain::askNewPassword()
 {
     guarded([this] {
+        // No password for a file its folder does not take: the page says so
+        // again, so that Next never leads to an error after the passwords.
+        if (folderRefusesNewFile(newKeyFilePath_, createdFiles().holds(newKeyFilePath_))) {
+            invokeAction(ChangeKeyStep::create(this, &ChangeKeySoftMain::chooseNewKeyFile));
+            return;
+        }
         const std::string pinLabel = getPinLabel();
         showInputPage(
             Msg::forId(MsgId::DiskPleaseEnterNewPinForNewMedium, MsgParams().pinLabel(pinLabel)),

@@ -9,12 +9,8 @@
 #include "Dialog/TemplateGuiButtonCallback.h"
 #include "ModeSteps/MessageBuilders.h"
 
-#include "platform/FileReplacement.h"
-
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace ZeroradaRudazazUdozar {
 
@@ -28,24 +24,6 @@ bool isEmptyFile(const std::string& path)
     const std::filesystem::path file(path);
     return std::filesystem::is_regular_file(file, error) &&
            std::filesystem::file_size(file, error) == 0 && !error;
-}
-
-// The folder a new key file at `path` goes to: the one the file really
-// lies in, behind the links of its path.
-std::string folderOf(const std::string& path)
-{
-    const std::string real = Platform::followedPath(path);
-    const std::string folder =
-        std::filesystem::path(real.empty() ? path : real).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
-}
-
-// A key file is written beside itself and renamed into place, so a folder
-// the user may not write takes no new key file, whatever its name. The file
-// this run reserved there shows that it does.
-bool folderRefusesNewFile(const std::string& path, bool ownReservation)
-{
-    return !path.empty() && !ownReservation && ::access(folderOf(path).c_str(), W_OK | X_OK) != 0;
 }
 
 } // namespace
@@ -123,9 +101,8 @@ void SoftMain::showNewFilePage()
             fileText =
                 Msg::forId(MsgId::DiskPleaseChooseCreateFile, MsgParams().buttonTextBrowse(browse));
         } else if (folderRefusesNewFile(keyFilePath_, createdFiles_.holds(keyFilePath_))) {
-            fileText =
-                Msg::forId(MsgId::DiskCreateFileFolderNotWritable,
-                           MsgParams().filename(folderOf(keyFilePath_)).buttonTextBrowse(browse));
+            fileText = Msg::forId(MsgId::ErrorDiskErrorAccessingKeyFile,
+                                  MsgParams().filename(keyFilePath_));
         }
         displayWithThreeButtons(
             makeDetailText(

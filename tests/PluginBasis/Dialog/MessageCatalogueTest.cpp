@@ -108,7 +108,7 @@ TEST(MessageCatalogue, LanguageIndexOutsideOneToFourMeansEnglish)
 
 TEST(MessageCatalogue, IdsOutsideTheCatalogueAreUnknown)
 {
-    for (int32_t id : {267, -1, 110, 1000000}) {
+    for (int32_t id : {266, -1, 110, 1000000}) {
         EXPECT_EQ(msgKeyName(id), "unknown") << id;
         for (int32_t language = 0; language <= 4; ++language) {
             EXPECT_EQ(catalogueText(id, language), "unknown") << id;

@@ -141,7 +141,7 @@ TEST(MsgResolver, LabelsWinOverCustomTextsAndAreShownUnchanged)
 
 TEST(MsgResolver, IdsOutsideTheCatalogueResolveThroughTheKeyUnknown)
 {
-    for (int32_t id : {267, -1}) {
+    for (int32_t id : {266, -1}) {
         const Msg msg(id, Msg::Parameters(), false);
         EXPECT_EQ(textOf(resolverWith("")->resolve(msg)), "unknown") << id;
         EXPECT_EQ(textOf(resolverWith(properties(entry("unknown", "?")))->resolve(msg)), "?") << id;
