@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
+
+#include <sys/stat.h>
 
 namespace NativeServiceTest {
 
@@ -219,6 +222,28 @@ std::vector<std::string> folderListing(const std::filesystem::path& folder)
     }
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+FileIdentity fileIdentity(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    return {true, static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+            static_cast<int64_t>(status.st_mtim.tv_sec),
+            static_cast<int64_t>(status.st_mtim.tv_nsec)};
+}
+
+void PrintTo(const FileIdentity& identity, std::ostream* out)
+{
+    if (!identity.exists) {
+        *out << "no file";
+        return;
+    }
+    *out << "device " << identity.device << ", inode " << identity.inode << ", modified "
+         << identity.modifiedSeconds << "." << std::setw(9) << std::setfill('0')
+         << identity.modifiedNanoseconds;
 }
 
 PagedHostTest::PagedHostTest()

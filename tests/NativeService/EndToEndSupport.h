@@ -17,11 +17,13 @@
 #include <openssl/evp.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,22 @@ std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folde
 // A folder as a test compares it before and after a run: each entry's name
 // with its bytes, or with the target a symbolic link names; sorted.
 std::vector<std::string> folderListing(const std::filesystem::path& folder);
+
+// Which file a path names, as a test compares it before and after a run:
+// bytes written back in place of a replaced file leave the same listing, but
+// not the same identity. Follows a symbolic link; a path that names no file
+// has `exists` false and zero for the rest.
+struct FileIdentity {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity fileIdentity(const std::filesystem::path& path);
+void PrintTo(const FileIdentity& identity, std::ostream* out);
 
 // Runs of the shipped host that answer its pages as a user does, with the
 // print chooser (zenity) stubbed on PATH to pick the PostScript file
