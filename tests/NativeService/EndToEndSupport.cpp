@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -58,6 +59,29 @@ void finishHost(NativeMessagingDriver& driver)
     }
     const ZsTools::ExitStatus status = driver.waitForExit();
     EXPECT_TRUE(status.isExitCode(0)) << status.describe();
+}
+
+ZsTools::ExitStatus awaitHostEnd(NativeMessagingDriver& driver, std::chrono::milliseconds watchdog)
+{
+    try {
+        return driver.process().wait(ZsTools::Clock::now() + watchdog);
+    } catch (const ZsTools::DriverError& e) {
+        ADD_FAILURE() << "the host did not end by itself within " << watchdog.count()
+                      << " ms: " << e.what();
+    }
+    return driver.process().kill();
+}
+
+std::string lastLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            last = line;
+        }
+    }
+    return last;
 }
 
 RunEnd readRun(NativeMessagingDriver& driver,

@@ -16,6 +16,7 @@
 #include <json/json.h>
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +45,16 @@ startHost(const ZsTest::SettingsSandbox& settings,
 // Closes the host's input, reads what it still sends and expects it to exit
 // with code 0.
 void finishHost(ZsTools::NativeMessagingDriver& driver);
+
+// Waits until the host ends by itself, its input left open or closed as it
+// is, for at most `watchdog`, far above any honest run: one still running
+// then is killed by its process id and fails the test. What it sent before
+// its end stays to be read with receive().
+ZsTools::ExitStatus awaitHostEnd(ZsTools::NativeMessagingDriver& driver,
+                                 std::chrono::milliseconds watchdog);
+
+// The last line of the text that is not empty.
+std::string lastLine(const std::string& text);
 
 // How a run ended: the posted result, or the page that stopped it.
 struct RunEnd {

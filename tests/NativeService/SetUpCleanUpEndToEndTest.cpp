@@ -33,7 +33,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,19 +135,6 @@ std::string field(const Fields& result, const std::string& name)
 {
     const auto found = result.find(name);
     return found == result.end() ? std::string() : found->second;
-}
-
-// The last line of the text that is not empty.
-std::string lastLine(const std::string& text)
-{
-    std::istringstream lines(text);
-    std::string last;
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty()) {
-            last = line;
-        }
-    }
-    return last;
 }
 
 class SetUpCleanUpHost : public PagedHostTest, public ::testing::WithParamInterface<CleanUpCase> {
