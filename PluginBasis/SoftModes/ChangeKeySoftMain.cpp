@@ -230,18 +230,24 @@ void ChangeKeySoftMain::createNewKeys()
         setRetryCallback(ChangeKeyStep::create(this, &ChangeKeySoftMain::createNewKeys));
         const SecurityApi::BankingAccount account =
             getKeyFileSecurityBox()->getSelectedBankAccount();
-        dropSecurityBox();
-        setKeyFilePath(newKeyFilePath_);
-        createSecurityBox();
-        createdSecurityBox()->setPin(newPassword_);
-        const SecurityApi::HeapObjectPtr<BaseSecurityBox> box = getKeyFileSecurityBox();
-        box->selectBankAccount(account.getCountryCode(), account.getBankCode(),
-                               account.getUserId());
-        createdFiles().noteWrite(newKeyFilePath_, [&box] { box->generateUserDigSignKey(); });
-        SignProcessor::addNewUserKeysToOutputParameters(
-            getLogger(), getInputParameters(), getOutputParameters(), box,
-            SecurityApi::PublicKeyRSA(), SecurityApi::PublicKeyRSA(),
-            box->getPublicUserDigSignKey());
+        SecurityApi::HeapObjectPtr<BaseSecurityBox> box;
+        // The new file's medium writes it more than once on the way to its
+        // keys (generation, activation, reading them out): all of it is the
+        // run's until the path is remembered.
+        createdFiles().noteWrite(newKeyFilePath_, [&] {
+            dropSecurityBox();
+            setKeyFilePath(newKeyFilePath_);
+            createSecurityBox();
+            createdSecurityBox()->setPin(newPassword_);
+            box = getKeyFileSecurityBox();
+            box->selectBankAccount(account.getCountryCode(), account.getBankCode(),
+                                   account.getUserId());
+            box->generateUserDigSignKey();
+            SignProcessor::addNewUserKeysToOutputParameters(
+                getLogger(), getInputParameters(), getOutputParameters(), box,
+                SecurityApi::PublicKeyRSA(), SecurityApi::PublicKeyRSA(),
+                box->getPublicUserDigSignKey());
+        });
         saveKeyFilePath(newKeyFilePath_);
         createdFiles().keep();
         OutputParameters& out = *getOutputParameters();

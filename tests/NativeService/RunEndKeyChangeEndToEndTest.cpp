@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, KeyChangeEndHost, ::testing::ValuesIn(kEndCase
 enum class KeySetUp {
     // "changekey" of the EBICS type: a new versioned file beside the old.
     EbicsKeyChange,
-    // "init" of the HBCI type on a new RDH-2 file.
+    // "init" of the HBCI type on a new RDH-2 file, named with Browse in
+    // place of the remembered one.
     HbciLetterInitNewFile,
     // "init" of the HBCI type on an existing RDH-2 file, chosen with Browse
     // in place of the remembered one.
@@ -311,18 +312,20 @@ protected:
         fs::create_directories(keys);
         fs::create_directories(bin);
         traceFile = runFolder / "trace.txt";
-        const bool existing = c.setUp == KeySetUp::HbciLetterInitExistingFile;
         ZsTest::RdhKeyFileOptions options;
         options.kind = c.setUp == KeySetUp::EbicsKeyChange ? RdhKind::Rdh2Ebics : RdhKind::Rdh2;
         options.password = kPassword;
         if (c.setUp != KeySetUp::HbciLetterInitNewFile) {
             file = ZsTest::writeRdhKeyFile(keys / "demo.key", options);
         }
-        // The file chooser answers with the existing file.
+        // The file chooser answers with demo.key: the existing file, or the
+        // new file's name. The letter inits remember another name, so that
+        // their set-up has to change the settings.
         std::ofstream(bin / "zenity")
             << "#!/bin/sh\necho '" << (keys / "demo.key").string() << "'\n";
         fs::permissions(bin / "zenity", fs::perms::owner_all);
-        const fs::path remembered = keys / (existing ? "other.key" : "demo.key");
+        const fs::path remembered =
+            keys / (c.setUp == KeySetUp::EbicsKeyChange ? "demo.key" : "other.key");
         writeUserSettings(settings, "TraceFile=" + traceFile.string() +
                                         "\nRdhDiskPath=" + remembered.string() + "\n");
         page(c.setUp);
@@ -387,6 +390,7 @@ TEST_P(SettingsWriteHost, ASetUpWhosePathCannotBeRememberedFailsAndTakesBackItsF
 {
     const SettingsCase& c = GetParam();
     const bool existing = c.setUp == KeySetUp::HbciLetterInitExistingFile;
+    const bool browses = c.setUp != KeySetUp::EbicsKeyChange;
     ZsTest::runUnprivileged(c.writable ? settings.folder() : runFolder, [&] {
         const KeyFolderState before = stateOf(keys, settings.userFile());
         std::vector<std::string> errors;
@@ -413,7 +417,7 @@ TEST_P(SettingsWriteHost, ASetUpWhosePathCannotBeRememberedFailsAndTakesBackItsF
             if (!entry.empty()) {
                 return {}; // no other entry is expected
             }
-            if (existing && !browsed && !buttonNamed(shown, "Browse").empty()) {
+            if (browses && !browsed && !buttonNamed(shown, "Browse").empty()) {
                 browsed = true;
                 return {"Browse", ""};
             }
