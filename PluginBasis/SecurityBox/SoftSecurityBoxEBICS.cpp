@@ -341,6 +341,9 @@ void SoftSecurityBoxEBICS::convertToFourStore()
         SecurityApi::raise<SecurityApi::SecurityFileException>(
             kSource, "The converted key file is not a four-store PKCS#12 file.");
     }
+    // The converted file takes the place of the RDH-2 file: its write must
+    // find that file as the RDH-2 medium opened it, not another program's.
+    target->takeOverFile(rdh2->guardedFile());
     // Everything below goes into the file in one write, at endUpdate.
     target->beginUpdate();
     const BankingAccount account = bankAccount();

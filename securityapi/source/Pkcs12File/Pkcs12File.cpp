@@ -57,9 +57,9 @@ Pkcs12File::Pkcs12File(const DiskFile& file, const CallBackContainer& callBackCo
                        std::string issuer, std::string issuerMail,
                        const Pkcs12RsaPrivateKey& signer, uint16_t signKeyBytes,
                        uint16_t digSignKeyBytes, std::string user, std::string userMail)
-    : Media(callBackContainer), diskFile(file), issuerName(std::move(issuer)),
-      issuerEmail(std::move(issuerMail)), issuerKey(signer), signKeyLength(signKeyBytes),
-      digSignKeyLength(digSignKeyBytes), userName(std::move(user)), userEmail(std::move(userMail))
+    : Media(callBackContainer), issuerName(std::move(issuer)), issuerEmail(std::move(issuerMail)),
+      issuerKey(signer), signKeyLength(signKeyBytes), digSignKeyLength(digSignKeyBytes),
+      userName(std::move(user)), userEmail(std::move(userMail)), file_(file)
 {
     if (!OpensslCrypto::isInitialised()) {
         OpensslCrypto::init();
@@ -211,7 +211,7 @@ bool Pkcs12File::isDigitalSignatureSupported() const
 
 std::string Pkcs12File::getFileName() const
 {
-    return diskFile.getFileName();
+    return file_.file().getFileName();
 }
 
 ByteArray Pkcs12File::readMediaId()
@@ -256,7 +256,7 @@ void Pkcs12File::loadFile(const ByteArray& password)
     userKey.assign(Pkcs12RsaPrivateKey());
     setUserCertificate(X509CertificatePtr());
 
-    const ByteArray bytes = getDiskFile().read(DiskFile::kMaxKeyFileSize);
+    const ByteArray bytes = readWholeFile();
     OpensslCrypto::clearErrors();
     OpensslPkcs12Ptr p12;
     p12.fromDer(bytes);
@@ -295,6 +295,7 @@ void Pkcs12File::loadFile(const ByteArray& password)
     userKey.assign(key);
     setUserCertificate(certificate);
     rebuildBankConnections(bankKeys);
+    fileOpened();
 }
 
 void Pkcs12File::rebuildBankConnections(const std::vector<HeapObjectPtr<Pkcs12FileBankKey>>& keys)
@@ -405,7 +406,7 @@ void Pkcs12File::write(int32_t pinKind)
         raise<SecurityFileException>(kSource, MessageId::ErrorCreatingPkcs12SecurityFile,
                                      "i2d_PKCS12_bio");
     }
-    getDiskFile().write(bytes);
+    replaceFile(bytes);
 }
 
 } // namespace SecurityApi

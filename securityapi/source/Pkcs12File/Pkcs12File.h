@@ -2,6 +2,7 @@
 
 #include "Common/Crypto/X509CertificatePtr.h"
 #include "Common/Files/DiskFile.h"
+#include "Common/Files/GuardedKeyFile.h"
 #include "Common/Media/CallBackContainer.h"
 #include "Common/Media/Media.h"
 #include "Common/Objects/ElementVector.h"
@@ -23,7 +24,10 @@ class BankingAccount;
 // certificate and the bank keys as certificates issued with the
 // deployment's issuer key. The password is never kept: every open and every
 // write asks the PIN callback (request 0, or 3 for a new password). The file
-// is read whole and written whole (replaced atomically by DiskFile).
+// is read whole and written whole (replaced atomically by DiskFile), behind
+// the guard of GuardedKeyFile: a file another program wrote since the medium
+// opened or last wrote it, or that stands at the path of a new medium, is
+// never overwritten.
 //
 // Certificates that are neither the user's nor a bank's (the CAs of an
 // imported file) are kept and written after the bank certificates, so that
@@ -78,7 +82,11 @@ public:
     virtual void save();
     // Writes the whole file with the password of the request.
     virtual void write(int32_t pinKind);
-    DiskFile getDiskFile() const { return diskFile; }
+    DiskFile getDiskFile() const { return file_.file(); }
+    // This medium replaces the file that `other` stands for (another
+    // medium's at the same path, converted into this format): its first
+    // write must find that file unchanged.
+    void takeOverFile(const GuardedKeyFile& other) { file_.takeOver(other); }
 
     // Opens the file unless key and certificate are present.
     virtual void loadFile(const ByteArray& password);
@@ -93,7 +101,6 @@ public:
                                                   int32_t usage) const;
 
     // What the companions work on.
-    DiskFile diskFile;
     Pkcs12RsaPrivateKey userKey;
     X509CertificatePtr userCertificate;
     ByteArray userCertificateDer;
@@ -120,10 +127,17 @@ protected:
     // A new password (request 3) of 6 to 255 bytes, whoever asks for it;
     // PasswordLengthException 356 for any other, which is not asked again.
     ByteArray askNewPassword();
+    // The whole file; the medium stands for it once it has opened it
+    // (fileOpened).
+    ByteArray readWholeFile() { return file_.read(); }
+    void fileOpened() noexcept { file_.take(); }
+    // Writes the bytes behind the guard; they then are the medium's file.
+    void replaceFile(const ByteArray& bytes) { file_.write(bytes, *this); }
 
 private:
     X509CertificatePtr makeUserCertificate();
 
+    GuardedKeyFile file_;
     bool askingNewPassword_ = false;
 };
 

@@ -272,7 +272,7 @@ void Pkcs12File2::verifyMediaPassword(int32_t request)
 
 void Pkcs12File2::readFile(const ByteArray& password)
 {
-    const ByteArray bytes = getDiskFile().read(DiskFile::kMaxKeyFileSize);
+    const ByteArray bytes = readWholeFile();
     OpensslCrypto::clearErrors();
     const HeapObjectPtr<Pkcs12File2Parser::ParseResults> results =
         Pkcs12File2Parser::parse(bytes, password);
@@ -304,6 +304,9 @@ void Pkcs12File2::readFile(const ByteArray& password)
     OpensslCrypto::checkError(MessageId::ErrorReadingPkcs12SecurityFile, kSource);
     take(kNewAuthStore);
     take(kNewDigStore);
+    if (isFourStoreOpened()) {
+        fileOpened();
+    }
 }
 
 void Pkcs12File2::save()
@@ -348,7 +351,7 @@ void Pkcs12File2::writeStores(const Stores& stores, int32_t pinKind)
         raise<SecurityFileException>(kSource, MessageId::ErrorCreatingPkcs12SecurityFile,
                                      "i2d_PKCS12_bio");
     }
-    getDiskFile().write(bytes);
+    replaceFile(bytes);
 }
 
 void Pkcs12File2::setUserKey(int32_t index, const Pkcs12RsaPrivateKey& key, int32_t version,

@@ -128,7 +128,6 @@ void Rdh1Disk::verifyMediaPassword(int32_t request)
 
 void Rdh1Disk::writeFile()
 {
-    guardWrite();
     std::vector<ByteArray> ringValues;
     for (const Rdh1DiskFileUserKeyRing& ring : rings_) {
         // Encoding refreshes a ring's private-key records; the copy keeps

@@ -96,7 +96,6 @@ void AbstractRdhDisk::verifyMediaPassword(int32_t request)
 
 void AbstractRdhDisk::writeFile()
 {
-    guardWrite();
     const ByteArray bytes = RdhDiskFileLayout::write(
         records_.header->encode(), encodeBankConnections(keys_.cipherKey), encodeBankKeys(),
         records_.date->encode(), keys_.macKey, derivation_);

@@ -1,9 +1,7 @@
 #include "RdhDisk/KeyFileDisk.h"
 
-#include "Common/Exceptions/FileIoException.h"
 #include "Common/Exceptions/PasswordInvalidException.h"
 #include "Common/Exceptions/Raise.h"
-#include "Common/Exceptions/UserBreakException.h"
 #include "Common/Values/MediaCodes.h"
 #include "RdhDisk/KeyFilePasswordRule.h"
 
@@ -71,31 +69,7 @@ bool KeyFileDisk::isDisplayUsed() const
 
 std::string KeyFileDisk::getFileName() const
 {
-    return file_.getFileName();
-}
-
-void KeyFileDisk::guardWrite()
-{
-    if (started_) {
-        if (file_.read(DiskFile::kMaxKeyFileSize) == fileContent_) {
-            return;
-        }
-        getMedia(PinRequest::MediumStillMissing);
-        if (file_.read(DiskFile::kMaxKeyFileSize) == fileContent_) {
-            return;
-        }
-    } else {
-        if (!pathIsTaken()) {
-            return;
-        }
-        getMedia(PinRequest::MediumStillMissing);
-        if (!pathIsTaken()) {
-            return;
-        }
-    }
-    // The host said the file is back, but it is not: asking again would
-    // never end.
-    raise<UserBreakException>(kSource, MessageId::UserCancelledInsertionMedium);
+    return file_.file().getFileName();
 }
 
 ByteArray KeyFileDisk::askNewPassword()
@@ -112,25 +86,18 @@ ByteArray KeyFileDisk::askNewPassword()
 
 void KeyFileDisk::replaceFile(const ByteArray& bytes)
 {
-    file_.write(bytes);
-    fileContent_ = bytes;
+    file_.write(bytes, *this);
 }
 
 ByteArray KeyFileDisk::readWholeFile()
 {
-    fileContent_ = file_.read(DiskFile::kMaxKeyFileSize);
-    return fileContent_;
+    return file_.read();
 }
 
-bool KeyFileDisk::pathIsTaken() const
+void KeyFileDisk::setStarted() noexcept
 {
-    try {
-        return !file_.read(DiskFile::kMaxKeyFileSize).empty();
-    } catch (const FileIoException&) {
-        // Nothing there, or nothing this medium could read; a file too
-        // large to read is still someone's file.
-        return file_.exists();
-    }
+    started_ = true;
+    file_.take();
 }
 
 } // namespace SecurityApi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Files/DiskFile.h"
+#include "Common/Files/GuardedKeyFile.h"
 #include "Common/Media/CallBackContainer.h"
 #include "Common/Media/Media.h"
 #include "Common/Values/ByteArray.h"
@@ -12,9 +13,9 @@ namespace SecurityApi {
 
 // What every password-protected key file shares as a medium: the file, read
 // and written whole; the password limits and rule; no keypad and no
-// display; and the guard in front of every write. A file whose content
-// changed on disk since it was read or last written is never overwritten,
-// nor is a file at the path of a new medium.
+// display; and the guard in front of every write (GuardedKeyFile). A file
+// whose content changed on disk since it was read or last written is never
+// overwritten, nor is a file at the path of a new medium.
 class KeyFileDisk : public Media {
 public:
     static constexpr int32_t kMaxPasswordLength = 255;
@@ -37,40 +38,36 @@ public:
     bool isDisplayUsed() const override;
     std::string getFileName() const override;
 
-    // Writes the whole file from the records, behind guardWrite.
+    // Writes the whole file from the records, behind the guard.
     virtual void writeFile() = 0;
 
     bool isStarted() const noexcept { return started_; }
+    // The file as this medium stands for it, for a medium that replaces it.
+    const GuardedKeyFile& guardedFile() const noexcept { return file_; }
 
 protected:
     KeyFileDisk(const DiskFile& file, const CallBackContainer& callbacks, bool relaxedPassword);
 
-    // For a started medium the file on disk must still hold what was read
-    // or last written; for a new one the path must be free (an empty file
-    // counts as free: it is a name reserved for the new file). Otherwise the
-    // medium callback is asked with code 10 once; when the file is still not
-    // as it should be, UserBreakException 519 and the file is left alone.
-    void guardWrite();
     // A new password asked with request 3; PasswordInvalidException unless
     // it passes isPinValid. The rule is not asked again: a host that answers
     // from a stored value would be asked for ever.
     ByteArray askNewPassword();
-    // Writes the bytes, which then are what the file holds.
+    // Writes the bytes behind the guard: the file on disk must still hold
+    // what was opened or last written, and a new medium's path must be
+    // free. They then are what the file holds.
     void replaceFile(const ByteArray& bytes);
-    // Reads the whole file, which then is what the file holds.
+    // Reads the whole file, which then is what the file holds; the medium
+    // stands for it once it is started.
     ByteArray readWholeFile();
 
-    const DiskFile& file() const noexcept { return file_; }
-    const ByteArray& fileContent() const noexcept { return fileContent_; }
-    void setStarted() noexcept { started_ = true; }
+    const DiskFile& file() const noexcept { return file_.file(); }
+    const ByteArray& fileContent() const noexcept { return file_.content(); }
+    void setStarted() noexcept;
 
 private:
-    bool pathIsTaken() const;
-
-    DiskFile file_;
+    GuardedKeyFile file_;
     bool relaxedPassword_;
     bool started_ = false;
-    ByteArray fileContent_;
 };
 
 } // namespace SecurityApi

@@ -11,6 +11,7 @@
 #include "Common/Exceptions/PasswordAbortException.h"
 #include "Common/Exceptions/SecurityFileException.h"
 #include "Common/Values/KeyInfo.h"
+#include "Core/MissingMediaException.h"
 #include "Core/Tools.h"
 #include "Pkcs12File/Pkcs12FileBankConnection.h"
 #include "Pkcs12File2/Pkcs12File2.h"
@@ -368,6 +369,25 @@ TEST_F(SoftSecurityBoxEBICSConversion, AFailedConversionLeavesFileAndBoxAsTheyWe
     }
     // The one request of the refused write: the converted file's password.
     EXPECT_EQ(refusing.pinRequests(), (std::vector<int32_t>{3}));
+}
+
+// The converted file replaces the RDH-2 file as the box opened it; a file
+// another program wrote there since is left as it is, as every key-file
+// write leaves it: the box's answer to the medium request refuses.
+TEST_F(SoftSecurityBoxEBICSConversion, AnRdh2FileAnotherProgramRewroteIsNotConverted)
+{
+    const RdhKeyFile rdh2 = rdh2File();
+    const Ptr<SoftSecurityBoxEBICS> converting = box();
+    EXPECT_EQ(converting->getUserSignKeyVersion(), 1);
+    const std::string rewritten = readBytes(path) + "and another program's bytes";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << rewritten;
+
+    EXPECT_EQ(messageOf<MissingMediaException>([&] { converting->generateSelfSignedUserKeys(); }),
+              "No card inserted.");
+    EXPECT_EQ(readBytes(path), rewritten);
+    EXPECT_FALSE(converting->isFourStore());
+    EXPECT_EQ(converting->getPublicUserDigSignKey().getModulus(),
+              rdh2.userSigningKey->publicKey.getModulus());
 }
 
 TEST_F(SoftSecurityBoxEBICSConversion, ASingleStorePkcs12BoxRefusesConversionAndUploadData)

@@ -261,6 +261,8 @@ TEST_F(Pkcs12File2CompanionsTest, ARefusedWriteLeavesTheStoresAsTheFileHoldsThem
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A new medium is never written over another file.
+        std::filesystem::remove(folder.path() / "user.p12");
         factory = make(kIssuer);
         factory->getMedia()->create();
         if (c.waitingKeyFirst) {
@@ -298,6 +300,8 @@ TEST_F(Pkcs12File2CompanionsTest, ARefusedWriteLeavesTheStoresAsTheFileHoldsThem
 
 TEST_F(Pkcs12File2CompanionsTest, NewKeysWhoseFileIsRefusedLeaveTheMediumUnopened)
 {
+    // A new medium is never written over another file.
+    std::filesystem::remove(folder.path() / "user.p12");
     factory = make(kIssuer);
     withFullDisk([&] { factory->getMedia()->create(); });
     EXPECT_FALSE(medium().isFourStoreOpened());

@@ -21,6 +21,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509v3.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,8 @@ TEST_F(Pkcs12File2Test, BankConnectionOrderAfterTwoOrThreeStoresAndSerializeMatc
         bankKeys.push_back(ZsTest::makeRsaTestKey(1024));
     }
     for (bool withNewStore : {false, true}) {
+        // A new medium is never written over another file.
+        std::filesystem::remove(path());
         const auto m = medium();
         m->create();
         m->bankConnections = Pkcs12File::BankConnections();
