@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace NativeServiceTest {
 
@@ -219,6 +220,27 @@ std::vector<std::string> folderListing(const std::filesystem::path& folder)
     }
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+std::string listedNames(const std::vector<std::string>& listing)
+{
+    std::string text;
+    for (const std::string& entry : listing) {
+        text += "  " + entry.substr(0, entry.find(" = ")) + "\n";
+    }
+    return text.empty() ? "  (empty)\n" : text;
+}
+
+std::string lastLine(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string last;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            last = line;
+        }
+    }
+    return last;
 }
 
 PagedHostTest::PagedHostTest()

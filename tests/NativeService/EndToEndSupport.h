@@ -119,6 +119,12 @@ std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folde
 // A folder as a test compares it before and after a run: each entry's name
 // with its bytes, or with the target a symbolic link names; sorted.
 std::vector<std::string> folderListing(const std::filesystem::path& folder);
+// The names of a listing's entries (without the bytes), one per line, for a
+// failure message; "(empty)" for none.
+std::string listedNames(const std::vector<std::string>& listing);
+
+// The last line of the text that is not empty.
+std::string lastLine(const std::string& text);
 
 // Runs of the shipped host that answer its pages as a user does, with the
 // print chooser (zenity) stubbed on PATH to pick the PostScript file
