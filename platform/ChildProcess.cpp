@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "platform/PipeSignalGuard.h"
+#include "platform/RunEnd.h"
 
 #include <algorithm>
 #include <array>
@@ -228,6 +229,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
         closeQuietly(output_);
         throw ProcessError(systemError("cannot watch the process", error));
     }
+    if (options.watchesRunEnd) {
+        runEnd_ = RunEnd::pollEntries();
+    }
 }
 
 ChildProcess::~ChildProcess()
@@ -304,7 +308,7 @@ bool ChildProcess::readMore(Clock::time_point deadline)
             return false;
         }
         pollfd fd{output_, POLLIN, 0};
-        const int ready = pollUntil(&fd, 1, deadline);
+        const int ready = pollWatchingRunEnd(&fd, 1, deadline);
         if (ready < 0) {
             throw ProcessError(systemError("poll", errno));
         }
@@ -383,8 +387,8 @@ bool ChildProcess::awaitActivity(Clock::time_point deadline)
 int ChildProcess::pollBesideOutput(int fd, short events, Clock::time_point deadline)
 {
     std::array<pollfd, 2> fds = {pollfd{fd, events, 0}, pollfd{output_, POLLIN, 0}};
-    const nfds_t count = outputEnded_ ? 1 : 2;
-    const int ready = pollUntil(fds.data(), count, deadline);
+    const size_t count = outputEnded_ ? 1 : 2;
+    const int ready = pollWatchingRunEnd(fds.data(), count, deadline);
     if (ready < 0) {
         throw ProcessError(systemError("poll", errno));
     }
@@ -395,6 +399,28 @@ int ChildProcess::pollBesideOutput(int fd, short events, Clock::time_point deadl
         drainOutput();
     }
     return fds[0].revents;
+}
+
+int ChildProcess::pollWatchingRunEnd(pollfd* fds, size_t count, Clock::time_point deadline)
+{
+    if (runEnd_.empty()) {
+        return pollUntil(fds, count, deadline);
+    }
+    std::vector<pollfd> all(fds, fds + count);
+    all.insert(all.end(), runEnd_.begin(), runEnd_.end());
+    const int ready = pollUntil(all.data(), all.size(), deadline);
+    if (ready <= 0) {
+        return ready;
+    }
+    std::copy_n(all.begin(), count, fds);
+    std::copy(all.begin() + static_cast<std::ptrdiff_t>(count), all.end(), runEnd_.begin());
+    if (RunEnd::cameIn(runEnd_)) {
+        // What follows (ending the program, reaping it) must not stop for
+        // the same end again.
+        runEnd_.clear();
+        throw RunEndedError("the run ended while the program ran");
+    }
+    return ready;
 }
 
 ExitStatus ChildProcess::kill()
@@ -457,6 +483,9 @@ bool hasDesktopDisplay()
 namespace {
 thread_local ChildProcessScope* currentScope = nullptr;
 constexpr std::chrono::milliseconds kScopePollInterval{50};
+// What a program the run's end stops gets to end by itself before it is
+// killed.
+constexpr std::chrono::seconds kRunEndGrace{2};
 } // namespace
 
 void ChildProcessScope::cancel()
@@ -486,6 +515,28 @@ ChildProcessScope* ChildProcessScope::current()
     return currentScope;
 }
 
+namespace {
+
+// Waits until the program has ended, or, in a scope, until the scope is
+// cancelled; the scope is polled for. The program is killed here, by the
+// thread that reaps it, so its pid is still its own.
+ExitStatus awaitProgram(ChildProcess& program)
+{
+    ChildProcessScope* const scope = ChildProcessScope::current();
+    if (scope == nullptr) {
+        return program.wait(ChildProcess::Clock::time_point::max());
+    }
+    while (!program.hasEnded()) {
+        if (scope->isCancelled()) {
+            return program.kill();
+        }
+        program.awaitActivity(ChildProcess::Clock::now() + kScopePollInterval);
+    }
+    return program.wait(ChildProcess::Clock::time_point::max());
+}
+
+} // namespace
+
 ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
                                    const std::string& input, bool captureOutput)
 {
@@ -493,43 +544,36 @@ ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
     if (arguments.empty() || arguments.front().empty() || arguments.front().front() != '/') {
         return result;
     }
+    if (RunEnd::hasCome()) {
+        // No chooser opens and nothing is printed for a run that is over.
+        result.cancelled = true;
+        return result;
+    }
     const auto noLimit = ChildProcess::Clock::time_point::max();
     try {
-        ChildProcess program(arguments,
-                             ChildProcess::Options{"/dev/null", captureOutput ? "" : "/dev/null"});
+        ChildProcess::Options options{"/dev/null", captureOutput ? "" : "/dev/null"};
+        options.watchesRunEnd = true;
+        ChildProcess program(arguments, options);
         result.started = true;
         try {
-            program.write(input, noLimit);
-        } catch (const InputClosedError&) {
-            // The program did not want all of it; what it made of the rest
-            // shows in its exit code.
-        }
-        program.closeInput();
-        ExitStatus status;
-        if (ChildProcessScope* scope = ChildProcessScope::current()) {
-            // Polls for the scope's cancellation; the program is killed
-            // here, by the thread that reaps it, so its pid is still its own.
-            for (;;) {
-                if (scope->isCancelled()) {
-                    status = program.kill();
-                    break;
-                }
-                try {
-                    status = program.wait(ChildProcess::Clock::now() + kScopePollInterval);
-                    break;
-                } catch (const ProcessError&) {
-                    if (program.hasEnded()) {
-                        throw;
-                    }
-                }
+            try {
+                program.write(input, noLimit);
+            } catch (const InputClosedError&) {
+                // The program did not want all of it; what it made of the
+                // rest shows in its exit code.
             }
-        } else {
-            status = program.wait(noLimit);
+            program.closeInput();
+            const ExitStatus status = awaitProgram(program);
+            while (program.readMore(noLimit)) {
+            }
+            result.output = std::string(program.pending());
+            result.exitCode = status.exited ? status.code : -1;
+        } catch (const RunEndedError&) {
+            // Whatever the program answers from now on (a chooser that
+            // exits 0 on SIGTERM) is no choice of the user's.
+            result.cancelled = true;
+            program.terminate(ChildProcess::Clock::now() + kRunEndGrace);
         }
-        while (program.readMore(noLimit)) {
-        }
-        result.output = std::string(program.pending());
-        result.exitCode = status.exited ? status.code : -1;
     } catch (const ProcessError&) {
         // Not started, or its pipes failed: what was gathered is the answer.
     }

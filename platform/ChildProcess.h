@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <poll.h>
 #include <sys/types.h>
 
 // Starting other programs: the desktop's helper programs (file and list
@@ -27,6 +28,12 @@ public:
 // The program closed its standard input (or ended) while bytes were still
 // to be written to it.
 class InputClosedError : public ProcessError {
+public:
+    using ProcessError::ProcessError;
+};
+
+// The end of the process's run (RunEnd) came while a wait watched it.
+class RunEndedError : public ProcessError {
 public:
     using ProcessError::ProcessError;
 };
@@ -61,6 +68,10 @@ public:
         // File that takes the program's standard output instead of the
         // pipe; empty: the pipe. With a file there is no output to read.
         std::string stdoutPath = {};
+        // Every wait also watches the end of the process's run (RunEnd) and
+        // raises RunEndedError once it has come. The waits after that no
+        // longer watch it, so that the program can then be ended and reaped.
+        bool watchesRunEnd = false;
     };
 
     // argv[0] names the program (searched in PATH when it has no "/").
@@ -113,6 +124,10 @@ private:
     // Waits until the program has ended or the deadline has passed; true
     // when it has ended (and is reaped).
     bool awaitEnd(Clock::time_point deadline);
+    // poll() over the entries and, while watched, the run end's, resuming
+    // after signals; the number of ready entries of either, 0 at the
+    // deadline. Raises RunEndedError when it woke for the run's end.
+    int pollWatchingRunEnd(pollfd* fds, size_t count, Clock::time_point deadline);
     void reap(int options);
 
     pid_t pid_ = -1;
@@ -123,6 +138,8 @@ private:
     std::string buffer_;
     size_t consumed_ = 0;
     std::optional<ExitStatus> status_;
+    // The run end's poll entries while they are watched.
+    std::vector<pollfd> runEnd_;
 };
 
 // The full path of an executable program of that name in the folders of
@@ -137,6 +154,9 @@ struct ChildProcessResult {
     bool started = false; // false when the program could not be started
     int exitCode = -1;    // -1 when it was ended by a signal
     std::string output;   // its standard output, when captured
+    // The run's end came first: the program was ended (or not started), and
+    // its answer counts for nothing (exit code -1, no output).
+    bool cancelled = false;
 };
 
 // Lets another thread end the programs that one thread runs through
@@ -171,9 +191,16 @@ private:
 };
 
 // Runs the program (arguments[0] is the full path) to its end, however long
-// that takes, or until the calling thread's ChildProcessScope is cancelled. The input is written to
-// its standard input, which is then closed; standard output is captured or, like standard error,
-// sent to /dev/null.
+// that takes, until the calling thread's ChildProcessScope is cancelled, or
+// until the end of the process's run (RunEnd) comes. The input is written to
+// its standard input, which is then closed; standard output is captured or,
+// like standard error, sent to /dev/null.
+//
+// At the run's end the program (a chooser the user still has open, the print
+// spooler) must neither hold the end back nor outlive the run: it is asked
+// to end (SIGTERM), killed after a short grace, and reaped, and the result
+// says cancelled. Once the end has come no program is started any more.
+// Without a run end (a plug-in library) only the program's end counts.
 ChildProcessResult runChildProcess(const std::vector<std::string>& arguments,
                                    const std::string& input, bool captureOutput);
 

@@ -270,6 +270,15 @@ void PrintTo(const FileIdentity& identity, std::ostream* out)
          << identity.modifiedNanoseconds;
 }
 
+std::string listedNames(const std::vector<std::string>& listing)
+{
+    std::string text;
+    for (const std::string& entry : listing) {
+        text += "  " + entry.substr(0, entry.find(" = ")) + "\n";
+    }
+    return text.empty() ? "  (empty)\n" : text;
+}
+
 PagedHostTest::PagedHostTest()
 {
     const std::filesystem::path zenity = tools.path() / "zenity";

@@ -132,6 +132,9 @@ std::vector<std::filesystem::path> keyFilesIn(const std::filesystem::path& folde
 // A folder as a test compares it before and after a run: each entry's name
 // with its bytes, or with the target a symbolic link names; sorted.
 std::vector<std::string> folderListing(const std::filesystem::path& folder);
+// The names of a listing's entries (without the bytes), one per line, for a
+// failure message; "(empty)" for none.
+std::string listedNames(const std::vector<std::string>& listing);
 
 // Which file a path names, as a test compares it before and after a run:
 // bytes written back in place of a replaced file leave the same listing, but

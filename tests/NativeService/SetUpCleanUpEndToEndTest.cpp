@@ -111,15 +111,6 @@ struct Folders {
     bool operator==(const Folders&) const = default;
 };
 
-std::string names(const std::vector<std::string>& entries)
-{
-    std::string text;
-    for (const std::string& entry : entries) {
-        text += "  " + entry.substr(0, entry.find(" = ")) + "\n";
-    }
-    return text.empty() ? "  (empty)\n" : text;
-}
-
 // The entries of `now` that `before` did not have.
 std::vector<std::string> added(const std::vector<std::string>& before,
                                const std::vector<std::string>& now)
@@ -425,7 +416,7 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
         // The run had created its file when it stopped, so the clean-up has
         // something to remove.
         ASSERT_TRUE(sawWaitingPage) << lastPage;
-        EXPECT_EQ(outcome.addedWhileWaiting.size(), 1u) << names(outcome.addedWhileWaiting);
+        EXPECT_EQ(outcome.addedWhileWaiting.size(), 1u) << listedNames(outcome.addedWhileWaiting);
     }
     if (waits) {
         ASSERT_TRUE(stopped) << lastPage;
@@ -445,7 +436,8 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
         ASSERT_EQ(outcome.errorPages, 2) << lastPage;
         // The second pass reuses or replaces the first pass's file, never
         // adds another beside it.
-        EXPECT_LE(outcome.addedAtSecondFailure.size(), 1u) << names(outcome.addedAtSecondFailure);
+        EXPECT_LE(outcome.addedAtSecondFailure.size(), 1u)
+            << listedNames(outcome.addedAtSecondFailure);
         for (const std::string& entry : outcome.addedAtSecondFailure) {
             EXPECT_EQ(entry.find("-V0002"), std::string::npos) << entry.substr(0, 40);
         }
@@ -453,10 +445,10 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
 
     const Folders after = foldersNow();
     EXPECT_TRUE(after.keys == before.keys) << "key folder before:\n"
-                                           << names(before.keys) << "after:\n"
-                                           << names(after.keys);
+                                           << listedNames(before.keys) << "after:\n"
+                                           << listedNames(after.keys);
     EXPECT_TRUE(after.targets == before.targets) << "link's target folder after:\n"
-                                                 << names(after.targets);
+                                                 << listedNames(after.targets);
     EXPECT_EQ(after.settings, before.settings);
     if (c.road != Road::NewFile) {
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));

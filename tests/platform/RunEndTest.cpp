@@ -1,53 +1,18 @@
 #include "platform/RunEnd.h"
 
+#include "support/TestPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <unistd.h>
 
-#include <array>
 #include <string>
+#include <vector>
 
 using Platform::RunEnd;
+using ZsTest::TestPipe;
 
 namespace {
-
-// A pipe whose ends close with it.
-class Pipe {
-public:
-    Pipe() { EXPECT_EQ(::pipe(ends_.data()), 0); }
-    ~Pipe()
-    {
-        closeRead();
-        closeWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-
-    int readEnd() const { return ends_[0]; }
-    void put(const std::string& bytes)
-    {
-        ASSERT_EQ(::write(ends_[1], bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void closeWrite()
-    {
-        if (ends_[1] >= 0) {
-            ::close(ends_[1]);
-            ends_[1] = -1;
-        }
-    }
-    void closeRead()
-    {
-        if (ends_[0] >= 0) {
-            ::close(ends_[0]);
-            ends_[0] = -1;
-        }
-    }
-
-private:
-    std::array<int, 2> ends_{-1, -1};
-};
 
 struct EndCase {
     const char* name;
@@ -66,8 +31,8 @@ class RunEndCases : public ::testing::TestWithParam<EndCase> {};
 TEST_P(RunEndCases, ComesWithTheStopOrAnInputWithNothingLeftButItsEnd)
 {
     const EndCase& c = GetParam();
-    Pipe stop;
-    Pipe input;
+    TestPipe stop;
+    TestPipe input;
     if (c.stopped) {
         stop.put("x");
     }
@@ -104,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunEnd, NeverComesWithoutOneAndOnlyWhileItLives)
 {
-    Pipe stop;
+    TestPipe stop;
     stop.put("x");
     EXPECT_FALSE(RunEnd::hasCome());
     EXPECT_TRUE(RunEnd::pollEntries().empty());
