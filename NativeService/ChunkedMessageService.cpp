@@ -280,11 +280,12 @@ public:
         return MessageService::carriesTypedInput(seam) || MessageService::carriesTypedInput(piece);
     }
 
-    // The joined text; the pieces are gone afterwards.
-    std::string join()
+    // The joined text, with `spare` bytes of room behind it; the pieces are
+    // gone afterwards.
+    std::string join(size_t spare)
     {
         std::string whole;
-        whole.reserve(size_);
+        whole.reserve(size_ + spare);
         for (std::string& piece : pieces_) {
             whole += piece;
             release(piece);
@@ -342,7 +343,8 @@ Json::Value ChunkedMessageService::receive()
     GatheredPieces gathered;
     std::optional<int32_t> number;
     // Once the typed input began in one piece, the following pieces of the
-    // message may hold the typed text itself.
+    // message may hold the typed text itself; the pieces of a message whose
+    // start came in an earlier call may hold the rest of any secret.
     bool hidePieces = false;
     for (;;) {
         std::string text = readText();
@@ -377,19 +379,23 @@ Json::Value ChunkedMessageService::receive()
         MessageService::wipeText(envelope.content);
 
         if (chunk) {
-            const bool rest = !number && fields.hasNumber && unfinished_ == fields.number;
+            // A first chunk of a number that came before belongs to no
+            // message begun here: the rest of one cut off, or a chunk
+            // after a last one.
+            const bool stray = !number && fields.hasNumber && begun_.contains(fields.number);
             hidePieces =
-                hidePieces || hide || rest || (piece && gathered.seamCarriesTypedInput(*piece));
+                hidePieces || hide || stray || (piece && gathered.seamCarriesTypedInput(*piece));
             hide = hidePieces;
             // The piece is traced only as part of the joined message, where
             // the masks find the names; a broken chunk by its length alone.
             if (fields.hasNumber && fields.hasLast && piece) {
                 traceIncomingChunk(text.size(), fields.number, fields.last, piece->size());
             } else {
-                traceIncoming(text, false);
+                traceIncoming(text.size(), nullptr);
             }
         } else {
-            traceIncoming(text, !hide);
+            hide = hide || (parsed && carriesTypedInputMember(message));
+            traceIncoming(text.size(), parsed && !hide ? &message : nullptr);
         }
         if (hide) {
             textGuard.arm();
@@ -409,11 +415,14 @@ Json::Value ChunkedMessageService::receive()
         if (!fields.hasNumber) {
             fail("Browser communication failed. 'msgNo' is missing.");
         }
+        // Kept for good, also when the chunk is refused next: whatever else
+        // comes with the number is the rest of a message no longer
+        // gathered.
+        begun_.insert(fields.number);
         if (number && *number != fields.number) {
             fail("Browser communication failed. MsgNo has changed.");
         }
         number = fields.number;
-        unfinished_ = fields.number;
         if (!fields.hasLast) {
             fail("Browser communication failed. 'lastChunk' is missing.");
         }
@@ -422,7 +431,6 @@ Json::Value ChunkedMessageService::receive()
         }
         gathered.add(std::move(*piece), halves);
         if (fields.last) {
-            unfinished_.reset();
             // The halves that the cuts left: the joined text is no JSON
             // then, since it cannot be held as UTF-8.
             if (gathered.holdsUnpairedHalf()) {
@@ -433,15 +441,31 @@ Json::Value ChunkedMessageService::receive()
                 MessageService::wipeText(text);
             }
             std::string().swap(text);
-            std::string whole = gathered.join();
+            // The room behind the text lets the joined text's storage take
+            // its trace line once the text is read.
+            std::string whole = gathered.join(kTraceLineRoom);
             TypedTextGuard wholeGuard(whole);
             if (hidePieces) {
                 wholeGuard.arm();
             }
-            traceIncoming(whole, !hidePieces);
+            const size_t length = whole.size();
             // The JSON library reads the joined text where it lies; its long
             // texts move into the value.
-            return parseMessage(whole);
+            Json::Value joined;
+            const bool read = LargeTextJson::read(whole, joined);
+            const bool typed = read && carriesTypedInputMember(joined);
+            if (!read || hidePieces || typed) {
+                if (typed) {
+                    wholeGuard.arm();
+                }
+                traceIncoming(length, nullptr);
+            } else {
+                traceIncoming(length, &joined, std::move(whole));
+            }
+            if (!read) {
+                fail("Browser communication failed. Parse error");
+            }
+            return joined;
         }
     }
 }

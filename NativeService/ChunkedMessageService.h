@@ -1,10 +1,10 @@
 #pragma once
 
+#include "MessageNumbers.h"
 #include "MessageService.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace ZeroradaRudazazUdozar {
@@ -38,7 +38,8 @@ public:
     //
     // A chunk is traced by its number, whether it is the last and the
     // length of its piece; the joined message is traced once, as a whole
-    // one would be.
+    // one would be, unless its first chunk came with a number seen before
+    // (then by its length alone).
     Json::Value receive() override;
     // The message in one frame, or in chunks when its text is longer than
     // kMaximumPieceLength bytes; a message in chunks is traced once whole,
@@ -60,11 +61,15 @@ private:
     // `traced` is null when the message's own text is traced.
     void sendWhole(const std::string& text, const std::string* traced);
 
-    // The number of the chunked message last begun while it is not yet
-    // whole. When a whole message or a failure cut it off, the chunks that
-    // still come with its number are its rest, which may go on with typed
-    // text whose member's name stood in a chunk before the cut.
-    std::optional<int32_t> unfinished_;
+    // Every number that a chunk carried, refused ones too. A chunked
+    // message cut off (by a whole message, a failure or a refused chunk)
+    // leaves its rest to come under its number, and a rest may go on with a
+    // secret or typed text whose member's name stood in a chunk before the
+    // cut; a chunk after a last one is no part of any message either. Such
+    // chunks are joined as any are, and the joined text is traced by its
+    // length alone. The extension numbers its messages one after the other,
+    // so a number comes again only so.
+    MessageNumbers begun_;
 };
 
 } // namespace ZeroradaRudazazUdozar

@@ -32,6 +32,12 @@ std::string CompactJsonWriter::write(const Json::Value& value)
 
 void CompactJsonWriter::append(const Json::Value& value, std::string& out)
 {
+    append(value, out, nullptr);
+}
+
+void CompactJsonWriter::append(const Json::Value& value, std::string& out,
+                               MemberWriter memberWriter)
+{
     switch (value.type()) {
     case Json::nullValue:
         out += "null";
@@ -68,7 +74,7 @@ void CompactJsonWriter::append(const Json::Value& value, std::string& out)
             if (index > 0) {
                 out += ',';
             }
-            append(value[index], out);
+            append(value[index], out, memberWriter);
         }
         out += ']';
         return;
@@ -82,10 +88,13 @@ void CompactJsonWriter::append(const Json::Value& value, std::string& out)
             }
             first = false;
             const char* nameEnd = nullptr;
-            const char* name = member.memberName(&nameEnd);
-            appendQuoted(out, std::string_view(name, static_cast<size_t>(nameEnd - name)));
+            const char* nameBegin = member.memberName(&nameEnd);
+            const std::string_view name(nameBegin, static_cast<size_t>(nameEnd - nameBegin));
+            appendQuoted(out, name);
             out += ':';
-            append(*member, out);
+            if (memberWriter == nullptr || !memberWriter(name, *member, out)) {
+                append(*member, out, memberWriter);
+            }
         }
         out += '}';
         return;

@@ -17,7 +17,14 @@ namespace ZeroradaRudazazUdozar {
 // again, which made it the largest part of sending a page.
 class CompactJsonWriter {
 public:
+    // Writes in place of the writer the value of an object member of that
+    // name, at any depth, and answers true; false leaves it to the writer.
+    using MemberWriter = bool (*)(std::string_view name, const Json::Value& value,
+                                  std::string& out);
+
     static void append(const Json::Value& value, std::string& out);
+    // The same, each member's value offered to `memberWriter` first.
+    static void append(const Json::Value& value, std::string& out, MemberWriter memberWriter);
     static std::string write(const Json::Value& value);
     // One text, quoted and escaped as in a value: the one rule for every
     // text the host writes, also the pieces of a chunked message.

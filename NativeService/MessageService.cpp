@@ -3,7 +3,6 @@
 #include "BrowserCommunicationException.h"
 #include "ChunkEnvelope.h"
 #include "CompactJsonWriter.h"
-#include "LargeTextJson.h"
 #include "SurrogateEscapes.h"
 
 #include "Common/Exceptions/Raise.h"
@@ -11,6 +10,7 @@
 #include "Core/Logger.h"
 #include "Core/TraceMasking.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -36,6 +36,26 @@ bool readValue(std::string_view text, Json::Value& value)
         value = Json::Value();
         return false;
     }
+}
+
+// The value of a member that the trace hides, written in its place: its
+// length as the host takes it (a text by its bytes, any other value by its
+// compact text), never its content. The page's post data may carry session
+// tokens.
+bool writeHiddenMember(std::string_view name, const Json::Value& value, std::string& out)
+{
+    if (!isHiddenMemberInTrace(name)) {
+        return false;
+    }
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    const size_t length = value.isString() && value.getString(&begin, &end)
+                              ? static_cast<size_t>(end - begin)
+                              : CompactJsonWriter::write(value).size();
+    out += '"';
+    out += hiddenTraceText(length);
+    out += '"';
+    return true;
 }
 
 // A chunk as its trace line shows it: the piece by its length alone.
@@ -65,10 +85,10 @@ bool MessageService::waitForInput(int32_t timeoutMilliseconds)
 Json::Value MessageService::receive()
 {
     std::string text = readText();
-    const bool typed = carriesTypedInput(text);
-    traceIncoming(text, !typed);
     Json::Value value;
     const bool parsed = tryParse(text, value);
+    const bool typed = carriesTypedInput(text) || (parsed && carriesTypedInputMember(value));
+    traceIncoming(text.size(), parsed && !typed ? &value : nullptr);
     if (typed) {
         wipeText(text);
     }
@@ -137,6 +157,20 @@ bool MessageService::carriesTypedInput(std::string_view text)
     return text.find(kTypedInputMember) != std::string_view::npos;
 }
 
+bool MessageService::carriesTypedInputMember(const Json::Value& message)
+{
+    if (!message.isObject() && !message.isArray()) {
+        return false;
+    }
+    if (message.isObject() &&
+        message.find(kTypedInputMember.data(),
+                     kTypedInputMember.data() + kTypedInputMember.size()) != nullptr) {
+        return true;
+    }
+    return std::any_of(message.begin(), message.end(),
+                       [](const Json::Value& child) { return carriesTypedInputMember(child); });
+}
+
 std::string MessageService::readText()
 {
     return stream_->read();
@@ -154,16 +188,23 @@ bool MessageService::tracesMessages() const
     return hostLogger == nullptr || hostLogger->wantsMessageTexts();
 }
 
-void MessageService::traceIncoming(const std::string& text, bool withText) const
+void MessageService::traceIncoming(size_t length, const Json::Value* message,
+                                   std::string room) const
 {
     if (!tracesMessages()) {
         return;
     }
-    std::string line = "Receiving message from browser: length=" + std::to_string(text.size());
-    if (withText) {
+    std::string line = std::move(room);
+    line.clear();
+    line += "Receiving message from browser: length=";
+    line += std::to_string(length);
+    if (message != nullptr && !carriesTypedInputMember(*message)) {
         line += ", Message=";
-        // The page's post data may carry session tokens.
-        line += maskHiddenJsonMembers(text);
+        // The message's own length is about what the line takes.
+        line.reserve(length + kTraceLineRoom);
+        // The masks follow what the reader decoded, not the text: blanks,
+        // comments and escapes in a name leave its member where it is.
+        CompactJsonWriter::append(*message, line, &writeHiddenMember);
     }
     logDebug(std::move(line));
 }
@@ -217,16 +258,6 @@ void MessageService::sendText(const std::string& text, const std::string& traced
 void MessageService::writeText(const std::string& text)
 {
     stream_->write(text);
-}
-
-Json::Value MessageService::parseMessage(std::string& text)
-{
-    Json::Value value;
-    if (!LargeTextJson::read(text, value)) {
-        SecurityApi::raise<BrowserCommunicationException>(
-            kSource, "Browser communication failed. Parse error");
-    }
-    return value;
 }
 
 } // namespace ZeroradaRudazazUdozar

@@ -49,13 +49,12 @@ public:
     // The same without raising: false when the text is no JSON or nests its
     // values deeper than the reader goes.
     static bool tryParse(std::string_view text, Json::Value& value);
-    // The same as parse() for a whole message that may carry long texts,
-    // which move from the text into the value without the reader's copies
-    // (LargeTextJson); the text is used up.
-    static Json::Value parseMessage(std::string& text);
     // True when the text may carry what the user typed into the dialog, so
     // it must not reach a trace.
     static bool carriesTypedInput(std::string_view text);
+    // True when the message has a member of typed input at any depth, by
+    // its name as the reader decoded it (a text may escape its letters).
+    static bool carriesTypedInputMember(const Json::Value& message);
     // Overwrites the text's bytes with zeros (what the user typed must not
     // stay behind in freed memory).
     static void wipeText(std::string& text) noexcept;
@@ -69,10 +68,22 @@ protected:
     // Whether the lines of whole messages are written: with a logger that
     // wants them (the host's wants them only for a trace file).
     bool tracesMessages() const;
-    // The trace line of an incoming message's text, with every hidden
-    // parameter masked; by its length alone when the text must stay out of
-    // the trace. Every received message is traced through here.
-    void traceIncoming(const std::string& text, bool withText) const;
+    // The trace line of an incoming message of that length: the message as
+    // the reader read it, in the compact form, with the value of every
+    // member of a hidden name (by the name the reader decoded, at any
+    // depth) masked. By its length alone when there is no message to show
+    // (`message` null: the text is no JSON, or must stay out of the trace)
+    // or it carries typed input. Every received message is traced through
+    // here. `room` is a text no longer needed (never one with typed input)
+    // whose storage, in memory already, the line is written into: a joined
+    // message of megabytes would otherwise take as much fresh memory again.
+    // Its storage holds the line when it has kTraceLineRoom bytes beyond
+    // the message's length.
+    void traceIncoming(size_t length, const Json::Value* message,
+                       std::string room = std::string()) const;
+    // Enough for the words that the trace line of a message puts before
+    // it.
+    static constexpr size_t kTraceLineRoom = 128;
     // The trace line of an outgoing message's text, shown as `traced` with
     // the posted data masked.
     void traceOutgoing(const std::string& text, const std::string& traced) const;

@@ -103,6 +103,18 @@ private:
     std::unique_ptr<Json::StreamWriter> writer_ = makeWriter();
 };
 
+// Base64-like text of that length, as an upload file's or a document's
+// Base64 would be.
+inline std::string base64LikeText(size_t n)
+{
+    const char* const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string data(n, 'A');
+    for (size_t i = 0; i < n; ++i) {
+        data[i] = alphabet[(i * 7919 + i / 64) % 64];
+    }
+    return data;
+}
+
 // A form post of a large upload as the host sends it (kind 0): the body in
 // Base64; or (kind 1) text with umlauts, the euro sign and an emoji, quotes
 // and line breaks to escape, the hardest case for cutting and escaping (no
@@ -111,12 +123,7 @@ inline Json::Value largeEvent(size_t n, int64_t kind)
 {
     std::string data;
     if (kind == 0) {
-        data.assign(n, 'A');
-        const char* const alphabet =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (size_t i = 0; i < n; ++i) {
-            data[i] = alphabet[(i * 7919 + i / 64) % 64];
-        }
+        data = base64LikeText(n);
     } else {
         const std::string line = "Zahlung an M\xc3\xbcller GmbH \xe2\x80\x93 1.250,00 \xe2\x82\xac "
                                  "\xf0\x9f\x93\x84 \"Rechnung\" 2024-06\n";

@@ -1,5 +1,6 @@
 #include "Core/TraceMasking.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -11,6 +12,11 @@ constexpr std::array<std::string_view, 5> kHiddenNames = {
     "Pkcs12UploadFile", "Pkcs12UploadSalt", "HhdTan", "SecoderTanAc", "AdditionalPostData"};
 // The whole answer of a chipTAN reader, which holds its TAN.
 constexpr std::string_view kHhdRawAnswer = "HhdRawAnswer";
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
@@ -82,11 +88,7 @@ std::string maskJsonTextMember(std::string_view json, std::string_view memberNam
 {
     const auto lower = [](std::string_view text) {
         std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
-            }
-        }
+        std::transform(out.begin(), out.end(), out.begin(), asciiLower);
         return out;
     };
     const std::string folded = lower(json);
@@ -111,13 +113,14 @@ std::string maskJsonTextMember(std::string_view json, std::string_view memberNam
     }
 }
 
-std::string maskHiddenJsonMembers(std::string_view json)
+bool isHiddenMemberInTrace(std::string_view name)
 {
-    std::string masked = maskJsonTextMember(json, kHhdRawAnswer);
-    for (std::string_view hidden : kHiddenNames) {
-        masked = maskJsonTextMember(masked, hidden);
-    }
-    return masked;
+    const auto sameName = [name](std::string_view hidden) {
+        return std::equal(name.begin(), name.end(), hidden.begin(), hidden.end(),
+                          [](char a, char b) { return asciiLower(a) == asciiLower(b); });
+    };
+    return sameName(kHhdRawAnswer) ||
+           std::any_of(kHiddenNames.begin(), kHiddenNames.end(), sameName);
 }
 
 std::string hiddenTraceText(size_t length)

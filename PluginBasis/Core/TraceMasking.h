@@ -36,10 +36,10 @@ std::string maskXmlElement(std::string_view text, std::string_view elementName);
 // traced messages that carry "AdditionalPostData".
 std::string maskJsonTextMember(std::string_view json, std::string_view memberName);
 
-// The JSON text with the value of every text member whose name is one of
-// the hidden ones (isHiddenInTrace, here without regard to ASCII case)
-// masked as maskJsonTextMember masks it: for traced incoming messages.
-std::string maskHiddenJsonMembers(std::string_view json);
+// True for a member name of an incoming message whose value is hidden: one
+// of the names isHiddenInTrace hides, compared without regard to ASCII case
+// (the extension hands the page's parameter names over in lower case).
+bool isHiddenMemberInTrace(std::string_view name);
 
 // What a trace shows in place of a secret text of that many bytes:
 // "(hidden, <n> characters)".

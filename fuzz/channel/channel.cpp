@@ -3,7 +3,10 @@
 // a 32-bit little-endian length and a JSON text, whole messages or chunks).
 // Every message the host accepts is sent back through the chunking writer,
 // and the frames it writes must be ones the extension accepts and must give
-// the same message again.
+// the same message again. The input is read with a logger, so that every
+// message is traced, and the text of a hidden member (one that stands
+// nowhere else in its message) must not reach the lines of the message that
+// holds it.
 
 #include "ChunkedMessageService.h"
 #include "StdBrowserIoStream.h"
@@ -11,12 +14,17 @@
 #include "support/FuzzCheck.h"
 #include "support/MemoryFile.h"
 
+#include "Common/Media/Logger.h"
 #include "Common/Objects/HeapObjectPtr.h"
+#include "Core/TraceMasking.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace ZeroradaRudazazUdozar;
 using SecurityApi::HeapObjectPtr;
@@ -27,10 +35,72 @@ namespace {
 // The extension drops the connection on a longer frame.
 constexpr size_t kFrameLimit = StdBrowserIoStream::kMaximumMessageLength;
 
-HeapObjectPtr<ChunkedMessageService> serviceOver(int inputFd, int outputFd)
+// Keeps the lines traced since it was last emptied.
+class LineLogger : public SecurityApi::Logger {
+public:
+    std::string lines;
+
+    void error(std::string text) override { keep(text); }
+    void warning(std::string text) override { keep(text); }
+    void info(std::string text) override { keep(text); }
+    void debug(std::string text) override { keep(text); }
+
+private:
+    void keep(const std::string& text)
+    {
+        lines += text;
+        lines += '\n';
+    }
+};
+
+HeapObjectPtr<ChunkedMessageService>
+serviceOver(int inputFd, int outputFd, HeapObjectPtr<SecurityApi::Logger> logger = nullptr)
 {
     return makeHeapObject<ChunkedMessageService>(
-        makeHeapObject<StdBrowserIoStream>(inputFd, outputFd), nullptr);
+        makeHeapObject<StdBrowserIoStream>(inputFd, outputFd), std::move(logger));
+}
+
+// The texts of the hidden members of the message, at any depth, that are
+// long enough and plain enough (letters and digits) to stand for a secret,
+// and that stand nowhere else in the message's text.
+std::vector<std::string> secretsOf(const Json::Value& message)
+{
+    std::vector<std::string> secrets;
+    std::vector<Json::Value*> objects;
+    Json::Value copy = message;
+    std::vector<Json::Value*> open = {&copy};
+    while (!open.empty()) {
+        Json::Value* node = open.back();
+        open.pop_back();
+        if (node->isObject()) {
+            objects.push_back(node);
+        }
+        if (node->isObject() || node->isArray()) {
+            for (Json::Value& child : *node) {
+                open.push_back(&child);
+            }
+        }
+    }
+    for (Json::Value* object : objects) {
+        for (const std::string& name : object->getMemberNames()) {
+            Json::Value& value = (*object)[name];
+            if (!isHiddenMemberInTrace(name) || !value.isString()) {
+                continue;
+            }
+            const std::string secret = value.asString();
+            if (secret.size() < 16 || !std::all_of(secret.begin(), secret.end(), [](char c) {
+                    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                })) {
+                continue;
+            }
+            value = "";
+            if (MessageService::serialize(copy).find(secret) == std::string::npos) {
+                secrets.push_back(secret);
+            }
+            value = secret;
+        }
+    }
+    return secrets;
 }
 
 void checkFrameLengths(std::string_view bytes)
@@ -70,13 +140,19 @@ void checkSentAsReceived(const Json::Value& message)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ZsFuzz::MemoryFile input(std::string_view(reinterpret_cast<const char*>(data), size));
-    const HeapObjectPtr<ChunkedMessageService> service = serviceOver(input.fd(), -1);
+    const auto logger = makeHeapObject<LineLogger>();
+    const HeapObjectPtr<ChunkedMessageService> service = serviceOver(input.fd(), -1, logger);
     for (;;) {
         Json::Value message;
+        logger->lines.clear();
         // The end of the input, like any broken frame, ends the run with the
         // channel's own exception.
         if (ZsFuzz::ownFailureOf("reading a message", [&] { message = service->receive(); })) {
             return 0;
+        }
+        for (const std::string& secret : secretsOf(message)) {
+            ZsFuzz::check(logger->lines.find(secret) == std::string::npos,
+                          "the text of a hidden member stays out of the trace");
         }
         checkSentAsReceived(message);
     }

@@ -135,6 +135,45 @@ inline std::string nestedArrays(size_t depth)
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// A received message with a hidden parameter written in a way that a search
+// of the text for `"name":"` misses, while the host's reader still decodes
+// the member: the trace must show what the reader decoded, `shown`, and
+// never the secret.
+struct HiddenMemberCase {
+    const char* what;
+    std::string text;
+    std::string shown;
+    std::string secret = "Q7xZ9kP2mW4v";
+};
+
+inline std::vector<HiddenMemberCase> hiddenMemberCases()
+{
+    const auto start = [](const std::string& members) {
+        return R"({"eventData":{"inputParameters":{)" + members +
+               R"(,"mode":"sign"}},"eventName":"startPlugin"})";
+    };
+    const std::string hidden = R"j("(hidden, 12 characters)")j";
+    return {
+        {"a blank after the colon", start(R"("additionalpostdata": "Q7xZ9kP2mW4v")"),
+         R"("additionalpostdata":)" + hidden},
+        {"blanks and a line break around the colon",
+         start("\"additionalpostdata\" \n:\t\"Q7xZ9kP2mW4v\""),
+         R"("additionalpostdata":)" + hidden},
+        {"a comment after the colon", start(R"("additionalpostdata":/* c */"Q7xZ9kP2mW4v")"),
+         R"("additionalpostdata":)" + hidden},
+        {"an escaped letter in the name", start(R"("additional\u0070ostdata":"Q7xZ9kP2mW4v")"),
+         R"("additionalpostdata":)" + hidden},
+        {"an escaped capital in the name", start(R"("Additional\u0050ostData":"Q7xZ9kP2mW4v")"),
+         R"("AdditionalPostData":)" + hidden},
+        {"the name nested deeper", R"({"eventData":{"list":[{"HhdTan" : "Q7xZ9kP2mW4v"}]}})",
+         R"("HhdTan":)" + hidden},
+        {"the name twice", start(R"("additionalpostdata":"Q7xZ9kP2mW4v","additionalpostdata":"x")"),
+         R"j("additionalpostdata":"(hidden, 1 characters)")j"},
+        {"a number, which the host reads as its text", start(R"("pkcs12uploadsalt":738261940517)"),
+         R"("pkcs12uploadsalt":)" + hidden, "738261940517"},
+    };
+}
+
 // The message of the BrowserCommunicationException that the call raises;
 // fails the test when it raises nothing or something else.
 inline std::string failureOf(const std::function<void()>& call)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace ZeroradaRudazazUdozar;
@@ -615,4 +616,125 @@ TEST(ChunkedMessageService, AWholeMessageDropsAHalfJoinedOneThatEndedInAHalf)
     channel.stream->incoming = {browserChunks(text, {16}, 3)[0], "{\"eventName\":\"stopPlugin\"}"};
     EXPECT_EQ(MessageService::serialize(channel.service->receive()),
               "{\"eventName\":\"stopPlugin\"}");
+}
+
+TEST(ChunkedMessageService, AHiddenParameterIsMaskedByTheNameTheReaderDecodesWholeOrJoined)
+{
+    for (const HiddenMemberCase& c : hiddenMemberCases()) {
+        SCOPED_TRACE(c.what);
+        const size_t cut = c.text.find(c.secret) + c.secret.size() / 2;
+        const std::vector<std::vector<std::string>> sequences = {
+            {c.text}, {chunk(3, false, c.text.substr(0, cut)), chunk(3, true, c.text.substr(cut))}};
+        for (const std::vector<std::string>& frames : sequences) {
+            Channel channel;
+            channel.stream->incoming.assign(frames.begin(), frames.end());
+            channel.service->receive();
+            // Each chunk's frame line, then the joined message's.
+            ASSERT_EQ(channel.logger->lines.size(), frames.size() == 1 ? 1 : frames.size() + 1);
+            const std::string& line = channel.logger->lines.back();
+            EXPECT_EQ(line.rfind("DBG Receiving message from browser: length=" +
+                                     std::to_string(c.text.size()) + ", Message=",
+                                 0),
+                      0u)
+                << line;
+            EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+            const size_t half = c.secret.size() / 2;
+            for (const std::string& part :
+                 {c.secret, c.secret.substr(0, half), c.secret.substr(half)}) {
+                EXPECT_FALSE(channel.logger->anyLineContains(part)) << part;
+            }
+        }
+    }
+}
+
+TEST(ChunkedMessageService, AChunkOfNoMessageBeingGatheredIsTracedWithoutItsContent)
+{
+    const std::string info = "{\"eventName\":\"getNativeHostInfo\"}";
+    const std::string start = "{\"eventData\":{\"inputParameters\":{\"additionalpostdata\":\"";
+    const std::string startEnd = "\"}},\"eventName\":\"startPlugin\"}";
+    const std::string click = "{\"eventData\":{\"buttonName\":\"button1\",\"editBoxText\":\"";
+    const std::string clickEnd = "\"},\"eventName\":\"buttonClick\"}";
+    const std::string parseError = kPrefix + "Parse error";
+    const struct {
+        const char* name;
+        std::vector<std::string> frames;
+        // What each receive() gives in turn: the message or the failure.
+        std::vector<std::string> results;
+        // The joined text of the stray chunks, traced by its length alone.
+        std::string rest;
+        std::vector<std::string> secrets;
+    } cases[] = {
+        {"a chunk after the last",
+         {chunk(5, false, start), chunk(5, true, startEnd),
+          chunk(5, true, "Q7xZ9kP2mW4v" + startEnd)},
+         {"{\"eventData\":{\"inputParameters\":{\"additionalpostdata\":\"\"}},"
+          "\"eventName\":\"startPlugin\"}",
+          parseError},
+         "Q7xZ9kP2mW4v" + startEnd,
+         {"Q7xZ9k", "P2mW4v"}},
+        {"a whole message after the last, under its number",
+         {chunk(5, true, info), chunk(5, true, "{\"x\":\"Q7xZ9kP2mW4v\"}")},
+         {info, "{\"x\":\"Q7xZ9kP2mW4v\"}"},
+         "{\"x\":\"Q7xZ9kP2mW4v\"}",
+         {"Q7xZ9k", "P2mW4v"}},
+        {"the rest of a message cut off before another one was cut off",
+         {chunk(1, false, start + "Q7xZ9k"), info, chunk(2, false, "{\"eventName\":\"stop"), info,
+          chunk(1, true, "P2mW4v" + startEnd)},
+         {info, info, parseError},
+         "P2mW4v" + startEnd,
+         {"Q7xZ9k", "P2mW4v"}},
+        {"the rest of a cut-off message refused while another one is gathered",
+         {chunk(1, false, start + "Q7"), info, chunk(2, false, "{\"eventName\":\"stop"),
+          chunk(1, false, "xZ9k"), chunk(1, true, "P2mW4v" + startEnd)},
+         {info, kPrefix + "MsgNo has changed.", parseError},
+         "P2mW4v" + startEnd,
+         {"xZ9k", "P2mW4v"}},
+        {"a message cut off by a whole one, then another completed, then its rest",
+         {chunk(1, false, start + "Q7xZ9k"), info, chunk(2, true, info),
+          chunk(1, true, "P2mW4v" + startEnd)},
+         {info, info, parseError},
+         "P2mW4v" + startEnd,
+         {"Q7xZ9k", "P2mW4v"}},
+        {"typed text cut off by a whole message, then another completed, then its rest",
+         {chunk(9, false, click + "Kx84"), info, chunk(10, true, info),
+          chunk(9, true, "Pq62Tm51" + clickEnd)},
+         {info, info, parseError},
+         "Pq62Tm51" + clickEnd,
+         {"Kx84", "Pq62Tm51"}},
+        {"a refused chunk, then its rest",
+         {chunk(3, false, "{\"eventName\":\"e\",\"x\":\""), chunk(4, false, start + "Q7xZ9k"),
+          chunk(4, true, "P2mW4v" + startEnd)},
+         {kPrefix + "MsgNo has changed.", parseError},
+         "P2mW4v" + startEnd,
+         {"Q7xZ9k", "P2mW4v"}},
+        {"a refused chunk of typed text, then its rest",
+         {chunk(3, false, "{\"eventName\":\"e\",\"x\":\""), chunk(4, false, click + "Kx84"),
+          chunk(4, true, "Pq62Tm51" + clickEnd)},
+         {kPrefix + "MsgNo has changed.", parseError},
+         "Pq62Tm51" + clickEnd,
+         {"Kx84", "Pq62Tm51"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Channel channel;
+        channel.stream->incoming.assign(c.frames.begin(), c.frames.end());
+        for (const std::string& expected : c.results) {
+            std::string result;
+            try {
+                result = MessageService::serialize(channel.service->receive());
+            } catch (const BrowserCommunicationException& e) {
+                result = e.getMessage();
+            }
+            EXPECT_EQ(result, expected);
+        }
+        EXPECT_TRUE(channel.stream->incoming.empty());
+        const std::vector<std::string>& lines = channel.logger->lines;
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "DBG Receiving message from browser: length=" +
+                                std::to_string(c.rest.size())),
+                  lines.end());
+        for (const std::string& secret : c.secrets) {
+            EXPECT_FALSE(channel.logger->anyLineContains(secret)) << secret;
+        }
+    }
 }

@@ -191,6 +191,56 @@ TEST(MessageService, EveryParameterHiddenInTracesIsHiddenInAReceivedMessage)
     }
 }
 
+TEST(MessageService, AHiddenParameterIsMaskedByTheNameTheReaderDecodes)
+{
+    for (const HiddenMemberCase& c : hiddenMemberCases()) {
+        SCOPED_TRACE(c.what);
+        Channel channel;
+        channel.stream->incoming.push_back(c.text);
+        channel.service->receive();
+        ASSERT_EQ(channel.logger->lines.size(), 1u);
+        const std::string& line = channel.logger->lines[0];
+        EXPECT_EQ(line.find(c.secret), std::string::npos) << line;
+        EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("DBG Receiving message from browser: length=" +
+                                 std::to_string(c.text.size()) + ", Message=",
+                             0),
+                  0u)
+            << line;
+    }
+}
+
+// The reader decodes no member of a text that is no JSON, so nothing tells
+// where a secret in it stands.
+TEST(MessageService, ATextThatIsNoJsonIsTracedByItsLengthAlone)
+{
+    for (const std::string text : {R"({"additionalpostdata": "Q7xZ9kP2mW4v")",
+                                   R"({"additionalpostdata":"Q7xZ9kP2mW4v",})"}) {
+        Channel channel;
+        channel.stream->incoming.push_back(text);
+        EXPECT_EQ(failureOf([&] { channel.service->receive(); }),
+                  "Browser communication failed. Parse error");
+        EXPECT_EQ(channel.logger->lines,
+                  (std::vector<std::string>{"DBG Receiving message from browser: length=" +
+                                            std::to_string(text.size())}));
+    }
+}
+
+TEST(MessageService, TypedInputUnderAnEscapedNameIsTracedByItsLengthAlone)
+{
+    for (
+        const std::string click :
+        {R"({"eventData":{"buttonName":"button1","edit\u0042oxText":"4711"},"eventName":"buttonClick"})",
+         R"({"eventData":{"buttonName":"button1","editBoxText" : "4711"},"eventName":"buttonClick"})"}) {
+        Channel channel;
+        channel.stream->incoming.push_back(click);
+        EXPECT_EQ(channel.service->receive()["eventData"]["editBoxText"], "4711");
+        EXPECT_EQ(channel.logger->lines,
+                  (std::vector<std::string>{"DBG Receiving message from browser: length=" +
+                                            std::to_string(click.size())}));
+    }
+}
+
 TEST(MessageService, TypedInputIsTracedByItsLengthAlone)
 {
     Channel channel;

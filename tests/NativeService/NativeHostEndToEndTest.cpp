@@ -627,6 +627,98 @@ TEST_F(NativeHost, TheRestOfATypedTextThatAWholeMessageCutOffStaysOutOfTheTrace)
     }
 }
 
+// The page's post data where no search of the text for its name finds it:
+// in chunks that belong to no message being gathered, and in a whole start
+// whose member the host reads although its text is written otherwise.
+TEST_F(NativeHost, ThePagesPostDataStaysOutOfTheTraceWhereverItsTextStands)
+{
+    const std::string secret = "Q7xZ9kP2mW4v";
+    const auto chunkFrame = [](int msgNo, bool last, const std::string& content) {
+        Json::Value chunk(Json::objectValue);
+        chunk["transferMethod"] = "chunked";
+        chunk["msgNo"] = msgNo;
+        chunk["lastChunk"] = last;
+        chunk["content"] = content;
+        return toCompactJson(chunk);
+    };
+    const std::string info = toCompactJson(event("getNativeHostInfo"));
+    // A start of the shipped program's type that ends at once with a
+    // parameter error, its post data member written as `member`.
+    Json::Value extra(Json::objectValue);
+    extra["bankcode"] = "12A";
+    Json::Value plainStart = startPlugin(extra);
+    plainStart["eventData"]["inputParameters"]["type"] =
+        "application/x-quenor-sealkit-hbci-software";
+    const std::string startText = toCompactJson(plainStart);
+    const std::string parametersOpen = "\"inputParameters\":{";
+    const size_t parametersAt = startText.find(parametersOpen) + parametersOpen.size();
+    const auto startWith = [&](const std::string& member) {
+        return startText.substr(0, parametersAt) + member + "," + startText.substr(parametersAt);
+    };
+    const std::string head = "{\"eventData\":{\"inputParameters\":{\"additionalpostdata\":\"";
+    const std::string tail = "\"}},\"eventName\":\"startPlugin\"}";
+    const std::string infoHead =
+        "{\"eventName\":\"getNativeHostInfo\",\"eventData\":{\"inputParameters\":"
+        "{\"additionalpostdata\":\"";
+    const struct {
+        const char* name;
+        std::vector<std::string> frames;
+        std::vector<std::string> answers; // the events the host sends back, in order
+        bool posted;                      // the start was read: its result carries the secret
+    } cases[] = {
+        {"a chunk after the last",
+         {chunkFrame(1, false, infoHead), chunkFrame(1, true, "\"}}}"),
+          chunkFrame(1, true, secret + "\"}}}")},
+         {"nativeHostInfo"},
+         false},
+        {"the rest of a message cut off before another one was cut off",
+         {chunkFrame(1, false, head + secret.substr(0, 6)), info,
+          chunkFrame(2, false, info.substr(0, 20)), info,
+          chunkFrame(1, true, secret.substr(6) + tail)},
+         {"nativeHostInfo", "nativeHostInfo"},
+         false},
+        {"a message cut off by a whole one, then another completed, then its rest",
+         {chunkFrame(1, false, head + secret.substr(0, 6)), info, chunkFrame(2, true, info),
+          chunkFrame(1, true, secret.substr(6) + tail)},
+         {"nativeHostInfo", "nativeHostInfo"},
+         false},
+        {"a blank after the colon",
+         {startWith("\"additionalpostdata\": \"" + secret + "\"")},
+         {"setControls", "sendHttpPostRequest"},
+         true},
+        {"an escaped letter in the name",
+         {startWith("\"additional\\u0070ostdata\":\"" + secret + "\"")},
+         {"setControls", "sendHttpPostRequest"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeMessagingDriver& host = start(kHost);
+        for (const std::string& frame : c.frames) {
+            host.sendFrame(frame);
+        }
+        for (const std::string& answer : c.answers) {
+            const ReceivedMessage message = expectEvent(answer);
+            if (answer == "sendHttpPostRequest") {
+                const std::string body = postedBody(message.value);
+                EXPECT_EQ(body.substr(body.size() - secret.size()), secret) << body;
+            }
+        }
+        expectOrdinaryEnd();
+
+        const std::string text = trace();
+        EXPECT_NE(text.find("Stopping Zantrel-Sign service"), std::string::npos) << text;
+        for (const std::string& part : {secret.substr(0, 6), secret.substr(6)}) {
+            EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+        }
+        if (c.posted) {
+            EXPECT_NE(text.find("\"additionalpostdata\":\"(hidden, 12 characters)\""),
+                      std::string::npos)
+                << text;
+        }
+    }
+}
+
 TEST_F(NativeHost, MultiMegabyteEventsTravelInChunksBothWays)
 {
     // The page's additional post data comes back at the end of the result.
