@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <initializer_list>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -205,14 +207,34 @@ TEST(StdBrowserIoStream, ATerminationSignalEndsTheInputAndDropsTheOutput)
                                                                signals.descriptor());
         const pid_t reader = static_cast<pid_t>(::syscall(SYS_gettid));
         bool sawWait = false;
+        std::mutex mutex;
+        std::condition_variable readOver;
+        bool readEnded = false;
+        bool watchdogFired = false;
         std::thread helper([&] {
             sawWait = waitUntilBlockedIn(reader, {SYS_poll, SYS_ppoll}, input.readEnd);
             ::kill(::getpid(), signal);
+            // A read that the signal does not end would wait for ever: after
+            // a time far above the signal's way a frame ends it instead, and
+            // the test fails rather than hangs.
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!readOver.wait_for(lock, std::chrono::seconds(20), [&] { return readEnded; })) {
+                watchdogFired = true;
+                const std::string frame = frameOf("{\"eventName\":\"watchdog\"}");
+                EXPECT_EQ(::write(input.writeEnd, frame.data(), frame.size()),
+                          static_cast<ssize_t>(frame.size()));
+            }
         });
-        EXPECT_EQ(failureOf([&] { stream->read(); }),
-                  kPrefix + "Stopped by signal " + std::to_string(signal));
+        const std::string failure = failureOf([&] { stream->read(); });
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            readEnded = true;
+        }
+        readOver.notify_one();
         helper.join();
         EXPECT_TRUE(sawWait);
+        ASSERT_FALSE(watchdogFired) << "the signal did not end the read";
+        EXPECT_EQ(failure, kPrefix + "Stopped by signal " + std::to_string(signal));
 
         // Input that comes after the signal is not read any more, and what
         // the host still says goes nowhere, as to a browser that has gone.
