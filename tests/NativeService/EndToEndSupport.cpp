@@ -279,6 +279,21 @@ std::string listedNames(const std::vector<std::string>& listing)
     return text.empty() ? "  (empty)\n" : text;
 }
 
+std::map<std::string, FileIdentity> folderIdentities(const std::filesystem::path& folder)
+{
+    std::map<std::string, FileIdentity> identities;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) == 0) {
+            identities[entry.path().filename().string()] = {
+                true, static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino),
+                static_cast<int64_t>(status.st_mtim.tv_sec),
+                static_cast<int64_t>(status.st_mtim.tv_nsec)};
+        }
+    }
+    return identities;
+}
+
 PagedHostTest::PagedHostTest()
 {
     const std::filesystem::path zenity = tools.path() / "zenity";

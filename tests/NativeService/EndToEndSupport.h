@@ -152,6 +152,10 @@ struct FileIdentity {
 FileIdentity fileIdentity(const std::filesystem::path& path);
 void PrintTo(const FileIdentity& identity, std::ostream* out);
 
+// The identity of each entry of a folder by its name: of the entry itself,
+// so a symbolic link has its own, not its target's.
+std::map<std::string, FileIdentity> folderIdentities(const std::filesystem::path& folder);
+
 // Runs of the shipped host that answer its pages as a user does, with the
 // print chooser (zenity) stubbed on PATH to pick the PostScript file
 // `printFile`, no `lp` and a display named.

@@ -5,8 +5,9 @@
 // medium refused; and the pages around them: Retry after the failed set-up,
 // Cancel on the new-password, account and user-id pages. None of them may
 // leave a trace: the key file keeps its bytes, the folder gains no file, the
-// settings still name the old file, and the original bank's next sign run on
-// it succeeds.
+// settings still name the old file (the key file and the settings file are
+// not even written again with their own bytes), and the original bank's next
+// sign run on it succeeds.
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "EndToEndSupport.h"
@@ -70,11 +71,15 @@ void PrintTo(const RefusedCase& c, std::ostream* out)
 const std::string kShortModulus("\xC3\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x27",
                                 16);
 
-// What a refused run must leave as it was.
+// What a refused run must leave as it was: the bytes, and which files hold
+// them, so that a file written back with its own bytes counts as changed.
 struct Trace {
     std::string keyFile;
+    FileIdentity keyFileIdentity;
     std::vector<std::string> folder;
+    std::map<std::string, FileIdentity> folderIdentities;
     std::string settings;
+    FileIdentity settingsIdentity;
 
     bool operator==(const Trace&) const = default;
 };
@@ -98,8 +103,12 @@ protected:
 
     Trace traceNow() const
     {
-        return {ZsTest::readTestFile(file.path), folderListing(dir.path()),
-                ZsTest::readTestFile(settings.userFile())};
+        return {ZsTest::readTestFile(file.path),
+                fileIdentity(file.path),
+                folderListing(dir.path()),
+                folderIdentities(dir.path()),
+                ZsTest::readTestFile(settings.userFile()),
+                fileIdentity(settings.userFile())};
     }
 
     // The page of another bank's access for the same user's medium.
@@ -231,6 +240,10 @@ TEST_P(RefusedSetUpHost, LeavesKeyFileFolderAndSettingsAsTheyWere)
     EXPECT_EQ(after.folder, before.folder);
     EXPECT_EQ(after.settings, before.settings);
     EXPECT_TRUE(after.keyFile == before.keyFile) << "the key file was changed";
+    EXPECT_EQ(after.keyFileIdentity, before.keyFileIdentity) << "the key file was written again";
+    EXPECT_EQ(after.folderIdentities, before.folderIdentities);
+    EXPECT_EQ(after.settingsIdentity, before.settingsIdentity)
+        << "the settings file was written again";
 
     const PagedRunEnd signed_ = signForOriginalBank(c.setUp);
     ASSERT_TRUE(signed_.posted);
