@@ -7,10 +7,19 @@
 // directly or through a symbolic link whose target does not exist yet
 // (remembered, or chosen with Browse): the link stays a link, its target
 // stays absent. The key folder, the link's target folder and the settings
-// file keep their bytes.
+// file keep their bytes, and every file that stood there before is still the
+// same file (never written again with its own bytes).
+//
+// Beside the run's own file, files of others: another program writes the
+// name the new-file page gave while the run waits for the password, or
+// after a create that the full file system let write nothing; that file is
+// not the run's, and the run leaves it as that program wrote it. And the end
+// of the run while the set-up generates the user keys: once it has come,
+// nothing more reaches the key folder or the settings.
 #include "nmdriver/NativeMessagingDriver.h"
 
 #include "EndToEndSupport.h"
+#include "FullFileSystem.h"
 #include "HostEvents.h"
 
 #include "Common/Values/ByteArray.h"
@@ -27,11 +36,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +52,10 @@ using namespace NativeServiceTest;
 namespace {
 
 const std::string kPassword = "demo.password";
+
+// How long a host that got a signal may take to end by itself: far above
+// any honest run, the longest key generation included.
+constexpr std::chrono::seconds kWatchdog{60};
 
 enum class Medium { HbciRdh2, Rdh10, Rdh1, Ebics, Pkcs12, FourStore };
 enum class SetUp { LetterInit, InitSoft };
@@ -60,6 +75,25 @@ enum class Ending {
     // The medium refuses a bank key at set-up time; Retry runs the whole
     // set-up again to the same failure, then Cancel.
     FailedSetUpThenRetryThenCancel,
+    // Another program writes the name the new-file page gave (the EBICS
+    // media claim it with an empty file, the HBCI media name it only) while
+    // the first password page waits; the create then refuses the name, and
+    // the run ends on that refusal page: by Cancel; by Retry, which sets up
+    // a free name and ends there (Reject on the hash page of a letter init,
+    // Cancel after the init-soft type's failed set-up); by the end of the
+    // input; by a signal.
+    OtherWritesNameThenCancel,
+    OtherWritesNameThenRetry,
+    OtherWritesNameThenEndOfInput,
+    OtherWritesNameThenSignal,
+    // The key folder lies on a full file system: the create fails before
+    // it wrote a byte; while its error page waits another program writes
+    // the name; Cancel.
+    FullDiskThenOtherWritesName,
+    // The signal or the end of the input comes while the set-up generates
+    // the user keys.
+    SignalDuringKeyGeneration,
+    EndOfInputDuringKeyGeneration,
 };
 enum class Road { NewFile, Link, BrowsedLink };
 
@@ -72,6 +106,34 @@ bool retries(Ending ending)
 {
     return ending == Ending::MethodRefusedThenRetryThenCancel ||
            ending == Ending::FailedSetUpThenRetryThenCancel;
+}
+
+bool otherWritesName(Ending ending)
+{
+    return ending == Ending::OtherWritesNameThenCancel ||
+           ending == Ending::OtherWritesNameThenRetry ||
+           ending == Ending::OtherWritesNameThenEndOfInput ||
+           ending == Ending::OtherWritesNameThenSignal;
+}
+
+bool duringKeyGeneration(Ending ending)
+{
+    return ending == Ending::SignalDuringKeyGeneration ||
+           ending == Ending::EndOfInputDuringKeyGeneration;
+}
+
+bool endsBySignal(Ending ending)
+{
+    return ending == Ending::Signal || ending == Ending::OtherWritesNameThenSignal ||
+           ending == Ending::SignalDuringKeyGeneration;
+}
+
+// The run stops at a page and waits for the signal or the end of the input.
+bool waitsForTheEnd(Ending ending)
+{
+    return endsBySignal(ending) || ending == Ending::EndOfInput ||
+           ending == Ending::OtherWritesNameThenEndOfInput ||
+           ending == Ending::EndOfInputDuringKeyGeneration;
 }
 
 struct CleanUpCase {
@@ -102,13 +164,18 @@ bool isEbicsType(Medium medium)
 const std::string kShortModulus("\xC3\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x5A\x27",
                                 16);
 
-// What an unfinished set-up must leave as it was.
+// What another program writes at the name the run was given.
+const std::string kOtherProgramsBytes = "another program's file\n";
+
+// What an unfinished set-up must leave as it was: the entries with their
+// bytes, and which file each one is.
 struct Folders {
     std::vector<std::string> keys;
     std::vector<std::string> targets;
+    std::map<std::string, FileIdentity> keyIdentities;
+    std::map<std::string, FileIdentity> targetIdentities;
     std::string settings;
-
-    bool operator==(const Folders&) const = default;
+    FileIdentity settingsIdentity;
 };
 
 // The entries of `now` that `before` did not have.
@@ -134,17 +201,28 @@ protected:
     {
         const CleanUpCase& c = GetParam();
         settings.writeMachineFile(keyFileMachineSettings(ZsTest::rsaTestKey(2048)));
-        const std::string name = isPkcs12File(c.medium) ? "demo.p12" : "demo.key";
-        link = keys.path() / name;
-        target = targets.path() / name;
+        keyFolder = keys.path();
+        if (c.ending == Ending::FullDiskThenOtherWritesName) {
+            fullDisk.emplace(keys.path(), "keys");
+            ASSERT_EQ(fullDisk->failure(), "");
+            keyFolder = fullDisk->folder();
+        }
+        const std::string extension = isPkcs12File(c.medium) ? ".p12" : ".key";
+        // The remembered name: one the user used before, or for the full
+        // file system a new one.
+        const std::string stem = fullDisk ? "new" : "demo";
+        link = keyFolder / (stem + extension);
+        target = targets.path() / (stem + extension);
+        // The EBICS media claim the first free version of the remembered
+        // name; the HBCI media take the name itself (through the link).
+        givenName = isEbicsType(c.medium) ? keyFolder / (stem + "-V0001" + extension) : link;
         if (c.road != Road::NewFile) {
             std::filesystem::create_symlink(target, link);
         }
         // The remembered path: the new file, the link, or (Browse) a new
         // file beside the link that the user replaces by the link.
         const std::filesystem::path remembered =
-            c.road == Road::BrowsedLink ? keys.path() / ("other" + link.extension().string())
-                                        : link;
+            c.road == Road::BrowsedLink ? keyFolder / ("other" + extension) : link;
         writeUserSettings(settings,
                           "TraceFile=" + traceFile.string() + "\n" +
                               (isPkcs12File(c.medium) ? "Pkcs12DiskPath=" : "RdhDiskPath=") +
@@ -160,8 +238,20 @@ protected:
 
     Folders foldersNow() const
     {
-        return {folderListing(keys.path()), folderListing(targets.path()),
-                ZsTest::readTestFile(settings.userFile())};
+        return {folderListing(keyFolder),
+                folderListing(targets.path()),
+                folderIdentities(keyFolder),
+                folderIdentities(targets.path()),
+                ZsTest::readTestFile(settings.userFile()),
+                fileIdentity(settings.userFile())};
+    }
+
+    // Another program writes its bytes at the name the run was given, in
+    // place of the run's empty claim or as a new file (through the link).
+    void writeGivenNameAsAnotherProgram()
+    {
+        writeFile(givenName, kOtherProgramsBytes);
+        otherProgramsFile = fileIdentity(givenName);
     }
 
     // The entries the run has added to both folders so far.
@@ -175,16 +265,23 @@ protected:
         return more;
     }
 
-    const ZsTest::TestRsaKey& bankKey(Medium medium) const
+    // The bank's key. The HBCI media make the user keys as long as it is:
+    // for a row that ends during the key generation, the longest that the
+    // medium and the page take, so that the generation lasts.
+    static const ZsTest::TestRsaKey& bankKey(const CleanUpCase& c)
     {
-        switch (medium) {
+        const bool longKeys = duringKeyGeneration(c.ending);
+        switch (c.medium) {
         case Medium::Rdh1:
             return ZsTest::rsaTestKey(768);
         case Medium::Rdh10:
+            // The page takes no longer key: 512 Base64 characters.
+            return ZsTest::rsaTestKey(longKeys ? 3072 : 2048);
         case Medium::Pkcs12:
         case Medium::FourStore:
             return ZsTest::rsaTestKey(2048);
         case Medium::HbciRdh2:
+            return ZsTest::rsaTestKey(longKeys ? 2048 : 1024);
         case Medium::Ebics:
             break;
         }
@@ -262,7 +359,7 @@ protected:
                                      : "application/x-quenor-sealkit-hbci-software";
         parameters = bankPage(letterInit ? type : "application/x-quenor-sealkit-init-soft",
                               letterInit ? "init" : "");
-        const ZsTest::TestRsaKey& bank = bankKey(c.medium);
+        const ZsTest::TestRsaKey& bank = bankKey(c);
         std::string flags = "SkipUserIniLetter";
         if (c.medium == Medium::FourStore) {
             flags += ",RequireUserSignKeyCertificate";
@@ -277,10 +374,16 @@ protected:
                            {"BankSignKeyVersion", "1"},
                            {"BankSignKeyModulus", b64(bank.publicKey.getModulus())},
                            {"BankSignKeyExponent", b64(bank.publicKey.getExponent())}});
+        if (duringKeyGeneration(c.ending) && isEbicsType(c.medium)) {
+            // The EBICS media make user keys of the lengths the page asks:
+            // long ones, which take a while.
+            parameters.insert(
+                {{"NewUserSignKeyBitLength", "3072"}, {"NewUserDigSignKeyBitLength", "3072"}});
+        }
         if (!letterInit) {
             // The init-soft type checks no bank signature; it refuses this
             // bank key when it writes it, after the file was created.
-            if (!refusesMethod(c.ending)) {
+            if (refusesBankKey(c)) {
                 parameters["BankSignKeyModulus"] = refusedModulus(c.medium);
             }
             return;
@@ -307,22 +410,50 @@ protected:
     static bool refusesBankKey(const CleanUpCase& c)
     {
         return c.ending == Ending::FailedSetUpThenRetryThenCancel ||
-               (c.setUp == SetUp::InitSoft && !refusesMethod(c.ending));
+               (c.setUp == SetUp::InitSoft && !refusesMethod(c.ending) &&
+                !duringKeyGeneration(c.ending));
+    }
+
+    // The status of the step that generates the user keys: the PKCS#12
+    // media make them with the file, the others when the set-up writes its
+    // records.
+    static std::string keyGenerationStatus(const CleanUpCase& c)
+    {
+        if (c.medium == Medium::Pkcs12 || c.medium == Medium::FourStore) {
+            return "Creating key file...";
+        }
+        return c.setUp == SetUp::LetterInit ? "Setting up key file..."
+                                            : "Setting up signature card...";
     }
 
     // The page where the run waits when the channel closes or the signal
-    // comes: the hash page of a letter init, the error page of the
-    // init-soft type's failed set-up (it has no hash page).
+    // comes: the status page of the key generation; the refusal of the name
+    // another program wrote; else the hash page of a letter init, the error
+    // page of the init-soft type's failed set-up (it has no hash page).
     static bool isWaitingPage(const CleanUpCase& c, const Json::Value& shown)
     {
+        if (duringKeyGeneration(c.ending)) {
+            return !shown["button1"]["visible"].asBool() &&
+                   shown["statusMessage"]["text"].asString() == keyGenerationStatus(c);
+        }
+        if (otherWritesName(c.ending)) {
+            return isRetryPage(shown);
+        }
         return c.setUp == SetUp::LetterInit ? !buttonNamed(shown, "Reject").empty()
                                             : isRetryPage(shown);
     }
 
     ZsTest::TempDir keys;
     ZsTest::TempDir targets;
+    // Unmounted before `keys` goes.
+    std::optional<FullFileSystem> fullDisk;
+    std::filesystem::path keyFolder;
     std::filesystem::path link;
     std::filesystem::path target;
+    // The name the new-file page gives, and the file another program wrote
+    // there.
+    std::filesystem::path givenName;
+    std::optional<FileIdentity> otherProgramsFile;
 };
 
 // How the row's run went.
@@ -332,15 +463,50 @@ struct Outcome {
     Fields result;
     int errorPages = 0;
     std::vector<std::string> addedWhileWaiting;
+    std::vector<std::string> addedAtFirstFailure;
     std::vector<std::string> addedAtSecondFailure;
+    std::string firstErrorText;
     std::string errorText;
+    // A hash page shown before the create refused the name another program
+    // wrote: the run went on over that program's file.
+    bool hashPageOverOthersFile = false;
     std::vector<Json::Value> pages;
 };
+
+// The entries that hold bytes: the run's own empty claim of a name is none.
+std::vector<std::string> withBytes(const std::vector<std::string>& entries)
+{
+    std::vector<std::string> written;
+    std::copy_if(entries.begin(), entries.end(), std::back_inserter(written),
+                 [](const std::string& entry) {
+                     return entry.size() < 3 || entry.compare(entry.size() - 3, 3, " = ") != 0;
+                 });
+    return written;
+}
+
+void expectSameFolders(const Folders& after, const Folders& expected)
+{
+    EXPECT_TRUE(after.keys == expected.keys) << "key folder expected:\n"
+                                             << listedNames(expected.keys) << "after:\n"
+                                             << listedNames(after.keys);
+    EXPECT_TRUE(after.targets == expected.targets) << "link's target folder after:\n"
+                                                   << listedNames(after.targets);
+    EXPECT_EQ(after.keyIdentities, expected.keyIdentities)
+        << "a file of the key folder was replaced";
+    EXPECT_EQ(after.targetIdentities, expected.targetIdentities)
+        << "a file of the link's target folder was replaced";
+    EXPECT_EQ(after.settings, expected.settings);
+    EXPECT_EQ(after.settingsIdentity, expected.settingsIdentity)
+        << "the settings file was written again";
+}
 
 TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
 {
     const CleanUpCase& c = GetParam();
     const Folders before = foldersNow();
+    // What the run must leave: the folders as they were, with the file
+    // another program wrote meanwhile.
+    std::optional<Folders> withOthersFile;
 
     Outcome outcome;
     std::unique_ptr<ZsTools::NativeMessagingDriver> driver = startHost(settings);
@@ -348,20 +514,23 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
     bool browsed = false;
     bool stopped = false;
     bool sawWaitingPage = false;
-    const bool waits = c.ending == Ending::EndOfInput || c.ending == Ending::Signal;
+    const bool waits = waitsForTheEnd(c.ending);
     const RunEnd end = readRun(*driver, [&](const Json::Value& shown) {
-        if (!shown["button1"]["visible"].asBool()) {
-            return true; // a status page
-        }
-        outcome.pages.push_back(shown);
         if (isWaitingPage(c, shown) && !sawWaitingPage) {
             sawWaitingPage = true;
             outcome.addedWhileWaiting = addedSince(before);
+            if (isRetryPage(shown) && outcome.errorPages == 0) {
+                outcome.firstErrorText = shown["message"]["text"].asString();
+            }
             if (waits) {
                 stopped = true;
                 return false;
             }
         }
+        if (!shown["button1"]["visible"].asBool()) {
+            return true; // a status page
+        }
+        outcome.pages.push_back(shown);
         Answer a{"Next", ""};
         const std::string entry =
             shown["editBox"]["visible"].asBool() ? shown["editBox"]["name"].asString() : "";
@@ -372,11 +541,24 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
             browsed = true;
             a = {"Browse", ""};
         } else if (!buttonNamed(shown, "Reject").empty()) {
-            a = {c.ending == Ending::Reject ? "Reject" : "Accept", ""};
+            if (otherWritesName(c.ending) && outcome.errorPages == 0) {
+                outcome.hashPageOverOthersFile = true;
+            }
+            a = {c.ending == Ending::Reject || otherWritesName(c.ending) ? "Reject" : "Accept", ""};
         } else if (isRetryPage(shown)) {
             ++outcome.errorPages;
             outcome.errorText = shown["message"]["text"].asString();
-            if (retries(c.ending) && outcome.errorPages == 1) {
+            if (outcome.errorPages == 1) {
+                outcome.firstErrorText = outcome.errorText;
+                outcome.addedAtFirstFailure = addedSince(before);
+            }
+            if (c.ending == Ending::FullDiskThenOtherWritesName && outcome.errorPages == 1) {
+                fullDisk->makeRoom();
+                writeGivenNameAsAnotherProgram();
+                withOthersFile = foldersNow();
+            }
+            if ((retries(c.ending) || c.ending == Ending::OtherWritesNameThenRetry) &&
+                outcome.errorPages == 1) {
                 a = {"Retry", ""};
             } else {
                 if (outcome.errorPages == 2) {
@@ -385,6 +567,13 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
                 a = {"Cancel", ""};
             }
         } else if (entry == "NewPin") {
+            if (otherWritesName(c.ending) && !otherProgramsFile) {
+                // The name as the new-file page left it: the EBICS media's
+                // empty claim, nothing yet for the HBCI media.
+                EXPECT_EQ(withBytes(addedSince(before)), std::vector<std::string>());
+                writeGivenNameAsAnotherProgram();
+                withOthersFile = foldersNow();
+            }
             a = {"Next", kPassword};
         } else if (entry == "UserId") {
             a = {"Init", "USER1"};
@@ -400,26 +589,44 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
     });
     outcome.posted = end.posted;
     outcome.result = end.result;
-    if (c.ending == Ending::Signal && stopped) {
+    if (stopped && endsBySignal(c.ending)) {
         ASSERT_EQ(::kill(driver->pid(), c.signal), 0);
+        // The input stays open: only the signal can end the run.
+        outcome.exit = awaitHostEnd(*driver, kWatchdog);
+    } else {
+        driver->closeInput();
+        while (driver->receive()) {
+        }
+        outcome.exit = driver->waitForExit();
     }
-    driver->closeInput();
-    while (driver->receive()) {
-    }
-    outcome.exit = driver->waitForExit();
 
     const std::string lastPage =
         outcome.pages.empty() ? std::string("no page") : outcome.pages.back().toStyledString();
     // The host ends every road, a signal among them, as after end of input.
     EXPECT_TRUE(outcome.exit.isExitCode(0)) << outcome.exit.describe();
-    if (waits || c.ending == Ending::Reject) {
+    if (c.ending == Ending::EndOfInput || c.ending == Ending::Signal ||
+        c.ending == Ending::Reject) {
         // The run had created its file when it stopped, so the clean-up has
         // something to remove.
         ASSERT_TRUE(sawWaitingPage) << lastPage;
         EXPECT_EQ(outcome.addedWhileWaiting.size(), 1u) << listedNames(outcome.addedWhileWaiting);
     }
+    if (otherWritesName(c.ending)) {
+        ASSERT_TRUE(otherProgramsFile) << "no password page came";
+        // No writer writes over a file it did not make.
+        EXPECT_FALSE(outcome.hashPageOverOthersFile)
+            << "the run went on over the other program's file";
+        EXPECT_NE(outcome.firstErrorText.find("Error while accessing key file"), std::string::npos)
+            << outcome.firstErrorText;
+        if (c.ending == Ending::OtherWritesNameThenRetry) {
+            // The second pass ends on the failed set-up (init-soft) or by
+            // Reject; it ran on a name of its own.
+            EXPECT_EQ(outcome.errorPages, c.setUp == SetUp::InitSoft ? 2 : 1);
+        }
+    }
     if (waits) {
-        ASSERT_TRUE(stopped) << lastPage;
+        ASSERT_TRUE(stopped) << lastPage << "\nresult: " << field(outcome.result, "ReturnCode")
+                             << " " << field(outcome.result, "ReturnMessage");
         EXPECT_NE(lastLine(trace()).find("Stopping Zantrel-Sign service"), std::string::npos)
             << lastLine(trace());
     } else {
@@ -442,17 +649,31 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
             EXPECT_EQ(entry.find("-V0002"), std::string::npos) << entry.substr(0, 40);
         }
     }
+    if (c.ending == Ending::FullDiskThenOtherWritesName) {
+        EXPECT_EQ(outcome.errorPages, 1);
+        // Nothing the create began holds a byte.
+        EXPECT_EQ(withBytes(outcome.addedAtFirstFailure), std::vector<std::string>())
+            << listedNames(outcome.addedAtFirstFailure);
+        ASSERT_TRUE(otherProgramsFile) << lastPage;
+    }
 
-    const Folders after = foldersNow();
-    EXPECT_TRUE(after.keys == before.keys) << "key folder before:\n"
-                                           << listedNames(before.keys) << "after:\n"
-                                           << listedNames(after.keys);
-    EXPECT_TRUE(after.targets == before.targets) << "link's target folder after:\n"
-                                                 << listedNames(after.targets);
-    EXPECT_EQ(after.settings, before.settings);
+    if (otherProgramsFile) {
+        ASSERT_TRUE(withOthersFile);
+        expectSameFolders(foldersNow(), *withOthersFile);
+        EXPECT_EQ(withOthersFile->settings, before.settings);
+        const std::string bytes = ZsTest::readTestFile(givenName);
+        EXPECT_TRUE(bytes == kOtherProgramsBytes)
+            << givenName << " holds " << bytes.size() << " bytes of other content";
+        EXPECT_EQ(fileIdentity(givenName), *otherProgramsFile) << givenName;
+    } else {
+        expectSameFolders(foldersNow(), before);
+    }
     if (c.road != Road::NewFile) {
         EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+        // The link's target is the other program's file where it wrote
+        // through the link, else absent.
+        const bool othersTarget = otherProgramsFile && givenName == link;
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(target)), othersTarget);
     }
 }
 
@@ -461,9 +682,23 @@ TEST_P(SetUpCleanUpHost, LeavesNoFileItCreatedNorRemovesTheLink)
 // the error page of the failed set-up instead). The EBICS media take every
 // EBICS security method, and any other is refused before a file is written,
 // so no method is refused after the create.
-bool exists(SetUp setUp, Medium medium, Ending ending)
+//
+// A name another program wrote is refused by the create, before the method
+// refusal, the hash page or the set-up come; those endings come only on the
+// second pass after Retry (OtherWritesNameThenRetry). The full file system
+// holds the key folder, where a new file is named directly: through a link
+// the write lands elsewhere. The RDH-1 medium makes user keys of 768 bits,
+// in a few milliseconds, too short a time for the end to come surely
+// before the set-up is complete.
+bool exists(SetUp setUp, Medium medium, Ending ending, Road road)
 {
     if (setUp == SetUp::InitSoft && ending == Ending::Reject) {
+        return false;
+    }
+    if (ending == Ending::FullDiskThenOtherWritesName && road != Road::NewFile) {
+        return false;
+    }
+    if (duringKeyGeneration(ending) && medium == Medium::Rdh1) {
         return false;
     }
     return !(isEbicsType(medium) && refusesMethod(ending));
@@ -488,6 +723,13 @@ std::vector<CleanUpCase> cleanUpCases()
         {Ending::EndOfInput, "EndOfInput"},
         {Ending::Signal, "Sigterm"},
         {Ending::FailedSetUpThenRetryThenCancel, "RetryAfterFailedSetUp"},
+        {Ending::OtherWritesNameThenCancel, "OtherWritesNameThenCancel"},
+        {Ending::OtherWritesNameThenRetry, "OtherWritesNameThenRetry"},
+        {Ending::OtherWritesNameThenEndOfInput, "OtherWritesNameThenEndOfInput"},
+        {Ending::OtherWritesNameThenSignal, "OtherWritesNameThenSigterm"},
+        {Ending::FullDiskThenOtherWritesName, "FullDiskThenOtherWritesName"},
+        {Ending::SignalDuringKeyGeneration, "SigtermDuringKeyGeneration"},
+        {Ending::EndOfInputDuringKeyGeneration, "EndOfInputDuringKeyGeneration"},
     };
     const std::pair<Road, const char*> roads[] = {
         {Road::NewFile, "New"}, {Road::Link, "Link"}, {Road::BrowsedLink, "BrowsedLink"}};
@@ -498,12 +740,12 @@ std::vector<CleanUpCase> cleanUpCases()
                 continue;
             }
             for (const auto& [ending, endingName] : endings) {
-                if (!exists(setUp, medium, ending)) {
-                    continue;
-                }
                 for (const auto& [road, roadName] : roads) {
-                    cases.push_back({std::string(setUpName) + mediumName + endingName + roadName,
-                                     medium, setUp, ending, road});
+                    if (exists(setUp, medium, ending, road)) {
+                        cases.push_back(
+                            {std::string(setUpName) + mediumName + endingName + roadName, medium,
+                             setUp, ending, road});
+                    }
                 }
             }
         }
