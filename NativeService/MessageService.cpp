@@ -198,7 +198,7 @@ void MessageService::traceIncoming(size_t length, const Json::Value* message,
     line.clear();
     line += "Receiving message from browser: length=";
     line += std::to_string(length);
-    if (message != nullptr && !carriesTypedInputMember(*message)) {
+    if (message != nullptr) {
         line += ", Message=";
         // The message's own length is about what the line takes.
         line.reserve(length + kTraceLineRoom);

@@ -72,10 +72,11 @@ protected:
     // the reader read it, in the compact form, with the value of every
     // member of a hidden name (by the name the reader decoded, at any
     // depth) masked. By its length alone when there is no message to show
-    // (`message` null: the text is no JSON, or must stay out of the trace)
-    // or it carries typed input. Every received message is traced through
-    // here. `room` is a text no longer needed (never one with typed input)
-    // whose storage, in memory already, the line is written into: a joined
+    // (`message` null: the text is no JSON, or must stay out of the trace,
+    // as a message that carries typed input; the callers have looked for
+    // that already). Every received message is traced through here.
+    // `room` is a text no longer needed (never one with typed input) whose
+    // storage, in memory already, the line is written into: a joined
     // message of megabytes would otherwise take as much fresh memory again.
     // Its storage holds the line when it has kTraceLineRoom bytes beyond
     // the message's length.

@@ -9,38 +9,17 @@
 #include "platform/WindowSystem.h"
 
 #include <csignal>
+#include <utility>
 
 #include <unistd.h>
 
 namespace ZeroradaRudazazUdozar {
 
-namespace {
-
-// The logger is made before the stream, so the trace file is opened before
-// anything is read.
-SecurityApi::HeapObjectPtr<Logger> makeLogger()
-{
-    return SecurityApi::makeHeapObject<Logger>();
-}
-
-} // namespace
-
-StdNativeServiceMain::StdNativeServiceMain(std::span<const ModeRow> modes, int stopFd)
-    : StdNativeServiceMain(makeLogger(), SecurityApi::makeHeapObject<StdBrowserIoStream>(stopFd),
-                           modes)
-{
-}
-
+// The trace logger opens the trace file here, before the service reads
+// anything.
 StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
                                            std::span<const ModeRow> modes)
-    : StdNativeServiceMain(makeLogger(), std::move(stream), modes)
-{
-}
-
-StdNativeServiceMain::StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger,
-                                           SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
-                                           std::span<const ModeRow> modes)
-    : NativeServiceMain(std::move(stream), std::move(logger), modes)
+    : NativeServiceMain(std::move(stream), SecurityApi::makeHeapObject<Logger>(), modes)
 {
 }
 

@@ -7,21 +7,12 @@
 namespace ZeroradaRudazazUdozar {
 
 // The native service of the program: the run's trace logger (which opens
-// the trace file the settings name) and the process's standard input and
-// output as the channel to the browser extension. A readable `stopFd`
-// ends the channel's input as the browser's closing it does.
+// the trace file the settings name) and the channel to the browser
+// extension, the process's standard input and output. The stream is made
+// beforehand: the program watches it for the run's end.
 class StdNativeServiceMain : public NativeServiceMain {
 public:
-    explicit StdNativeServiceMain(std::span<const ModeRow> modes = kModeTable, int stopFd = -1);
-
-    // Over a stream made beforehand (the program watches it for the run's
-    // end).
     StdNativeServiceMain(SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
-                         std::span<const ModeRow> modes);
-
-private:
-    StdNativeServiceMain(SecurityApi::HeapObjectPtr<Logger> logger,
-                         SecurityApi::HeapObjectPtr<StdBrowserIoStream> stream,
                          std::span<const ModeRow> modes);
 };
 

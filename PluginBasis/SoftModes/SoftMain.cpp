@@ -5,7 +5,6 @@
 #include "Common/Exceptions/ParameterException.h"
 #include "Common/Exceptions/Raise.h"
 #include "Common/Messages/MessageId.h"
-#include "Common/Values/RsaPublicKey.h"
 #include "Core/DiskFiles.h"
 #include "Core/PinRegexMismatchException.h"
 #include "Core/Tools.h"
@@ -21,6 +20,7 @@
 #include "platform/Settings.h"
 
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -110,7 +110,7 @@ BankKeyLengths bankKeyBounds(int32_t mediumKind)
 void refuseUnusableBankKey(const std::string& modulus, const std::string& exponent,
                            uint32_t shortest, SecurityApi::MessageId refusal)
 {
-    if (!isSoundBankKey(modulus, exponent, {shortest, UINT32_MAX})) {
+    if (!isSoundBankKey(modulus, exponent, {shortest, std::numeric_limits<uint32_t>::max()})) {
         SecurityApi::raise<SecurityApi::ParameterException>(kSource, refusal);
     }
 }
